@@ -1,0 +1,41 @@
+#include "os_common/installer/HostText.h"
+
+#include <algorithm>
+
+namespace Ostrel {
+
+std::string toHostLineEnds(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) {
+            out += '\r';
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+std::u16string widenForHost(const std::string& text)
+{
+    std::u16string wide;
+    wide.reserve(text.size());
+    for (char c : text) {
+        wide.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
+    }
+    return wide;
+}
+
+size_t copyToHostBuffer(const std::u16string& text, WCHAR* buffer, DWORD size)
+{
+    if (buffer == nullptr || size == 0) {
+        return 0;
+    }
+    const size_t count = std::min<size_t>(text.size(), static_cast<size_t>(size) - 1);
+    std::copy_n(text.data(), count, buffer);
+    buffer[count] = 0;
+    return count;
+}
+
+} // namespace Ostrel

@@ -1,0 +1,109 @@
+#include "os_common/installer/Installer.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "os_common/file/PathFunctions.h"
+#include "os_common/installer/InstallerExitException.h"
+#include "os_common/installer/InstallerGlobals.h"
+#include "platform/clock.h"
+#include "platform/environment.h"
+
+namespace Ostrel {
+
+namespace {
+
+constexpr const char* kSourceFile = "..\\os_common\\installer\\installer";
+
+} // namespace
+
+Installer::Installer(ComponentLogger* logger) : startTime_{}, logger_(logger)
+{
+    GetLocalTime(&startTime_);
+}
+
+void Installer::init(int argc, char** argv)
+{
+    try {
+        registerOptions();
+        parseArguments(argc, argv);
+        announceVersion();
+        readTaskXml();
+        readComponentXml();
+        if (optionParser_.isSet("api-verbose-log")) {
+            setApiVerboseLogPath();
+        }
+        reportOsInformation();
+        discoverDevices();
+        if (optionParser_.isSet('d')) {
+            writeDiscoveryXml(optionParser_.getShortValue('d'));
+            throw NoFlashAttemptMadeException(kSourceFile, __LINE__) << "Device discovery complete";
+        }
+    } catch (const InstallerExitException&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw DependencyOrToolException(e) << "exception while initializing installer";
+    }
+}
+
+void Installer::flash()
+{
+    // Nothing discovers devices yet, so the candidate set is empty and the
+    // option filters end the run as not required.
+    throw FlashNotRequiredException(kSourceFile);
+}
+
+void Installer::closeChannel()
+{
+    // The channel is opened only by the start-up's channel step; until it has
+    // been, there is nothing to close.
+    if (!channelReady_ || channelHandle_ == nullptr) {
+        return;
+    }
+}
+
+std::string Installer::candidateText() const
+{
+    // No supported device is known yet, so no controller or enclosure
+    // processor follows the tabs.
+    return "\t\t\t\t\t\t\t";
+}
+
+int32_t Installer::installerState() const
+{
+    return 0;
+}
+
+std::string Installer::logDirectory()
+{
+    const char* systemDrive = plat::getenv("systemdrive");
+    return FileManager::joinPath(3, systemDrive != nullptr ? systemDrive : "", "ridurerad", "log");
+}
+
+std::string Installer::componentLogPath()
+{
+    return FileManager::joinPath(2, logDirectory().c_str(), componentLogName.c_str());
+}
+
+std::string Installer::componentName() const
+{
+    const std::string fileName = componentXml_.getFileName();
+    const std::string name = fileName.substr(0, fileName.rfind('.'));
+    return name.empty() ? "Component" : name;
+}
+
+std::string Installer::engineeringLogPath(const char* directory) const
+{
+    const std::string base = directory != nullptr ? std::string(directory) : logDirectory();
+    char buffer[512];
+    std::snprintf(buffer, sizeof buffer, "%s%c%s_%d_%02d_%02d_%02d_%02d_%02d.log", base.c_str(), '\\',
+                  componentName().c_str(), startTime_.wYear, startTime_.wMonth, startTime_.wDay, startTime_.wHour,
+                  startTime_.wMinute, startTime_.wSecond);
+    const std::string path(buffer);
+    if (path.empty()) {
+        throw DependencyOrToolException(kSourceFile, 462) << "Unable to generate path to verbose log file";
+    }
+    return path;
+}
+
+} // namespace Ostrel

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "os_common/hal/deviceBase.h"
+#include "os_common/installer/DiscoveryRoot.h"
+#include "os_common/ui/OptionParser.h"
+#include "os_common/xml/file/ComponentXmlHandler.h"
+#include "os_common/xml/file/TaskXmlHandler.h"
+#include "platform/types.h"
+
+class ComponentLogger;
+
+namespace Ostrel {
+
+// The update orchestrator: start-up from the command line while the library
+// loads, the flash phase on Install, and the management-processor channel.
+class Installer {
+public:
+    class InstallerExitException;
+    class FlashNotRequiredException;
+    class NoFlashAttemptMadeException;
+    class EarlyReturnSuccess;
+    class DependencyOrToolException;
+
+    explicit Installer(ComponentLogger* logger);
+    virtual ~Installer() = default;
+
+    Installer(const Installer&) = delete;
+    Installer& operator=(const Installer&) = delete;
+
+    // Start-up sequence; returns when the update may run, otherwise throws an
+    // InstallerExitException carrying the run's internal status.
+    void init(int argc, char** argv);
+
+    // The update run; always ends by throwing an InstallerExitException whose
+    // status is the run's internal status.
+    [[noreturn]] void flash();
+
+    // Closes the management-processor channel when it was opened.
+    void closeChannel();
+
+    const OptionParser& optionParser() const { return optionParser_; }
+
+    // Start-up steps, in the order init runs them. Each ends normally or
+    // throws an InstallerExitException; any other failure inside a step
+    // becomes a DependencyOrToolException naming the step.
+    void registerOptions();
+    // Logs the arguments, parses them and validates the options.
+    void parseArguments(int argc, char** argv);
+    void validateArguments();
+    void announceVersion();
+    void readTaskXml();
+    void readComponentXml();
+    // Names the storage library's verbose API log; returns the path.
+    std::string setApiVerboseLogPath();
+    void reportOsInformation();
+    // Mirrors the storage interface's devices into the tree and prints it.
+    void discoverDevices();
+    // Writes the discovery document of the candidates (the default path when
+    // the given one is empty).
+    void writeDiscoveryXml(const std::string& path);
+
+    // Four lines: file name and name, version, build, storage library version.
+    std::string versionReport();
+    static std::string currentDirectory();
+    static std::string findTaskXml();
+    static std::string findComponentXml();
+    // Whether the discovery option must carry an argument (two environment
+    // variables decide).
+    static bool discoveryArgumentRequired();
+
+    const ComponentXmlHandler& componentXml() const { return componentXml_; }
+    const TaskXmlHandler& taskXml() const { return taskXml_; }
+    const hal::DeviceSet& candidates() const { return candidates_; }
+    DiscoveryRoot& discoveryRoot() { return discoveryRoot_; }
+
+    // The host's candidate-device text: seven tabs, then each supported
+    // controller or enclosure processor with its firmware version.
+    std::string candidateText() const;
+    // How the supported devices compare with the package: 1 some older,
+    // 2 some equal, 3 some newer, 0 no supported device.
+    int32_t installerState() const;
+
+    // Log locations.
+    static std::string logDirectory();
+    static std::string componentLogPath();
+    std::string componentName() const;
+    std::string engineeringLogPath(const char* directory) const;
+
+protected:
+    SYSTEMTIME startTime_;
+    OptionParser optionParser_;
+    ComponentXmlHandler componentXml_;
+    TaskXmlHandler taskXml_;
+    hal::DeviceSet supportedDevices_;
+    hal::DeviceSet candidates_;
+    ComponentLogger* logger_;
+    DiscoveryRoot discoveryRoot_;
+
+private:
+    bool channelReady_ = false;
+    uint32_t channelSequence_ = 0;
+    void* channelHandle_ = nullptr;
+};
+
+} // namespace Ostrel

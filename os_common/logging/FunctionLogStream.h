@@ -1,0 +1,61 @@
+#pragma once
+
+#include <exception>
+#include <string>
+
+#include "os_common/exception_handling/NonCopyable.h"
+#include "os_common/logging/SafeLogStreamBase.h"
+
+// A locked log stream that also hands each text, with CR LF line ends and
+// widened to UTF-16 one unit per byte, to a callback of the host.
+template <typename M>
+class FunctionLogStream : public SafeLogStreamBase<M>, public Ostrel::NonCopyable {
+public:
+    using Callback = void (*)(const std::u16string& text);
+
+    class FailedSetFunctionException : public LogStreamBase::LogStreamException {
+    public:
+        explicit FailedSetFunctionException(const std::exception& cause) : LogStreamBase::LogStreamException(cause) {}
+    };
+
+    FunctionLogStream() = default;
+    ~FunctionLogStream() override = default;
+
+    int output(const char* text) override
+    {
+        try {
+            StreamLockGuard<M> guard(this->mutex_);
+            const int length = LogStreamBase::output(text);
+            if (callback_ != nullptr && text != nullptr) {
+                const std::string formatted = this->format(text);
+                callback_(widen(formatted));
+            }
+            return length;
+        } catch (const std::exception& cause) {
+            throw LogStreamBase::FailedWriteException(cause);
+        }
+    }
+
+    virtual void setFunction(Callback callback)
+    {
+        try {
+            StreamLockGuard<M> guard(this->mutex_);
+            callback_ = callback;
+        } catch (const std::exception& cause) {
+            throw FailedSetFunctionException(cause);
+        }
+    }
+
+private:
+    static std::u16string widen(const std::string& text)
+    {
+        std::u16string wide;
+        wide.reserve(text.size());
+        for (char c : text) {
+            wide.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
+        }
+        return wide;
+    }
+
+    Callback callback_ = nullptr;
+};

@@ -1,0 +1,135 @@
+#include "os_common/xml/file/SelectionXmlHandler.h"
+
+#include <map>
+
+#include "os_common/hal/flashDevice.h"
+#include "os_common/xml/file/XmlFileConstants.h"
+
+namespace Ostrel {
+
+namespace {
+
+constexpr const char* kSourceFile = "..\\os_common\\xml\\file\\selectionXmlHandler";
+constexpr const char* kDevices = "devices";
+constexpr const char* kGlobalTakesEffect = "takes_effect/value";
+constexpr const char* kAction = "fw_item/action/value";
+constexpr const char* kTakesEffect = "fw_item/takes_effect/value";
+const std::string kDeferred = "deferred";
+const std::string kImmediate = "immediate";
+
+std::string firstWord(const Xml::XmlHandlerElement& element, const std::string& path)
+{
+    std::string word;
+    element.getAttributeAs(path, word);
+    return word;
+}
+
+} // namespace
+
+SelectionXmlHandler::~SelectionXmlHandler()
+{
+    knownDevices_.clear();
+    userOptions_.clear();
+}
+
+void SelectionXmlHandler::load(FileManager::FileInterface& file)
+{
+    XmlHandlerBase::load(file);
+    validate();
+    readUserOptions();
+}
+
+void SelectionXmlHandler::parse(const std::string& text)
+{
+    XmlHandlerBase::parse(text);
+    validate();
+    readUserOptions();
+}
+
+void SelectionXmlHandler::validate() const
+{
+    if (!root.hasElement(kDevices)) {
+        throw InvalidOrMissingTagException(kSourceFile, 57) << "Missing device list element";
+    }
+    if (!root.hasAttribute(kGlobalTakesEffect)) {
+        throw InvalidOrMissingTagException(kSourceFile, 61) << "Missing attribute for global firmware takes_effect";
+    }
+    const std::string global = root.getAttributeValue(kGlobalTakesEffect);
+    if (global != kDeferred && global != kImmediate) {
+        throw InvalidOrMissingTagException(kSourceFile, 66)
+            << "Invalid attribute value <" << global << "> " << "<takes_effect> attribute";
+    }
+    for (const Xml::XmlHandlerElement* entry : root.getChildren(kDevices)) {
+        if (!entry->hasAttribute("id")) {
+            throw InvalidOrMissingTagException(kSourceFile, 72) << "Missing attribute for device ID";
+        }
+        if (!entry->hasAttribute(kAction)) {
+            throw InvalidOrMissingTagException(kSourceFile, 75) << "Missing attribute for device action";
+        }
+        if (!entry->hasAttribute(kTakesEffect)) {
+            throw InvalidOrMissingTagException(kSourceFile, 78)
+                << "Missing attribute for device firmware takes_effect";
+        }
+        const std::string word = firstWord(*entry, kTakesEffect);
+        if (word != kDeferred && word != kImmediate) {
+            throw InvalidOrMissingTagException(kSourceFile, 83)
+                << "Invalid attribute value <" << word << ">" << "for device " << entry->getAttributeValue("id")
+                << " <takes_effect>";
+        }
+    }
+}
+
+void SelectionXmlHandler::readUserOptions()
+{
+    userOptions_.clear();
+    for (const Xml::XmlHandlerElement* option : root.getChildren(userOptionsName)) {
+        userOptions_.emplace_back(option->getAttributeValue("name"), option->getAttributeValue("value"));
+    }
+}
+
+void SelectionXmlHandler::addDevice(hal::DeviceBase* device)
+{
+    if (device == nullptr) {
+        throw InvalidNullDeviceException(kSourceFile);
+    }
+    if (device->getInterface() == nullptr) {
+        throw NullHwInterfaceException(kSourceFile);
+    }
+    knownDevices_.insert(device);
+}
+
+void SelectionXmlHandler::addDevices(hal::DeviceSet devices)
+{
+    for (hal::DeviceBase* device : devices) {
+        addDevice(device);
+    }
+}
+
+void SelectionXmlHandler::select(hal::DeviceSet& selected)
+{
+    std::map<std::string, hal::DeviceBase*> byId;
+    for (hal::DeviceBase* device : knownDevices_) {
+        byId.emplace(device->getId(), device);
+    }
+    for (const Xml::XmlHandlerElement* entry : root.getChildren(kDevices)) {
+        if (firstWord(*entry, kAction) == "skip") {
+            continue;
+        }
+        const std::string id = entry->getAttributeValue("id");
+        const auto known = byId.find(id);
+        if (known == byId.end()) {
+            throw MissingSelectionDeviceException(kSourceFile) << "Could not find device " << id;
+        }
+        const std::string takesEffect = firstWord(*entry, kTakesEffect);
+        if (auto* flashable = dynamic_cast<hal::FlashDeviceBase*>(known->second)) {
+            if (takesEffect == kImmediate) {
+                flashable->setFlashKind(hal::FlashKindImmediate, false);
+            } else if (takesEffect == kDeferred) {
+                flashable->setFlashKind(hal::FlashKindDeferred, false);
+            }
+        }
+        selected.insert(known->second);
+    }
+}
+
+} // namespace Ostrel

@@ -1,0 +1,46 @@
+// Kernel objects behind file, find and device-node handles.
+#pragma once
+
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/file.h"
+#include "scheduler.h"
+#include "sim/device.h"
+
+namespace plat::detail {
+
+struct FileObject : Object {
+    FileObject(int fd, bool directory, std::string host)
+        : Object(Kind::File), fd(fd), directory(directory), host(std::move(host)) {}
+    ~FileObject() override {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    int fd;
+    bool directory;
+    std::string host;
+};
+
+struct FindObject : Object {
+    FindObject() : Object(Kind::Find) {}
+    std::vector<WIN32_FIND_DATAW> entries;
+    size_t next = 0;
+};
+
+// An open "\\.\NAME" object of the simulated machine.
+struct DeviceNodeObject : Object {
+    DeviceNodeObject(std::u16string name, std::shared_ptr<sim::Device> device)
+        : Object(Kind::DeviceNode), name(std::move(name)), device(std::move(device)) {}
+    std::u16string name;
+    std::shared_ptr<sim::Device> device;
+};
+
+// The system error code for an errno value.
+DWORD errorFromErrno(int error);
+
+} // namespace plat::detail

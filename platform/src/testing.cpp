@@ -1,0 +1,48 @@
+#include "platform/testing.h"
+
+#include <stdexcept>
+
+#include "machine_state.h"
+#include "scheduler.h"
+#include "sim/device_nodes.h"
+#include "sim/fault_table.h"
+#include "sim/machine.h"
+#include "sim/request_log.h"
+
+namespace plat::test {
+
+void useVirtualClock(bool on) { detail::Scheduler::instance().setVirtual(on); }
+
+bool virtualClockInUse() { return detail::Scheduler::instance().virtualMode(); }
+
+void advance(uint64_t milliseconds) { detail::Scheduler::instance().advance(milliseconds * 1000u); }
+
+bool loadMachine(const std::string& path, std::string* error) {
+    try {
+        sim::setCurrentMachine(sim::Machine::load(path));
+    } catch (const std::exception& e) {
+        if (error != nullptr) {
+            *error = e.what();
+        }
+        return false;
+    }
+    detail::MachineState::instance().reset();
+    sim::clearDeviceNodes();
+    sim::requestLog().clear();
+    sim::faults().clear();
+    return true;
+}
+
+void resetMachine() {
+    sim::setCurrentMachine(sim::Machine::makeDefault());
+    detail::MachineState::instance().reset();
+    sim::clearDeviceNodes();
+    sim::requestLog().clear();
+    sim::faults().clear();
+}
+
+sim::RequestLog& requestLog() { return sim::requestLog(); }
+
+sim::FaultTable& faults() { return sim::faults(); }
+
+} // namespace plat::test

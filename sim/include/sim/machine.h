@@ -1,0 +1,68 @@
+// The simulated machine: identity, drives and environment, read from a JSON
+// description (see examples/machine/).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace sim {
+
+struct Drive {
+    char letter = 'C';        // upper case
+    std::string folder;       // absolute host folder the drive maps to
+    std::string volume;       // volume name ("" when none given)
+    int disk = -1;            // disk number, -1 when none given
+};
+
+struct OsIdentity {
+    uint32_t major = 6;
+    uint32_t minor = 3;
+    uint32_t build = 9600;
+    std::string servicePack;        // "Service Pack 1" or ""
+    uint16_t servicePackMajor = 0;
+    uint16_t servicePackMinor = 0;
+    uint8_t productType = 3;        // 1 workstation, 2 domain controller, 3 server
+    uint16_t suiteMask = 0;
+    uint32_t productInfo = 7;       // GetProductInfo type
+    int serverR2 = 0;               // GetSystemMetrics(SM_SERVERR2)
+};
+
+struct Machine {
+    std::string descriptionPath;    // "" for the default machine
+    std::string hostName = "SIMHOST";
+    std::string fullyQualifiedName = "simhost.example.test";
+    std::string model = "Simulated Server";
+    OsIdentity os;
+    uint16_t processorArchitecture = 9;
+    uint32_t processorCount = 4;
+    uint32_t locale = 0x0409;
+    std::string shortDateFormat = "M/d/yyyy";
+    std::string timeZoneName = "UTC";
+    int timeZoneOffsetMinutes = 0;  // local = UTC + offset
+    std::string windowsDirectory = "C:\\Windows";
+    std::vector<Drive> drives;
+    std::vector<std::pair<std::string, std::string>> environment;
+    std::string currentDirectory = "C:\\";
+    // A temporary folder this machine owns and removes when it goes away.
+    std::string ownedFolder;
+
+    ~Machine();
+
+    const Drive* drive(char letter) const;
+    const Drive* systemDrive() const;
+
+    // Reads a description; throws std::runtime_error with a clear message.
+    static std::unique_ptr<Machine> load(const std::string& path);
+    // C: on a fresh temporary folder, with Windows and Temp folders.
+    static std::unique_ptr<Machine> makeDefault();
+};
+
+// The machine of this process: the description named by OSTREL_MACHINE, else
+// the default machine.
+std::shared_ptr<const Machine> currentMachine();
+void setCurrentMachine(std::unique_ptr<Machine> machine);
+
+} // namespace sim

@@ -1,0 +1,17 @@
+#include "sim/device.h"
+
+#include "sim/fault_table.h"
+#include "sim/request_log.h"
+
+namespace sim {
+
+Reply Device::handle(const std::vector<uint8_t>& request) {
+    const std::string command = decode(request);
+    requestLog().record(Request{name_, command, request});
+    if (auto error = faults().onRequest(name_, command)) {
+        return Reply{*error, {}};
+    }
+    return serve(request);
+}
+
+} // namespace sim

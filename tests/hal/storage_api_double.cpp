@@ -1,0 +1,307 @@
+#include "storage_api_double.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace haltest {
+
+StorageApiDouble::Device& StorageApiDouble::add(const std::string& id, const std::string& parent,
+                                                const std::string& type)
+{
+    Device& d = devices[id];
+    d = Device{};
+    d.parent = parent;
+    d.attributes[AttrType] = type;
+    return d;
+}
+
+void StorageApiDouble::remove(const std::string& id)
+{
+    devices.erase(id);
+}
+
+void StorageApiDouble::set(const std::string& id, const std::string& identifier, const std::string& value)
+{
+    devices.at(id).attributes[identifier] = value;
+}
+
+void StorageApiDouble::associate(const std::string& id, const std::string& other)
+{
+    devices.at(id).associated.push_back(other);
+}
+
+void StorageApiDouble::reenumerateAll()
+{
+    ++reenumerations;
+    if (onReenumerate) {
+        onReenumerate();
+    }
+}
+
+bool StorageApiDouble::isExternalAttribute(std::string identifier)
+{
+    const std::string* external[] = {
+        &CtrlAttrImmediate,
+        &CtrlAttrFlashDirect,
+        &CtrlAttr4KiBPyrel,
+        &PhysicalDriveAttrNDU,
+        &PhysicalDriveAttrFFWDL,
+        &PhysicalDriveAttrTFWDL,
+        &PhysicalDriveAttrImmediate,
+        &PhysicalDriveAttrSPCRev,
+        &PhysicalDriveAttrActivateUcode,
+        &PhysicalDriveAttrHRA_SUP,
+        &PhysicalDriveAttrPOA_SUP,
+        &PhysicalDriveAttrFastWrBufModes,
+        &PhysicalDriveAttrDevBufSize,
+        &PhysicalDriveAttrSuppWrBufModes,
+        &PhysicalDriveAttrDeferredFirmware,
+        &PhysicalDriveAttrFirmware,
+        &PhysicalDriveAttrVendor,
+        &PhysicalDriveAttrVendorValueXQ,
+        &PhysicalDriveAttrSuppSMARTLogQWMask00,
+        &PhysicalDriveAttrSuppSMARTLogQWMask40,
+        &PhysicalDriveAttrSuppSMARTLogQWMask80,
+        &PhysicalDriveAttrSuppSMARTLogQWMaskC0,
+        &PhysicalDriveAttrSuppGPLLogQWMask00,
+        &PhysicalDriveAttrSuppGPLLogQWMask40,
+        &PhysicalDriveAttrSuppGPLLogQWMask80,
+        &PhysicalDriveAttrSuppGPLLogQWMaskC0,
+    };
+    return std::any_of(std::begin(external), std::end(external),
+                       [&](const std::string* text) { return *text == identifier; });
+}
+
+std::string StorageApiDouble::getAttribute(const std::string& id, const std::string& identifier)
+{
+    ++getAttributeCalls;
+    const auto found = devices.find(id);
+    if (found == devices.end()) {
+        return {};
+    }
+    const auto& attributes = found->second.attributes;
+    auto read = [&](const std::string& name) {
+        const auto value = attributes.find(name);
+        return value == attributes.end() ? std::string() : value->second;
+    };
+    // A host bus adapter's type is its adapter type.
+    if (identifier == AttrType && read(AttrType) == HbaAttrNameType) {
+        const std::string adapter = read(HbaAttrAdapterType);
+        if (adapter == HbaAttrAdapterTypeValueCsmi || adapter == HbaAttrAdapterTypeValueNVMe) {
+            return adapter;
+        }
+        return HbaAttrAdapterTypeValueGeneric;
+    }
+    return read(identifier);
+}
+
+void StorageApiDouble::collectDescendants(const std::string& parentId, const std::string& typeValue,
+                                          IdSet& ids) const
+{
+    for (const auto& [id, d] : devices) {
+        if (d.parent != parentId) {
+            continue;
+        }
+        const auto type = d.attributes.find(AttrType);
+        if (type != d.attributes.end() && type->second == typeValue) {
+            ids.insert(id);
+        }
+        collectDescendants(id, typeValue, ids);
+    }
+}
+
+void StorageApiDouble::collectDeviceIds(const std::string& parentId, const std::string& typeValue, IdSet& ids)
+{
+    if (!deviceExists(parentId)) {
+        return;
+    }
+    if (!typeValue.empty()) {
+        collectDescendants(parentId, typeValue, ids);
+        return;
+    }
+    for (const auto& [id, d] : devices) {
+        if (d.parent == parentId ||
+            std::find(d.alsoUnder.begin(), d.alsoUnder.end(), parentId) != d.alsoUnder.end()) {
+            ids.insert(id);
+        }
+    }
+}
+
+StorageApiDouble::IdSet StorageApiDouble::getDeviceIds(const std::string& parentId, const std::string& typeValue)
+{
+    IdSet ids;
+    collectDeviceIds(parentId, typeValue, ids);
+    return ids;
+}
+
+void StorageApiDouble::collectAssociatedIds(const std::string& id, IdSet& ids)
+{
+    const auto found = devices.find(id);
+    if (found != devices.end()) {
+        ids.insert(found->second.associated.begin(), found->second.associated.end());
+    }
+}
+
+StorageApiDouble::IdSet StorageApiDouble::getAssociatedIds(const std::string& id)
+{
+    IdSet ids;
+    collectAssociatedIds(id, ids);
+    return ids;
+}
+
+bool StorageApiDouble::record(const std::string& name, const std::string& id, std::vector<uint8_t> bytes,
+                              uint32_t mode, uint32_t modeSpecificBits, bool activate)
+{
+    commands.push_back({name, id, mode, modeSpecificBits, activate, std::move(bytes)});
+    return devices.count(id) != 0 && std::find(failing.begin(), failing.end(), name) == failing.end();
+}
+
+std::vector<std::string> StorageApiDouble::commandNames() const
+{
+    std::vector<std::string> names;
+    for (const Command& c : commands) {
+        names.push_back(c.name);
+    }
+    return names;
+}
+
+bool StorageApiDouble::SCSI_Inquiry(const std::string& id, uint8_t* buffer, uint32_t& size)
+{
+    const bool ok = record("SCSI_Inquiry", id) && buffer != nullptr && size >= 95;
+    if (ok) {
+        const auto& data = devices.at(id).inquiry;
+        std::memcpy(buffer, data.data(), std::min<size_t>(data.size(), 95));
+    }
+    size = ok ? 95 : 0;
+    return ok;
+}
+
+bool StorageApiDouble::SCSI_ModeSense(const std::string& id, uint8_t, uint8_t, uint8_t*, uint32_t)
+{
+    return record("SCSI_ModeSense", id);
+}
+
+bool StorageApiDouble::SCSI_InquiryVPD(const std::string& id, uint8_t, uint8_t*, uint32_t)
+{
+    return record("SCSI_InquiryVPD", id);
+}
+
+bool StorageApiDouble::SCSI_ReportSupportedWriteBufferModes(const std::string& id)
+{
+    record("SCSI_ReportSupportedWriteBufferModes", id);
+    return false;
+}
+
+bool StorageApiDouble::BMIC_IdentifyController(const std::string& id, uint8_t*)
+{
+    return record("BMIC_IdentifyController", id);
+}
+
+bool StorageApiDouble::BMIC_IdentifyPhysicalDrive(const std::string& id, uint8_t*)
+{
+    return record("BMIC_IdentifyPhysicalDrive", id);
+}
+
+bool StorageApiDouble::BMIC_WriteDeferredUpdate(const std::string& id, const uint8_t* buffer, int32_t size,
+                                                HeartbeatInterface& heartbeat)
+{
+    if (buffer == nullptr || size <= 0) {
+        return false;
+    }
+    heartbeat.beat();
+    return record("BMIC_WriteDeferredUpdate", id, std::vector<uint8_t>(buffer, buffer + size));
+}
+
+bool StorageApiDouble::BMIC_ReadDeferredUpdate(const std::string& id, uint8_t**, uint32_t*)
+{
+    return record("BMIC_ReadDeferredUpdate", id);
+}
+
+bool StorageApiDouble::BMIC_SetDeferredUpdateStatus(const std::string& id, uint32_t status)
+{
+    return record("BMIC_SetDeferredUpdateStatus", id, {}, status);
+}
+
+bool StorageApiDouble::BMIC_SenseDeferredUpdateStatus(const std::string& id, uint8_t*, uint32_t&)
+{
+    return record("BMIC_SenseDeferredUpdateStatus", id);
+}
+
+bool StorageApiDouble::SCSI_WriteBuffer(const std::string& id, const uint8_t* buffer, uint32_t size, uint8_t mode,
+                                        uint8_t modeSpecificBits, bool activate, HeartbeatInterface& heartbeat)
+{
+    heartbeat.beat();
+    std::vector<uint8_t> bytes(buffer, buffer + size);
+    const bool ok = record("SCSI_WriteBuffer", id, bytes, mode, modeSpecificBits, activate);
+    if (ok && mode == 0x0A) {
+        devices.at(id).echoBuffer = std::move(bytes);
+    }
+    return ok;
+}
+
+bool StorageApiDouble::SCSI_ReadBuffer(const std::string& id, uint8_t mode, uint8_t* buffer, uint32_t& size)
+{
+    const bool ok = record("SCSI_ReadBuffer", id, {}, mode);
+    if (!ok) {
+        size = 0;
+        return false;
+    }
+    const auto& echo = devices.at(id).echoBuffer;
+    size = static_cast<uint32_t>(std::min<size_t>(size, echo.size()));
+    std::memcpy(buffer, echo.data(), size);
+    return true;
+}
+
+bool StorageApiDouble::ATA_IdentifyDevice(const std::string& id, uint8_t* buffer, uint32_t& size)
+{
+    const bool ok = record("ATA_IdentifyDevice", id) && buffer != nullptr && size == 512;
+    if (ok) {
+        const auto& data = devices.at(id).identify;
+        std::memcpy(buffer, data.data(), std::min<size_t>(data.size(), 512));
+    }
+    size = ok ? 512 : 0;
+    return ok;
+}
+
+bool StorageApiDouble::ATA_ReadLogExt(const std::string& id, uint8_t, uint16_t, uint8_t*, uint32_t& size)
+{
+    const bool ok = record("ATA_ReadLogExt", id);
+    size = ok ? size : 0;
+    return ok;
+}
+
+bool StorageApiDouble::ATA_SMARTReadLog(const std::string& id, uint8_t, uint8_t, uint8_t*, uint32_t& size)
+{
+    const bool ok = record("ATA_SMARTReadLog", id);
+    size = ok ? size : 0;
+    return ok;
+}
+
+bool StorageApiDouble::ATA_DownloadMicrocode(const std::string& id, const uint8_t* buffer, uint32_t size,
+                                             uint8_t mode, bool activate, HeartbeatInterface& heartbeat)
+{
+    heartbeat.beat();
+    return record("ATA_DownloadMicrocode", id, std::vector<uint8_t>(buffer, buffer + size), mode, 0, activate);
+}
+
+bool StorageApiDouble::flashControllerFirmware(const std::string& id, const uint8_t*, uint32_t)
+{
+    return record("flashControllerFirmware", id);
+}
+
+bool StorageApiDouble::readBootStrap(const std::string& id, uint8_t*, uint32_t)
+{
+    return record("readBootStrap", id);
+}
+
+bool StorageApiDouble::writeBootStrap(const std::string& id, const uint8_t*, uint32_t, uint32_t)
+{
+    return record("writeBootStrap", id);
+}
+
+bool StorageApiDouble::flashSepFirmware(const std::string& id, const uint8_t*, uint32_t)
+{
+    return record("flashSepFirmware", id);
+}
+
+} // namespace haltest

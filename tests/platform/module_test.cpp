@@ -1,0 +1,102 @@
+// Loading libraries through the stand-in: DllMain attach/detach, exports,
+// simulated system modules.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/environment.h"
+#include "platform/error.h"
+#include "platform/module.h"
+#include "platform/system_info.h"
+#include "platform/testing.h"
+#include "sim/modules.h"
+
+namespace {
+
+class Modules : public ::testing::Test {
+protected:
+    void SetUp() override { plat::test::resetMachine(); }
+    void TearDown() override { plat::test::resetMachine(); }
+    static std::string events() {
+        const char* e = plat::getenv("PROBE_EVENTS");
+        return e != nullptr ? e : "";
+    }
+    const std::u16string path = u"" OSTREL_TEST_MODULE_PATH;
+};
+
+TEST_F(Modules, LoadCallsAttachOnceAndFreeCallsDetach) {
+    HMODULE first = LoadLibraryW(path.c_str());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(events(), "A");
+    HMODULE second = LoadLibraryW(path.c_str());
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(events(), "A");
+    auto answer = reinterpret_cast<int (*)()>(GetProcAddress(first, "ProbeAnswer"));
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer(), 42);
+    EXPECT_EQ(GetProcAddress(first, "NoSuchExport"), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_PROC_NOT_FOUND);
+    HMODULE byAddress = nullptr;
+    EXPECT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                   reinterpret_cast<LPCWSTR>(answer), &byAddress));
+    EXPECT_EQ(byAddress, first);
+    EXPECT_EQ(GetModuleHandleW(u"LIBOSTREL_TEST_MODULE.SO"), first);
+    WCHAR name[512];
+    const DWORD n = GetModuleFileNameW(first, name, 512);
+    EXPECT_EQ(std::u16string(name, n), path);
+    EXPECT_TRUE(FreeLibrary(second));
+    EXPECT_EQ(events(), "A");
+    EXPECT_TRUE(FreeLibrary(first));
+    EXPECT_EQ(events(), "AD");
+    EXPECT_FALSE(FreeLibrary(first));
+}
+
+TEST_F(Modules, FailedAttachUnloadsAndReportsInitFailure) {
+    SetEnvironmentVariableW(u"PROBE_FAIL_ATTACH", u"1");
+    EXPECT_EQ(LoadLibraryW(path.c_str()), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_DLL_INIT_FAILED);
+    EXPECT_EQ(events(), "AD");
+    EXPECT_EQ(LoadLibraryW(u"C:\\Windows\\nothing.dll"), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+}
+
+TEST_F(Modules, SystemModulesAreSimulated) {
+    HMODULE kernel = LoadLibraryW(u"C:\\Windows\\System32\\KERNEL32.DLL");
+    ASSERT_NE(kernel, nullptr);
+    EXPECT_EQ(GetModuleHandleW(u"kernel32.dll"), kernel);
+    auto getInfo = reinterpret_cast<void (*)(SYSTEM_INFO*)>(GetProcAddress(kernel, "GetNativeSystemInfo"));
+    ASSERT_NE(getInfo, nullptr);
+    SYSTEM_INFO info;
+    getInfo(&info);
+    EXPECT_EQ(info.wProcessorArchitecture, PROCESSOR_ARCHITECTURE_AMD64);
+    EXPECT_TRUE(FreeLibrary(kernel));
+    auto numbers = reinterpret_cast<void (*)(DWORD*, DWORD*, DWORD*)>(
+        GetProcAddress(GetModuleHandleA("ntdll.dll"), "RtlGetNtVersionNumbers"));
+    ASSERT_NE(numbers, nullptr);
+    DWORD major = 0, minor = 0, build = 0;
+    numbers(&major, &minor, &build);
+    EXPECT_EQ(major, 6u);
+    EXPECT_EQ(minor, 3u);
+    EXPECT_EQ(build, 9600u | 0xF0000000u);
+
+    static int calls = 0;
+    sim::registerModule("BrlTest.dll", {{"Touch", reinterpret_cast<void (*)()>(+[] { ++calls; })}});
+    HMODULE channel = LoadLibraryA("brltest");
+    ASSERT_NE(channel, nullptr);
+    reinterpret_cast<void (*)()>(GetProcAddress(channel, "Touch"))();
+    EXPECT_EQ(calls, 1);
+    sim::unregisterModule("BrlTest.dll");
+    EXPECT_EQ(LoadLibraryA("brltest.dll"), nullptr);
+}
+
+TEST_F(Modules, ExecutableModuleAndShortBuffers) {
+    WCHAR name[8];
+    SetLastError(0);
+    EXPECT_EQ(GetModuleFileNameW(nullptr, name, 8), 8u);
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(name[7], 0);
+    EXPECT_NE(GetModuleHandleW(nullptr), nullptr);
+    EXPECT_EQ(GetModuleHandleW(u"absent.dll"), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,215 @@
+// The cooperative kill: a killed thread throws plat::ThreadAbandoned from its
+// next acquiring call, unwinds with working locks and failing I/O, and ends
+// through the start routine.
+#include <gtest/gtest.h>
+
+#include <exception>
+
+#include "platform/clock.h"
+#include "platform/error.h"
+#include "platform/file.h"
+#include "platform/sync.h"
+#include "platform/testing.h"
+#include "platform/thread.h"
+
+namespace {
+
+class ScopedLock {
+public:
+    explicit ScopedLock(CRITICAL_SECTION* cs) : cs_(cs) { EnterCriticalSection(cs_); }
+    ~ScopedLock() { LeaveCriticalSection(cs_); }
+    ScopedLock(const ScopedLock&) = delete;
+    ScopedLock& operator=(const ScopedLock&) = delete;
+
+private:
+    CRITICAL_SECTION* cs_;
+};
+
+struct Work {
+    CRITICAL_SECTION cs;
+    CRITICAL_SECTION other;
+    CONDITION_VARIABLE cv;
+    int iterations = 0;
+    int swallowed = 0;
+    bool destructorLocked = false;
+    DWORD unwindIoError = 0;
+    bool unwindIoFailed = false;
+    Work() {
+        InitializeCriticalSection(&cs);
+        InitializeCriticalSection(&other);
+        InitializeConditionVariable(&cv);
+    }
+    ~Work() {
+        DeleteCriticalSection(&cs);
+        DeleteCriticalSection(&other);
+    }
+};
+
+// On the way out of a killed thread: takes another lock and tries file I/O.
+struct UnwindProbe {
+    Work* w;
+    ~UnwindProbe() {
+        if (std::uncaught_exceptions() == 0) {
+            return;
+        }
+        ScopedLock lock(&w->other);
+        w->destructorLocked = true;
+        SetLastError(0);
+        HANDLE f = CreateFileW(u"C:\\probe.txt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        w->unwindIoFailed = f == INVALID_HANDLE_VALUE;
+        w->unwindIoError = GetLastError();
+        if (f != INVALID_HANDLE_VALUE) {
+            CloseHandle(f);
+        }
+    }
+};
+
+DWORD sleepingWorker(void* p) {
+    auto* w = static_cast<Work*>(p);
+    UnwindProbe probe{w};
+    for (;;) {
+        ScopedLock lock(&w->cs);
+        ++w->iterations;
+        try {
+            Sleep(1000);
+        } catch (const std::exception&) {
+            // Not reached: the abandoned object is not a std::exception.
+        } catch (...) {
+            ++w->swallowed;  // a handler that swallows: the next lock throws again
+        }
+    }
+}
+
+DWORD waitingWorker(void* p) {
+    auto* w = static_cast<Work*>(p);
+    ScopedLock lock(&w->cs);
+    UnwindProbe probe{w};
+    ++w->iterations;
+    for (;;) {
+        SleepConditionVariableCS(&w->cv, &w->cs, INFINITE);
+    }
+}
+
+struct KillCase {
+    const char* name;
+    LPTHREAD_START_ROUTINE routine;
+    int swallowed;  // handlers that swallowed the object before it escaped
+};
+
+class KillTest : public ::testing::TestWithParam<KillCase> {};
+
+TEST_P(KillTest, KilledWorkerUnwindsReleasesLocksAndEnds) {
+    plat::test::VirtualClockScope scope;
+    Work w;
+    HANDLE worker = CreateThread(nullptr, 0, GetParam().routine, &w, 0, nullptr);
+    Sleep(2500);  // the worker is blocked holding w.cs
+    EXPECT_EQ(plat::abandonedThreadCount(), 0u);
+    ASSERT_TRUE(TerminateThread(worker, 99));
+    ASSERT_EQ(WaitForSingleObject(worker, INFINITE), WAIT_OBJECT_0);
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeThread(worker, &code));
+    EXPECT_EQ(code, 99u);
+    CloseHandle(worker);
+
+    const int iterations = w.iterations;
+    EXPECT_GE(iterations, 1);
+    EXPECT_EQ(w.swallowed, GetParam().swallowed);
+    EXPECT_TRUE(w.destructorLocked);
+    EXPECT_TRUE(w.unwindIoFailed);
+    EXPECT_EQ(w.unwindIoError, ERROR_OPERATION_ABORTED);
+    // No lock stays held and the worker takes no further turn.
+    EXPECT_TRUE(TryEnterCriticalSection(&w.cs));
+    LeaveCriticalSection(&w.cs);
+    EXPECT_TRUE(TryEnterCriticalSection(&w.other));
+    LeaveCriticalSection(&w.other);
+    Sleep(5000);
+    EXPECT_EQ(w.iterations, iterations);
+    EXPECT_EQ(plat::abandonedThreadCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kill, KillTest,
+                         ::testing::Values(KillCase{"Sleeping", sleepingWorker, 1},
+                                           KillCase{"WaitingOnCondition", waitingWorker, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct Stuck {
+    HANDLE release;
+    bool ran = false;
+};
+
+// Its destructor on the way out waits for an event: the killed thread lives
+// on, abandoned, until the event is set.
+DWORD stuckOnTheWayOut(void* p) {
+    auto* s = static_cast<Stuck*>(p);
+    struct WaitOnUnwind {
+        HANDLE event;
+        ~WaitOnUnwind() { WaitForSingleObject(event, INFINITE); }
+    } waiter{s->release};
+    s->ran = true;
+    Sleep(INFINITE);
+    return 0;
+}
+
+DWORD neverRuns(void* p) {
+    *static_cast<bool*>(p) = true;
+    return 0;
+}
+
+TEST(Kill, AbandonedThreadIsCountedUntilItEnds) {
+    plat::test::VirtualClockScope scope;
+    Stuck s{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    HANDLE worker = CreateThread(nullptr, 0, stuckOnTheWayOut, &s, 0, nullptr);
+    Sleep(10);
+    ASSERT_TRUE(s.ran);
+    TerminateThread(worker, 3);
+    EXPECT_EQ(WaitForSingleObject(worker, 60000), WAIT_TIMEOUT);
+    EXPECT_EQ(plat::abandonedThreadCount(), 1u);
+    SetEvent(s.release);
+    EXPECT_EQ(WaitForSingleObject(worker, INFINITE), WAIT_OBJECT_0);
+    EXPECT_EQ(plat::abandonedThreadCount(), 0u);
+    CloseHandle(worker);
+    CloseHandle(s.release);
+}
+
+TEST(Kill, SuspendedThreadKilledBeforeItRunsNeverRuns) {
+    bool ran = false;
+    HANDLE worker = CreateThread(nullptr, 0, neverRuns, &ran, CREATE_SUSPENDED, nullptr);
+    ASSERT_TRUE(TerminateThread(worker, 8));
+    ASSERT_EQ(WaitForSingleObject(worker, INFINITE), WAIT_OBJECT_0);
+    DWORD code = 0;
+    GetExitCodeThread(worker, &code);
+    EXPECT_EQ(code, 8u);
+    EXPECT_FALSE(ran);
+    CloseHandle(worker);
+}
+
+struct Starter {
+    bool threw = false;
+};
+
+DWORD startsAfterKill(void* p) {
+    auto* s = static_cast<Starter*>(p);
+    try {
+        Sleep(INFINITE);
+    } catch (...) {
+    }
+    try {
+        CreateThread(nullptr, 0, neverRuns, nullptr, 0, nullptr);
+    } catch (const plat::ThreadAbandoned&) {
+        s->threw = true;
+    }
+    return 0;
+}
+
+TEST(Kill, KilledThreadCannotStartThreads) {
+    Starter s;
+    HANDLE worker = CreateThread(nullptr, 0, startsAfterKill, &s, 0, nullptr);
+    plat::test::VirtualClockScope scope;
+    Sleep(10);
+    TerminateThread(worker, 1);
+    WaitForSingleObject(worker, INFINITE);
+    CloseHandle(worker);
+    EXPECT_TRUE(s.threw);
+}
+
+} // namespace

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+#include <zlib.h>
+
+#include "os_common/generic/Crc32.h"
+#include "os_common/generic/UniqueInterface.h"
+
+namespace {
+
+uint32_t zlibCrc(const std::vector<unsigned char>& data)
+{
+    return static_cast<uint32_t>(crc32(0L, data.data(), static_cast<uInt>(data.size())));
+}
+
+TEST(Crc32Test, CheckValueAndEmptyBuffer)
+{
+    const std::string check = "123456789";
+    EXPECT_EQ(Crc32(check.data(), check.size()).value(), 0xCBF43926u);
+    EXPECT_EQ(Crc32(check.data(), 0).value(), 0u);
+    EXPECT_EQ(Crc32(nullptr, 0).value(), 0u);
+}
+
+TEST(Crc32Test, AgreesWithZlibOnRandomBuffersAndInPieces)
+{
+    std::mt19937 random(12345);
+    for (std::size_t size : {1u, 2u, 15u, 256u, 1000u, 65537u}) {
+        std::vector<unsigned char> data(size);
+        for (auto& byte : data) {
+            byte = static_cast<unsigned char>(random());
+        }
+        SCOPED_TRACE(size);
+        EXPECT_EQ(Crc32(data.data(), data.size()).value(), zlibCrc(data));
+
+        Crc32 pieces(data.data(), size / 3);
+        pieces.update(data.data() + size / 3, size - size / 3);
+        EXPECT_EQ(pieces.value(), zlibCrc(data));
+    }
+}
+
+TEST(Crc32Test, ResetStartsOverAndTableIsTheStandardOne)
+{
+    const std::string first = "firmware";
+    const std::string second = "123456789";
+    Crc32 crc(first.data(), first.size());
+    crc.reset();
+    crc.update(second.data(), second.size());
+    EXPECT_EQ(crc.value(), 0xCBF43926u);
+
+    const uint32_t* table = Crc32::table();
+    EXPECT_EQ(table[0], 0u);
+    EXPECT_EQ(table[1], 0x77073096u);
+    EXPECT_EQ(table[255], 0x2D02EF8Du);
+}
+
+TEST(Crc32Test, ConcurrentFirstUsesAgree)
+{
+    const std::string check = "123456789";
+    std::vector<uint32_t> results(4);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        threads.emplace_back([&, i] { results[i] = Crc32(check.data(), check.size()).value(); });
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    for (uint32_t r : results) {
+        EXPECT_EQ(r, 0xCBF43926u);
+    }
+}
+
+class Named : public UniqueInterface {
+public:
+    explicit Named(std::string id) : id_(std::move(id)) {}
+    std::string getId() const override { return id_; }
+
+private:
+    std::string id_;
+};
+
+TEST(UniqueIdentity, OrdersByIdTextBytewiseAndRejectsNull)
+{
+    Named a("ab"), prefix("a"), b("b"), high("\xC3"), same("ab");
+    UniqueInterface::compare_ptr less;
+    EXPECT_TRUE(less(&prefix, &a));
+    EXPECT_FALSE(less(&a, &prefix));
+    EXPECT_TRUE(less(&a, &b));
+    EXPECT_TRUE(less(&b, &high));
+    EXPECT_FALSE(less(&a, &same));
+    EXPECT_FALSE(less(&same, &a));
+
+    try {
+        less(&a, nullptr);
+        FAIL() << "null pointer accepted";
+    } catch (const UniqueInterface::compare_ptr::InvalidNullIDPointer& e) {
+        EXPECT_STREQ(e.what(), "NULL pointers are not allowed");
+        EXPECT_EQ(e.toString().rfind("..\\os_common\\generic\\uniqueInterface:", 0), 0u);
+    }
+    EXPECT_THROW(less(nullptr, &a), UniqueInterface::compare_ptr::InvalidNullIDPointer);
+}
+
+} // namespace

@@ -1,0 +1,76 @@
+#pragma once
+// Completion status of a controller or SCSI command, and the process-wide
+// rules that turn it into the library's ATTR_VALUE_STATUS_* text.
+//
+// A command that reached the device is judged by the status rules, keyed by
+// command status, SCSI status, sense key, ASC and ASCQ (0xFFFF / 0xFF match
+// anything); the first matching rule in list order wins. A command that did
+// not reach the device is judged by the low-level rules, keyed by the
+// transport's error code. Rules are added while the library initialises and
+// only read afterwards; the rule texts are the library's constants, not copies.
+
+#include "velk/core/List.h"
+
+#include <cstdint>
+#include <string>
+
+class SCSIStatus {
+public:
+    struct StatusRule {
+        std::uint16_t commandStatus;
+        std::uint8_t scsiStatus;
+        std::uint8_t senseKey;
+        std::uint8_t asc;
+        std::uint8_t ascq;
+        const char* text;
+    };
+
+    struct LowLevelStatusRule {
+        std::int32_t lowLevelStatus;
+        const char* text;
+    };
+
+    static constexpr std::uint16_t kAnyCommandStatus = 0xFFFF;
+    static constexpr std::uint8_t kAnyByte = 0xFF;
+
+    SCSIStatus();
+    virtual ~SCSIStatus();
+
+    // Replaces any rule with the same five key values, then appends the rule.
+    static void AddStatusRule(const std::uint16_t& commandStatus, const std::uint8_t& scsiStatus,
+                              const std::uint8_t& senseKey, const std::uint8_t& asc, const std::uint8_t& ascq,
+                              const char* text);
+    // Removes the first rule whose key values equal these (wildcards compared as values).
+    static void RemoveStatusRule(const std::uint16_t& commandStatus, const std::uint8_t& scsiStatus,
+                                 const std::uint8_t& senseKey, const std::uint8_t& asc, const std::uint8_t& ascq);
+    static void AddLowLevelStatusRule(const std::int32_t& lowLevelStatus, const char* text);
+    static void RemoveLowLevelStatusRule(const std::int32_t& lowLevelStatus);
+
+    // The rule lists, created with their default rules on first use.
+    static Common::list<StatusRule>& StatusRules();
+    static Common::list<LowLevelStatusRule>& LowLevelStatusRules();
+
+    // True when the command did not reach the device, or a status rule matches.
+    bool IsStatusMapped() const;
+    std::string GetStatusText() const;
+
+    std::int32_t GetLowLevelStatus() const { return i32LowLevelStatus; }
+    std::uint16_t GetCommandStatus() const { return wCommandStatus; }
+    std::uint8_t GetScsiStatus() const { return bScsiStatus; }
+    std::uint8_t GetSenseKey() const { return bSenseKey; }
+    std::uint8_t GetASC() const { return bASC; }
+    std::uint8_t GetASCQ() const { return bASCQ; }
+
+protected:
+    bool bDeviceReached;
+    std::int32_t i32LowLevelStatus;
+    std::uint16_t wCommandStatus;
+    std::uint8_t bScsiStatus;
+    std::uint8_t bSenseKey;
+    std::uint8_t bASC;
+    std::uint8_t bASCQ;
+    std::uint8_t bSenseKeySpecific[3];
+
+private:
+    bool Matches(const StatusRule& rule) const;
+};

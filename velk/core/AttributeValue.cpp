@@ -1,0 +1,77 @@
+#include "velk/core/AttributeValue.h"
+
+#include "velk/core/OperationReturn.h"
+
+namespace Core {
+
+AttributeValue::AttributeValue() : value_(std::string()) {}
+AttributeValue::AttributeValue(const char* text) : value_(text == nullptr ? std::string() : std::string(text)) {}
+AttributeValue::AttributeValue(const std::string& text) : value_(text) {}
+AttributeValue::AttributeValue(unsigned char number) : value_(number) {}
+AttributeValue::AttributeValue(unsigned short number) : value_(number) {}
+AttributeValue::AttributeValue(int number) : value_(number) {}
+AttributeValue::AttributeValue(unsigned int number) : value_(number) {}
+AttributeValue::AttributeValue(unsigned long number) : value_(number) {}
+AttributeValue::AttributeValue(unsigned long long number) : value_(number) {}
+AttributeValue::AttributeValue(double number) : value_(number) {}
+AttributeValue::AttributeValue(BmicCommand* command) : value_(command) {}
+AttributeValue::AttributeValue(ScsiCommand* command) : value_(command) {}
+AttributeValue::AttributeValue(Interface::SysMod::Command::SCSIRequest* request) : value_(request) {}
+AttributeValue::AttributeValue(Interface::SysMod::Command::ATARequest* request) : value_(request) {}
+AttributeValue::AttributeValue(const Common::list<AttributeValue>& values) : value_(values) {}
+AttributeValue::AttributeValue(const Common::list<OperationReturn>& results) : value_(results) {}
+AttributeValue::AttributeValue(const Common::map<std::string, AttributeValue>& values) : value_(values) {}
+AttributeValue::AttributeValue(const Common::Any& value) : value_(value) {}
+AttributeValue::AttributeValue(const AttributeValue& other) : Common::Convertible(other), value_(other.value_) {}
+
+AttributeValue& AttributeValue::operator=(const AttributeValue& other) {
+    value_ = other.value_;
+    return *this;
+}
+
+AttributeValue::~AttributeValue() = default;
+
+std::string AttributeValue::ToString() const { return value_.ToString(); }
+
+bool AttributeValue::operator==(const std::string& text) const { return value_.ToString() == text; }
+
+Common::list<AttributeValue> AttributeValue::ToList() const { return value_.Get<Common::list<AttributeValue>>(); }
+
+}  // namespace Core
+
+namespace Common {
+
+std::string AnyTraits<list<Core::AttributeValue>>::ToString(const list<Core::AttributeValue>& values) {
+    // Each element's convertible text is empty: only the separating blanks remain.
+    const std::size_t count = values.size();
+    return count < 2 ? std::string() : std::string(count - 1, ' ');
+}
+
+bool AnyTraits<list<Core::AttributeValue>>::Equals(const list<Core::AttributeValue>& a,
+                                                    const list<Core::AttributeValue>& b) {
+    if (a.size() != b.size()) return false;
+    for (auto mine = a.begin(); mine != a.end(); ++mine) {
+        bool matched = false;
+        for (auto theirs = b.begin(); theirs != b.end() && !matched; ++theirs) {
+            matched = mine->GetAny() == theirs->GetAny();
+        }
+        if (!matched) return false;
+    }
+    return true;
+}
+
+std::string AnyTraits<map<std::string, Core::AttributeValue>>::ToString(const map<std::string, Core::AttributeValue>&) {
+    return std::string();
+}
+
+bool AnyTraits<map<std::string, Core::AttributeValue>>::Equals(const map<std::string, Core::AttributeValue>& a,
+                                                               const map<std::string, Core::AttributeValue>& b) {
+    if (a.size() != b.size()) return false;
+    for (auto mine = a.begin(); mine != a.end(); ++mine) {
+        auto theirs = b.find(mine->first);
+        if (theirs == b.end() || !(mine->second.GetAny() == theirs->second.GetAny())) return false;
+    }
+    return true;
+}
+
+}  // namespace Common

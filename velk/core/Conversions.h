@@ -1,0 +1,34 @@
+#pragma once
+// Number <-> decimal text conversions and byte-wise text utilities of the
+// storage library. None of them reports an error: malformed numbers parse to
+// the value of their leading digits and over-long numbers wrap in the width
+// of the result.
+
+#include <cstddef>
+#include <string>
+
+namespace Common {
+
+std::string ByteToString(unsigned char value);
+std::string UShortToString(unsigned short value);
+std::string IntToString(int value);
+std::string UInt64ToString(unsigned long long value);
+
+void StringToInt8(signed char& value, const std::string& text);
+unsigned char StringToUInt8(const std::string& text);
+void StringToUInt16(unsigned short& value, const std::string& text);
+void StringToUInt32(unsigned int& value, const std::string& text);
+int StringToInt32(const std::string& text);
+void StringToInt64(long long& value, const std::string& text);
+
+// Trimming drops white space and NUL bytes (device fields are padded with either).
+std::string TrimLeft(const std::string& text);
+std::string TrimRight(const std::string& text);
+std::string Trim(const std::string& text);
+std::string ToUpper(const std::string& text);
+
+// Fills min(text length / 2, length) bytes of buffer, two hex characters per
+// byte (see HexPairToByte); the bytes beyond are left alone. A null buffer is ignored.
+void HexStringToBuffer(const std::string& text, unsigned char* buffer, std::size_t length);
+
+}  // namespace Common

@@ -1,0 +1,103 @@
+#include "velk/core/EventSourceVelkModTreeDelta.h"
+
+#include "velk/core/AttributeConstants.h"
+#include "velk/core/Conversions.h"
+#include "velk/core/ProcessLocks.h"
+#include "velk/core/ScopedMutexLock.h"
+#include "velk/schema/ModRoot.h"
+
+namespace {
+
+using PollerLock = Common::Synchronization::ScopedMutexLock<Common::Synchronization::RecursiveProcessMutex>;
+
+}  // namespace
+
+EventSourceVelkModTreeDelta::EventSourceVelkModTreeDelta() : interval_(kIntervalUnset) {}
+
+EventSourceVelkModTreeDelta::~EventSourceVelkModTreeDelta() {
+    // The pollers read this source's interval: stop them before it goes.
+    Common::list<WatchEntry> watches;
+    {
+        Common::shared_ptr<Common::Synchronization::RecursiveProcessMutex> mutex =
+            Common::Synchronization::GetPollerMutex();
+        PollerLock lock(mutex.get());
+        watches = watches_;
+        watches_.clear();
+        for (auto it = watches.begin(); it != watches.end(); ++it) it->running->store(false);
+    }
+    for (auto it = watches.begin(); it != watches.end(); ++it) Stop(*it);
+}
+
+void EventSourceVelkModTreeDelta::Stop(WatchEntry& entry) {
+    entry.running->store(false);
+    entry.thread->Join();
+    entry.thread->Close();
+    delete entry.thread;
+    delete entry.poller;
+}
+
+bool EventSourceVelkModTreeDelta::AcceptsDevice(Common::shared_ptr<Core::Device> device) {
+    Common::shared_ptr<Common::Synchronization::RecursiveProcessMutex> mutex = Common::Synchronization::GetPollerMutex();
+    PollerLock lock(mutex.get());
+    return dynamic_cast<Schema::ModRoot*>(device.get()) != nullptr;
+}
+
+void EventSourceVelkModTreeDelta::Subscribe(Common::map<std::string, Core::AttributeValue>& attributes,
+                                            Common::shared_ptr<Core::Device> device,
+                                            Common::shared_ptr<Core::EventSubscriber> subscriber,
+                                            Common::shared_ptr<bool> flag) {
+    Common::shared_ptr<Common::Synchronization::RecursiveProcessMutex> mutex = Common::Synchronization::GetPollerMutex();
+    PollerLock lock(mutex.get());
+
+    const std::uint32_t requested =
+        static_cast<std::uint32_t>(Common::StringToInt32(attributes[ATTR_NAME_POLL_INTERVAL_DELAY].ToString()));
+    const std::uint32_t current = interval_.load();
+    if (current == kIntervalUnset || (requested != 0 && requested < current)) interval_.store(requested);
+
+    const EventPollerThread::SubscriberEntry subscription(subscriber, flag);
+    for (auto it = watches_.begin(); it != watches_.end(); ++it) {
+        if (it->device->IsSameDevice(device)) {
+            it->subscribers->push_back(subscription);
+            return;
+        }
+    }
+
+    WatchEntry entry;
+    entry.running = Common::shared_ptr<std::atomic<bool>>(new std::atomic<bool>(true));
+    entry.device = device;
+    entry.subscribers = Common::shared_ptr<EventPollerThread::SubscriberList>(new EventPollerThread::SubscriberList());
+    entry.subscribers->push_back(subscription);
+    entry.poller = new EventPollerThread(entry.running, &interval_, device, entry.subscribers);
+    entry.thread = new Common::Synchronization::Thread(entry.poller);
+    watches_.push_back(entry);
+}
+
+void EventSourceVelkModTreeDelta::Unsubscribe(Common::shared_ptr<Core::Device> device,
+                                              Common::shared_ptr<Core::EventSubscriber> subscriber) {
+    WatchEntry stopped;
+    {
+        Common::shared_ptr<Common::Synchronization::RecursiveProcessMutex> mutex =
+            Common::Synchronization::GetPollerMutex();
+        PollerLock lock(mutex.get());
+        auto watch = watches_.begin();
+        while (watch != watches_.end() && !watch->device->IsSameDevice(device)) ++watch;
+        if (watch == watches_.end()) return;
+
+        EventPollerThread::SubscriberList& subscribers = *watch->subscribers;
+        for (auto it = subscribers.begin(); it != subscribers.end();) {
+            if (it->first.get() == subscriber.get()) {
+                it = subscribers.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (subscribers.begin() != subscribers.end()) return;
+        watch->running->store(false);
+        stopped = *watch;
+        watches_.erase(watch);
+    }
+    // Joined outside the poller lock: the poller takes that lock for each pass.
+    Stop(stopped);
+}
+
+std::uint32_t EventSourceVelkModTreeDelta::GetPollInterval() const { return interval_.load(); }

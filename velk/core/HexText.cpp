@@ -1,0 +1,76 @@
+#include "velk/core/HexText.h"
+
+namespace Common {
+
+namespace {
+
+bool isHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+unsigned hexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9') {
+        return static_cast<unsigned>(c - '0');
+    }
+    if (c >= 'a' && c <= 'f') {
+        return static_cast<unsigned>(c - 'a' + 10);
+    }
+    return static_cast<unsigned>(c - 'A' + 10);
+}
+
+}  // namespace
+
+unsigned char HexPairToByte(const std::string& text)
+{
+    std::string digits(text);
+    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+        digits.erase(0, 2);
+    } else if (digits.size() > 1 && (digits[0] == 'x' || digits[0] == 'X')) {
+        digits.erase(0, 1);
+    }
+    unsigned value = 0;
+    unsigned weight = 1;
+    for (std::size_t read = 0; read < 2 && read < digits.size(); ++read) {
+        char c = digits[digits.size() - 1 - read];
+        if (!isHexDigit(c)) {
+            break;
+        }
+        value += hexDigitValue(c) * weight;
+        weight *= 16;
+    }
+    return static_cast<unsigned char>(value);
+}
+
+std::string HexStringToBinary(const std::string& text)
+{
+    std::string bytes;
+    bytes.reserve(text.size() / 2 + 1);
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        bytes.push_back(static_cast<char>(HexPairToByte(text.substr(i, 2))));
+    }
+    return bytes;
+}
+
+int HexStringToUInt32(const std::string& text, unsigned int& value)
+{
+    if (text.empty()) {
+        return HexToUInt32Empty;
+    }
+    if (text.size() > 8) {
+        return HexToUInt32TooLong;
+    }
+    value = 0;
+    unsigned int weight = 1;
+    for (std::size_t i = text.size(); i-- > 0; weight *= 16) {
+        char c = text[i];
+        if (!isHexDigit(c)) {
+            return HexToUInt32NotHex;
+        }
+        value += hexDigitValue(c) * weight;
+    }
+    return HexToUInt32Success;
+}
+
+}  // namespace Common

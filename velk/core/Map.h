@@ -1,0 +1,149 @@
+#pragma once
+// The library's ordered map: a list of (key, value) pairs in ascending key
+// order with a one-entry look-up cache (last key, its node or the end). The
+// attribute stores read a name twice in a row (presence, then value); the
+// cache answers the second read without walking the entries.
+
+#include "velk/core/Convertible.h"
+#include "velk/core/List.h"
+#include "velk/core/Pair.h"
+
+#include <cstddef>
+
+namespace Common {
+
+// Key order of the map: text keys compare as unsigned bytes (shorter first on
+// a common prefix), number keys numerically.
+template <class K>
+struct less {
+    bool operator()(const K& a, const K& b) const { return a < b; }
+};
+
+template <class K, class V>
+class map : public Convertible {
+public:
+    using entry_type = pair<K, V>;
+    using iterator = ListIterator<entry_type>;
+    using const_iterator = ConstListIterator<entry_type>;
+
+    map() : entries_(), cacheValid_(false), cachedKey_(), cachedNode_(nullptr) {}
+    map(const map& other)
+        : Convertible(other), entries_(other.entries_), cacheValid_(false), cachedKey_(), cachedNode_(nullptr) {}
+    map& operator=(const map& other) {
+        if (this == &other) return *this;
+        entries_ = other.entries_;
+        cacheValid_ = false;
+        return *this;
+    }
+    ~map() override = default;
+
+    iterator begin() { return entries_.begin(); }
+    iterator end() { return entries_.end(); }
+    const_iterator begin() const { return entries_.begin(); }
+    const_iterator end() const { return entries_.end(); }
+    std::size_t size() const { return entries_.size(); }
+
+    // The key's node or the end; leaves the cache as it is.
+    iterator find(const K& key) { return iterator(locate(key)); }
+    const_iterator find(const K& key) const { return const_iterator(locate(key)); }
+
+    // As find, and the cache then remembers (key, answer), the end included.
+    iterator lookup(const K& key) { return iterator(remember(key)); }
+    const_iterator lookup(const K& key) const { return const_iterator(remember(key)); }
+
+    // Insert-or-assign: a present key keeps its node and takes the new value
+    // (the cache is not touched); answers (node, whether it is new).
+    pair<iterator, bool> insert(const entry_type& entry) {
+        ListNode<entry_type>* found = locate(entry.first);
+        if (found != endNode()) {
+            found->value.second = entry.second;
+            return pair<iterator, bool>(iterator(found), false);
+        }
+        return pair<iterator, bool>(linkOrdered(entry), true);
+    }
+
+    // Replaces any entry of the key by a new node at the same place.
+    pair<iterator, bool> insertOrReplace(const entry_type& entry) {
+        ListNode<entry_type>* found = locate(entry.first);
+        iterator position;
+        if (found != endNode()) {
+            position = entries_.erase(iterator(found));
+        } else {
+            position = firstNotLess(entry.first);
+        }
+        iterator node = entries_.insert(position, entry);
+        setCache(entry.first, node.node());
+        return pair<iterator, bool>(node, true);
+    }
+
+    // True when an entry was removed; the cache then records the key as absent.
+    bool erase(const K& key) {
+        ListNode<entry_type>* found = locate(key);
+        if (found == endNode()) return false;
+        setCache(key, endNode());
+        entries_.erase(iterator(found));
+        return true;
+    }
+
+    V& operator[](const K& key) {
+        ListNode<entry_type>* found = locate(key);
+        if (found != endNode()) return found->value.second;
+        return linkOrdered(entry_type(key, V()))->second;
+    }
+
+    // Drops every entry; the cache is invalidated so that no later look-up
+    // answers a freed node.
+    void clear() {
+        entries_.clear();
+        cacheValid_ = false;
+    }
+
+private:
+    static bool sameKey(const K& a, const K& b) {
+        less<K> before;
+        return !before(a, b) && !before(b, a);
+    }
+
+    ListNode<entry_type>* endNode() const { return const_cast<ListNode<entry_type>*>(entries_.end().node()); }
+
+    ListNode<entry_type>* locate(const K& key) const {
+        ListNode<entry_type>* end = endNode();
+        if (cacheValid_ && sameKey(cachedKey_, key)) return cachedNode_;
+        for (ListNode<entry_type>* node = end->next; node != end; node = node->next) {
+            if (sameKey(node->value.first, key)) return node;
+        }
+        return end;
+    }
+
+    ListNode<entry_type>* remember(const K& key) const {
+        ListNode<entry_type>* found = locate(key);
+        setCache(key, found);
+        return found;
+    }
+
+    void setCache(const K& key, ListNode<entry_type>* node) const {
+        cachedKey_ = key;
+        cachedNode_ = node;
+        cacheValid_ = true;
+    }
+
+    iterator firstNotLess(const K& key) {
+        less<K> before;
+        iterator it = entries_.begin();
+        while (it != entries_.end() && before(it->first, key)) ++it;
+        return it;
+    }
+
+    iterator linkOrdered(const entry_type& entry) {
+        iterator node = entries_.insert(firstNotLess(entry.first), entry);
+        setCache(entry.first, node.node());
+        return node;
+    }
+
+    list<entry_type> entries_;
+    mutable bool cacheValid_;
+    mutable K cachedKey_;
+    mutable ListNode<entry_type>* cachedNode_;
+};
+
+}  // namespace Common

@@ -1,0 +1,35 @@
+#include "velk/core/ReenumerateContext.h"
+
+namespace Core {
+
+ReenumerateContext::ReenumerateContext(int phase) : phase_(phase) {}
+
+void ReenumerateContext::SetPhase(int phase) { phase_ = phase; }
+
+int ReenumerateContext::GetPhase() const { return phase_; }
+
+bool ReenumerateContext::IsBottomUp() const { return phase_ == 2; }
+
+void ReenumerateContext::SetParameter(const std::string& name, const std::string& text) {
+    parameters_[name] = text;
+}
+
+std::string ReenumerateContext::GetParameter(const std::string& name) {
+    // Reading the end position yields the default (empty) entry.
+    return parameters_.lookup(name)->second;
+}
+
+Common::shared_ptr<ReenumerateContext> GetDefaultReenumerateContext() {
+    static Common::shared_ptr<ReenumerateContext> context(new ReenumerateContext(1));
+    return context;
+}
+
+namespace {
+const bool defaultContextCreatedAtLoad = (GetDefaultReenumerateContext(), true);
+}
+
+bool ReenumerateContext::HasParameter(const std::string& name) {
+    return parameters_.lookup(name) != parameters_.end();
+}
+
+}  // namespace Core

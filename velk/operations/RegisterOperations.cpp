@@ -1,0 +1,81 @@
+#include "velk/operations/RegisterOperations.h"
+
+#include <algorithm>
+
+#include "velk/commands/SCSIStatus.h"
+#include "velk/operations/OperationConstants.h"
+#include "velk/operations/OperationCreatorTable.h"
+
+namespace Operations {
+
+namespace {
+
+// Command status 0x00FF is matched exactly; 0xFF in a byte field matches anything.
+constexpr unsigned short kCommandStatus = 0x00FF;
+constexpr unsigned char kCheckCondition = 0x02;
+constexpr unsigned char kIllegalRequest = 0x05;
+constexpr unsigned char kAnyAscq = 0xFF;
+
+bool operationsRegistered = false;
+bool flashStatusRuleAdded = false;
+
+const char* const kPortModes[] = {ATTR_VALUE_PORT_MODE_KORVEX, ATTR_VALUE_PORT_MODE_HBA,
+                                  ATTR_VALUE_PORT_MODE_MIXED, ATTR_VALUE_PORT_MODE_UNKNOWN};
+const char* const kPendingPortModes[] = {ATTR_VALUE_PENDING_PORT_MODE_KORVEX, ATTR_VALUE_PENDING_PORT_MODE_HBA,
+                                         ATTR_VALUE_PENDING_PORT_MODE_MIXED, ATTR_VALUE_PENDING_PORT_MODE_UNKNOWN};
+
+}  // namespace
+
+void RegisterRows(const std::vector<RegistrationRow>& rows, CreatorResolver resolve) {
+    for (const RegistrationRow& row : rows) {
+        Core::OperationRegistry::AddRegistry(row.typeName, &row.operations());
+        Common::shared_ptr<DeviceOperationCreatorBase> creator = resolve(row.className);
+        if (creator) Core::OperationRegistry::RegisterOperation(row.typeName, creator, row.enabled);
+    }
+}
+
+void RegisterOperations() {
+    if (operationsRegistered) return;
+    operationsRegistered = true;
+    RegisterRows(FirstRegistrationList(), &FindOperationCreator);
+    SCSIStatus::AddStatusRule(kCommandStatus, kCheckCondition, kIllegalRequest, 0x24, kAnyAscq,
+                              ATTR_VALUE_STATUS_INVALID_FIELD_IN_CDB);
+    SCSIStatus::AddStatusRule(kCommandStatus, kCheckCondition, kIllegalRequest, 0x26, kAnyAscq,
+                              ATTR_VALUE_STATUS_INVALID_FIELD_IN_PARAMETER_LIST);
+}
+
+bool RegisterFlashStatusRule() {
+    if (flashStatusRuleAdded) return false;
+    flashStatusRuleAdded = true;
+    SCSIStatus::AddStatusRule(kCommandStatus, kCheckCondition, kIllegalRequest, 0x2C, kAnyAscq,
+                              ATTR_VALUE_STATUS_DEVICE_FLASH_ERROR);
+    return true;
+}
+
+void RegisterFlashOperations() {
+    if (!RegisterFlashStatusRule()) return;
+    std::vector<RegistrationRow> rows = SecondRegistrationList();
+    for (RegistrationRow& row : rows) row.enabled = false;
+    RegisterRows(rows, &FindOperationCreator);
+}
+
+std::vector<std::string> UnbuiltOperationClasses() {
+    std::vector<std::string> unbuilt;
+    for (const std::vector<RegistrationRow>* list : {&FirstRegistrationList(), &SecondRegistrationList()}) {
+        for (const RegistrationRow& row : *list) {
+            if (FindOperationCreator(row.className)) continue;
+            if (std::find(unbuilt.begin(), unbuilt.end(), row.className) == unbuilt.end()) {
+                unbuilt.push_back(row.className);
+            }
+        }
+    }
+    return unbuilt;
+}
+
+const char* GetPortModeValue(unsigned char mode) { return kPortModes[std::min<unsigned char>(mode, 3)]; }
+
+const char* GetPendingPortModeValue(unsigned char mode) {
+    return kPendingPortModes[std::min<unsigned char>(mode, 3)];
+}
+
+}  // namespace Operations
