@@ -145,7 +145,9 @@ void RuntimeExceptionBase::appendDetail(const char* text)
 }
 
 void RuntimeExceptionBase::appendDetail(const std::string& text) { appendFormatted(text); }
+void RuntimeExceptionBase::appendDetail(char character) { appendFormatted(character); }
 void RuntimeExceptionBase::appendDetail(int value) { appendFormatted(value); }
 void RuntimeExceptionBase::appendDetail(uint32_t value) { appendFormatted(value); }
+void RuntimeExceptionBase::appendDetail(int64_t value) { appendFormatted(value); }
 void RuntimeExceptionBase::appendDetail(uint64_t value) { appendFormatted(value); }
 void RuntimeExceptionBase::appendDetail(const void* pointer) { appendFormatted(pointer); }

@@ -42,8 +42,10 @@ public:
     // as it was. Use operator<< at throw sites.
     void appendDetail(const char* text);
     void appendDetail(const std::string& text);
+    void appendDetail(char character);
     void appendDetail(int value);
     void appendDetail(uint32_t value);
+    void appendDetail(int64_t value);
     void appendDetail(uint64_t value);
     void appendDetail(const void* pointer);
 
@@ -84,6 +86,14 @@ std::remove_cvref_t<E>& operator<<(E&& e, const std::string& text)
     return static_cast<std::remove_cvref_t<E>&>(e);
 }
 
+// A character is appended as itself, not as its code.
+template <FrameworkException E>
+std::remove_cvref_t<E>& operator<<(E&& e, char character)
+{
+    e.appendDetail(character);
+    return static_cast<std::remove_cvref_t<E>&>(e);
+}
+
 template <FrameworkException E>
 std::remove_cvref_t<E>& operator<<(E&& e, int value)
 {
@@ -93,6 +103,13 @@ std::remove_cvref_t<E>& operator<<(E&& e, int value)
 
 template <FrameworkException E>
 std::remove_cvref_t<E>& operator<<(E&& e, uint32_t value)
+{
+    e.appendDetail(value);
+    return static_cast<std::remove_cvref_t<E>&>(e);
+}
+
+template <FrameworkException E>
+std::remove_cvref_t<E>& operator<<(E&& e, int64_t value)
 {
     e.appendDetail(value);
     return static_cast<std::remove_cvref_t<E>&>(e);

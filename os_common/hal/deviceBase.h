@@ -127,7 +127,7 @@ public:
         void addMatcher(const std::string& attribute, const std::string& value, bool exact) override;
     };
 
-    // The host rule is applied at once: host and bus adapters and array
+    // The host rule is applied at once: host bus adapters and array
     // controllers are their own host.
     DeviceBase(std::string id, StorageApiInterface* hwInterface);
     ~DeviceBase() override;

@@ -62,7 +62,8 @@ std::string DeviceBase::getDisplayName() const
     const StorageApiInterface& api = *hwInterface;
     auto a = [this](const std::string& identifier) { return getAttribute(identifier); };
     std::string name;
-    switch (getDeviceType()) {
+    const int32_t type = getDeviceType();
+    switch (type) {
     case DeviceTypeExpander:
         name = "Expander " + a(api.ExpanderAttrPort) + ":" + a(api.ExpanderAttrBox);
         break;
@@ -83,14 +84,14 @@ std::string DeviceBase::getDisplayName() const
         name = "Drive Cage " + a(api.DriveCageAttrBus) + " Attached to Port " + a(api.DriveCageAttrPort);
         break;
     case DeviceTypeGenericHba:
-        name = "Generic HBA " + a(api.HbaAttrMarketName) + " in Slot " + a(api.HbaAttrSlot);
-        break;
     case DeviceTypeCsmiHba:
-        name = "CSMI HBA " + a(api.HbaAttrMarketName) + " in Slot " + a(api.HbaAttrSlot);
+    case DeviceTypeNvmeHba: {
+        const char* kind = type == DeviceTypeGenericHba ? "Generic HBA "
+                           : type == DeviceTypeCsmiHba  ? "CSMI HBA "
+                                                        : "NVME HBA ";
+        name = kind + a(api.HbaAttrMarketName) + " in Slot " + a(api.HbaAttrSlot);
         break;
-    case DeviceTypeNvmeHba:
-        name = "NVME HBA " + a(api.HbaAttrMarketName) + " in Slot " + a(api.HbaAttrSlot);
-        break;
+    }
     case DeviceTypeArrayController:
         name = a(api.CtrlAttrMarketName) + " in Slot " + a(api.CtrlAttrSlot);
         break;

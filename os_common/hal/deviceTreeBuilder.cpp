@@ -1,5 +1,7 @@
 #include "os_common/hal/deviceTreeBuilder.h"
 
+#include <set>
+
 #include "os_common/hal/storageApiInterface.h"
 
 namespace hal {
@@ -14,6 +16,16 @@ DeviceBase* lookUp(const DeviceSet& nodes, const std::string& id)
     const DeviceBase probe(id, nullptr);
     const auto found = nodes.find(const_cast<DeviceBase*>(&probe));
     return found == nodes.end() ? nullptr : *found;
+}
+
+// Removes exactly this node: a set may hold another node of the same id (a
+// node of another interface that is waiting to be freed).
+void eraseNode(DeviceSet& nodes, DeviceBase* node)
+{
+    const auto found = nodes.find(node);
+    if (found != nodes.end() && *found == node) {
+        nodes.erase(found);
+    }
 }
 
 }  // namespace
@@ -65,7 +77,8 @@ void DeviceTreeBuilder<Family>::addChildren(DeviceBase* node)
     for (const std::string& id : ids) {
         const std::string type = hwInterface->getAttribute(id, hwInterface->AttrType);
         const DeviceBase* linked = findNode(id);
-        if (linked != nullptr && isUnclaimed(id) == nullptr && type == hwInterface->CtrlAttrNameType) {
+        // Linked earlier in this build: found, but not an old node still unclaimed.
+        if (linked != nullptr && isUnclaimed(id) != linked && type == hwInterface->CtrlAttrNameType) {
             throw DuplicateDeviceException(kFile) << "Duplicate Device: " << node->getPath() << "/" << id
                                                   << " already in tree @ " << linked->getPath();
         }
@@ -92,7 +105,7 @@ template <typename Family>
 DeviceBase* DeviceTreeBuilder<Family>::createDevice(const std::string& id)
 {
     if (DeviceBase* known = findNode(id)) {
-        unclaimedNodes.erase(known);
+        eraseNode(unclaimedNodes, known);
         return known;
     }
     const StorageApiInterface& api = *hwInterface;
@@ -130,7 +143,7 @@ template <typename Family>
 void DeviceTreeBuilder<Family>::freeUnused()
 {
     for (DeviceBase* node : unclaimedNodes) {
-        knownNodes.erase(node);
+        eraseNode(knownNodes, node);
     }
     for (DeviceBase* node : unclaimedNodes) {
         delete node;
@@ -141,15 +154,16 @@ void DeviceTreeBuilder<Family>::freeUnused()
 template <typename Family>
 void DeviceTreeBuilder<Family>::freeOrphans()
 {
-    DeviceSet orphans = unclaimedNodes;
+    // Held by address: an old node and a new one may share an id.
+    std::set<DeviceBase*> orphans(unclaimedNodes.begin(), unclaimedNodes.end());
     for (DeviceBase* node : knownNodes) {
         if (node->parent == nullptr) {
             orphans.insert(node);
         }
     }
     for (DeviceBase* node : orphans) {
-        knownNodes.erase(node);
-        unclaimedNodes.erase(node);
+        eraseNode(knownNodes, node);
+        eraseNode(unclaimedNodes, node);
     }
     for (DeviceBase* node : orphans) {
         delete node;

@@ -42,40 +42,37 @@ void appendOnce(std::vector<uint8_t>& modes, uint8_t mode)
 
 }  // namespace
 
+// The interface and media codes of a drive, from its interface attribute.
+static std::pair<uint32_t, uint32_t> driveCodes(StorageApiInterface* api, const std::string& id)
+{
+    using Disk = FlashDevice::Disk;
+    if (api == nullptr) {
+        return {Disk::kInterfaceOther, Disk::kMediaOther};
+    }
+    const std::string value = api->getAttribute(id, api->PhysicalDriveAttrInterface);
+    const std::pair<const std::string*, std::pair<uint32_t, uint32_t>> table[] = {
+        {&api->PhysicalDriveAttrInterfaceValueSAS, {Disk::kInterfaceSas, Disk::kMediaRotating}},
+        {&api->PhysicalDriveAttrInterfaceValueSSSAS, {Disk::kInterfaceSas, Disk::kMediaSolidState}},
+        {&api->PhysicalDriveAttrInterfaceValueSATA, {Disk::kInterfaceSata, Disk::kMediaRotating}},
+        {&api->PhysicalDriveAttrInterfaceValueSSSATA, {Disk::kInterfaceSata, Disk::kMediaSolidState}},
+        {&api->PhysicalDriveAttrInterfaceValueNVME, {Disk::kInterfaceNvme, Disk::kMediaSolidState}},
+    };
+    for (const auto& [text, codes] : table) {
+        if (value == *text) {
+            return codes;
+        }
+    }
+    return {Disk::kInterfaceOther, Disk::kMediaOther};
+}
+
 uint32_t FlashDevice::Disk::getInterfaceCode() const
 {
-    if (hwInterface == nullptr) {
-        return kInterfaceOther;
-    }
-    const StorageApiInterface& api = *hwInterface;
-    const std::string value = getAttribute(api.PhysicalDriveAttrInterface);
-    if (value == api.PhysicalDriveAttrInterfaceValueSAS || value == api.PhysicalDriveAttrInterfaceValueSSSAS) {
-        return kInterfaceSas;
-    }
-    if (value == api.PhysicalDriveAttrInterfaceValueSATA || value == api.PhysicalDriveAttrInterfaceValueSSSATA) {
-        return kInterfaceSata;
-    }
-    if (value == api.PhysicalDriveAttrInterfaceValueNVME) {
-        return kInterfaceNvme;
-    }
-    return kInterfaceOther;
+    return driveCodes(hwInterface, id).first;
 }
 
 uint32_t FlashDevice::Disk::getMediaCode() const
 {
-    if (hwInterface == nullptr) {
-        return kMediaOther;
-    }
-    const StorageApiInterface& api = *hwInterface;
-    const std::string value = getAttribute(api.PhysicalDriveAttrInterface);
-    if (value == api.PhysicalDriveAttrInterfaceValueSAS || value == api.PhysicalDriveAttrInterfaceValueSATA) {
-        return kMediaRotating;
-    }
-    if (value == api.PhysicalDriveAttrInterfaceValueSSSAS || value == api.PhysicalDriveAttrInterfaceValueSSSATA ||
-        value == api.PhysicalDriveAttrInterfaceValueNVME) {
-        return kMediaSolidState;
-    }
-    return kMediaOther;
+    return driveCodes(hwInterface, id).second;
 }
 
 bool FlashDevice::Disk::matches(uint32_t mask) const

@@ -136,11 +136,9 @@ bool ComponentMain::InitFromCommandLine(int argc, char** argv)
         exitStatus = e.exitStatus();
         details = e.getMessage() + "\n";
     } catch (const std::exception& e) {
-        exitStatus = Ostrel::Installer::DependencyOrToolException::Status;
-        details += std::string(e.what()) + "\n";
+        keepUnexpectedFailure(e.what());
     } catch (...) {
-        exitStatus = Ostrel::Installer::DependencyOrToolException::Status;
-        details += "Unknown Exception\n";
+        keepUnexpectedFailure("Unknown Exception");
     }
     return initialized;
 }
@@ -153,12 +151,16 @@ void ComponentMain::RunInstaller()
         exitStatus = e.exitStatus();
         details = std::string(e.what()) + "\n";
     } catch (const std::exception& e) {
-        exitStatus = Ostrel::Installer::DependencyOrToolException::Status;
-        details += std::string(e.what()) + "\n";
+        keepUnexpectedFailure(e.what());
     } catch (...) {
-        exitStatus = Ostrel::Installer::DependencyOrToolException::Status;
-        details += "Unknown Exception\n";
+        keepUnexpectedFailure("Unknown Exception");
     }
+}
+
+void ComponentMain::keepUnexpectedFailure(const char* text)
+{
+    exitStatus = Ostrel::Installer::DependencyOrToolException::Status;
+    details += std::string(text) + "\n";
 }
 
 int ComponentMain::RunAndSummarize()

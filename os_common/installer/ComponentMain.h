@@ -39,6 +39,9 @@ public:
 
 private:
     void registerStatusMappings();
+    // A failure that is no installer exit ends the run with status 106 and
+    // its text for the host.
+    void keepUnexpectedFailure(const char* text);
     void openEngineeringLog();
     ComponentLogger::EngineeringLog* engineeringLogFile();
     bool retainEngineeringLog() const;

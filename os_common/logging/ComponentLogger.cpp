@@ -8,16 +8,7 @@
 namespace {
 
 // Holds one of the logger's mutexes; a failure to take it goes to the caller.
-class LoggerLock {
-public:
-    explicit LoggerLock(CommonMutex& mutex) : mutex_(mutex) { mutex_.lock(); }
-    ~LoggerLock() { mutex_.unlock(); }
-    LoggerLock(const LoggerLock&) = delete;
-    LoggerLock& operator=(const LoggerLock&) = delete;
-
-private:
-    CommonMutex& mutex_;
-};
+using LoggerLock = StreamLockGuard<CommonMutex>;
 
 void printTo(PrintInterface& stream, const char* format, va_list arguments)
 {

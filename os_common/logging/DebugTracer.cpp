@@ -7,6 +7,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "os_common/logging/SafeLogStreamBase.h"
 #include "os_common/threads/CommonRecursiveMutex.h"
 #include "os_dep_windows/synchronization/CommonConditionVariable.h"
 #include "os_dep_windows/synchronization/CommonMutex.h"
@@ -28,22 +29,8 @@ TracerState& state()
     return tracer;
 }
 
-class TracerGuard {
-public:
-    explicit TracerGuard(TracerLock& lock) : lock_(lock) { lock_.lock(); }
-    ~TracerGuard()
-    {
-        try {
-            lock_.unlock();
-        } catch (...) {
-        }
-    }
-    TracerGuard(const TracerGuard&) = delete;
-    TracerGuard& operator=(const TracerGuard&) = delete;
-
-private:
-    TracerLock& lock_;
-};
+// Holds the tracer lock; a failure to release it is ignored.
+using TracerGuard = StreamLockGuard<TracerLock>;
 
 } // namespace
 

@@ -1,7 +1,5 @@
 #include "os_common/logging/LogStreamBase.h"
 
-#include <cstring>
-
 #include "os_common/generic/TextFunctions.h"
 #include "os_common/timing/CommonTime.h"
 
@@ -16,10 +14,7 @@ int LogStreamBase::write(const char* data, int length)
 
 int LogStreamBase::write(const char* text)
 {
-    if (text == nullptr) {
-        return -1;
-    }
-    return write(text, static_cast<int>(std::strlen(text)));
+    return WriteInterface::write(text);
 }
 
 void LogStreamBase::append(const std::string& text)

@@ -1,8 +1,19 @@
 #include "os_common/operating_system/KernelInfo.h"
 
+#include <cstring>
+
 namespace {
+
 const char* const kSourceFile = "..\\os_common\\operating_system\\kernelInfo";
+
+// A field's text: at most 39 characters, even when a source left its last
+// byte unterminated.
+std::string fieldText(const char* field)
+{
+    return std::string(field, strnlen(field, UnameRecord::fieldSize - 1));
 }
+
+} // namespace
 
 KernelInfo::KernelInfo() : record_(std::make_unique<UnameRecord>()) {}
 
@@ -20,9 +31,9 @@ void KernelInfo::load(UnameInterface* source)
         throw NullUnameException(kSourceFile, __LINE__);
     }
     source->uname(record_.get());
-    name_ = record_->sysname;
-    node_ = record_->nodename;
-    release_ = record_->release;
-    version_ = record_->version;
-    architecture_ = record_->machine;
+    name_ = fieldText(record_->sysname);
+    node_ = fieldText(record_->nodename);
+    release_ = fieldText(record_->release);
+    version_ = fieldText(record_->version);
+    architecture_ = fieldText(record_->machine);
 }

@@ -138,6 +138,11 @@ void XmlHandlerParser::parseText(const std::string& text, XmlHandlerElement* ele
     XML_SetElementHandler(parser_, onStartElement, onEndElement);
     XML_SetCharacterDataHandler(parser_, onCharacterData);
 
+    // Without a real element to receive it the document is checked but
+    // nothing of it is kept.
+    if (element == nullptr) {
+        element = XmlHandlerElement::NullElement::instance();
+    }
     element->clear();
     receiver_ = element;
 
@@ -194,8 +199,12 @@ void XmlHandlerParser::startElement(const char16_t* name, const char16_t** attri
         element->setName(narrow(name));
     } else {
         XmlHandlerElement* parent = stack_.back();
-        parent->value_.clear();
+        parent->setValue(std::string());
         element = parent->addElement(narrow(name), std::string());
+        if (element == nullptr) {
+            // Below the null element nothing is added.
+            element = XmlHandlerElement::NullElement::instance();
+        }
     }
     for (std::size_t i = 0; attributes != nullptr && attributes[i] != nullptr; i += 2) {
         element->addAttribute(narrow(attributes[i]), narrow(attributes[i + 1]));
@@ -216,7 +225,8 @@ void XmlHandlerParser::characterData(const char16_t* data, int length)
         return;
     }
     XmlHandlerElement* target = stack_.empty() ? receiver_ : stack_.back();
-    if (target != nullptr && target->children_.empty()) {
+    // The shared null element never takes text.
+    if (target != nullptr && target != XmlHandlerElement::NullElement::instance() && target->children_.empty()) {
         target->value_ += narrow(data, static_cast<std::size_t>(length));
     }
 }

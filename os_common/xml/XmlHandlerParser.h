@@ -39,7 +39,8 @@ public:
     // Parses a complete document into the element, which becomes the
     // document's root element. On a syntax error the element is left empty and
     // FailedParseException carries the code, position and the offending line
-    // with a caret under the column.
+    // with a caret under the column. Into the null element (or no element) the
+    // document is only checked; nothing of it is kept.
     void parseText(const std::string& text, XmlHandlerElement* element);
     // Parses the rest of an open file (from its position to its end); the
     // file's position is restored afterwards.

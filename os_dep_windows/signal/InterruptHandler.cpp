@@ -1,6 +1,6 @@
 #include "os_dep_windows/signal/InterruptHandler.h"
 
-#include <cstdio>
+#include <unistd.h>
 
 static_assert(std::atomic<bool>::is_always_lock_free, "the interrupt flag must be safe to set in a signal handler");
 
@@ -9,9 +9,11 @@ std::atomic<bool> interruptRequested{false};
 void interruptHandler(int)
 {
     interruptRequested.store(true);
-    // The whole array, 80 bytes with its terminating zero, in one write to the
-    // unbuffered error stream.
+    // The whole array, 80 bytes with its terminating zero, in one unbuffered
+    // write to the error descriptor: a buffered stream may be locked by the
+    // thread the signal interrupted.
     static const char notice[] =
         "\nInterrupt detected, please wait while any active flash operations complete...\n";
-    std::fwrite(notice, 1, sizeof(notice), stderr);
+    const ssize_t written = ::write(STDERR_FILENO, notice, sizeof(notice));
+    static_cast<void>(written);
 }

@@ -65,12 +65,16 @@ void toSystemTime(int64_t unixUs, SYSTEMTIME* out) {
 } // namespace
 
 void Sleep(DWORD milliseconds) {
+    Scheduler& s = Scheduler::instance();
     if (milliseconds == 0) {
         plat::checkAbandoned();
+        {
+            Scheduler::Lock lock(s.mutex());
+            s.yieldIdle(lock);
+        }
         std::this_thread::yield();
         return;
     }
-    Scheduler& s = Scheduler::instance();
     Scheduler::Lock lock(s.mutex());
     s.wait(lock, s.self(lock), nullptr, 0, milliseconds, true, [] { return false; });
 }

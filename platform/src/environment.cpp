@@ -80,6 +80,7 @@ DWORD GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD size) {
         SetLastError(ERROR_ENVVAR_NOT_FOUND);
         return 0;
     }
+    SetLastError(ERROR_SUCCESS);  // tells an empty value from a missing one
     return plat::detail::copyOut(value, buffer, size);
 }
 
@@ -89,6 +90,7 @@ DWORD GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size) {
         SetLastError(ERROR_ENVVAR_NOT_FOUND);
         return 0;
     }
+    SetLastError(ERROR_SUCCESS);
     return plat::detail::copyOut(plat::detail::utf16ToAnsi(value), buffer, size);
 }
 

@@ -178,22 +178,23 @@ std::u16string hostToWindows(const std::string& hostPath) {
         return {};
     }
     const std::string text = full.string();
-    for (const sim::Drive& drive : sim::currentMachine()->drives) {
-        const std::string& folder = drive.folder;
-        if (text.compare(0, folder.size(), folder) != 0) {
-            continue;
-        }
-        if (text.size() != folder.size() && text[folder.size()] != '/') {
-            continue;
-        }
-        std::u16string out = std::u16string(1, static_cast<char16_t>(drive.letter)) + u":\\";
-        std::u16string tail = utf8ToUtf16(text.substr(std::min(text.size(), folder.size() + 1)));
-        for (char16_t& c : tail) {
-            if (c == u'/') {
-                c = u'\\';
+    const auto machine = sim::currentMachine();
+    for (const sim::Drive& drive : machine->drives) {
+        for (const std::string* folder : {&drive.folder, &drive.source}) {
+            if (folder->empty() || text.compare(0, folder->size(), *folder) != 0) {
+                continue;
             }
+            if (text.size() != folder->size() && text[folder->size()] != '/') {
+                continue;
+            }
+            std::u16string tail = utf8ToUtf16(text.substr(std::min(text.size(), folder->size() + 1)));
+            for (char16_t& c : tail) {
+                if (c == u'/') {
+                    c = u'\\';
+                }
+            }
+            return std::u16string(1, static_cast<char16_t>(drive.letter)) + u":\\" + tail;
         }
-        return out + tail;
     }
     return {};
 }

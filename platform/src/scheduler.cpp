@@ -1,6 +1,8 @@
 #include "scheduler.h"
 
 #include <chrono>
+#include <cstdio>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -75,7 +77,7 @@ void Scheduler::unregisterForeign(ThreadRecord* record) {
         --runnable_;
         record->done = true;
         record->exitCode = 0;
-        wakeAll(record);
+        wakeAll(static_cast<Object*>(record));
         advanceIfIdle();
         dead = release(record);
     }
@@ -139,6 +141,16 @@ void Scheduler::wake(ThreadRecord* t) {
     t->cv.notify_one();
 }
 
+void Scheduler::yieldIdle(Lock& lock) {
+    if (!virtual_.load()) {
+        return;
+    }
+    self(lock);
+    --runnable_;
+    advanceIfIdle();
+    ++runnable_;
+}
+
 void Scheduler::wakeStarted(ThreadRecord* t) {
     ++runnable_;
     t->cv.notify_one();
@@ -182,6 +194,15 @@ void Scheduler::park(Lock& lock, ThreadRecord* self, const void* const* keys, si
     --runnable_;
     advanceIfIdle();
     while (!self->wakePending) {
+        if (virtual_.load() && deadline != kNever) {
+            // A timed wait in virtual time that sees no progress for long in
+            // real time means a known thread is busy or blocked outside the
+            // stand-in: say which, once, to help find the hang.
+            if (self->cv.wait_for(lock, std::chrono::seconds(20)) == std::cv_status::timeout && !self->wakePending) {
+                reportStalledVirtualTime();
+            }
+            continue;
+        }
         if (virtual_.load() || deadline == kNever) {
             self->cv.wait(lock);
             continue;
@@ -205,6 +226,23 @@ void Scheduler::park(Lock& lock, ThreadRecord* self, const void* const* keys, si
             }
         }
     }
+}
+
+void Scheduler::reportStalledVirtualTime() {
+    if (stallReported_) {
+        return;
+    }
+    stallReported_ = true;
+    std::string running;
+    for (ThreadRecord* t : threads_) {
+        if (!t->blocked || t->wakePending) {
+            running += " " + std::to_string(t->id);
+        }
+    }
+    std::fprintf(stderr,
+                 "ostrel stand-in: virtual time has not moved for 20 s; threads still running:%s "
+                 "(a thread busy or blocked outside the stand-in holds virtual time)\n",
+                 running.c_str());
 }
 
 void Scheduler::advanceIfIdle() {
@@ -280,11 +318,15 @@ HANDLE Scheduler::createThread(ThreadRecord* record, DWORD* threadId, bool suspe
         // The creator becomes known too: virtual time must not run past it
         // while it goes on working.
         ThreadRecord* creator = self(lock);
-        if (creator->killed.load() && !unwinding()) {
+        if (creator->killed.load()) {
             delete record;
-            throw ThreadAbandoned{};
+            if (!unwinding()) {
+                throw ThreadAbandoned{};
+            }
+            // On its way out a killed thread starts no further work.
+            setLastErrorInternal(ERROR_OPERATION_ABORTED);
+            return nullptr;
         }
-        record->created = true;
         record->id = nextThreadId.fetch_add(4);
         record->refs = 2;  // the handle and the running thread
         record->suspendCount = suspended ? 1 : 0;
@@ -346,7 +388,7 @@ void Scheduler::threadMain(ThreadRecord* record) {
         record->done = true;
         threads_.erase(record);
         --runnable_;
-        wakeAll(record);
+        wakeAll(static_cast<Object*>(record));
         advanceIfIdle();
         dead = release(record);
     }

@@ -45,7 +45,6 @@ struct ThreadRecord : Object {
     DWORD id = 0;
     std::condition_variable cv;
     std::atomic<bool> killed{false};
-    bool created = false;      // started through CreateThread/_beginthreadex
     bool blocked = false;      // parked in the scheduler
     bool wakePending = false;  // woken and already counted runnable again
     bool cvSignaled = false;   // woken by a condition variable
@@ -95,6 +94,11 @@ public:
     void wakeOneConditionWaiter(const void* key);
     void wakeAllConditionWaiters(const void* key);
     void wake(ThreadRecord* t);
+    // A thread that only polls (Sleep(0)) counts as idle for that instant:
+    // when every other known thread is blocked or sleeping, virtual time
+    // moves to the earliest wake-up, so a polling loop cannot hold time
+    // still. The caller stays runnable.
+    void yieldIdle(Lock& lock);
     // Lets a created thread that is no longer suspended run. Lock held.
     void wakeStarted(ThreadRecord* t);
 
@@ -120,6 +124,7 @@ private:
     Scheduler();
     void park(Lock& lock, ThreadRecord* self, const void* const* keys, size_t keyCount, uint64_t deadline);
     void advanceIfIdle();
+    void reportStalledVirtualTime();
 
     std::mutex mutex_;
     std::unordered_set<ThreadRecord*> threads_;
@@ -128,6 +133,7 @@ private:
     uintptr_t nextHandle_ = 0x100;
     int runnable_ = 0;
     uint64_t parkSequence_ = 0;
+    bool stallReported_ = false;
     std::atomic<bool> virtual_{false};
     std::atomic<uint64_t> virtualNowUs_{0};
     std::atomic<int64_t> realOffsetUs_{0};

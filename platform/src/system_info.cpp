@@ -244,12 +244,15 @@ std::string hostName() { return machine()->hostName; }
 bool resolveHostName(const std::string& name, std::string* fullyQualified) {
     const auto m = machine();
     const std::u16string wanted = detail::utf8ToUtf16(name);
+    if (m->fullyQualifiedName.empty()) {
+        return false;  // a machine whose name does not resolve
+    }
     if (!detail::equalsIgnoringCase(wanted, detail::utf8ToUtf16(m->hostName)) &&
         !detail::equalsIgnoringCase(wanted, detail::utf8ToUtf16(m->fullyQualifiedName))) {
         return false;
     }
     if (fullyQualified != nullptr) {
-        *fullyQualified = m->fullyQualifiedName.empty() ? m->hostName : m->fullyQualifiedName;
+        *fullyQualified = m->fullyQualifiedName;
     }
     return true;
 }

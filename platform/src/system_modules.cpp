@@ -25,8 +25,12 @@ void registerSystemModules() {
                              {"GetProductInfo", proc(&GetProductInfo)},
                              {"GetVersion", proc(&GetVersion)},
                              {"GetVersionExW", proc(static_cast<BOOL (*)(OSVERSIONINFOW*)>(&GetVersionExW))},
-                             {"GetVersionExA", proc(static_cast<BOOL (*)(OSVERSIONINFOA*)>(&GetVersionExA))}});
-        sim::registerModule("ntdll.dll", {{"RtlGetNtVersionNumbers", proc(&RtlGetNtVersionNumbers)}});
+                             {"GetVersionExA", proc(static_cast<BOOL (*)(OSVERSIONINFOA*)>(&GetVersionExA))},
+                             {"VerifyVersionInfoA", proc(&VerifyVersionInfoA)},
+                             {"VerifyVersionInfoW", proc(&VerifyVersionInfoW)},
+                             {"VerSetConditionMask", proc(&VerSetConditionMask)}});
+        sim::registerModule("ntdll.dll", {{"RtlGetNtVersionNumbers", proc(&RtlGetNtVersionNumbers)},
+                                          {"VerSetConditionMask", proc(&VerSetConditionMask)}});
     });
 }
 

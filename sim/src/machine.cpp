@@ -99,6 +99,10 @@ Drive readDrive(const json& d, const fs::path& base, Machine& machine, const std
     fs::path source = fs::path(folder).is_absolute() ? fs::path(folder) : base / folder;
     std::error_code ec;
     if (field<bool>(d, "copy", false, path)) {
+        if (!fs::is_directory(source)) {
+            fail(path, "drive folder " + source.string() + " is not a folder");
+        }
+        drive.source = fs::canonical(source).string();
         // Runs work on a copy, so the described folder stays as it is.
         if (machine.ownedFolder.empty()) {
             machine.ownedFolder = makeTemporaryFolder();

@@ -4,6 +4,7 @@
 
 #include "os_common/hal/command/ataPassThrough16.h"
 #include "os_common/hal/command/ataRequest.h"
+#include "hal_test_helpers.h"
 
 using hal::AtaRequest;
 
@@ -11,13 +12,7 @@ namespace {
 
 std::string failureOf(const std::function<void()>& build)
 {
-    try {
-        build();
-    } catch (const RuntimeExceptionBase& e) {
-        EXPECT_EQ("..\\os_common\\hal\\command\\ataRequest", e.file());
-        return e.message() + "@" + std::to_string(e.line());
-    }
-    return "";
+    return haltest::failureOf("..\\os_common\\hal\\command\\ataRequest", build);
 }
 
 }  // namespace
@@ -51,6 +46,9 @@ TEST(AtaRequest, CommandTableAndConsistencyChecks)
         {0x08, 0, 0, 0, true, 512, countBuffer},
         {0x08, 0, 0, 1, true, 512, sizeDirection},
         {0x08, 0, 0, 0, false, 0, ""},
+        {0x92, 0x0F, 0, 0, false, 0, ""},  // activation moves no data
+        {0x92, 0x0F, 0, 1, true, 512, sizeDirection},
+        {0x93, 0x03, 0, 0, false, 0, sizeDirection},
         {0x92, 0x103, 0, 1, true, 512, tooLarge28},
         {0x92, 0x03, 0, 0x101, true, 0x101 * 512, tooLarge28},
         {0x92, 0x03, uint64_t{1} << 28, 1, true, 512, tooLarge28},
@@ -133,6 +131,16 @@ TEST(AtaRequest, FromPassThroughCdbKeepsEveryLbaBit)
     hal::ATADeviceReset reset;
     AtaRequest fromReset(reset.getCdb(), nullptr, 0);
     EXPECT_EQ(5u, fromReset.u32Direction);
+
+    // The activation that ends a deferred download goes without data.
+    offset = 0;
+    remaining = 0;
+    download.nextSegment(0x0F, offset, remaining);
+    AtaRequest fromActivation(download.getCdb(), nullptr, 0);
+    EXPECT_EQ(5u, fromActivation.u32Direction);
+    EXPECT_EQ(0x0F, fromActivation.currentTaskFile.bFeature);
+    EXPECT_EQ(0x92, fromActivation.currentTaskFile.bCommand);
+    EXPECT_EQ(nullptr, fromActivation.pData);
 
     const uint8_t notPassThrough[16] = {0x12};
     EXPECT_THROW(AtaRequest(notPassThrough, nullptr, 0), AtaRequest::UnsupportedCommandFeatureException);

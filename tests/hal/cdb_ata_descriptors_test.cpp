@@ -5,29 +5,11 @@
 #include <vector>
 
 #include "os_common/hal/command/ataPassThrough16.h"
+#include "hal_test_helpers.h"
 
-using hal::CDBInterface;
+using haltest::cdbOf;
+using haltest::reasonOf;
 using testing::ElementsAreArray;
-
-namespace {
-
-std::vector<uint8_t> cdbOf(const CDBInterface& d)
-{
-    const uint8_t* p = d.getCdb();
-    return p ? std::vector<uint8_t>(p, p + d.getCdbLength()) : std::vector<uint8_t>{};
-}
-
-std::string reasonOf(const std::function<void()>& build)
-{
-    try {
-        build();
-    } catch (const CDBInterface::InvalidCDBParametersException& e) {
-        return e.details();
-    }
-    return "";
-}
-
-}  // namespace
 
 TEST(AtaPassThroughDescriptors, NamedCommandsBuildTheirCdbs)
 {

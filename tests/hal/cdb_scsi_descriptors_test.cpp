@@ -10,33 +10,11 @@
 #include "os_common/hal/command/qjDiagnosticFWBase.h"
 #include "os_common/hal/command/readWriteBufferBase.h"
 #include "os_common/hal/command/reportSupportedOpCodes.h"
+#include "hal_test_helpers.h"
 
-using hal::CDBInterface;
+using haltest::cdbOf;
+using haltest::reasonOf;
 using testing::ElementsAreArray;
-using testing::HasSubstr;
-
-namespace {
-
-std::vector<uint8_t> cdbOf(const CDBInterface& d)
-{
-    const uint8_t* p = d.getCdb();
-    return p ? std::vector<uint8_t>(p, p + d.getCdbLength()) : std::vector<uint8_t>{};
-}
-
-// Runs `build` and returns the reason text of the InvalidCDBParametersException
-// it throws ("" when it throws nothing).
-std::string reasonOf(const std::function<void()>& build)
-{
-    try {
-        build();
-    } catch (const CDBInterface::InvalidCDBParametersException& e) {
-        EXPECT_STREQ("CDB was created with invalid parameters", e.message().c_str());
-        return e.details();
-    }
-    return "";
-}
-
-}  // namespace
 
 TEST(ScsiDescriptors, BuildTheDocumentedCdbs)
 {

@@ -5,26 +5,14 @@
 #include "os_common/generic/TextFunctions.h"
 #include "os_common/hal/deviceBase.h"
 #include "os_common/hal/flashDevice.h"
+#include "hal_test_helpers.h"
 #include "storage_api_double.h"
 
 using hal::DeviceBase;
-using haltest::StorageApiDouble;
 
 namespace {
 
-struct DescriptionFixture : testing::Test {
-    StorageApiDouble api;
-    hal::FlashDeviceBase root{"", nullptr};
-
-    ~DescriptionFixture() override { root.deleteTree(); }
-
-    template <typename Node = hal::FlashDeviceBase>
-    Node* make(const std::string& id, const std::string& type)
-    {
-        api.add(id, "", type);
-        return new Node(id, &api);
-    }
-
+struct DescriptionFixture : haltest::TreeFixture {
     DeviceBase* controller()
     {
         DeviceBase* ctrl = make<hal::FlashDevice::Ctrl>("C", api.CtrlAttrNameType);

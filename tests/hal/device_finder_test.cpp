@@ -2,28 +2,17 @@
 
 #include "os_common/hal/deviceBase.h"
 #include "os_common/hal/flashDevice.h"
+#include "hal_test_helpers.h"
 #include "storage_api_double.h"
 
 using hal::DeviceBase;
-using hal::DeviceSet;
-using haltest::StorageApiDouble;
+using haltest::idsOf;
 
 namespace {
 
-std::vector<std::string> idsOf(const DeviceSet& set)
-{
-    std::vector<std::string> ids;
-    for (const DeviceBase* d : set) {
-        ids.push_back(d->getId());
-    }
-    return ids;
-}
-
 // A controller "C" with drives of each interface below it, ids chosen so
 // that set order differs from tree order.
-struct FinderFixture : testing::Test {
-    StorageApiDouble api;
-    hal::FlashDeviceBase root{"", nullptr};
+struct FinderFixture : haltest::TreeFixture {
     DeviceBase* ctrl = nullptr;
 
     FinderFixture()
@@ -37,7 +26,6 @@ struct FinderFixture : testing::Test {
         api.set("S", api.SEPAttrProduct, "Shelf One");
         sep->addAssociate(make("X", api.PhysicalDriveAttrNameType, api.PhysicalDriveAttrInterfaceValueSSSAS));
     }
-    ~FinderFixture() override { root.deleteTree(); }
 
     DeviceBase* make(const std::string& id, const std::string& type, const std::string& interface)
     {

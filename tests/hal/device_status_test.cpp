@@ -4,25 +4,14 @@
 
 #include "os_common/hal/deviceBase.h"
 #include "os_common/hal/flashDevice.h"
+#include "hal_test_helpers.h"
 #include "storage_api_double.h"
 
 using hal::DeviceBase;
-using haltest::StorageApiDouble;
 
 namespace {
 
-struct StatusFixture : testing::Test {
-    StorageApiDouble api;
-    hal::FlashDeviceBase root{"", nullptr};
-
-    ~StatusFixture() override { root.deleteTree(); }
-
-    template <typename Node = hal::FlashDeviceBase>
-    DeviceBase* make(const std::string& id, const std::string& type)
-    {
-        api.add(id, "", type);
-        return new Node(id, &api);
-    }
+struct StatusFixture : haltest::TreeFixture {
 };
 
 }  // namespace

@@ -1,24 +1,17 @@
 #include <gtest/gtest.h>
 
 #include "os_common/hal/deviceTreeBuilder.h"
+#include "hal_test_helpers.h"
 #include "storage_api_double.h"
 
 using hal::DeviceBase;
 using hal::DeviceSet;
 using hal::FlashDevice;
+using haltest::idsOf;
 using haltest::StorageApiDouble;
 using Builder = hal::DeviceTreeBuilder<hal::FlashDevice>;
 
 namespace {
-
-std::vector<std::string> idsOf(const DeviceSet& set)
-{
-    std::vector<std::string> ids;
-    for (const DeviceBase* d : set) {
-        ids.push_back(d->getId());
-    }
-    return ids;
-}
 
 DeviceBase* child(const DeviceBase* parent, const std::string& id)
 {
@@ -32,10 +25,7 @@ DeviceBase* child(const DeviceBase* parent, const std::string& id)
 
 // A controller with an array holding one drive, an enclosure processor and a
 // port that the drive is associated with.
-struct BuilderFixture : testing::Test {
-    StorageApiDouble api;
-    hal::FlashDeviceBase root{"", nullptr};
-
+struct BuilderFixture : haltest::TreeFixture {
     BuilderFixture()
     {
         api.add("C", "", api.CtrlAttrNameType);
@@ -46,7 +36,6 @@ struct BuilderFixture : testing::Test {
         api.add("H", "", api.HbaAttrNameType);
         api.associate("D", "P");
     }
-    ~BuilderFixture() override { root.deleteTree(); }
 
     void build(StorageApiDouble& with)
     {
@@ -118,6 +107,47 @@ TEST_F(BuilderFixture, NodesOfAnotherInterfaceAreNeverReused)
     build(other);
     ASSERT_EQ(std::vector<std::string>{"C"}, idsOf(root.getChildren()));
     EXPECT_EQ(&other, child(&root, "C")->getInterface());
+    root.deleteTree();
+}
+
+// A node that counts the live instances, to see which nodes a build frees.
+struct CountedNode : hal::FlashDeviceBase {
+    static inline int live = 0;
+    CountedNode(const std::string& id, StorageApiDouble* api) : hal::FlashDeviceBase(id, api) { ++live; }
+    ~CountedNode() override { --live; }
+};
+
+TEST_F(BuilderFixture, OldNodesOfAnotherInterfaceAreFreedWhenTheirIdsComeBack)
+{
+    // An old tree C -> D with D associated with P, all made with `api`.
+    auto oldTree = [&] {
+        DeviceBase* drive = root.addChild(new CountedNode("C", &api))->addChild(new CountedNode("D", &api));
+        drive->addAssociate(new CountedNode("P", &api));
+        ASSERT_EQ(3, CountedNode::live);
+    };
+    // The new interface lists the same ids, D reached as child and as associate.
+    StorageApiDouble other;
+    other.add("C", "", other.CtrlAttrNameType);
+    other.add("D", "C", other.PhysicalDriveAttrNameType);
+    other.add("P", "C", other.PortAttrNameType);
+    other.associate("P", "D");
+    oldTree();
+    build(other);
+    EXPECT_EQ(0, CountedNode::live);
+    DeviceSet all;
+    root.collectSubtree(all);
+    EXPECT_EQ((std::vector<std::string>{"C", "D", "P"}), idsOf(all));
+    for (const DeviceBase* node : all) {
+        EXPECT_EQ(&other, node->getInterface()) << node->getId();
+    }
+
+    // A controller listed twice is caught even while old nodes share its id.
+    root.deleteTree();
+    oldTree();
+    other.add("E", "", other.EnclosureAttrNameType);
+    other.device("C").alsoUnder = {"E"};
+    EXPECT_THROW(build(other), Builder::DuplicateDeviceException);
+    EXPECT_EQ(0, CountedNode::live);
     root.deleteTree();
 }
 

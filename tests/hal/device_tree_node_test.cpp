@@ -4,35 +4,17 @@
 
 #include "os_common/hal/deviceBase.h"
 #include "os_common/hal/flashDevice.h"
+#include "hal_test_helpers.h"
 #include "storage_api_double.h"
 
 using hal::DeviceBase;
 using hal::DeviceSet;
-using haltest::StorageApiDouble;
+using haltest::idsOf;
 
 namespace {
 
-std::vector<std::string> idsOf(const DeviceSet& set)
-{
-    std::vector<std::string> ids;
-    for (const DeviceBase* d : set) {
-        ids.push_back(d->getId());
-    }
-    return ids;
-}
-
 // Nodes over a scripted interface; the root has no interface and owns the tree.
-struct NodeFixture : testing::Test {
-    StorageApiDouble api;
-    hal::FlashDeviceBase root{"", nullptr};
-
-    ~NodeFixture() override { root.deleteTree(); }
-
-    DeviceBase* node(const std::string& id, const std::string& type)
-    {
-        api.add(id, "", type);
-        return new hal::FlashDeviceBase(id, &api);
-    }
+struct NodeFixture : haltest::TreeFixture {
 };
 
 }  // namespace
@@ -51,12 +33,12 @@ TEST_F(NodeFixture, DeviceTypeFromAttrType)
         {&api.CtrlAttrFirmware, 0},
     };
     for (const auto& [type, code] : table) {
-        std::unique_ptr<DeviceBase> d(node("x", *type));
+        std::unique_ptr<DeviceBase> d(make("x", *type));
         EXPECT_EQ(code, d->getDeviceType()) << *type;
         EXPECT_EQ(code >= 7 && code <= 10, d->host == d.get()) << *type;
     }
     // A host bus adapter reads as its adapter type; without one it is generic.
-    std::unique_ptr<DeviceBase> hba(node("hba", api.HbaAttrNameType));
+    std::unique_ptr<DeviceBase> hba(make("hba", api.HbaAttrNameType));
     EXPECT_EQ(7, hba->getDeviceType());
     api.set("hba", api.HbaAttrAdapterType, api.HbaAttrAdapterTypeValueCsmi);
     EXPECT_EQ(8, hba->getDeviceType());
@@ -65,10 +47,10 @@ TEST_F(NodeFixture, DeviceTypeFromAttrType)
 
 TEST_F(NodeFixture, HostRuleAndLinks)
 {
-    DeviceBase* ctrl = root.addChild(node("C", api.CtrlAttrNameType));
-    DeviceBase* enclosure = ctrl->addChild(node("E", api.EnclosureAttrNameType));
-    DeviceBase* drive = enclosure->addChild(node("D", api.PhysicalDriveAttrNameType));
-    DeviceBase* port = node("P", api.PortAttrNameType);
+    DeviceBase* ctrl = root.addChild(make("C", api.CtrlAttrNameType));
+    DeviceBase* enclosure = ctrl->addChild(make("E", api.EnclosureAttrNameType));
+    DeviceBase* drive = enclosure->addChild(make("D", api.PhysicalDriveAttrNameType));
+    DeviceBase* port = make("P", api.PortAttrNameType);
     drive->addAssociate(port);
 
     EXPECT_EQ(ctrl, ctrl->host);
@@ -79,7 +61,7 @@ TEST_F(NodeFixture, HostRuleAndLinks)
     EXPECT_EQ(drive, port->parent);  // an associate without parent takes one
 
     // An associate that already has a parent keeps it; a child always takes the new one.
-    DeviceBase* other = root.addChild(node("O", api.ArrayAttrNameType));
+    DeviceBase* other = root.addChild(make("O", api.ArrayAttrNameType));
     other->addAssociate(drive);
     EXPECT_EQ(enclosure, drive->parent);
     other->addChild(port);
@@ -101,10 +83,10 @@ TEST_F(NodeFixture, HostRuleAndLinks)
 
 TEST_F(NodeFixture, LinkErrorsLeaveBothNodesUnchanged)
 {
-    DeviceBase* ctrl = root.addChild(node("C", api.CtrlAttrNameType));
-    DeviceBase* drive = ctrl->addChild(node("D", api.PhysicalDriveAttrNameType));
-    std::unique_ptr<DeviceBase> twin(node("D", api.PhysicalDriveAttrNameType));
-    std::unique_ptr<DeviceBase> sameId(node("C", api.PhysicalDriveAttrNameType));
+    DeviceBase* ctrl = root.addChild(make("C", api.CtrlAttrNameType));
+    DeviceBase* drive = ctrl->addChild(make("D", api.PhysicalDriveAttrNameType));
+    std::unique_ptr<DeviceBase> twin(make("D", api.PhysicalDriveAttrNameType));
+    std::unique_ptr<DeviceBase> sameId(make("C", api.PhysicalDriveAttrNameType));
 
     EXPECT_THROW(ctrl->addChild(nullptr), DeviceBase::InvalidNullPointerException);
     EXPECT_THROW(ctrl->addAssociate(nullptr), DeviceBase::InvalidNullPointerException);
@@ -130,9 +112,9 @@ TEST_F(NodeFixture, LinkErrorsLeaveBothNodesUnchanged)
 
 TEST_F(NodeFixture, TreeOperationsOnlyFromTheRoot)
 {
-    DeviceBase* ctrl = root.addChild(node("C", api.CtrlAttrNameType));
-    DeviceBase* drive = ctrl->addChild(node("D", api.PhysicalDriveAttrNameType));
-    DeviceBase* port = node("P", api.PortAttrNameType);
+    DeviceBase* ctrl = root.addChild(make("C", api.CtrlAttrNameType));
+    DeviceBase* drive = ctrl->addChild(make("D", api.PhysicalDriveAttrNameType));
+    DeviceBase* port = make("P", api.PortAttrNameType);
     drive->addAssociate(port);
 
     EXPECT_THROW(ctrl->deleteTree(), DeviceBase::NonRootTreeDeleteException);
@@ -162,7 +144,7 @@ TEST_F(NodeFixture, TreeOperationsOnlyFromTheRoot)
 
 TEST_F(NodeFixture, CommonReaders)
 {
-    std::unique_ptr<DeviceBase> ctrl(node("C", api.CtrlAttrNameType));
+    std::unique_ptr<DeviceBase> ctrl(make("C", api.CtrlAttrNameType));
     api.set("C", api.CtrlAttrSubSystemIdHex, " 1234ABCD ");
     api.set("C", api.CtrlAttrFirmware, "7.10");
     api.set("C", api.CtrlAttrCPLDRevision, "0x0C");
@@ -172,7 +154,7 @@ TEST_F(NodeFixture, CommonReaders)
     api.set("C", api.CtrlAttrSubSystemIdHex, "12AB34");
     EXPECT_EQ("12AB34", ctrl->getProductId());
 
-    std::unique_ptr<DeviceBase> drive(node("D", api.PhysicalDriveAttrNameType));
+    std::unique_ptr<DeviceBase> drive(make("D", api.PhysicalDriveAttrNameType));
     api.set("D", api.PhysicalDriveAttrModel, "ACME   X123 ");
     EXPECT_EQ("X123", drive->getModel());
     EXPECT_EQ("X123", drive->getProductId());
@@ -180,7 +162,7 @@ TEST_F(NodeFixture, CommonReaders)
     api.set("D", api.PhysicalDriveAttrModel, "X123");
     EXPECT_EQ("X123", drive->getModel());
 
-    std::unique_ptr<DeviceBase> hba(node("H", api.HbaAttrNameType));
+    std::unique_ptr<DeviceBase> hba(make("H", api.HbaAttrNameType));
     api.set("H", api.HbaAttrPciDeviceID, "0x028F");
     EXPECT_EQ("0x028F", hba->getProductId());
 
@@ -197,12 +179,12 @@ TEST_F(NodeFixture, CommonReaders)
 
 TEST_F(NodeFixture, RefreshVisitsChildrenDepthFirstThenAssociates)
 {
-    DeviceBase* ctrl = root.addChild(node("C", api.CtrlAttrNameType));
-    DeviceBase* array = ctrl->addChild(node("A", api.ArrayAttrNameType));
-    array->addChild(node("L", api.LunAttrNameType));
-    DeviceBase* port = node("P", api.PortAttrNameType);
+    DeviceBase* ctrl = root.addChild(make("C", api.CtrlAttrNameType));
+    DeviceBase* array = ctrl->addChild(make("A", api.ArrayAttrNameType));
+    array->addChild(make("L", api.LunAttrNameType));
+    DeviceBase* port = make("P", api.PortAttrNameType);
     ctrl->addAssociate(port);
-    port->addChild(node("Q", api.PhysicalDriveAttrNameType));
+    port->addChild(make("Q", api.PhysicalDriveAttrNameType));
 
     ctrl->refreshAndReenumerate();
     EXPECT_EQ((std::vector<std::string>{"L", "A", "P", "reenumerate C"}), api.refreshed);

@@ -223,6 +223,23 @@ TEST_F(DriveFixture, ActivationSelectionKeepsModes5And7ByRevision)
     EXPECT_EQ(2u, d->countWriteBufferModes(0));
 }
 
+TEST_F(DriveFixture, UnchosenKindTakesTheDeferredBranchesWithoutTheDirectFlashFallback)
+{
+    // Behind a direct-flash controller, a drive that activates only after a
+    // later event keeps modes 0x07 and 0x05 for kind 1 by the fallback alone.
+    FlashDevice::Disk* d = drive("D", ctrl, api.PhysicalDriveAttrInterfaceValueSAS);
+    api.set("D", api.PhysicalDriveAttrSuppWrBufModes, "24");  // modes 0x07 and 0x05
+    api.set("D", api.PhysicalDriveAttrSPCRev, "6");
+    api.set("D", api.PhysicalDriveAttrActivateUcode, "2");
+    std::vector<WriteBufferModeEntry> entries;
+    EXPECT_TRUE(d->collectWriteBufferModes(1, entries));
+    EXPECT_EQ((std::vector<WriteBufferModeEntry>{{0, 0x07, 0}, {0, 0x05, 0}}), entries);
+    ASSERT_EQ(2, d->flashKind);
+    EXPECT_FALSE(d->getWriteBufferModes(entries));
+    EXPECT_TRUE(entries.empty());
+    EXPECT_FALSE(d->supportsFlashKind(2));
+}
+
 TEST_F(DriveFixture, DeferredActivationSelection)
 {
     FlashDevice::Disk* sas = drive("D", hba, api.PhysicalDriveAttrInterfaceValueSAS);

@@ -9,6 +9,7 @@
 #include "os_common/hal/command/scsiCommandBase.h"
 #include "os_common/hal/command/scsiRequestSupport.h"
 #include "velk/system/SCSIDevice.h"
+#include "hal_test_helpers.h"
 
 using hal::SCSIRequestSupport;
 using Interface::SysMod::Command::SCSIRequest;
@@ -27,13 +28,7 @@ hal::ReadBuffer readSegment(uint64_t offset, uint64_t size)
 // Which exception the construction throws, by message ("" for none).
 std::string failureOf(const std::function<void()>& construct)
 {
-    try {
-        construct();
-    } catch (const RuntimeExceptionBase& e) {
-        EXPECT_EQ("..\\os_common\\hal\\command\\scsiRequestSupport", e.file());
-        return e.message() + "@" + std::to_string(e.line());
-    }
-    return "";
+    return haltest::failureOf("..\\os_common\\hal\\command\\scsiRequestSupport", construct);
 }
 
 }  // namespace
@@ -154,6 +149,7 @@ public:
         }
         return scsiStatus == 0;
     }
+    bool Query() override { return false; }
     bool RescanBus() override { return false; }
     bool SupportsSMP() override { return false; }
     bool ExecuteSMP(SMPCommand&) override { return false; }
@@ -204,6 +200,20 @@ TEST(ScsiCommands, RetryOnceUnlessIllegalRequestInvalidOpcodeOrField)
         EXPECT_EQ(c.requests, device.requests) << int(c.status) << "/" << int(c.asc) << "/" << int(c.ascq);
         EXPECT_EQ(c.status, command.GetRequest()->bScsiStatus);
         EXPECT_EQ(30u, command.GetTimeout());
+    }
+
+    // Without more than 13 bytes of sense data the rejection is not recognised.
+    for (const uint32_t senseLength : {0u, 13u}) {
+        ScriptedScsiDevice device;
+        device.illegalRequest(0x24, 0x00);
+        hal::TestUnitReady tur;
+        hal::ScsiNoDataCommand command(&tur);
+        uint8_t sense[13] = {};
+        if (senseLength != 0) {
+            command.fillRequest(*command.GetRequest(), sense, senseLength);
+        }
+        EXPECT_FALSE(command.execute(device));
+        EXPECT_EQ(2, device.requests) << senseLength;
     }
 }
 

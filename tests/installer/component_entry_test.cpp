@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,6 +12,7 @@
 #include "platform/environment.h"
 #include "platform/file.h"
 #include "platform/testing.h"
+#include "startup_fixture.h"
 
 namespace {
 
@@ -26,33 +26,17 @@ protected:
         plat::test::setCommandLine(u"C:\\Kestrum\\kestrum_host.exe");
         // Start-up needs a component description file in the current
         // directory; its file name element makes the component "Component".
-        if (FILE* file = _wfopen(u"C:\\ZKENTRY1.xml", u"wb")) {
-            std::fputs("<c><filename>Component.xml</filename><version value=\"1.00\"/><category key=\"1\"/>"
-                       "<name><name_xlate lang=\"en\">Entry</name_xlate></name><alt_name><alt_name_xlate "
-                       "lang=\"en\">Entry</alt_name_xlate></alt_name><sw_keys><sw_keys_and><sw_key name=\"M\">"
-                       "<sw_key_expectedpath>SAS</sw_key_expectedpath></sw_key></sw_keys_and></sw_keys></c>",
-                       file);
-            std::fclose(file);
-        }
+        installertest::writeFile(u"C:\\ZKENTRY1.xml",
+                                 "<c><filename>Component.xml</filename><version value=\"1.00\"/><category key=\"1\"/>"
+                                 "<name><name_xlate lang=\"en\">Entry</name_xlate></name><alt_name><alt_name_xlate "
+                                 "lang=\"en\">Entry</alt_name_xlate></alt_name><sw_keys><sw_keys_and><sw_key "
+                                 "name=\"M\"><sw_key_expectedpath>SAS</sw_key_expectedpath></sw_key></sw_keys_and>"
+                                 "</sw_keys></c>");
     }
 
     void TearDown() override { DllMain(nullptr, DLL_PROCESS_DETACH, nullptr); }
 
     static std::string hostHistory() { return getComponentMain()->Logger().hostStream()->getHistory(); }
-
-    static std::string readWindowsFile(const std::u16string& path)
-    {
-        std::string text;
-        if (FILE* file = _wfopen(path.c_str(), u"rb")) {
-            char chunk[1024];
-            size_t read = 0;
-            while ((read = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-                text.append(chunk, read);
-            }
-            std::fclose(file);
-        }
-        return text;
-    }
 
     static std::u16string install(int& status, UINT capacity = 4096)
     {
@@ -168,7 +152,7 @@ TEST_F(ComponentEntry, StartUpFailureIsReportedAndKeepsTheEngineeringLog)
     const std::u16string text = install(status);
     EXPECT_EQ(status, 0);
     const std::string details = getComponentMain()->GetDetails();
-    EXPECT_EQ(details.rfind("Failed to open stream\n\tstream at <Q:\\ridurerad\\log\\\\Component_", 0), 0u) << details;
+    EXPECT_EQ(details.rfind("Failed to open stream\n\tstream at <Q:\\ridurerad\\log\\\\", 0), 0u) << details;
     EXPECT_NE(details.find(")\n" + kFatal + "\n"), std::string::npos) << details;
     EXPECT_EQ(text, Ostrel::widenForHost(Ostrel::toHostLineEnds(details)));
 }
@@ -179,7 +163,7 @@ TEST_F(ComponentEntry, SuccessfulRunDeletesTheEngineeringLog)
     auto* file = dynamic_cast<ComponentLogger::EngineeringLog*>(getComponentMain()->Logger().engineeringLog());
     ASSERT_NE(file, nullptr);
     const std::string path = file->getPath();
-    ASSERT_NE(path.find("C:\\ridurerad\\log\\\\Component_"), std::string::npos) << path;
+    ASSERT_EQ(path.rfind("C:\\ridurerad\\log\\\\", 0), 0u) << path;
     const std::u16string widePath(path.begin(), path.end());
     EXPECT_NE(GetFileAttributesW(widePath.c_str()), INVALID_FILE_ATTRIBUTES);
 
@@ -208,6 +192,39 @@ TEST_F(ComponentEntry, LogFailureDuringTheRunEndsAsFatalErrorInsideTheExport)
     EXPECT_EQ(text, Ostrel::widenForHost(Ostrel::toHostLineEnds(details)));
 }
 
+TEST_F(ComponentEntry, HelpEndsStartUpAndReportsNotAttempted)
+{
+    plat::test::setCommandLine(u"C:\\Kestrum\\kestrum_host.exe /?");
+    ASSERT_EQ(DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr), TRUE);
+    EXPECT_FALSE(getComponentMain()->IsInitialized());
+    EXPECT_EQ(getComponentMain()->GetExitStatus(), 10);
+
+    int status = -1;
+    const std::u16string text = install(status);
+    EXPECT_EQ(status, 3);
+    const std::string details = getComponentMain()->GetDetails();
+    EXPECT_EQ(details.substr(details.size() - kNotAttempted.size() - 1), kNotAttempted + "\n") << details;
+}
+
+TEST_F(ComponentEntry, VerboseLogOptionKeepsTheEngineeringLog)
+{
+    plat::test::setCommandLine(u"C:\\Kestrum\\kestrum_host.exe /verbose_log");
+    ASSERT_EQ(DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr), TRUE);
+    ASSERT_TRUE(getComponentMain()->IsInitialized());
+    auto* file = dynamic_cast<ComponentLogger::EngineeringLog*>(getComponentMain()->Logger().engineeringLog());
+    ASSERT_NE(file, nullptr);
+    const std::string path = file->getPath();
+
+    int status = -1;
+    install(status);
+    EXPECT_EQ(status, 3);
+    const std::u16string widePath(path.begin(), path.end());
+    const std::string log = installertest::readFile(widePath);
+    EXPECT_NE(log.find("Internal Exit Status: 2\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("See log at " + path + "\r\n"), std::string::npos) << log;
+    EXPECT_NE(hostHistory().find("See log at " + path + "\r\n"), std::string::npos);
+}
+
 TEST_F(ComponentEntry, UnloadWithoutInstallStillCleansUp)
 {
     ASSERT_EQ(DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr), TRUE);
@@ -220,9 +237,19 @@ TEST_F(ComponentEntry, UnloadWithoutInstallStillCleansUp)
     // log was closed and deleted, which the component log records.
     const std::u16string widePath(path.begin(), path.end());
     EXPECT_EQ(GetFileAttributesW(widePath.c_str()), INVALID_FILE_ATTRIBUTES);
-    const std::string componentLog = readWindowsFile(u"C:\\ridurerad\\log\\brlsetup.log");
+    const std::string componentLog = installertest::readFile(u"C:\\ridurerad\\log\\brlsetup.log");
     EXPECT_NE(componentLog.find("Deleting engineering log file on successful completion"), std::string::npos)
         << componentLog;
+}
+
+TEST_F(ComponentEntry, HostLogTextReachesTheComponentLogLiterally)
+{
+    ASSERT_EQ(DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr), TRUE);
+    // Format directives in the text are written as they stand.
+    componentLogCallback(u"50% done %s %n %d\r\n");
+    ASSERT_EQ(DllMain(nullptr, DLL_PROCESS_DETACH, nullptr), TRUE);
+    const std::string componentLog = installertest::readFile(u"C:\\ridurerad\\log\\brlsetup.log");
+    EXPECT_NE(componentLog.find("50% done %s %n %d\r\n"), std::string::npos) << componentLog;
 }
 
 TEST_F(ComponentEntry, UnloadDeletesTheStorageInterfaceObject)

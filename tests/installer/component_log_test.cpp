@@ -1,27 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "Source/basecomp/CmpLog.h"
 #include "platform/file.h"
 #include "platform/testing.h"
+#include "startup_fixture.h"
 
 namespace {
-
-std::string readWindowsFile(const std::u16string& path)
-{
-    std::string text;
-    if (FILE* file = _wfopen(path.c_str(), u"rb")) {
-        char chunk[1024];
-        size_t read = 0;
-        while ((read = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-            text.append(chunk, read);
-        }
-        std::fclose(file);
-    }
-    return text;
-}
 
 TEST(ComponentLog, DefaultEntriesLieInTheSystemDriveLogFolder)
 {
@@ -61,8 +47,8 @@ TEST(ComponentLog, DestinationsAndSeverities)
         ASSERT_EQ(log.Open(), 0u);
         log.Log(c.destination, c.severity, "..\\Source\\basecomp\\BaseComponent.cpp", 121, "%s", "text");
         ASSERT_EQ(log.Close(), 0u);
-        EXPECT_EQ(readWindowsFile(u"C:\\ridurerad\\log\\brlsetup.log"), c.main) << c.destination;
-        const std::string verbose = readWindowsFile(u"C:\\ridurerad\\log\\verbose.log");
+        EXPECT_EQ(installertest::readFile(u"C:\\ridurerad\\log\\brlsetup.log"), c.main) << c.destination;
+        const std::string verbose = installertest::readFile(u"C:\\ridurerad\\log\\verbose.log");
         EXPECT_EQ(!verbose.empty(), c.verbose) << c.destination;
         if (c.destination == 1) {
             EXPECT_EQ(verbose.front(), '[');
@@ -79,7 +65,7 @@ TEST(ComponentLog, MainLogIsAppendedAcrossRuns)
         ASSERT_EQ(log.Open(), 0u);
         log.Log(0, 0, nullptr, 0, "%s", line);
     }
-    EXPECT_EQ(readWindowsFile(u"C:\\ridurerad\\log\\brlsetup.log"), "first\r\nsecond\r\n");
+    EXPECT_EQ(installertest::readFile(u"C:\\ridurerad\\log\\brlsetup.log"), "first\r\nsecond\r\n");
 }
 
 } // namespace

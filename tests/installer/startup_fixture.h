@@ -56,6 +56,13 @@ inline std::string readFile(const std::u16string& path)
     return text;
 }
 
+// A logger whose terminal buffers the tests read.
+class TestLogger : public ComponentLogger {
+public:
+    std::string consoleText() const { return consoleBuffer_.str(); }
+    std::string errorText() const { return errorBuffer_.str(); }
+};
+
 // A complete component description file with the given file name element.
 inline std::string componentXml(const std::string& fileName = "ZK100234.xml", const std::string& category = "2900213")
 {
@@ -78,7 +85,7 @@ protected:
     void SetUp() override
     {
         plat::test::resetMachine();
-        logger = std::make_unique<ComponentLogger>();
+        logger = std::make_unique<TestLogger>();
         installer = std::make_unique<TestInstaller>(logger.get());
     }
 
@@ -101,11 +108,19 @@ protected:
         installer->parseArguments(static_cast<int>(argv.size()), argv.data());
     }
 
-    std::string host() const { return logger->hostStream()->getHistory(); }
-    std::string errors() const { return logger->errorStream()->getHistory(); }
-    std::string engineeringLog() const { return logger->engineeringLog()->getHistory(); }
+    // What each stream received, with its line ends back to "\n".
+    std::string host() const { return unix(logger->hostStream()->getHistory()); }
+    std::string console() const { return unix(logger->consoleText()); }
+    std::string errors() const { return unix(logger->errorText()); }
+    std::string engineeringLog() const { return unix(logger->engineeringLog()->getHistory()); }
 
-    std::unique_ptr<ComponentLogger> logger;
+    static std::string unix(std::string text)
+    {
+        std::erase(text, '\r');
+        return text;
+    }
+
+    std::unique_ptr<TestLogger> logger;
     std::unique_ptr<TestInstaller> installer;
 };
 

@@ -56,7 +56,12 @@ TEST_F(MachineDescription, ExampleMachineGivesItsIdentity) {
     FILE* f = _wfopen(u"C:\\Windows\\Temp\\scratch.txt", u"w");
     ASSERT_NE(f, nullptr);
     std::fclose(f);
-    EXPECT_FALSE(fs::exists(fs::path(exampleMachine()).parent_path() / "drives/C/Windows/Temp/scratch.txt"));
+    const fs::path described = fs::path(exampleMachine()).parent_path();
+    EXPECT_FALSE(fs::exists(described / "drives/C/Windows/Temp/scratch.txt"));
+    // Host paths in the described folders name the same places on the drives.
+    EXPECT_EQ(plat::toWindowsPath((described / "drives/C/Windows").string()), u"C:\\Windows");
+    EXPECT_EQ(plat::toWindowsPath((described / "../package").string()), u"D:\\");
+    EXPECT_NE(plat::toHostPath(u"C:\\Windows\\Temp\\scratch.txt").find("/ostrel-machine-"), std::string::npos);
 }
 
 TEST_F(MachineDescription, LocalTimeUsesTheMachineTimeZone) {

@@ -4,9 +4,12 @@
 
 #include <string>
 
+#include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/error.h"
 #include "platform/module.h"
+#include "platform/sync.h"
+#include "platform/thread.h"
 #include "platform/system_info.h"
 #include "platform/testing.h"
 #include "sim/modules.h"
@@ -87,6 +90,36 @@ TEST_F(Modules, SystemModulesAreSimulated) {
     EXPECT_EQ(calls, 1);
     sim::unregisterModule("BrlTest.dll");
     EXPECT_EQ(LoadLibraryA("brltest.dll"), nullptr);
+}
+
+// Killed, but held on its way out until the event is set.
+DWORD abandonedOnTheWayOut(void* event) {
+    struct Hold {
+        HANDLE event;
+        ~Hold() { WaitForSingleObject(event, INFINITE); }
+    } hold{event};
+    Sleep(INFINITE);
+    return 0;
+}
+
+TEST_F(Modules, LibraryStaysMappedWhileAnAbandonedThreadLives) {
+    HMODULE module = LoadLibraryW(path.c_str());
+    ASSERT_NE(module, nullptr);
+    auto answer = reinterpret_cast<int (*)()>(GetProcAddress(module, "ProbeAnswer"));
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE worker = CreateThread(nullptr, 0, abandonedOnTheWayOut, release, 0, nullptr);
+    plat::test::VirtualClockScope scope;
+    Sleep(10);
+    TerminateThread(worker, 1);
+    EXPECT_EQ(WaitForSingleObject(worker, 1000), WAIT_TIMEOUT);
+    ASSERT_EQ(plat::abandonedThreadCount(), 1u);
+    EXPECT_TRUE(FreeLibrary(module));
+    EXPECT_EQ(events(), "AD");
+    EXPECT_EQ(answer(), 42);  // still mapped
+    SetEvent(release);
+    EXPECT_EQ(WaitForSingleObject(worker, INFINITE), WAIT_OBJECT_0);
+    CloseHandle(worker);
+    CloseHandle(release);
 }
 
 TEST_F(Modules, ExecutableModuleAndShortBuffers) {

@@ -34,6 +34,7 @@ struct Work {
     bool destructorLocked = false;
     DWORD unwindIoError = 0;
     bool unwindIoFailed = false;
+    bool unwindStartFailed = false;
     Work() {
         InitializeCriticalSection(&cs);
         InitializeCriticalSection(&other);
@@ -60,6 +61,11 @@ struct UnwindProbe {
         w->unwindIoError = GetLastError();
         if (f != INVALID_HANDLE_VALUE) {
             CloseHandle(f);
+        }
+        HANDLE t = CreateThread(nullptr, 0, [](void*) -> DWORD { return 0; }, nullptr, 0, nullptr);
+        w->unwindStartFailed = t == nullptr && GetLastError() == ERROR_OPERATION_ABORTED;
+        if (t != nullptr) {
+            CloseHandle(t);
         }
     }
 };
@@ -117,6 +123,7 @@ TEST_P(KillTest, KilledWorkerUnwindsReleasesLocksAndEnds) {
     EXPECT_TRUE(w.destructorLocked);
     EXPECT_TRUE(w.unwindIoFailed);
     EXPECT_EQ(w.unwindIoError, ERROR_OPERATION_ABORTED);
+    EXPECT_TRUE(w.unwindStartFailed);
     // No lock stays held and the worker takes no further turn.
     EXPECT_TRUE(TryEnterCriticalSection(&w.cs));
     LeaveCriticalSection(&w.cs);
@@ -131,6 +138,33 @@ INSTANTIATE_TEST_SUITE_P(Kill, KillTest,
                          ::testing::Values(KillCase{"Sleeping", sleepingWorker, 1},
                                            KillCase{"WaitingOnCondition", waitingWorker, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+DWORD blockedOnLock(void* p) {
+    auto* w = static_cast<Work*>(p);
+    UnwindProbe probe{w};
+    ++w->iterations;
+    ScopedLock lock(&w->cs);  // held by the test: the worker blocks here
+    ++w->iterations;
+    return 0;
+}
+
+TEST(Kill, WorkerBlockedOnALockIsWokenAndNeverGetsIt) {
+    plat::test::VirtualClockScope scope;
+    Work w;
+    EnterCriticalSection(&w.cs);
+    HANDLE worker = CreateThread(nullptr, 0, blockedOnLock, &w, 0, nullptr);
+    Sleep(100);
+    EXPECT_EQ(w.cs.WaiterCount, 1);
+    TerminateThread(worker, 4);
+    ASSERT_EQ(WaitForSingleObject(worker, INFINITE), WAIT_OBJECT_0);
+    EXPECT_EQ(w.iterations, 1);
+    EXPECT_EQ(w.cs.WaiterCount, 0);
+    EXPECT_EQ(w.cs.RecursionCount, 1);  // still the test's, once
+    EXPECT_TRUE(w.destructorLocked);
+    LeaveCriticalSection(&w.cs);
+    EXPECT_EQ(w.cs.OwningThread, nullptr);
+    CloseHandle(worker);
+}
 
 struct Stuck {
     HANDLE release;

@@ -136,3 +136,54 @@ TEST(Thread, SuspendedThreadRunsOnlyAfterResume) {
 }
 
 } // namespace
+
+namespace {
+
+struct Counter {
+    CRITICAL_SECTION cs;
+    CONDITION_VARIABLE turn;
+    int value = 0;
+    int next = 0;  // whose turn it is
+};
+
+struct Player {
+    Counter* c;
+    int id;
+};
+
+// Four threads take turns strictly in order: a lost wake-up or a lock that
+// lets two in at once shows as a hang or a wrong count.
+DWORD takeTurns(void* p) {
+    auto* player = static_cast<Player*>(p);
+    Counter* c = player->c;
+    for (int round = 0; round < 500; ++round) {
+        EnterCriticalSection(&c->cs);
+        while (c->next != player->id) {
+            SleepConditionVariableCS(&c->turn, &c->cs, INFINITE);
+        }
+        ++c->value;
+        c->next = (c->next + 1) % 4;
+        WakeAllConditionVariable(&c->turn);
+        LeaveCriticalSection(&c->cs);
+    }
+    return 0;
+}
+
+TEST(ConditionVariable, ThreadsTakingTurnsLoseNoWakeUp) {
+    Counter c;
+    InitializeCriticalSection(&c.cs);
+    InitializeConditionVariable(&c.turn);
+    Player players[4] = {{&c, 0}, {&c, 1}, {&c, 2}, {&c, 3}};
+    HANDLE threads[4];
+    for (int i = 0; i < 4; ++i) {
+        threads[i] = CreateThread(nullptr, 0, takeTurns, &players[i], 0, nullptr);
+    }
+    EXPECT_EQ(WaitForMultipleObjects(4, threads, TRUE, INFINITE), WAIT_OBJECT_0);
+    EXPECT_EQ(c.value, 2000);
+    for (HANDLE t : threads) {
+        CloseHandle(t);
+    }
+    DeleteCriticalSection(&c.cs);
+}
+
+} // namespace

@@ -2,6 +2,7 @@
 // a deterministic order.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,27 @@ TEST(VirtualClock, ConditionVariableTimesOutInVirtualTime) {
     LeaveCriticalSection(&cs);
     EXPECT_EQ(cs.OwningThread, nullptr);
     DeleteCriticalSection(&cs);
+}
+
+TEST(VirtualClock, PollingWithSleepZeroLetsTimeMoveToTheNextWakeUp) {
+    plat::test::VirtualClockScope scope;
+    std::atomic<bool> done{false};
+    const ULONGLONG start = GetTickCount64();
+    HANDLE worker = CreateThread(
+        nullptr, 0,
+        [](void* p) -> DWORD {
+            Sleep(5000);
+            static_cast<std::atomic<bool>*>(p)->store(true);
+            return 0;
+        },
+        &done, 0, nullptr);
+    ASSERT_NE(worker, nullptr);
+    while (!done.load()) {
+        Sleep(0);  // the only runnable thread polls: time must not stand still
+    }
+    EXPECT_EQ(GetTickCount64() - start, 5000u);
+    EXPECT_EQ(WaitForSingleObject(worker, INFINITE), WAIT_OBJECT_0);
+    CloseHandle(worker);
 }
 
 TEST(VirtualClock, AdvanceWakesDueSleepersAndClockNeverGoesBack) {

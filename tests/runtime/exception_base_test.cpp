@@ -104,6 +104,11 @@ TEST(RuntimeExceptionBase, AppendFormats)
     e << 7 << 12 << -3 << uint32_t{4000000000u} << uint64_t{18446744073709551615ull};
     EXPECT_EQ(e.details(), "712-3400000000018446744073709551615");
 
+    // A character is itself, a signed 64-bit number its decimal digits.
+    Thrower::LocatedException c("", -1);
+    c << "Option: " << 'x' << int64_t{-9000000000} << '\n';
+    EXPECT_EQ(c.details(), "Option: x-9000000000\n");
+
     Thrower::LocatedException p("", -1);
     p << static_cast<const void*>(reinterpret_cast<const char*>(0xabc0));
     EXPECT_EQ(p.details(), "0xabc0");

@@ -84,6 +84,11 @@ TEST_F(LogStreams, PrintfAndWriteEdges)
     printer << std::string("q\n");
     EXPECT_EQ(printer.write(static_cast<const char*>(nullptr)), -1);
     EXPECT_EQ(stream.getHistory(), "xabq\r\n");
+
+    // A formatter encoding error (a wide character the classic locale cannot
+    // convert) ends at once with -1 instead of growing the buffer.
+    EXPECT_EQ(stream.printf("%ls", L"\u00e9"), -1);
+    EXPECT_EQ(stream.getHistory(), "xabq\r\n");
 }
 
 TEST_F(LogStreams, LongTextsGrowTheBuffer)

@@ -5,6 +5,8 @@
 
 #include "os_dep_windows/signal/CommonSignalHandler.h"
 #include "os_dep_windows/signal/InterruptHandler.h"
+#include "os_dep_windows/threads/CommonThread.h"
+#include "platform/sync.h"
 
 namespace {
 
@@ -123,6 +125,47 @@ TEST_F(SignalTest, FlashProtocolTurnsAnInterruptIntoTheFlag)
     std::raise(SIGINT);
     EXPECT_FALSE(interruptRequested);
     EXPECT_EQ(firstCount, 1); // the handler that was in place before
+}
+
+// Holds the error stream's lock, as a thread caught in the middle of a
+// buffered write would, until told to let go.
+struct StreamHolder {
+    HANDLE holding = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ~StreamHolder()
+    {
+        CloseHandle(holding);
+        CloseHandle(release);
+    }
+    static unsigned hold(void* argument)
+    {
+        auto* self = static_cast<StreamHolder*>(argument);
+        flockfile(stderr);
+        SetEvent(self->holding);
+        WaitForSingleObject(self->release, INFINITE);
+        funlockfile(stderr);
+        return 0;
+    }
+};
+
+TEST_F(SignalTest, InterruptNoticeDoesNotWaitForTheBufferedErrorStream)
+{
+    CommonSignalHandler handler(SIGINT);
+    interruptRequested = false;
+    handler.setHandler(&interruptHandler);
+    testing::internal::CaptureStderr(); // flushes the stream, so before it is held
+
+    StreamHolder holder;
+    CommonThread thread;
+    thread.start(&StreamHolder::hold, &holder);
+    WaitForSingleObject(holder.holding, INFINITE);
+    std::raise(SIGINT); // would block here if the notice went through the locked stream
+    SetEvent(holder.release);
+    thread.join();
+    const std::string notice = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(interruptRequested);
+    EXPECT_EQ(notice.size(), 80u);
+    interruptRequested = false;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "os_common/threads/CommonLock.h"
 #include "os_common/threads/CommonRecursiveMutex.h"
@@ -201,15 +202,22 @@ TEST_F(ThreadsTest, ConditionVariableWaitsUntilSignalled)
     EXPECT_EQ(condition.broadcast(), 0);
 }
 
-TEST_F(ThreadsTest, ConditionVariableWaitWithoutMutexThrows)
+TEST_F(ThreadsTest, ConditionVariableWaitFailures)
 {
     CommonConditionVariable condition;
-    try {
-        condition.wait(nullptr);
-        FAIL() << "no exception";
-    } catch (const CommonConditionVariableInterface::FailedWaitConditionVarException& e) {
-        EXPECT_STREQ(e.what(), "Failed to wait on condition variable\n\tNULL Mutex Pointer");
-        EXPECT_EQ(e.file(), "..\\os_dep_windows\\synchronization\\commonConditionVariable");
+    CommonMutex notHeld;
+    const std::pair<CommonMutex*, std::string> cases[] = {
+        {nullptr, "NULL Mutex Pointer"},
+        {&notHeld, std::to_string(ERROR_NOT_OWNER)}, // the system refuses a wait on a mutex not held
+    };
+    for (const auto& [mutex, detail] : cases) {
+        try {
+            condition.wait(mutex);
+            FAIL() << "no exception";
+        } catch (const CommonConditionVariableInterface::FailedWaitConditionVarException& e) {
+            EXPECT_EQ(std::string(e.what()), "Failed to wait on condition variable\n\t" + detail);
+            EXPECT_EQ(e.file(), "..\\os_dep_windows\\synchronization\\commonConditionVariable");
+        }
     }
 }
 

@@ -141,6 +141,28 @@ TEST(KernelInfoTest, LoadCopiesTheFilledFieldsAndPrintsFiveLines)
     EXPECT_EQ(info.toString(), "Name:    Windows\nVersion: \nNode:    \nRelease: \nArch:    9\n");
 }
 
+// An uname source that fills every byte of every field, terminators included.
+class UnterminatedUname : public UnameInterface {
+public:
+    bool uname(UnameRecord* record) override
+    {
+        std::memset(static_cast<void*>(record), 'x', sizeof(*record));
+        return true;
+    }
+};
+
+TEST(KernelInfoTest, UnterminatedFieldsAreCutTo39Characters)
+{
+    KernelInfo info;
+    UnterminatedUname source;
+    info.load(&source);
+    const std::string cut(39, 'x');
+    for (const std::string& text :
+         {info.getName(), info.getNode(), info.getRelease(), info.getVersion(), info.getArchitecture()}) {
+        EXPECT_EQ(text, cut);
+    }
+}
+
 TEST(KernelInfoTest, LoadWithoutSourceThrows)
 {
     KernelInfo info;

@@ -168,3 +168,19 @@ TEST_F(XmlParse, FailureInsideACallbackStopsTheParseAndLeavesNothing)
 }
 
 } // namespace
+
+namespace {
+
+TEST(XmlParseIntoNothing, NullReceiverIsCheckedButKeepsNothing)
+{
+    XmlHandlerElement* null = XmlHandlerElement::NullElement::instance();
+    for (XmlHandlerElement* receiver : {null, static_cast<XmlHandlerElement*>(nullptr)}) {
+        XmlHandlerParser().parseText("<a k=\"v\">lead<b x=\"1\"><c>deep</c>tail</b></a>", receiver);
+        XmlHandlerParser().parseText("<a>only text</a>", receiver);
+        EXPECT_THROW(XmlHandlerParser().parseText("<a><b></a>", receiver), XmlHandlerParser::FailedParseException);
+        EXPECT_TRUE(null->isNull());
+        EXPECT_TRUE(null->getChildren().empty());
+    }
+}
+
+} // namespace

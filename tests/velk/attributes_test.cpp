@@ -1,6 +1,7 @@
 // Attribute values, the attribute store and its readers, the boolean rule and
 // publishing.
 
+#include "attribute_names.h"
 #include "velk/core/AttributeConstants.h"
 #include "velk/core/AttributePublisher.h"
 #include "velk/core/AttributeSource.h"
@@ -15,12 +16,6 @@
 namespace {
 
 using Attribute = Common::pair<std::string, Core::AttributeValue>;
-
-std::vector<std::string> namesOf(const Core::AttributeSource& source) {
-    std::vector<std::string> names;
-    for (auto it = source.BeginAttributes(); it != source.EndAttributes(); ++it) names.push_back(it->first);
-    return names;
-}
 
 Common::list<Core::AttributeValue> listOf(std::initializer_list<const char*> texts) {
     Common::list<Core::AttributeValue> values;

@@ -245,6 +245,21 @@ TEST(ContainersMap, InsertKeepsTheNodeInsertOrReplaceMakesANewOne) {
     EXPECT_EQ(m.find("k")->second, "4");
 }
 
+TEST(ContainersMap, ReplacingAnEntryByItselfKeepsIt) {
+    // The entry handed in is the replaced node's own: it must be copied
+    // before that node is destroyed (the sanitizer checks the read).
+    Common::map<std::string, std::string> m;
+    m["a"] = "1";
+    m["k"] = "2";
+    m["z"] = "3";
+    auto replaced = m.insertOrReplace(*m.find("k"));
+    EXPECT_TRUE(replaced.second);
+    EXPECT_EQ(replaced.first->first, "k");
+    EXPECT_EQ(replaced.first->second, "2");
+    EXPECT_EQ(keysOf(m), (std::vector<std::string>{"a", "k", "z"}));
+    EXPECT_EQ(m.lookup("k")->second, "2");
+}
+
 TEST(ContainersMap, AbsentKeysReadAsTheDefaultElement) {
     Common::map<std::string, std::string> m;
     EXPECT_EQ(m.find("none"), m.end());

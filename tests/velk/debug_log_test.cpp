@@ -155,20 +155,40 @@ TEST(DebugLogTest, HexDumpPadsTheShortLastLine)
     EXPECT_EQ(messages(*sink).size(), 2u);
 }
 
-TEST(DebugLogTest, HexDumpKeepsEveryByteOfLargeOffsets)
+TEST(DebugLogTest, HexDumpOfLargeOffsetsKeepsTheColumnAndEveryDigit)
 {
     Common::shared_ptr<MemoryStream> sink = addSink(0x20000);
-    std::vector<unsigned char> data(0x1002, 0x41);
+    std::vector<unsigned char> data(0x10012, 0x41);
     Common::DebugLogHexDump(0x20000, data.data(), static_cast<int>(data.size()));
     const std::vector<std::string> lines = messages(*sink);
-    ASSERT_EQ(lines.size(), 2u + 0x101);
-    std::string fullHex;
-    for (int i = 0; i < 16; ++i) {
-        fullHex += "41 ";
+    ASSERT_EQ(lines.size(), 2u + 0x1002);
+    auto groups = [](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) {
+            text += "41 ";
+        }
+        return text;
+    };
+    struct Case {
+        std::size_t line;
+        std::string text;
+    };
+    const Case cases[] = {
+        {0xFF, " FF0  " + groups(16) + std::string(16, 'A')},
+        // A four-digit offset: the hex part is still cut to 54 characters,
+        // which leaves out the last blank only.
+        {0x100, " 1000  " + groups(15) + "41" + std::string(16, 'A')},
+        // A five-digit offset would lose a digit at 54: the part widens.
+        {0x1000, " 10000  " + groups(15) + "41" + std::string(16, 'A')},
+        {0x1001, " 10010  " + groups(2) + std::string(41, ' ') + "AA"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(lines[2 + c.line], c.text) << "line " << c.line;
     }
-    EXPECT_EQ(lines[2 + 0xFF], " FF0  " + fullHex + std::string(16, 'A'));
-    EXPECT_EQ(lines[2 + 0x100], " 1000  41 41 " + std::string(42, ' ') + "AA")
-        << "the wider offset widens the line instead of cutting a byte";
+
+    sink->pieces.clear();
+    Common::DebugLogHexDump(0x20000, data.data(), 0x1002);
+    EXPECT_EQ(messages(*sink).back(), " 1000  " + groups(2) + std::string(41, ' ') + "AA");
 }
 
 TEST(DebugLogTest, WholeLinesFromParallelThreadsDoNotInterleave)

@@ -159,6 +159,22 @@ TEST(DeviceModel, LeafTakesNoChildrenAndKeepsNoNewcomer) {
     EXPECT_FALSE(newcomer->HasParent());
 }
 
+TEST(DeviceModel, AcceptVisitsChildrenBeforeTheirParent) {
+    DevicePtr root = Root::Create("0");
+    DevicePtr a = Attach(root, "a");
+    Attach(a, "a1");
+    Attach(root, "b");
+    struct Order : Core::VisitorDevice {
+        Core::OperationReturn visit(Core::Device& device) override {
+            ids.push_back(device.GetUniqueId());
+            return Core::OperationReturn();
+        }
+        std::vector<std::string> ids;
+    } order;
+    root->Accept(order);
+    EXPECT_EQ(order.ids, (std::vector<std::string>{"R:0,N:a,N:a1", "R:0,N:a", "R:0,N:b", "R:0"}));
+}
+
 TEST(DeviceModel, SharedThisSharesTheParentsEntry) {
     DevicePtr root = Root::Create("0");
     DevicePtr node = Attach(root, "a");
@@ -250,13 +266,27 @@ TEST(DeviceModel, LibraryRootPublishesItsIdentityAndVersion) {
     EXPECT_FALSE(second->IsSameDevice(first));
 }
 
-TEST(DeviceModel, FactoryCreatesTheRootOnce) {
+TEST(DeviceModel, FactoryCreatesAndRefreshesTheRootOnce) {
+    // A read operation of the root type counts the refreshes of the root.
+    Core::OperationRegistry::OperationList& rootOperations = DeviceOperationRegistry<Schema::ModRoot>::Operations();
+    const Core::OperationRegistry::OperationList registered = rootOperations;
+    rootOperations.clear();
+    static int runs = 0;
+    rootOperations.push_back(MakeOperation("OPERATION_TEST_ROOT_READ", Core::DeviceOperation::KIND_READ, 7,
+                                           [](Core::Device&, TestOperation&) {
+                                               ++runs;
+                                               return Core::OperationReturn();
+                                           }));
     Core::DeviceFactory factory;
     DevicePtr root = factory.GetRootDevice();
+    const int runsAfterFirstCall = runs;
+    EXPECT_LE(runsAfterFirstCall, 1) << "one refresh, or none when an earlier test made the root";
     ASSERT_TRUE(root);
     EXPECT_EQ(root->GetAttributeText(ATTR_NAME_TYPE), ATTR_VALUE_TYPE_MOD_ROOT);
     EXPECT_TRUE(root.SharesCountWith(Core::DeviceFactory().GetRootDevice()));
     EXPECT_TRUE(root.SharesCountWith(root->GetSharedThis()));
+    EXPECT_EQ(runs, runsAfterFirstCall) << "later calls do not refresh";
+    rootOperations = registered;
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "velk/core/EventSourceVelkModTreeDelta.h"
 #include "velk/core/Library.h"
 
 #include <gtest/gtest.h>
@@ -13,12 +14,16 @@ struct InitCase {
 
 void runInitialisations(const InitCase& c)
 {
-    const bool untouched = !Core::IsDeviceTreeDumpEnabled() && !Core::IsPerformTimeEnabled();
+    const bool untouched = !Core::IsDeviceTreeDumpEnabled() && !Core::IsPerformTimeEnabled() &&
+                           Core::CreateEventSource(EVENT_SOURCE_VELKMOD_TREE_DELTA) == nullptr;
     Core::InitializeLibrary(c.firstDump, c.firstPerform);
     Core::InitializeLibrary(c.secondDump, c.secondPerform);
     const bool kept = Core::IsDeviceTreeDumpEnabled() == c.firstDump &&
                       Core::IsPerformTimeEnabled() == c.firstPerform;
-    std::exit(untouched && kept ? 0 : 1);
+    Core::EventSource* source = Core::CreateEventSource(EVENT_SOURCE_VELKMOD_TREE_DELTA);
+    const bool registered = source != nullptr;
+    delete source;
+    std::exit(untouched && kept && registered ? 0 : 1);
 }
 
 TEST(InitDeathTest, OnlyTheFirstInitialisationCounts)

@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 
 #include "device_test_support.h"
+#include "velk/core/DeviceEventPublisher.h"
 #include "velk/core/DeviceFinder.h"
+#include "velk/core/Thread.h"
+#include "platform/clock.h"
+#include "platform/testing.h"
 
 #include <algorithm>
 
@@ -119,6 +124,22 @@ TEST_F(Reenumeration, PassesRunInTheirOrderWithTheirMasks) {
     EXPECT_TRUE(Find(c1 + ",D:d1,P:p1"));
 }
 
+TEST_F(Reenumeration, EveryReenumerationIsAnnouncedToTheDeviceEventPublisher) {
+    struct Counter : Core::DeviceEventSubscriber {
+        void DeviceEvent(DevicePtr device) override {
+            if (active) ids.push_back(device->GetUniqueId());
+        }
+        std::atomic<bool> active{true};
+        std::vector<std::string> ids;
+    };
+    Counter* counter = new Counter();
+    Core::GetDeviceEventPublisher()->AddSubscriber(Common::shared_ptr<Core::DeviceEventSubscriber>(counter));
+    root->ReenumerateAndNotify(everything);
+    Find("R:0,C:c1")->Refresh();
+    EXPECT_EQ(counter->ids, (std::vector<std::string>{"R:0", "R:0,C:c1"}));
+    counter->active = false;  // the publisher keeps its subscribers for the process
+}
+
 TEST_F(Reenumeration, DevicesNoLongerFoundAreRemovedWithTheirSubtree) {
     root->ReenumerateAndNotify(everything);
     DevicePtr controller = Find("R:0,C:c1");
@@ -136,6 +157,23 @@ TEST_F(Reenumeration, DevicesNoLongerFoundAreRemovedWithTheirSubtree) {
         EXPECT_FALSE(gone->HasParent());
         EXPECT_EQ(gone->PerformOperation(write).GetAttributeText(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_DEVICE_DELETED);
     }
+}
+
+TEST_F(Reenumeration, DeviceWhoseDiscoveryIsRefusedLosesItsChildren) {
+    root->ReenumerateAndNotify(everything);
+    DevicePtr controller = Find("R:0,C:c1");
+    DevicePtr d1 = Find("R:0,C:c1,D:d1");
+    ASSERT_TRUE(d1);
+    for (auto it = Controller::Registry().begin(); it != Controller::Registry().end(); ++it) {
+        if ((*it)->GetName() == "OPERATION_DISCOVER_D") {
+            static_cast<TestOperation&>(**it).refusal = "ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE";
+        }
+    }
+    root->ReenumerateAndNotify(everything);
+    EXPECT_TRUE(ChildKeys(*controller).empty());
+    EXPECT_FALSE(d1->IsPresent());
+    EXPECT_TRUE(controller->HasUnavailableOperation("OPERATION_DISCOVER_D"));
+    EXPECT_FALSE(controller->HasOperation("OPERATION_DISCOVER_D"));
 }
 
 TEST_F(Reenumeration, RefreshRunsReadsOnlyOnTheDevice) {
@@ -205,6 +243,59 @@ TEST_F(Reenumeration, RefusedOperationsLeaveARecordWithTheirReason) {
     EXPECT_LT(applying, refused);
     EXPECT_EQ(std::count(TestOperation::Journal().begin(), TestOperation::Journal().end(), "OPERATION_READ_C@R:0,C:c1"),
               0);
+}
+
+// Starts a full, guarded re-enumeration of a tree half a second (virtual
+// time) after it is started.
+struct Rediscovery : Common::Synchronization::Threadable {
+    void Run() override {
+        Sleep(500);
+        Core::Device::ReenumeratePredicate all;
+        results = tree->ReenumerateAndNotify(all).size();
+    }
+    DevicePtr tree;
+    std::size_t results = 0;
+};
+
+TEST_F(Reenumeration, OperationThatReenumeratesRunsBesideAConcurrentReenumeration) {
+    plat::test::VirtualClockScope virtualTime;
+    root->ReenumerateAndNotify(everything);
+    DevicePtr controller = Find("R:0,C:c1");
+    // Holds the device while another thread starts a re-enumeration of the
+    // same tree, then re-enumerates its device itself.
+    auto reenumerating = MakeOperation("OPERATION_TEST_REENUMERATE", Kind::KIND_WRITE, 7,
+                                       [](Core::Device& device, TestOperation&) {
+                                           Sleep(1000);
+                                           Core::RefreshPredicate refresh;
+                                           device.ReenumerateAndNotify(refresh);
+                                           return Core::OperationReturn();
+                                       });
+    Rediscovery rediscovery;
+    rediscovery.tree = root;
+    Common::Synchronization::Thread thread(&rediscovery);
+    EXPECT_TRUE(controller->PerformOperation(reenumerating).IsSuccess());
+    thread.Join();
+    EXPECT_EQ(rediscovery.results, 10u);
+}
+
+TEST_F(Reenumeration, DirectReenumerationTakesTheReenumerationLockFirst) {
+    plat::test::VirtualClockScope virtualTime;
+    // The predicate holds the tree while another thread starts a guarded
+    // re-enumeration of the same tree; the direct pass then runs operations.
+    struct SlowStart : Core::Device::ReenumeratePredicate {
+        bool AllowDiscover(DevicePtr, const std::string&) override {
+            if (!slept) Sleep(1000);
+            slept = true;
+            return true;
+        }
+        bool slept = false;
+    } slowStart;
+    Rediscovery rediscovery;
+    rediscovery.tree = root;
+    Common::Synchronization::Thread thread(&rediscovery);
+    EXPECT_EQ(root->Reenumerate(slowStart).size(), 10u);
+    thread.Join();
+    EXPECT_EQ(rediscovery.results, 10u);
 }
 
 }  // namespace

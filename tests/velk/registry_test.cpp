@@ -139,6 +139,33 @@ TEST(OperationRegistration, RegistersOncePerProcessWithItsStatusRules) {
     EXPECT_EQ(seen.size(), 17u);
 }
 
+// A command that reached its device with CHECK CONDITION / ILLEGAL REQUEST.
+struct IllegalRequest : SCSIStatus {
+    IllegalRequest(unsigned short commandStatus, unsigned char asc, unsigned char ascq) {
+        bDeviceReached = true;
+        i32LowLevelStatus = 0;
+        wCommandStatus = commandStatus;
+        bScsiStatus = 0x02;
+        bSenseKey = 0x05;
+        bASC = asc;
+        bASCQ = ascq;
+    }
+};
+
+TEST(OperationRegistration, InvalidFieldRulesMatchTheirCommandStatusExactly) {
+    Operations::RegisterOperations();
+    Operations::RegisterFlashOperations();
+    EXPECT_EQ(IllegalRequest(0x00FF, 0x24, 0x00).GetStatusText(), ATTR_VALUE_STATUS_INVALID_FIELD_IN_CDB);
+    EXPECT_EQ(IllegalRequest(0x00FF, 0x24, 0x7E).GetStatusText(), ATTR_VALUE_STATUS_INVALID_FIELD_IN_CDB);
+    EXPECT_EQ(IllegalRequest(0x00FF, 0x26, 0x01).GetStatusText(), ATTR_VALUE_STATUS_INVALID_FIELD_IN_PARAMETER_LIST);
+    EXPECT_EQ(IllegalRequest(0x00FF, 0x2C, 0x00).GetStatusText(), ATTR_VALUE_STATUS_DEVICE_FLASH_ERROR);
+    for (unsigned char asc : {0x24, 0x26, 0x2C}) {
+        EXPECT_NE(IllegalRequest(0x0001, asc, 0x00).GetStatusText(), ATTR_VALUE_STATUS_INVALID_FIELD_IN_CDB);
+        EXPECT_NE(IllegalRequest(0x0001, asc, 0x00).GetStatusText(), ATTR_VALUE_STATUS_INVALID_FIELD_IN_PARAMETER_LIST);
+        EXPECT_NE(IllegalRequest(0x0001, asc, 0x00).GetStatusText(), ATTR_VALUE_STATUS_DEVICE_FLASH_ERROR);
+    }
+}
+
 struct CatalogueEntry {
     const char* className;
     const char* name;
@@ -232,6 +259,9 @@ TEST(OperationRegistration, ListsNameOnlyCatalogueClassesAndReportTheUnbuiltOnes
     EXPECT_EQ(Operations::FirstRegistrationList().size(), 84u);
     EXPECT_EQ(Operations::SecondRegistrationList().size(), 20u);
     EXPECT_EQ(Operations::EnableList().size(), 37u);
+    for (const Operations::RegistrationRow& row : Operations::SecondRegistrationList()) {
+        EXPECT_FALSE(row.enabled) << row.className;
+    }
     for (const auto* list : {&Operations::FirstRegistrationList(), &Operations::SecondRegistrationList()}) {
         for (const Operations::RegistrationRow& row : *list) EXPECT_TRUE(classes.count(row.className)) << row.className;
     }
@@ -248,9 +278,7 @@ TEST(OperationRegistration, ListsNameOnlyCatalogueClassesAndReportTheUnbuiltOnes
 
 TEST(OperationRegistration, ListsAndEnableListGiveEachTypeItsOrderedOperations) {
     Operations::RegisterRows(Operations::FirstRegistrationList(), &CatalogueCreator);
-    std::vector<Operations::RegistrationRow> second = Operations::SecondRegistrationList();
-    for (Operations::RegistrationRow& row : second) row.enabled = false;
-    Operations::RegisterRows(second, &CatalogueCreator);
+    Operations::RegisterRows(Operations::SecondRegistrationList(), &CatalogueCreator);
     for (const Operations::EnablePair& pair : Operations::EnableList()) {
         Registry::EnableOperation(pair.typeName, pair.operationName);
     }

@@ -1,6 +1,7 @@
 // Operation results: the status attribute, taking over another result, and
 // combined results that carry the failed sub-results.
 
+#include "attribute_names.h"
 #include "velk/core/AttributeConstants.h"
 #include "velk/core/AttributePublisher.h"
 #include "velk/core/OperationReturn.h"
@@ -13,12 +14,6 @@
 namespace {
 
 using Attribute = Common::pair<std::string, Core::AttributeValue>;
-
-std::vector<std::string> namesOf(const Core::AttributeSource& source) {
-    std::vector<std::string> names;
-    for (auto it = source.BeginAttributes(); it != source.EndAttributes(); ++it) names.push_back(it->first);
-    return names;
-}
 
 TEST(ResultsOperationReturn, DefaultIsSuccessWithOnlyTheStatus) {
     Core::OperationReturn result;

@@ -1,5 +1,6 @@
 #include "velk/core/AttributeValue.h"
 
+#include "velk/core/ListValueTraits.h"
 #include "velk/core/OperationReturn.h"
 
 namespace Core {
@@ -42,22 +43,14 @@ Common::list<AttributeValue> AttributeValue::ToList() const { return value_.Get<
 namespace Common {
 
 std::string AnyTraits<list<Core::AttributeValue>>::ToString(const list<Core::AttributeValue>& values) {
-    // Each element's convertible text is empty: only the separating blanks remain.
-    const std::size_t count = values.size();
-    return count < 2 ? std::string() : std::string(count - 1, ' ');
+    return Detail::BlanksBetween(values.size());
 }
 
 bool AnyTraits<list<Core::AttributeValue>>::Equals(const list<Core::AttributeValue>& a,
                                                     const list<Core::AttributeValue>& b) {
-    if (a.size() != b.size()) return false;
-    for (auto mine = a.begin(); mine != a.end(); ++mine) {
-        bool matched = false;
-        for (auto theirs = b.begin(); theirs != b.end() && !matched; ++theirs) {
-            matched = mine->GetAny() == theirs->GetAny();
-        }
-        if (!matched) return false;
-    }
-    return true;
+    return Detail::EachHasPartner(a, b, [](const Core::AttributeValue& mine, const Core::AttributeValue& theirs) {
+        return mine.GetAny() == theirs.GetAny();
+    });
 }
 
 std::string AnyTraits<map<std::string, Core::AttributeValue>>::ToString(const map<std::string, Core::AttributeValue>&) {

@@ -7,6 +7,7 @@
 
 #include "platform/clock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -135,9 +136,12 @@ void DebugLogHexDump(int mask, const void* data, int count)
         char field[16] = {};
         std::snprintf(field, sizeof field, " %03X  ", static_cast<unsigned>(offset));
         std::string hex(field);
-        // A full line's hex part: the offset field and 16 "XX " groups. Short
-        // last lines are padded to it so that the character column lines up.
-        const std::size_t width = hex.size() + 48;
+        // The hex part is 54 characters, padded on a short last line so that
+        // the character column lines up: the offset field and 16 "XX " groups
+        // while the offset has three digits; a four-digit offset leaves out
+        // the last group's blank. A longer offset widens the part instead of
+        // cutting a digit.
+        const std::size_t width = std::max<std::size_t>(54, hex.size() + 47);
         std::string characters;
         for (long long i = offset; i < count && i < offset + 16; ++i) {
             char byteText[4] = {};

@@ -7,7 +7,6 @@
 #include "velk/core/FloatToString.h"
 #include "velk/core/Library.h"
 #include "velk/core/ProcessLocks.h"
-#include "velk/core/ScopedMutexLock.h"
 #include "velk/core/Stopwatch.h"
 
 namespace Core {
@@ -52,6 +51,13 @@ Device::Device(const Device& other)
       parent_(nullptr),
       writeRegistrationPending_(false),
       stale_(false) {}
+
+Device::ReenumerationGuard::ReenumerationGuard()
+    : mutex_(Common::Synchronization::GetLibraryReenumerationMutex()) {
+    mutex_->Lock();
+}
+
+Device::ReenumerationGuard::~ReenumerationGuard() { mutex_->Unlock(); }
 
 Device::~Device() {
     associations_.clear();
@@ -155,10 +161,7 @@ OperationReturn Device::PerformOperation(Common::shared_ptr<DeviceOperation> ope
     // The re-enumeration lock comes first on every path: an operation may
     // re-enumerate (it re-enters the lock), and a poller re-enumerating takes
     // it before any tree lock.
-    Common::shared_ptr<Common::Synchronization::ProcessMutex> reenumerationLock =
-        Common::Synchronization::GetLibraryReenumerationMutex();
-    Common::Synchronization::ScopedMutexLock<Common::Synchronization::ProcessMutex> reenumerationGuard(
-        reenumerationLock.get());
+    ReenumerationGuard reenumerationGuard;
     TreeGuard guard(treeLock_);
     Common::Stopwatch stopwatch;
     stopwatch.Start();
@@ -290,6 +293,7 @@ Common::shared_ptr<DeviceOperation> Device::GetOperation(const std::string& oper
 Common::shared_ptr<Device> Device::CloneTree() {
     TreeGuard guard(treeLock_);
     Common::shared_ptr<Device> copy = Clone();
+    if (!copy) return copy;
     copy->parent_ = nullptr;
     copy->associations_.clear();
     while (copy->BeginChildren() != copy->EndChildren()) copy->RemoveChild(*copy->BeginChildren());

@@ -12,6 +12,7 @@
 #include "velk/core/DeviceSubscriber.h"
 #include "velk/core/List.h"
 #include "velk/core/OperationReturn.h"
+#include "velk/core/ProcessMutex.h"
 #include "velk/core/RecursiveProcessMutex.h"
 #include "velk/core/ReenumerateContext.h"
 #include "velk/core/SharedPtr.h"
@@ -147,6 +148,18 @@ private:
 
     private:
         Common::shared_ptr<Common::Synchronization::RecursiveProcessMutex> mutex_;
+    };
+    // Holds the process-wide re-enumeration lock for its life. Every path that
+    // runs operations takes it before any tree lock; its owner may enter again.
+    class ReenumerationGuard {
+    public:
+        ReenumerationGuard();
+        ~ReenumerationGuard();
+        ReenumerationGuard(const ReenumerationGuard&) = delete;
+        ReenumerationGuard& operator=(const ReenumerationGuard&) = delete;
+
+    private:
+        Common::shared_ptr<Common::Synchronization::ProcessMutex> mutex_;
     };
     friend class DeviceComposite;
 

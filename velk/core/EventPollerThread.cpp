@@ -11,7 +11,23 @@ namespace {
 using Attribute = Common::pair<std::string, Core::AttributeValue>;
 constexpr int kUp = 1;
 constexpr int kDown = 2;
+
+// Threads waiting for or holding the poller lock through a ClientLock.
+std::atomic<int>& WaitingClients() {
+    static std::atomic<int> count{0};
+    return count;
+}
 }  // namespace
+
+EventPollerThread::ClientLock::ClientLock() : mutex_(Common::Synchronization::GetPollerMutex()) {
+    WaitingClients().fetch_add(1);
+    mutex_->Lock();
+}
+
+EventPollerThread::ClientLock::~ClientLock() {
+    mutex_->Unlock();
+    WaitingClients().fetch_sub(1);
+}
 
 bool EventPollerThread::EventRefreshPredicate::AllowAssociation(Common::shared_ptr<Core::Device>, const std::string&) {
     return false;
@@ -23,7 +39,12 @@ EventPollerThread::EventPollerThread(Common::shared_ptr<std::atomic<bool>> runni
                                      const std::atomic<std::uint32_t>* interval,
                                      Common::shared_ptr<Core::Device> device,
                                      Common::shared_ptr<SubscriberList> subscribers)
-    : running_(running), interval_(interval), device_(device), subscribers_(subscribers) {}
+    : running_(running),
+      interval_(interval),
+      device_(device),
+      subscribers_(subscribers),
+      watchedId_(device->GetAttributeText(ATTR_NAME_UNIQUE_ID)),
+      watchedIsRoot_(device->GetAttributeText(ATTR_NAME_TYPE) == ATTR_VALUE_TYPE_MOD_ROOT) {}
 
 EventPollerThread::~EventPollerThread() = default;
 
@@ -31,7 +52,7 @@ void EventPollerThread::Finish() {}
 
 bool EventPollerThread::ShouldRun() {
     if (!running_->load()) return false;
-    return device_->HasParent() || device_->GetAttributeText(ATTR_NAME_TYPE) == ATTR_VALUE_TYPE_MOD_ROOT;
+    return watchedIsRoot_ || device_->HasParent();
 }
 
 void EventPollerThread::WaitInterval() {
@@ -45,13 +66,19 @@ void EventPollerThread::WaitInterval() {
 }
 
 void EventPollerThread::RefreshAndPublish(Common::shared_ptr<Core::Device> privateDevice) {
+    while (WaitingClients().load() > 0) {
+        if (!running_->load()) return;
+        Common::Sleep(0);
+    }
     Common::shared_ptr<Common::Synchronization::RecursiveProcessMutex> mutex =
         Common::Synchronization::GetPollerMutex();
     Common::Synchronization::ScopedMutexLock<Common::Synchronization::RecursiveProcessMutex> lock(mutex.get());
     Common::shared_ptr<Core::Device> snapshot = privateDevice->CloneTree();
     EventRefreshPredicate predicate;
     privateDevice->ReenumerateAndNotify(predicate);
-    for (auto it = subscribers_->begin(); it != subscribers_->end(); ++it) {
+    // A subscriber may end a subscription from inside AddEvent: walk a copy.
+    const SubscriberList subscribers = *subscribers_;
+    for (auto it = subscribers.begin(); it != subscribers.end(); ++it) {
         PublishTreeDelta(it->first, snapshot, privateDevice);
     }
     snapshot->Reset();
@@ -65,7 +92,7 @@ void EventPollerThread::Run() {
     Common::shared_ptr<Core::Device> privateRoot = root->CloneTree();
 
     Core::DeviceFinder deviceFinder(privateRoot);
-    deviceFinder.AddAttribute(Attribute(ATTR_NAME_UNIQUE_ID, device_->GetAttributeText(ATTR_NAME_UNIQUE_ID)));
+    deviceFinder.AddAttribute(Attribute(ATTR_NAME_UNIQUE_ID, watchedId_));
     Common::shared_ptr<Core::Device> privateDevice = deviceFinder.Find(kDown);
 
     // A watched device that has no copy (no identity yet, or stale) has nothing to poll.

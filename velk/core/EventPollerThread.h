@@ -5,12 +5,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "velk/core/Device.h"
 #include "velk/core/EventDelta.h"
 #include "velk/core/EventSource.h"
 #include "velk/core/List.h"
 #include "velk/core/Pair.h"
+#include "velk/core/RecursiveProcessMutex.h"
 #include "velk/core/SharedPtr.h"
 #include "velk/core/Thread.h"
 
@@ -30,6 +32,21 @@ public:
         bool RegisterWrites() override;
     };
 
+    // Holds the poller lock for a change of subscriptions. A poller running its
+    // passes back to back would otherwise take the lock again at once each time
+    // it lets go, and could keep a subscriber out indefinitely: a poller waits
+    // before each pass until no such holder is waiting for the lock or holds it.
+    class ClientLock {
+    public:
+        ClientLock();
+        ~ClientLock();
+        ClientLock(const ClientLock&) = delete;
+        ClientLock& operator=(const ClientLock&) = delete;
+
+    private:
+        Common::shared_ptr<Common::Synchronization::RecursiveProcessMutex> mutex_;
+    };
+
     EventPollerThread(Common::shared_ptr<std::atomic<bool>> running, const std::atomic<std::uint32_t>* interval,
                       Common::shared_ptr<Core::Device> device, Common::shared_ptr<SubscriberList> subscribers);
     ~EventPollerThread() override;
@@ -46,4 +63,8 @@ private:
     const std::atomic<std::uint32_t>* interval_;
     Common::shared_ptr<Core::Device> device_;
     Common::shared_ptr<SubscriberList> subscribers_;
+    // Read on the subscribing thread: the poller thread reads the caller's
+    // attributes as little as it can, since their stores take no lock.
+    std::string watchedId_;
+    bool watchedIsRoot_;
 };

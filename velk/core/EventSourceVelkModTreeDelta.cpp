@@ -2,15 +2,7 @@
 
 #include "velk/core/AttributeConstants.h"
 #include "velk/core/Conversions.h"
-#include "velk/core/ProcessLocks.h"
-#include "velk/core/ScopedMutexLock.h"
 #include "velk/schema/ModRoot.h"
-
-namespace {
-
-using PollerLock = Common::Synchronization::ScopedMutexLock<Common::Synchronization::RecursiveProcessMutex>;
-
-}  // namespace
 
 EventSourceVelkModTreeDelta::EventSourceVelkModTreeDelta() : interval_(kIntervalUnset) {}
 
@@ -18,9 +10,7 @@ EventSourceVelkModTreeDelta::~EventSourceVelkModTreeDelta() {
     // The pollers read this source's interval: stop them before it goes.
     Common::list<WatchEntry> watches;
     {
-        Common::shared_ptr<Common::Synchronization::RecursiveProcessMutex> mutex =
-            Common::Synchronization::GetPollerMutex();
-        PollerLock lock(mutex.get());
+        EventPollerThread::ClientLock lock;
         watches = watches_;
         watches_.clear();
         for (auto it = watches.begin(); it != watches.end(); ++it) it->running->store(false);
@@ -37,8 +27,7 @@ void EventSourceVelkModTreeDelta::Stop(WatchEntry& entry) {
 }
 
 bool EventSourceVelkModTreeDelta::AcceptsDevice(Common::shared_ptr<Core::Device> device) {
-    Common::shared_ptr<Common::Synchronization::RecursiveProcessMutex> mutex = Common::Synchronization::GetPollerMutex();
-    PollerLock lock(mutex.get());
+    EventPollerThread::ClientLock lock;
     return dynamic_cast<Schema::ModRoot*>(device.get()) != nullptr;
 }
 
@@ -46,8 +35,9 @@ void EventSourceVelkModTreeDelta::Subscribe(Common::map<std::string, Core::Attri
                                             Common::shared_ptr<Core::Device> device,
                                             Common::shared_ptr<Core::EventSubscriber> subscriber,
                                             Common::shared_ptr<bool> flag) {
-    Common::shared_ptr<Common::Synchronization::RecursiveProcessMutex> mutex = Common::Synchronization::GetPollerMutex();
-    PollerLock lock(mutex.get());
+    EventPollerThread::ClientLock lock;
+    // Without a device or a subscriber there is nothing to watch or to tell.
+    if (!device || !subscriber) return;
 
     const std::uint32_t requested =
         static_cast<std::uint32_t>(Common::StringToInt32(attributes[ATTR_NAME_POLL_INTERVAL_DELAY].ToString()));
@@ -76,9 +66,8 @@ void EventSourceVelkModTreeDelta::Unsubscribe(Common::shared_ptr<Core::Device> d
                                               Common::shared_ptr<Core::EventSubscriber> subscriber) {
     WatchEntry stopped;
     {
-        Common::shared_ptr<Common::Synchronization::RecursiveProcessMutex> mutex =
-            Common::Synchronization::GetPollerMutex();
-        PollerLock lock(mutex.get());
+        EventPollerThread::ClientLock lock;
+        if (!device) return;
         auto watch = watches_.begin();
         while (watch != watches_.end() && !watch->device->IsSameDevice(device)) ++watch;
         if (watch == watches_.end()) return;

@@ -62,17 +62,20 @@ public:
         return pair<iterator, bool>(linkOrdered(entry), true);
     }
 
-    // Replaces any entry of the key by a new node at the same place.
+    // Replaces any entry of the key by a new node at the same place. The new
+    // node is linked before the old one is destroyed, so an entry that is the
+    // old node's own (a store re-adding one of its attributes) is still alive
+    // when it is copied.
     pair<iterator, bool> insertOrReplace(const entry_type& entry) {
         ListNode<entry_type>* found = locate(entry.first);
-        iterator position;
+        iterator node;
         if (found != endNode()) {
-            position = entries_.erase(iterator(found));
+            node = entries_.insert(iterator(found), entry);
+            entries_.erase(iterator(found));
         } else {
-            position = firstNotLess(entry.first);
+            node = entries_.insert(firstNotLess(entry.first), entry);
         }
-        iterator node = entries_.insert(position, entry);
-        setCache(entry.first, node.node());
+        setCache(node->first, node.node());
         return pair<iterator, bool>(node, true);
     }
 

@@ -1,5 +1,6 @@
 #include "velk/core/OperationReturn.h"
 
+#include "velk/core/ListValueTraits.h"
 #include "velk/core/Pair.h"
 
 namespace Core {
@@ -27,22 +28,14 @@ bool OperationReturn::IsSuccess() const { return GetAttributeText(ATTR_NAME_STAT
 namespace Common {
 
 std::string AnyTraits<list<Core::OperationReturn>>::ToString(const list<Core::OperationReturn>& results) {
-    // Each result's convertible text is empty: only the separating blanks remain.
-    const std::size_t count = results.size();
-    return count < 2 ? std::string() : std::string(count - 1, ' ');
+    return Detail::BlanksBetween(results.size());
 }
 
 bool AnyTraits<list<Core::OperationReturn>>::Equals(const list<Core::OperationReturn>& a,
                                                      const list<Core::OperationReturn>& b) {
-    if (a.size() != b.size()) return false;
-    for (auto mine = a.begin(); mine != a.end(); ++mine) {
-        bool matched = false;
-        for (auto theirs = b.begin(); theirs != b.end() && !matched; ++theirs) {
-            matched = mine->IsSuccess() == theirs->IsSuccess();
-        }
-        if (!matched) return false;
-    }
-    return true;
+    return Detail::EachHasPartner(a, b, [](const Core::OperationReturn& mine, const Core::OperationReturn& theirs) {
+        return mine.IsSuccess() == theirs.IsSuccess();
+    });
 }
 
 }  // namespace Common

@@ -13,8 +13,6 @@
 #include "velk/core/Library.h"
 #include "velk/core/OperationRegistry.h"
 #include "velk/core/OutputStreamToFile.h"
-#include "velk/core/ProcessLocks.h"
-#include "velk/core/ScopedMutexLock.h"
 #include "velk/core/Stopwatch.h"
 #include "velk/core/Utilities.h"
 #include "velk/core/VisitorDebugXML.h"
@@ -73,16 +71,16 @@ Device::ResultList Device::Reset() {
 }
 
 Device::ResultList Device::ReenumerateAndNotify(ReenumeratePredicate& predicate) {
-    Common::shared_ptr<Common::Synchronization::ProcessMutex> reenumerationLock =
-        Common::Synchronization::GetLibraryReenumerationMutex();
-    Common::Synchronization::ScopedMutexLock<Common::Synchronization::ProcessMutex> reenumerationGuard(
-        reenumerationLock.get());
+    ReenumerationGuard reenumerationGuard;
     TreeGuard guard(treeLock_);
     GetDeviceEventPublisher()->Publish(GetSharedThis());
     return Reenumerate(predicate);
 }
 
 Device::ResultList Device::Reenumerate(ReenumeratePredicate& predicate) {
+    // Re-entered when called through ReenumerateAndNotify; a direct call takes
+    // it here, so that the operations it runs never take it under the tree lock.
+    ReenumerationGuard reenumerationGuard;
     TreeGuard guard(treeLock_);
     Common::DebugLogMasked(kReenumerateLog, "Reenumerate Start: %s.%s.%s.%s",
                            Common::ByteToString(GetLibraryVersionMajor()).c_str(),

@@ -54,9 +54,7 @@ bool RegisterFlashStatusRule() {
 
 void RegisterFlashOperations() {
     if (!RegisterFlashStatusRule()) return;
-    std::vector<RegistrationRow> rows = SecondRegistrationList();
-    for (RegistrationRow& row : rows) row.enabled = false;
-    RegisterRows(rows, &FindOperationCreator);
+    RegisterRows(SecondRegistrationList(), &FindOperationCreator);
 }
 
 std::vector<std::string> UnbuiltOperationClasses() {

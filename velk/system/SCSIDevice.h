@@ -9,6 +9,9 @@ class SCSIDevice {
 public:
     // Sends the command's SCSI request block; true on success.
     virtual bool Execute(ScsiCommand& command) = 0;
+    // A query without arguments whose answer no operation relies on; every
+    // device answers false.
+    virtual bool Query() = 0;
     // Asks the driver of the device's node to rescan its bus.
     virtual bool RescanBus() = 0;
     virtual ~SCSIDevice() = default;

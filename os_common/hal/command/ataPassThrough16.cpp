@@ -1,5 +1,7 @@
 #include "os_common/hal/command/ataPassThrough16.h"
 
+#include "os_common/hal/command/cdbBytes.h"
+
 namespace hal {
 
 namespace {
@@ -89,6 +91,25 @@ void ATAPassThrough16::setup(uint16_t feature, uint16_t count, uint64_t lba, uin
         cdb[13] = static_cast<uint8_t>((lba >> 24) & 0x0F);
     }
     cdb[14] = command;
+}
+
+void ATAPassThrough16::checkLogAddress(const char* file, int32_t line, uint32_t logAddress)
+{
+    if (logAddress >= 256) {
+        throw InvalidCDBParametersException(file, line)
+            << "Bad logAddress value (0x" << cdb::hexDigitsLower(logAddress) << ") - must fit into 8 bits";
+    }
+}
+
+void ATAPassThrough16::checkLogBlockCount(const char* file, int32_t line, uint32_t blockCount)
+{
+    if (blockCount == 0) {
+        throw InvalidCDBParametersException(file, line) << "Block count must be non-0";
+    }
+    if (blockCount >= 256) {
+        throw InvalidCDBParametersException(file, line)
+            << "Bad block count value (0x" << cdb::hexDigitsLower(blockCount) << ") - must fit into 8 bits";
+    }
 }
 
 ATAIdentifyDevice::ATAIdentifyDevice()

@@ -33,6 +33,11 @@ public:
     virtual void setup(uint16_t feature, uint16_t count, uint64_t lba, uint8_t command, bool extend,
                        uint8_t protocol, bool blockFlag, uint32_t byteCount);
 
+protected:
+    // Checks shared by the log readers; the exception names the caller's file and line.
+    static void checkLogAddress(const char* file, int32_t line, uint32_t logAddress);
+    static void checkLogBlockCount(const char* file, int32_t line, uint32_t blockCount);
+
 private:
     std::array<uint8_t, 16> cdb{};
 };

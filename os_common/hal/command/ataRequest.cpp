@@ -28,8 +28,8 @@ bool lookUp(uint16_t command, uint16_t feature, SupportedCommand& out)
         out = {Transfer::In, true};
         return true;
     case 0x92:
-    case 0x93:  // DOWNLOAD MICROCODE (DMA)
-        out = {Transfer::Out, false};
+    case 0x93:  // DOWNLOAD MICROCODE (DMA); subcommand 0x0F activates and moves no data
+        out = {feature == 0x0F ? Transfer::None : Transfer::Out, false};
         return true;
     case 0xB0:  // SMART READ LOG
         if (feature != 0xD5) {

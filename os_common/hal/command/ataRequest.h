@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "os_common/exception_handling/RuntimeExceptionBase.h"
+#include "os_common/hal/command/fixedLineException.h"
 #include "velk/system/ATARequest.h"
 
 namespace hal {
@@ -12,19 +13,13 @@ namespace hal {
 // record's sense pointer names its own 32-byte result area.
 class AtaRequest : public Interface::SysMod::Command::ATARequest {
 public:
-#define HAL_ATA_REQUEST_EXCEPTION(Name, Text, Line)                                                                \
-    class Name : public RuntimeExceptionBase {                                                                     \
-    public:                                                                                                        \
-        explicit Name(std::string file) : RuntimeExceptionBase(Text, std::move(file), Line) {}                     \
-    };
-    HAL_ATA_REQUEST_EXCEPTION(UnsupportedCommandFeatureException, "Unsupported ATA command and/or feature values", 49)
-    HAL_ATA_REQUEST_EXCEPTION(InconsistentCountBufferSizeException,
-                              "Inconsistent combination of count, buffer and size parameter values", 59)
-    HAL_ATA_REQUEST_EXCEPTION(InconsistentSizeDirectionException,
-                              "Inconsistent combination of size and direction parameter values", 64)
-    HAL_ATA_REQUEST_EXCEPTION(CountExceedsSizeException, "Count parameter value exceeds size parameter value", 68)
-    HAL_ATA_REQUEST_EXCEPTION(UndefinedDataDirection, "Direction of data transfer undefined for command", 159)
-#undef HAL_ATA_REQUEST_EXCEPTION
+    HAL_FIXED_LINE_EXCEPTION(UnsupportedCommandFeatureException, "Unsupported ATA command and/or feature values", 49)
+    HAL_FIXED_LINE_EXCEPTION(InconsistentCountBufferSizeException,
+                             "Inconsistent combination of count, buffer and size parameter values", 59)
+    HAL_FIXED_LINE_EXCEPTION(InconsistentSizeDirectionException,
+                             "Inconsistent combination of size and direction parameter values", 64)
+    HAL_FIXED_LINE_EXCEPTION(CountExceedsSizeException, "Count parameter value exceeds size parameter value", 68)
+    HAL_FIXED_LINE_EXCEPTION(UndefinedDataDirection, "Direction of data transfer undefined for command", 159)
 
     class ParameterValueTooLargeException : public RuntimeExceptionBase {
     public:

@@ -1,5 +1,4 @@
 #include "os_common/hal/command/ataPassThrough16.h"
-#include "os_common/hal/command/cdbBytes.h"
 
 namespace hal {
 
@@ -9,17 +8,8 @@ constexpr const char* kFile = "..\\os_common\\hal\\command\\ataSmartReadLog";
 
 void ATASMARTReadLog::setup(uint32_t logAddress, uint32_t pageNumber, uint32_t blockCount)
 {
-    if (logAddress >= 256) {
-        throw InvalidCDBParametersException(kFile, __LINE__)
-            << "Bad logAddress value (0x" << cdb::hexDigitsLower(logAddress) << ") - must fit into 8 bits";
-    }
-    if (blockCount == 0) {
-        throw InvalidCDBParametersException(kFile, __LINE__) << "Block count must be non-0";
-    }
-    if (blockCount >= 256) {
-        throw InvalidCDBParametersException(kFile, __LINE__)
-            << "Bad block count value (0x" << cdb::hexDigitsLower(blockCount) << ") - must fit into 8 bits";
-    }
+    checkLogAddress(kFile, __LINE__, logAddress);
+    checkLogBlockCount(kFile, __LINE__, blockCount);
     if (pageNumber >= blockCount) {
         throw InvalidCDBParametersException(kFile, __LINE__) << "Page number exceeds 0-based block count";
     }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "os_common/exception_handling/RuntimeExceptionBase.h"
+#include "os_common/hal/command/fixedLineException.h"
 #include "os_common/hal/command/cdbInterface.h"
 #include "velk/commands/SCSIRequest.h"
 
@@ -19,22 +20,16 @@ enum DataDirection : uint32_t {
 // the three agree, and fills the library's SCSI request record from them.
 class SCSIRequestSupport {
 public:
-#define HAL_SCSI_REQUEST_EXCEPTION(Name, Text, Line)                                                               \
-    class Name : public RuntimeExceptionBase {                                                                     \
-    public:                                                                                                        \
-        explicit Name(std::string file) : RuntimeExceptionBase(Text, std::move(file), Line) {}                     \
-    };
-    HAL_SCSI_REQUEST_EXCEPTION(NullCDBPointerException, "CDB pointer is NULL", 22)
-    HAL_SCSI_REQUEST_EXCEPTION(InvalidCDBSizeException, "CDB size must be between 6 and 16", 25)
-    HAL_SCSI_REQUEST_EXCEPTION(DataBufferUnsupportedException, "Command does not support a data buffer", 36)
-    HAL_SCSI_REQUEST_EXCEPTION(SegmentSizeNonZeroException, "Non-0 segment size is unsupported", 40)
-    HAL_SCSI_REQUEST_EXCEPTION(SegmentOffsetNonZeroException, "Non-0 segment offset is unsupported", 44)
-    HAL_SCSI_REQUEST_EXCEPTION(DataBufferRequiredException, "Data buffer pointer required but NULL", 51)
-    HAL_SCSI_REQUEST_EXCEPTION(SegmentSizeZeroException, "Segment size of 0 is unsupported", 55)
-    HAL_SCSI_REQUEST_EXCEPTION(BufferOverRunException, "Segment size exceeds remaining buffer length", 59)
-    HAL_SCSI_REQUEST_EXCEPTION(BadSenseBufferOrSizeException, "Sense buffer and size must both be non-0", 73)
-    HAL_SCSI_REQUEST_EXCEPTION(UnneededSenseBufferException, "Sense buffer & size cannot be used", 77)
-#undef HAL_SCSI_REQUEST_EXCEPTION
+    HAL_FIXED_LINE_EXCEPTION(NullCDBPointerException, "CDB pointer is NULL", 22)
+    HAL_FIXED_LINE_EXCEPTION(InvalidCDBSizeException, "CDB size must be between 6 and 16", 25)
+    HAL_FIXED_LINE_EXCEPTION(DataBufferUnsupportedException, "Command does not support a data buffer", 36)
+    HAL_FIXED_LINE_EXCEPTION(SegmentSizeNonZeroException, "Non-0 segment size is unsupported", 40)
+    HAL_FIXED_LINE_EXCEPTION(SegmentOffsetNonZeroException, "Non-0 segment offset is unsupported", 44)
+    HAL_FIXED_LINE_EXCEPTION(DataBufferRequiredException, "Data buffer pointer required but NULL", 51)
+    HAL_FIXED_LINE_EXCEPTION(SegmentSizeZeroException, "Segment size of 0 is unsupported", 55)
+    HAL_FIXED_LINE_EXCEPTION(BufferOverRunException, "Segment size exceeds remaining buffer length", 59)
+    HAL_FIXED_LINE_EXCEPTION(BadSenseBufferOrSizeException, "Sense buffer and size must both be non-0", 73)
+    HAL_FIXED_LINE_EXCEPTION(UnneededSenseBufferException, "Sense buffer & size cannot be used", 77)
 
     static constexpr uint32_t kTimeoutSeconds = 30;
 

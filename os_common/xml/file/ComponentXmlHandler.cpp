@@ -22,6 +22,18 @@ std::string translatedText(const Xml::XmlHandlerElement& root, const std::string
     return std::string();
 }
 
+// Whether some element at the path has the language lang and a non-empty text.
+bool hasTranslation(const Xml::XmlHandlerElement& root, const std::string& path, const std::string& lang)
+{
+    for (uint32_t index = 0; root.hasElement(path, index); ++index) {
+        const Xml::XmlHandlerElement* element = root.getElement(path, index);
+        if (element->getAttributeValue(langAttribute) == lang && !element->getValue().empty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 void ComponentXmlHandler::load(FileManager::FileInterface& file)
@@ -53,10 +65,10 @@ void ComponentXmlHandler::validate() const
             throw InvalidOrMissingTagException(kSourceFile, 61) << "Element Value At: " << expectedPathPath;
         }
     }
-    if (translatedText(root, namePath, "en").empty()) {
+    if (!hasTranslation(root, namePath, "en")) {
         throw InvalidOrMissingTagException(kSourceFile, 76) << "Element Value At: " << namePath;
     }
-    if (translatedText(root, altNamePath, "en").empty()) {
+    if (!hasTranslation(root, altNamePath, "en")) {
         throw InvalidOrMissingTagException(kSourceFile, 89) << "Element Value At: " << altNamePath;
     }
     if (root.getAttributeValue(versionPath).empty()) {

@@ -72,14 +72,14 @@ DiscoveryXmlHandler::DiscoveryXmlHandler(ComponentXmlHandler& component) : compo
 
 DiscoveryXmlHandler::~DiscoveryXmlHandler()
 {
-    knownDevices_.clear();
+    knownDevices.clear();
     firmwareDirectories_.clear();
     userOptions_.clear();
 }
 
 bool DiscoveryXmlHandler::isAllImmediate() const
 {
-    for (const hal::DeviceBase* device : knownDevices_) {
+    for (const hal::DeviceBase* device : knownDevices) {
         const auto* flashable = dynamic_cast<const hal::FlashDeviceBase*>(device);
         if (flashable == nullptr || flashable->flashKind != hal::FlashKindImmediate) {
             return false;
@@ -110,7 +110,7 @@ void DiscoveryXmlHandler::writeUserOptions()
 void DiscoveryXmlHandler::writeDevices()
 {
     Xml::XmlHandlerElement* devices = root.addElement("devices", "");
-    for (hal::DeviceBase* device : knownDevices_) {
+    for (hal::DeviceBase* device : knownDevices) {
         writeDevice(devices, *device);
     }
 }
@@ -135,7 +135,7 @@ void DiscoveryXmlHandler::writeDevice(Xml::XmlHandlerElement* devices, hal::Devi
     addValue(item, "takes_effect",
              takesEffectText(flashable != nullptr && flashable->flashKind == hal::FlashKindImmediate));
     writeVersions(item, device);
-    addValue(item, "duration", uintToString(static_cast<uint32_t>(3 * knownDevices_.size())));
+    addValue(item, "duration", uintToString(static_cast<uint32_t>(3 * knownDevices.size())));
     addValue(item, "shared", "no");
 }
 
@@ -226,7 +226,7 @@ void DiscoveryXmlHandler::addDevice(hal::DeviceBase* device)
     if (device->getInterface() == nullptr) {
         throw NullHwInterfaceException(kSourceFile);
     }
-    knownDevices_.insert(device);
+    knownDevices.insert(device);
 }
 
 void DiscoveryXmlHandler::addDevices(const hal::DeviceSet& devices)

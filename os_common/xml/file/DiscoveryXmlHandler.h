@@ -83,7 +83,7 @@ private:
     void writeHostVersions(Xml::XmlHandlerElement* item, hal::FlashDeviceBase& device);
     std::string packageVersion(const hal::DeviceBase& device);
 
-    hal::DeviceSet knownDevices_;
+    hal::DeviceSet knownDevices;
     std::vector<std::string> firmwareDirectories_;
     ComponentXmlHandler& component_;
     std::vector<std::pair<std::string, std::string>> userOptions_;

@@ -28,7 +28,7 @@ std::string firstWord(const Xml::XmlHandlerElement& element, const std::string& 
 
 SelectionXmlHandler::~SelectionXmlHandler()
 {
-    knownDevices_.clear();
+    knownDevices.clear();
     userOptions_.clear();
 }
 
@@ -95,7 +95,7 @@ void SelectionXmlHandler::addDevice(hal::DeviceBase* device)
     if (device->getInterface() == nullptr) {
         throw NullHwInterfaceException(kSourceFile);
     }
-    knownDevices_.insert(device);
+    knownDevices.insert(device);
 }
 
 void SelectionXmlHandler::addDevices(hal::DeviceSet devices)
@@ -108,7 +108,7 @@ void SelectionXmlHandler::addDevices(hal::DeviceSet devices)
 void SelectionXmlHandler::select(hal::DeviceSet& selected)
 {
     std::map<std::string, hal::DeviceBase*> byId;
-    for (hal::DeviceBase* device : knownDevices_) {
+    for (hal::DeviceBase* device : knownDevices) {
         byId.emplace(device->getId(), device);
     }
     for (const Xml::XmlHandlerElement* entry : root.getChildren(kDevices)) {

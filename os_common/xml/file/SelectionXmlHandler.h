@@ -62,7 +62,7 @@ protected:
     void readUserOptions();
 
 private:
-    hal::DeviceSet knownDevices_;
+    hal::DeviceSet knownDevices;
     std::vector<UserOption> userOptions_;
 };
 

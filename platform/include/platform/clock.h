@@ -7,6 +7,9 @@
 
 #include "platform/types.h"
 
+// Sleep(0) only yields; in virtual time a thread that yields while every
+// other known thread is blocked or sleeping lets time move to the earliest
+// wake-up, so a polling loop does not hang.
 void Sleep(DWORD milliseconds);
 DWORD GetTickCount();
 ULONGLONG GetTickCount64();

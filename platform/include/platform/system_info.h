@@ -130,6 +130,33 @@ int GetLocaleInfoA(LCID locale, LCTYPE type, LPSTR buffer, int size);
 
 BOOL GetProductInfo(DWORD osMajor, DWORD osMinor, DWORD spMajor, DWORD spMinor, DWORD* productType);
 
+// Version checks: a condition per type, packed by VerSetConditionMask.
+constexpr DWORD VER_MINORVERSION = 0x0000001;
+constexpr DWORD VER_MAJORVERSION = 0x0000002;
+constexpr DWORD VER_BUILDNUMBER = 0x0000004;
+constexpr DWORD VER_PLATFORMID = 0x0000008;
+constexpr DWORD VER_SERVICEPACKMINOR = 0x0000010;
+constexpr DWORD VER_SERVICEPACKMAJOR = 0x0000020;
+constexpr DWORD VER_SUITENAME = 0x0000040;
+constexpr DWORD VER_PRODUCT_TYPE = 0x0000080;
+constexpr BYTE VER_EQUAL = 1;
+constexpr BYTE VER_GREATER = 2;
+constexpr BYTE VER_GREATER_EQUAL = 3;
+constexpr BYTE VER_LESS = 4;
+constexpr BYTE VER_LESS_EQUAL = 5;
+constexpr BYTE VER_AND = 6;
+constexpr BYTE VER_OR = 7;
+constexpr DWORD ERROR_OLD_WIN_VERSION = 1150;
+
+ULONGLONG VerSetConditionMask(ULONGLONG conditionMask, DWORD typeMask, BYTE condition);
+// TRUE when the machine's version meets every condition; FALSE with
+// ERROR_OLD_WIN_VERSION when it does not. Major, minor and service-pack
+// numbers are compared together, most significant first, under the
+// condition of the most significant one given. Also reachable through
+// GetProcAddress on "kernel32.dll" (and VerSetConditionMask on "ntdll.dll").
+BOOL VerifyVersionInfoA(OSVERSIONINFOEXA* info, DWORD typeMask, ULONGLONG conditionMask);
+BOOL VerifyVersionInfoW(OSVERSIONINFOEXW* info, DWORD typeMask, ULONGLONG conditionMask);
+
 constexpr int SM_SERVERR2 = 89;
 int GetSystemMetrics(int index);
 
@@ -138,7 +165,8 @@ namespace plat {
 // The machine's host name (gethostname-like).
 std::string hostName();
 // Resolves a host name of the simulated machine to its fully qualified name;
-// false when the name does not resolve.
+// false when the name is not the machine's or the machine has no fully
+// qualified name (its name does not resolve).
 bool resolveHostName(const std::string& name, std::string* fullyQualified);
 
 } // namespace plat

@@ -3,9 +3,10 @@
 // TerminateThread marks a thread killed. From then on every acquiring call the
 // thread makes into the stand-in (lock, wait, sleep, file and device I/O,
 // thread start) throws plat::ThreadAbandoned. While an exception is already
-// unwinding that thread, its lock and wait calls proceed normally and its I/O
-// fails with an error return instead, so destructors run without a second
-// throw. The start routine catches the object and ends the thread.
+// unwinding that thread, its lock and wait calls proceed normally, and its
+// I/O and thread starts fail with ERROR_OPERATION_ABORTED instead, so
+// destructors run without a second throw. The start routine catches the
+// object and ends the thread.
 #pragma once
 
 #include <cstdint>

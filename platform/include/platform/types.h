@@ -44,6 +44,27 @@ using HANDLE = void*;
 using PHANDLE = HANDLE*;
 using LCID = DWORD;
 using LCTYPE = DWORD;
+using UINT8 = uint8_t;
+using UINT16 = uint16_t;
+using UINT32 = uint32_t;
+using UINT64 = uint64_t;
+using INT8 = int8_t;
+using INT16 = int16_t;
+using INT32 = int32_t;
+using INT64 = int64_t;
+using DWORDLONG = uint64_t;
+using PUCHAR = UCHAR*;
+using PULONG = ULONG*;
+using PUSHORT = USHORT*;
+using LPWORD = WORD*;
+using LPLONG = LONG*;
+using LPBOOL = BOOL*;
+using HRESULT = int32_t;
+
+constexpr WORD LOWORD(DWORD_PTR value) { return static_cast<WORD>(value & 0xFFFF); }
+constexpr WORD HIWORD(DWORD_PTR value) { return static_cast<WORD>((value >> 16) & 0xFFFF); }
+constexpr BYTE LOBYTE(DWORD_PTR value) { return static_cast<BYTE>(value & 0xFF); }
+constexpr BYTE HIBYTE(DWORD_PTR value) { return static_cast<BYTE>((value >> 8) & 0xFF); }
 
 struct HINSTANCE__;
 using HINSTANCE = HINSTANCE__*;

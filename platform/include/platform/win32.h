@@ -8,6 +8,7 @@
 #include "platform/error.h"
 #include "platform/file.h"
 #include "platform/module.h"
+#include "platform/sockets.h"
 #include "platform/sync.h"
 #include "platform/system_info.h"
 #include "platform/thread.h"

@@ -13,6 +13,10 @@ namespace sim {
 struct Drive {
     char letter = 'C';        // upper case
     std::string folder;       // absolute host folder the drive maps to
+    // For a drive worked on as a copy: the folder it was copied from. Host
+    // paths inside it (a process's current directory, say) name the same
+    // places on the drive.
+    std::string source;
     std::string volume;       // volume name ("" when none given)
     int disk = -1;            // disk number, -1 when none given
 };

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "hal/storage_api_double.h"
+#include "os_common/hal/flashDevice.h"
+#include "os_common/xml/file/SelectionXmlHandler.h"
+
+namespace {
+
+// A flashable device that supports the flash kinds it is given.
+class KindDevice : public hal::FlashDeviceBase {
+public:
+    KindDevice(const std::string& id, hal::StorageApiInterface* api, std::set<int32_t> kinds)
+        : FlashDeviceBase(id, api), kinds_(std::move(kinds))
+    {
+    }
+    bool supportsFlashKind(int32_t kind) const override { return kinds_.count(kind) != 0; }
+
+private:
+    std::set<int32_t> kinds_;
+};
+
+std::string entry(const std::string& id, const std::string& action, const std::string& takesEffect)
+{
+    return "<device id=\"" + id + "\"><controller_id value=\"C\"/><fw_item><type value=\"SAS\"/><action value=\"" +
+           action + "\"/><takes_effect value=\"" + takesEffect + "\"/></fw_item></device>";
+}
+
+std::string document(const std::string& devices, const std::string& global = "immediate",
+                     const std::string& options = "")
+{
+    return "<xq_rom_discovery version=\"2.0.2.0\"><takes_effect value=\"" + global + "\"/>" + options +
+           "<devices>" + devices + "</devices></xq_rom_discovery>";
+}
+
+TEST(SelectionFile, Validation)
+{
+    struct Case {
+        std::string text;
+        std::string details;
+    };
+    const Case cases[] = {
+        {document(entry("A", "upgrade", "deferred")), ""},
+        {document(""), ""},
+        {"<x><takes_effect value=\"immediate\"/></x>", "Missing device list element"},
+        {"<x><devices/></x>", "Missing attribute for global firmware takes_effect"},
+        {document("", "later"), "Invalid attribute value <later> <takes_effect> attribute"},
+        {document("", " immediate"), "Invalid attribute value < immediate> <takes_effect> attribute"},
+        {document("<device><fw_item><action value=\"x\"/><takes_effect value=\"deferred\"/></fw_item></device>"),
+         "Missing attribute for device ID"},
+        {document("<device id=\"A\"><fw_item><takes_effect value=\"deferred\"/></fw_item></device>"),
+         "Missing attribute for device action"},
+        {document("<device id=\"A\"><fw_item><action value=\"x\"/></fw_item></device>"),
+         "Missing attribute for device firmware takes_effect"},
+        {document(entry("A", "upgrade", "now")), "Invalid attribute value <now>for device A <takes_effect>"},
+        {document(entry("A", "upgrade", " deferred later")), ""},
+    };
+    for (const Case& c : cases) {
+        Ostrel::SelectionXmlHandler handler;
+        std::string details;
+        try {
+            handler.parse(c.text);
+        } catch (const Xml::XmlHandlerBase::InvalidOrMissingTagException& e) {
+            details = e.details();
+        }
+        EXPECT_EQ(details, c.details) << c.text;
+    }
+}
+
+class Selection : public testing::Test {
+protected:
+    hal::DeviceSet select(const std::string& devices)
+    {
+        Ostrel::SelectionXmlHandler handler;
+        handler.parse(document(devices));
+        handler.addDevices({&both, &immediateOnly, &deferredOnly});
+        hal::DeviceSet selected;
+        handler.select(selected);
+        return selected;
+    }
+
+    haltest::StorageApiDouble api;
+    KindDevice both{"A", &api, {0, 1}};
+    KindDevice immediateOnly{"B", &api, {0}};
+    KindDevice deferredOnly{"C", &api, {1}};
+};
+
+TEST_F(Selection, ActionsAndTakesEffect)
+{
+    const hal::DeviceSet selected =
+        select(entry("A", "upgrade", "immediate") + entry("B", "rewrite", "deferred") +
+               entry("C", "skip", "deferred") + entry("unknown", "skip now", "immediate"));
+    EXPECT_EQ(selected, (hal::DeviceSet{&both, &immediateOnly}));
+    EXPECT_EQ(both.flashKind, 0);
+    // Deferred asked of a device that flashes only immediately: selected, kind unchanged.
+    EXPECT_EQ(immediateOnly.flashKind, 2);
+    EXPECT_EQ(deferredOnly.flashKind, 2);
+
+    select(entry("A", "downgrade", "deferred") + entry("C", "anything", "immediate"));
+    EXPECT_EQ(both.flashKind, 1);
+    EXPECT_EQ(deferredOnly.flashKind, 2);
+
+    EXPECT_TRUE(select("").empty());
+}
+
+TEST_F(Selection, UnknownOrMissingDevices)
+{
+    try {
+        select(entry("A", "upgrade", "immediate") + entry("a", "upgrade", "immediate"));
+        ADD_FAILURE() << "no exception";
+    } catch (const Ostrel::SelectionXmlHandler::MissingSelectionDeviceException& e) {
+        EXPECT_EQ(e.message(), "Error: selected device was not found");
+        EXPECT_EQ(e.details(), "Could not find device a");
+        EXPECT_EQ(e.line(), 112);
+    }
+
+    Ostrel::SelectionXmlHandler handler;
+    EXPECT_THROW(handler.addDevice(nullptr), Ostrel::SelectionXmlHandler::InvalidNullDeviceException);
+    KindDevice detached{"D", nullptr, {0}};
+    EXPECT_THROW(handler.addDevice(&detached), Ostrel::SelectionXmlHandler::NullHwInterfaceException);
+}
+
+TEST(SelectionFile, UserOptionsInFileOrder)
+{
+    Ostrel::SelectionXmlHandler handler;
+    handler.parse(document("", "deferred",
+                           "<user_options><user_option name=\"Use deferred update on selected devices\" "
+                           "value=\"true\"/><user_option name=\"second\"/><user_option value=\"v\"/></user_options>"));
+    const std::vector<Ostrel::SelectionXmlHandler::UserOption> expected = {
+        {"Use deferred update on selected devices", "true"}, {"second", ""}, {"", "v"}};
+    EXPECT_EQ(handler.userOptions(), expected);
+}
+
+} // namespace
