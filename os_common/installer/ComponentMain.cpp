@@ -6,6 +6,7 @@
 
 #include "os_common/file/PathFunctions.h"
 #include "os_common/generic/TextFunctions.h"
+#include "os_common/generic/WideText.h"
 #include "os_common/installer/HostText.h"
 #include "os_common/installer/InstallerExitException.h"
 #include "os_common/logging/DebugTracer.h"
@@ -283,14 +284,14 @@ int ComponentMain::Install(DWORD, void*, WCHAR* text, DWORD size, const WCHAR*)
         hostStatus = RunAndSummarize();
         installRan = true;
     }
-    Ostrel::copyToHostBuffer(Ostrel::widenForHost(Ostrel::toHostLineEnds(details)), text, size);
+    Ostrel::copyToHostBuffer(widenText(Ostrel::toHostLineEnds(details)), text, size);
     return hostStatus;
 }
 
 int ComponentMain::GetCandidateText(WCHAR* buffer, DWORD size)
 {
     try {
-        const size_t copied = Ostrel::copyToHostBuffer(Ostrel::widenForHost(installer.candidateText()), buffer, size);
+        const size_t copied = Ostrel::copyToHostBuffer(widenText(installer.candidateText()), buffer, size);
         return copied > 0 ? 1 : 0;
     } catch (const std::exception&) {
         return 0;

@@ -17,16 +17,6 @@ std::string toHostLineEnds(const std::string& text)
     return out;
 }
 
-std::u16string widenForHost(const std::string& text)
-{
-    std::u16string wide;
-    wide.reserve(text.size());
-    for (char c : text) {
-        wide.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
-    }
-    return wide;
-}
-
 size_t copyToHostBuffer(const std::u16string& text, WCHAR* buffer, DWORD size)
 {
     if (buffer == nullptr || size == 0) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "os_common/exception_handling/NonCopyable.h"
+#include "os_common/generic/WideText.h"
 #include "os_common/logging/SafeLogStreamBase.h"
 
 // A locked log stream that also hands each text, with CR LF line ends and
@@ -28,7 +29,7 @@ public:
             const int length = LogStreamBase::output(text);
             if (callback_ != nullptr && text != nullptr) {
                 const std::string formatted = this->format(text);
-                callback_(widen(formatted));
+                callback_(widenText(formatted));
             }
             return length;
         } catch (const std::exception& cause) {
@@ -47,15 +48,5 @@ public:
     }
 
 private:
-    static std::u16string widen(const std::string& text)
-    {
-        std::u16string wide;
-        wide.reserve(text.size());
-        for (char c : text) {
-            wide.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
-        }
-        return wide;
-    }
-
     Callback callback_ = nullptr;
 };

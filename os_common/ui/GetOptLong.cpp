@@ -73,14 +73,14 @@ int32_t GetOptLong::next(int argc, char** argv, const char* shortOptions, const 
 
     const int32_t length = static_cast<int32_t>(std::strlen(argument));
     const int32_t position = clusterPosition_;
-    const char* spec = nullptr;
+    const char* entry = nullptr;
     if (length >= 2 && argument[0] == '/' && position > 0 && position < length) {
-        spec = findShort(shortOptions, argument[position]);
+        entry = findShort(shortOptions, argument[position]);
     }
-    if (spec != nullptr) {
+    if (entry != nullptr) {
         const char letter = argument[position];
-        const bool takesArgument = spec[1] == ':';
-        const bool optional = takesArgument && spec[2] == ':';
+        const bool takesArgument = entry[1] == ':';
+        const bool optional = takesArgument && entry[2] == ':';
         if (!takesArgument) {
             if (position + 1 < length) {
                 clusterPosition_ = position + 1;

@@ -204,6 +204,21 @@ bool validUtf16(std::u16string_view text) {
     return true;
 }
 
+// A conversion's result: its length when destinationSize is 0, else copied
+// into destination when it fits (ERROR_INSUFFICIENT_BUFFER otherwise).
+template <class Char>
+int deliver(const std::basic_string<Char>& out, Char* destination, int destinationSize) {
+    if (destinationSize == 0) {
+        return static_cast<int>(out.size());
+    }
+    if (out.size() > static_cast<size_t>(destinationSize)) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    std::memcpy(destination, out.data(), out.size() * sizeof(Char));
+    return static_cast<int>(out.size());
+}
+
 } // namespace
 
 LPWSTR GetCommandLineW() { return loadedState().wide.data(); }
@@ -294,15 +309,7 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR source, int sourceLe
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    if (destinationSize == 0) {
-        return static_cast<int>(out.size());
-    }
-    if (out.size() > static_cast<size_t>(destinationSize)) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return 0;
-    }
-    std::memcpy(destination, out.data(), out.size());
-    return static_cast<int>(out.size());
+    return deliver(out, destination, destinationSize);
 }
 
 int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR source, int sourceLength, LPWSTR destination,
@@ -327,15 +334,7 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR source, int sourceLen
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    if (destinationSize == 0) {
-        return static_cast<int>(out.size());
-    }
-    if (out.size() > static_cast<size_t>(destinationSize)) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return 0;
-    }
-    std::memcpy(destination, out.data(), out.size() * sizeof(WCHAR));
-    return static_cast<int>(out.size());
+    return deliver(out, destination, destinationSize);
 }
 
 namespace plat::test {

@@ -125,11 +125,14 @@ DWORD GetFullPathNameA(LPCSTR path, DWORD size, LPSTR buffer, LPSTR* filePart) {
     if (!fullPath(plat::detail::ansiToUtf16(path), &full)) {
         return 0;
     }
-    const DWORD result = copyAnsi(full, buffer, size);
+    // The file part is found in the converted text: a character outside the
+    // code page may take another number of places there.
+    const std::string ansi = plat::detail::utf16ToAnsi(full);
+    const DWORD result = copyOut(ansi, buffer, size);
     if (filePart != nullptr) {
         *filePart = nullptr;
-        if (result < size && full.back() != u'\\') {
-            *filePart = buffer + full.rfind(u'\\') + 1;
+        if (result < size && ansi.back() != '\\') {
+            *filePart = buffer + ansi.rfind('\\') + 1;
         }
     }
     return result;
@@ -139,12 +142,17 @@ namespace {
 
 std::u16string tempPath() {
     std::u16string folder;
+    const DWORD lastError = GetLastError();
     for (const char16_t* name : {u"TMP", u"TEMP", u"USERPROFILE"}) {
-        if (const WCHAR* value = _wgetenv(name); value != nullptr && *value != 0) {
+        // A copy taken under the environment's lock: another thread may change it.
+        WCHAR value[MAX_PATH + 1];
+        const DWORD length = GetEnvironmentVariableW(name, value, MAX_PATH + 1);
+        if (length > 0 && length <= MAX_PATH) {
             folder = value;
             break;
         }
     }
+    SetLastError(lastError);
     if (folder.empty() || !fullPath(folder, &folder)) {
         folder = windowsDirectory();
     }

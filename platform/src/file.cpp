@@ -89,6 +89,19 @@ DWORD missingError(const MappedPath& mapped) {
     return parentExists(mapped.host) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
 }
 
+// Maps the path of an existing file or folder for an operation on it; sets
+// the last error when the thread may do no I/O or the path names nothing.
+bool mapExisting(LPCWSTR path, MappedPath* out) {
+    if (!plat::mayPerformIo() || !mapForUse(path, out)) {
+        return false;
+    }
+    if (!out->exists) {
+        SetLastError(missingError(*out));
+        return false;
+    }
+    return true;
+}
+
 HANDLE openDeviceNode(const std::u16string& name) {
     auto device = sim::findDeviceNode(plat::detail::utf16ToUtf8(name));
     if (!device) {
@@ -207,9 +220,14 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
     return CreateFileW(wide.c_str(), access, share, sa, disposition, flags, templateFile);
 }
 
-BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, DWORD* read, LPOVERLAPPED) {
-    if (read != nullptr) {
-        *read = 0;
+namespace {
+
+// Moves size bytes between the file behind a handle and a buffer, one step
+// (a read or a write of what is left) at a time; stops early at the file's end.
+template <class Step>
+BOOL transfer(HANDLE file, const void* buffer, DWORD size, DWORD* transferred, Step step) {
+    if (transferred != nullptr) {
+        *transferred = 0;
     }
     if (!plat::mayPerformIo()) {
         return FALSE;
@@ -219,13 +237,13 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, DWORD* read, LPOVERLAPPE
         SetLastError(ref ? ERROR_ACCESS_DENIED : ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    if (buffer == nullptr && toRead > 0) {
+    if (buffer == nullptr && size > 0) {
         SetLastError(ERROR_NOACCESS);
         return FALSE;
     }
     size_t done = 0;
-    while (done < toRead) {
-        const ssize_t n = ::read(ref.as<FileObject>()->fd, static_cast<char*>(buffer) + done, toRead - done);
+    while (done < size) {
+        const ssize_t n = step(ref.as<FileObject>()->fd, done, size - done);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -238,44 +256,24 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, DWORD* read, LPOVERLAPPE
         }
         done += static_cast<size_t>(n);
     }
-    if (read != nullptr) {
-        *read = static_cast<DWORD>(done);
+    if (transferred != nullptr) {
+        *transferred = static_cast<DWORD>(done);
     }
     return TRUE;
 }
 
+} // namespace
+
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, DWORD* read, LPOVERLAPPED) {
+    return transfer(file, buffer, toRead, read, [buffer](int fd, size_t offset, size_t count) {
+        return ::read(fd, static_cast<char*>(buffer) + offset, count);
+    });
+}
+
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, DWORD* written, LPOVERLAPPED) {
-    if (written != nullptr) {
-        *written = 0;
-    }
-    if (!plat::mayPerformIo()) {
-        return FALSE;
-    }
-    ObjectRef ref(file, Object::Kind::File);
-    if (!ref || ref.as<FileObject>()->directory) {
-        SetLastError(ref ? ERROR_ACCESS_DENIED : ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    if (buffer == nullptr && toWrite > 0) {
-        SetLastError(ERROR_NOACCESS);
-        return FALSE;
-    }
-    size_t done = 0;
-    while (done < toWrite) {
-        const ssize_t n = ::write(ref.as<FileObject>()->fd, static_cast<const char*>(buffer) + done, toWrite - done);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            SetLastError(errno == EBADF ? ERROR_ACCESS_DENIED : plat::detail::errorFromErrno(errno));
-            return FALSE;
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (written != nullptr) {
-        *written = static_cast<DWORD>(done);
-    }
-    return TRUE;
+    return transfer(file, buffer, toWrite, written, [buffer](int fd, size_t offset, size_t count) {
+        return ::write(fd, static_cast<const char*>(buffer) + offset, count);
+    });
 }
 
 BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, LARGE_INTEGER* newPosition, DWORD method) {
@@ -378,15 +376,8 @@ BOOL SetEndOfFile(HANDLE file) {
 }
 
 BOOL DeleteFileW(LPCWSTR path) {
-    if (!plat::mayPerformIo()) {
-        return FALSE;
-    }
     MappedPath mapped;
-    if (!mapForUse(path, &mapped)) {
-        return FALSE;
-    }
-    if (!mapped.exists) {
-        SetLastError(missingError(mapped));
+    if (!mapExisting(path, &mapped)) {
         return FALSE;
     }
     if (isDirectory(mapped.host)) {
@@ -490,15 +481,8 @@ BOOL CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES) {
 }
 
 BOOL RemoveDirectoryW(LPCWSTR path) {
-    if (!plat::mayPerformIo()) {
-        return FALSE;
-    }
     MappedPath mapped;
-    if (!mapForUse(path, &mapped)) {
-        return FALSE;
-    }
-    if (!mapped.exists) {
-        SetLastError(missingError(mapped));
+    if (!mapExisting(path, &mapped)) {
         return FALSE;
     }
     if (!isDirectory(mapped.host)) {

@@ -130,8 +130,13 @@ BOOL SleepConditionVariableCS(CONDITION_VARIABLE* cv, CRITICAL_SECTION* cs, DWOR
         const void* key = cv;
         woken = s.wait(lock, self, &key, 1, milliseconds, true, [&] { return self->cvSignaled; });
     } catch (...) {
-        // Killed while waiting: take the section back first so the caller's
-        // scoped unlock on the way out is balanced.
+        // Killed while waiting. A wake meant for one waiter goes on to the
+        // next, as it would had the thread already gone. Then take the
+        // section back so the caller's scoped unlock on the way out is balanced.
+        if (self->cvSignaled) {
+            self->cvSignaled = false;
+            s.wakeOneConditionWaiter(cv);
+        }
         acquire(s, lock, self, cs, false);
         cs->RecursionCount = depth;
         throw;

@@ -1,5 +1,6 @@
 #include "platform/system_info.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/error.h"
@@ -176,11 +177,12 @@ LCID GetUserDefaultLCID() { return machine()->locale; }
 
 LCID GetSystemDefaultLCID() { return machine()->locale; }
 
-int GetLocaleInfoW(LCID, LCTYPE type, LPWSTR buffer, int size) {
-    std::u16string text;
-    if (!localeText(type, &text)) {
-        return 0;
-    }
+namespace {
+
+// A locale text with its zero: the size needed when size is 0, else copied
+// when it fits (ERROR_INSUFFICIENT_BUFFER otherwise).
+template <class Char>
+int localeOut(const std::basic_string<Char>& text, Char* buffer, int size) {
     const int needed = static_cast<int>(text.size() + 1);
     if (size == 0) {
         return needed;
@@ -194,23 +196,22 @@ int GetLocaleInfoW(LCID, LCTYPE type, LPWSTR buffer, int size) {
     return needed;
 }
 
-int GetLocaleInfoA(LCID locale, LCTYPE type, LPSTR buffer, int size) {
+} // namespace
+
+int GetLocaleInfoW(LCID, LCTYPE type, LPWSTR buffer, int size) {
     std::u16string text;
     if (!localeText(type, &text)) {
         return 0;
     }
-    (void)locale;
-    const std::string ansi = plat::detail::utf16ToAnsi(text);
-    const int needed = static_cast<int>(ansi.size() + 1);
-    if (size == 0) {
-        return needed;
-    }
-    if (buffer == nullptr || size < needed) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return localeOut(text, buffer, size);
+}
+
+int GetLocaleInfoA(LCID, LCTYPE type, LPSTR buffer, int size) {
+    std::u16string text;
+    if (!localeText(type, &text)) {
         return 0;
     }
-    std::memcpy(buffer, ansi.c_str(), ansi.size() + 1);
-    return needed;
+    return localeOut(plat::detail::utf16ToAnsi(text), buffer, size);
 }
 
 BOOL GetProductInfo(DWORD, DWORD, DWORD, DWORD, DWORD* productType) {

@@ -104,8 +104,10 @@ std::string utf16ToAnsi(std::u16string_view text, bool* usedDefault, char defaul
             out.push_back(static_cast<char>(c));
             continue;
         }
-        char mapped = 0;
-        for (int k = 0; k < 32; ++k) {
+        // The five bytes the code page leaves undefined stand for the control
+        // characters of the same value, both ways.
+        char mapped = c <= 0x9F && kCp1252High[c - 0x80] == 0 ? static_cast<char>(c) : 0;
+        for (int k = 0; mapped == 0 && k < 32; ++k) {
             if (kCp1252High[k] != 0 && kCp1252High[k] == c) {
                 mapped = static_cast<char>(0x80 + k);
                 break;

@@ -8,9 +8,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <type_traits>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -59,10 +62,23 @@ T field(const json& object, const char* name, T fallback, const std::string& pat
     if (it == object.end()) {
         return fallback;
     }
+    const std::string quoted = std::string("field \"") + name + "\"";
+    if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+        // Numbers are checked against the range of their field, never cut down.
+        if (!it->is_number_integer()) {
+            fail(path, quoted + " has the wrong type");
+        }
+        const bool fits = it->is_number_unsigned()
+                              ? it->template get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<T>::max())
+                              : std::in_range<T>(it->template get<int64_t>());
+        if (!fits) {
+            fail(path, quoted + " is out of range");
+        }
+    }
     try {
         return it->get<T>();
     } catch (const json::exception&) {
-        fail(path, std::string("field \"") + name + "\" has the wrong type");
+        fail(path, quoted + " has the wrong type");
     }
 }
 
@@ -232,6 +248,10 @@ std::unique_ptr<Machine> Machine::load(const std::string& path) {
     if (machine->windowsDirectory.size() < 3 || machine->windowsDirectory[1] != ':' ||
         machine->systemDrive() == nullptr) {
         fail(path, "\"windowsDirectory\" must lie on a described drive");
+    }
+    if (machine->currentDirectory.size() < 3 || machine->currentDirectory[1] != ':' ||
+        machine->currentDirectory[2] != '\\' || machine->drive(machine->currentDirectory[0]) == nullptr) {
+        fail(path, "\"currentDirectory\" must be a full path on a described drive");
     }
     if (auto it = doc.find("environment"); it != doc.end()) {
         if (!it->is_object()) {

@@ -2,7 +2,7 @@
 
 #include "os_common/hal/deviceTreeBuilder.h"
 #include "hal_test_helpers.h"
-#include "storage_api_double.h"
+#include "support/storage_api_double.h"
 
 using hal::DeviceBase;
 using hal::DeviceSet;

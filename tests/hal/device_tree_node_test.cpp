@@ -5,7 +5,7 @@
 #include "os_common/hal/deviceBase.h"
 #include "os_common/hal/flashDevice.h"
 #include "hal_test_helpers.h"
-#include "storage_api_double.h"
+#include "support/storage_api_double.h"
 
 using hal::DeviceBase;
 using hal::DeviceSet;

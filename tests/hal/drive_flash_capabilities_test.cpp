@@ -6,7 +6,7 @@
 #include "os_common/hal/flashDevice.h"
 #include "platform/clock.h"
 #include "platform/testing.h"
-#include "storage_api_double.h"
+#include "support/storage_api_double.h"
 
 using hal::DeviceBase;
 using hal::FlashDevice;

@@ -11,7 +11,7 @@
 #include "os_common/hal/command/cdbInterface.h"
 #include "os_common/hal/deviceBase.h"
 #include "os_common/hal/flashDevice.h"
-#include "storage_api_double.h"
+#include "support/storage_api_double.h"
 
 // Setup shared by the device-layer tests.
 namespace haltest {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "storage_api_double.h"
+#include "support/storage_api_double.h"
 
 using haltest::StorageApiDouble;
 

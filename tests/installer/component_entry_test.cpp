@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 
+#include "os_common/generic/WideText.h"
 #include "os_common/installer/ComponentExports.h"
 #include "os_common/installer/ComponentMain.h"
 #include "os_common/hal/storageApiInterface.h"
@@ -77,7 +78,7 @@ TEST_F(ComponentEntry, RunWithoutOutcomesPrintsNoSummaryBlock)
     const std::u16string text = install(status);
     // With no device to flash the run ends as not required: host status 3.
     EXPECT_EQ(status, 3);
-    EXPECT_EQ(text, Ostrel::widenForHost("\r\n" + kNotAttempted + "\r\n"));
+    EXPECT_EQ(text, widenText("\r\n" + kNotAttempted + "\r\n"));
     EXPECT_NE(hostHistory().find("============ Summary ============\r\nOstrel Finished\r\nExit Status: 3\r\n" +
                                  kNotAttempted + "\r\n"),
               std::string::npos)
@@ -118,7 +119,7 @@ TEST_F(ComponentEntry, StartUpThatNeverRanIsAFatalError)
     int status = -1;
     const std::u16string text = install(status);
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(text, Ostrel::widenForHost("Component start-up did not complete\r\n" + kFatal + "\r\n"));
+    EXPECT_EQ(text, widenText("Component start-up did not complete\r\n" + kFatal + "\r\n"));
 }
 
 TEST_F(ComponentEntry, LongSummaryIsCutOnStandardOutputOnly)
@@ -154,7 +155,7 @@ TEST_F(ComponentEntry, StartUpFailureIsReportedAndKeepsTheEngineeringLog)
     const std::string details = getComponentMain()->GetDetails();
     EXPECT_EQ(details.rfind("Failed to open stream\n\tstream at <Q:\\ridurerad\\log\\\\", 0), 0u) << details;
     EXPECT_NE(details.find(")\n" + kFatal + "\n"), std::string::npos) << details;
-    EXPECT_EQ(text, Ostrel::widenForHost(Ostrel::toHostLineEnds(details)));
+    EXPECT_EQ(text, widenText(Ostrel::toHostLineEnds(details)));
 }
 
 TEST_F(ComponentEntry, SuccessfulRunDeletesTheEngineeringLog)
@@ -189,7 +190,7 @@ TEST_F(ComponentEntry, LogFailureDuringTheRunEndsAsFatalErrorInsideTheExport)
     EXPECT_EQ(status, 0);
     const std::string details = getComponentMain()->GetDetails();
     EXPECT_NE(details.find("Failed to write to stream"), std::string::npos) << details;
-    EXPECT_EQ(text, Ostrel::widenForHost(Ostrel::toHostLineEnds(details)));
+    EXPECT_EQ(text, widenText(Ostrel::toHostLineEnds(details)));
 }
 
 TEST_F(ComponentEntry, HelpEndsStartUpAndReportsNotAttempted)
@@ -318,7 +319,7 @@ TEST(HostText, CopyIntoHostBuffer)
     };
     for (const Case& c : cases) {
         std::u16string buffer(20, u'#');
-        const size_t copied = Ostrel::copyToHostBuffer(Ostrel::widenForHost(Ostrel::toHostLineEnds(c.details)),
+        const size_t copied = Ostrel::copyToHostBuffer(widenText(Ostrel::toHostLineEnds(c.details)),
                                                        buffer.data(), c.size);
         EXPECT_EQ(copied, c.copied) << c.name;
         EXPECT_EQ(buffer.substr(0, c.expected.size()), c.expected) << c.name;
@@ -329,7 +330,7 @@ TEST(HostText, CopyIntoHostBuffer)
     EXPECT_EQ(Ostrel::copyToHostBuffer(u"abc", untouched.data(), 0), 0u);
     EXPECT_EQ(untouched, u"####");
     EXPECT_EQ(Ostrel::copyToHostBuffer(u"abc", nullptr, 8), 0u);
-    EXPECT_EQ(Ostrel::widenForHost("\xe9"), std::u16string(1, u'\u00e9'));
+    EXPECT_EQ(widenText("\xe9"), std::u16string(1, u'\u00e9'));
 }
 
 } // namespace

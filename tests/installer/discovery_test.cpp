@@ -1,9 +1,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
+#include <tuple>
 
-#include "hal/storage_api_double.h"
+#include "support/storage_api_double.h"
 #include "os_common/installer/StorageInterfaceObject.h"
 #include "os_common/xml/file/ComponentXmlHandler.h"
 #include "os_common/xml/file/DiscoveryXmlHandler.h"
@@ -232,6 +234,35 @@ TEST_F(Discovery, WriteFailures)
     hal::FlashDeviceBase detached("X", nullptr);
     EXPECT_THROW(handler.addDevice(&detached), Ostrel::DiscoveryXmlHandler::NullHwInterfaceException);
     EXPECT_THROW(handler.addFirmwareDirectory(""), Ostrel::DiscoveryXmlHandler::InvalidFirmwareDirectoryException);
+}
+
+// A storage library whose discovery fails.
+class FailingDiscovery : public haltest::StorageApiDouble {
+public:
+    void collectDeviceIds(const std::string&, const std::string&, IdSet&) override
+    {
+        throw std::runtime_error("bus reset");
+    }
+};
+
+TEST_F(Discovery, StepFailuresBecomeDependencyErrors)
+{
+    installer->readComponentXml();
+    FailingDiscovery failing;
+    storageInterfaceObject() = &failing;
+    auto [status, text] = exitOf([&] { installer->discoverDevices(); });
+    EXPECT_EQ(status, 106);
+    EXPECT_EQ(text, "bus reset\n\texception while building hardware inventory");
+
+    // A candidate that cannot be described stops the writer before the file is made.
+    hal::FlashDeviceBase detached("X", nullptr);
+    installer->candidateSet().insert(&detached);
+    std::tie(status, text) = exitOf([&] { installer->writeDiscoveryXml("C:\\disc.xml"); });
+    EXPECT_EQ(status, 106);
+    EXPECT_THAT(text, HasSubstr("Unexpected device with unregistered HW interface"));
+    EXPECT_THAT(text, testing::EndsWith("\n\texception while generating discovery XML"));
+    EXPECT_EQ(readFile(u"C:\\disc.xml"), "");
+    installer->candidateSet().clear();
 }
 
 TEST(DiscoveryTexts, ProductIdAndTypeField)

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "hal/storage_api_double.h"
+#include "support/storage_api_double.h"
 #include "os_common/file/Directory.h"
 #include "os_common/flash/FirmwareFileLookup.h"
 #include "os_common/hal/flashDevice.h"

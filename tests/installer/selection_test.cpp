@@ -1,12 +1,14 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 #include <vector>
 
-#include "hal/storage_api_double.h"
+#include "support/storage_api_double.h"
 #include "os_common/hal/flashDevice.h"
 #include "os_common/xml/file/SelectionXmlHandler.h"
+#include "startup_fixture.h"
 
 namespace {
 
@@ -132,6 +134,23 @@ TEST(SelectionFile, UserOptionsInFileOrder)
     const std::vector<Ostrel::SelectionXmlHandler::UserOption> expected = {
         {"Use deferred update on selected devices", "true"}, {"second", ""}, {"", "v"}};
     EXPECT_EQ(handler.userOptions(), expected);
+}
+
+TEST(SelectionFile, LoadFileValidatesAndReadsOptions)
+{
+    plat::test::resetMachine();
+    installertest::writeFile(u"C:\\select.xml",
+                             document(entry("A", "upgrade", "deferred"), "deferred",
+                                      "<user_options><user_option name=\"n\" value=\"v\"/></user_options>"));
+    installertest::writeFile(u"C:\\bad.xml", document("", "soon"));
+
+    Ostrel::SelectionXmlHandler handler;
+    handler.loadFile("C:\\select.xml");
+    EXPECT_EQ(handler.userOptions(), (std::vector<Ostrel::SelectionXmlHandler::UserOption>{{"n", "v"}}));
+    EXPECT_THAT(handler.toString(), testing::HasSubstr("<device id=\"A\">"));
+
+    Ostrel::SelectionXmlHandler bad;
+    EXPECT_THROW(bad.loadFile("C:\\bad.xml"), Xml::XmlHandlerBase::InvalidOrMissingTagException);
 }
 
 } // namespace

@@ -133,6 +133,16 @@ TEST_F(FilePaths, RelativePathsFollowTheCurrentDirectory) {
     EXPECT_FALSE(SetCurrentDirectoryW(u"C:\\Package\\TASK.xml"));
     EXPECT_FALSE(SetCurrentDirectoryW(u"C:\\Nowhere"));
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    // The 8-bit form points its file part into its own text, where a
+    // character outside the code page takes one place, not two.
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\Package\\\U0001F600", nullptr));
+    ASSERT_TRUE(SetCurrentDirectoryW(u"C:\\Package\\\U0001F600"));
+    char narrow[MAX_PATH];
+    LPSTR narrowPart = nullptr;
+    EXPECT_EQ(GetFullPathNameA("task.xml", MAX_PATH, narrow, &narrowPart), 21u);
+    EXPECT_STREQ(narrow, "C:\\Package\\?\\task.xml");
+    ASSERT_NE(narrowPart, nullptr);
+    EXPECT_STREQ(narrowPart, "task.xml");
 }
 
 TEST_F(FilePaths, HandlesReadWriteSeekAndReportWindowsErrors) {

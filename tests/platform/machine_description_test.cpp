@@ -99,6 +99,14 @@ TEST_F(MachineDescription, MalformedDescriptionsAreRejectedWithAReason) {
         {R"({"drives":[{"letter":"D","folder":"d"}]})", "windowsDirectory"},
         {R"({"hostName":7,"drives":[{"letter":"C","folder":"c"}]})", "hostName"},
         {R"({"environment":{"A":1},"drives":[{"letter":"C","folder":"c"}]})", "environment variable"},
+        {R"({"os":{"major":-1},"drives":[{"letter":"C","folder":"c"}]})", "\"major\" is out of range"},
+        {R"({"processorArchitecture":70000,"drives":[{"letter":"C","folder":"c"}]})", "out of range"},
+        {R"({"locale":1.5,"drives":[{"letter":"C","folder":"c"}]})", "\"locale\" has the wrong type"},
+        {R"({"timeZone":{"offsetMinutes":4294967356},"drives":[{"letter":"C","folder":"c"}]})", "out of range"},
+        {R"({"currentDirectory":"Q:\\","drives":[{"letter":"C","folder":"c"}]})", "currentDirectory"},
+        {R"({"currentDirectory":"work","drives":[{"letter":"C","folder":"c"}]})", "currentDirectory"},
+        {R"({"drives":[{"letter":"C"}]})", "needs a \"folder\""},
+        {R"({"drives":[7]})", "must be an object"},
     };
     for (const Case& c : cases) {
         std::ofstream(dir / "m.json") << c.json;

@@ -10,6 +10,8 @@
 #include "platform/file.h"
 #include "platform/sync.h"
 #include "platform/testing.h"
+#include "platform/clock.h"
+#include "platform/thread.h"
 #include "sim/device.h"
 #include "sim/device_nodes.h"
 #include "sim/fault_table.h"
@@ -65,6 +67,37 @@ TEST_F(RequestLog, RecordsEveryRequestAndFailsTheNthOfAKind) {
     EXPECT_EQ(plat::test::requestLog().size(), 0u);
     EXPECT_EQ(device->handle(inquiry).error, 0u);
     EXPECT_EQ(device->handle(inquiry).error, 0u);
+}
+
+struct KilledClient {
+    EchoDevice* device;
+    uint32_t unwindError = 0;
+};
+
+// Asks the device once, then blocks; on its way out after the kill it asks again.
+DWORD askThenBlock(void* p) {
+    auto* client = static_cast<KilledClient*>(p);
+    struct OnTheWayOut {
+        KilledClient* client;
+        ~OnTheWayOut() { client->unwindError = client->device->handle({0x12}).error; }
+    } onTheWayOut{client};
+    client->device->handle({0x12});
+    Sleep(INFINITE);
+    return 0;
+}
+
+TEST_F(RequestLog, AKilledThreadReachesNoDevice) {
+    plat::test::VirtualClockScope scope;
+    EchoDevice device("disk0");
+    KilledClient client{&device};
+    HANDLE worker = CreateThread(nullptr, 0, askThenBlock, &client, 0, nullptr);
+    ASSERT_NE(worker, nullptr);
+    Sleep(1000);  // the worker is blocked
+    ASSERT_TRUE(TerminateThread(worker, 1));
+    ASSERT_EQ(WaitForSingleObject(worker, INFINITE), WAIT_OBJECT_0);
+    CloseHandle(worker);
+    EXPECT_EQ(client.unwindError, ERROR_OPERATION_ABORTED);
+    EXPECT_EQ(plat::test::requestLog().size(), 1u);  // only the request made before the kill
 }
 
 TEST_F(RequestLog, DeviceNodesOpenByTheirObjectName) {

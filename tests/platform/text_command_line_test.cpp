@@ -89,7 +89,8 @@ TEST(CodePages, AnsiIsWindows1252WithQuestionMarks) {
         {u"plain", "plain", false},
         {u"caf\u00e9 \u00ff", "caf\xe9 \xff", false},
         {u"\u20ac \u2122 \u0160 \u2026", "\x80 \x99 \x8a \x85", false},
-        {u"\u2603 \u4e2d", "? ?", true},
+        {u"\u0081\u009d", "\x81\x9d", false},  // undefined bytes: the same control characters
+        {u"\u2603 \u4e2d \u0080", "? ? ?", true},
         {u"\U0001F600", "?", true},  // one character, one '?'
     };
     for (const Case& c : cases) {

@@ -166,6 +166,38 @@ TEST(Kill, WorkerBlockedOnALockIsWokenAndNeverGetsIt) {
     CloseHandle(worker);
 }
 
+struct Waiters {
+    Work w;
+    int woken = 0;
+};
+
+DWORD waitForOneWake(void* p) {
+    auto* s = static_cast<Waiters*>(p);
+    ScopedLock lock(&s->w.cs);
+    SleepConditionVariableCS(&s->w.cv, &s->w.cs, INFINITE);
+    ++s->woken;
+    return 0;
+}
+
+TEST(Kill, AWakeMeantForAKilledWaiterGoesToTheNext) {
+    plat::test::VirtualClockScope scope;
+    Waiters s;
+    HANDLE first = CreateThread(nullptr, 0, waitForOneWake, &s, 0, nullptr);
+    Sleep(100);  // the first waits
+    HANDLE second = CreateThread(nullptr, 0, waitForOneWake, &s, 0, nullptr);
+    Sleep(100);  // the second waits behind it
+    TerminateThread(first, 1);
+    WakeConditionVariable(&s.w.cv);  // usually lands before the first sees its kill
+    EXPECT_EQ(WaitForSingleObject(first, INFINITE), WAIT_OBJECT_0);
+    const DWORD secondWoken = WaitForSingleObject(second, 5000);
+    WakeAllConditionVariable(&s.w.cv);  // lets the second end either way
+    WaitForSingleObject(second, INFINITE);
+    EXPECT_EQ(secondWoken, WAIT_OBJECT_0);
+    EXPECT_EQ(s.woken, 1);
+    CloseHandle(first);
+    CloseHandle(second);
+}
+
 struct Stuck {
     HANDLE release;
     bool ran = false;

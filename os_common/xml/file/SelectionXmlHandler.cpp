@@ -17,13 +17,6 @@ constexpr const char* kTakesEffect = "fw_item/takes_effect/value";
 const std::string kDeferred = "deferred";
 const std::string kImmediate = "immediate";
 
-std::string firstWord(const Xml::XmlHandlerElement& element, const std::string& path)
-{
-    std::string word;
-    element.getAttributeAs(path, word);
-    return word;
-}
-
 } // namespace
 
 SelectionXmlHandler::~SelectionXmlHandler()
@@ -70,7 +63,7 @@ void SelectionXmlHandler::validate() const
             throw InvalidOrMissingTagException(kSourceFile, 78)
                 << "Missing attribute for device firmware takes_effect";
         }
-        const std::string word = firstWord(*entry, kTakesEffect);
+        const std::string word = entry->getValueAt(kTakesEffect);
         if (word != kDeferred && word != kImmediate) {
             throw InvalidOrMissingTagException(kSourceFile, 83)
                 << "Invalid attribute value <" << word << ">" << "for device " << entry->getAttributeValue("id")
@@ -112,7 +105,7 @@ void SelectionXmlHandler::select(hal::DeviceSet& selected)
         byId.emplace(device->getId(), device);
     }
     for (const Xml::XmlHandlerElement* entry : root.getChildren(kDevices)) {
-        if (firstWord(*entry, kAction) == "skip") {
+        if (entry->getValueAt(kAction) == "skip") {
             continue;
         }
         const std::string id = entry->getAttributeValue("id");
@@ -120,7 +113,7 @@ void SelectionXmlHandler::select(hal::DeviceSet& selected)
         if (known == byId.end()) {
             throw MissingSelectionDeviceException(kSourceFile) << "Could not find device " << id;
         }
-        const std::string takesEffect = firstWord(*entry, kTakesEffect);
+        const std::string takesEffect = entry->getValueAt(kTakesEffect);
         if (auto* flashable = dynamic_cast<hal::FlashDeviceBase*>(known->second)) {
             if (takesEffect == kImmediate) {
                 flashable->setFlashKind(hal::FlashKindImmediate, false);

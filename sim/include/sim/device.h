@@ -24,7 +24,8 @@ public:
     const std::string& name() const { return name_; }
 
     // Records the request, then answers with an injected fault for its kind
-    // or with serve().
+    // or with serve(). A killed thread's request never arrives (see
+    // plat::mayPerformIo).
     Reply handle(const std::vector<uint8_t>& request);
 
 protected:

@@ -1,4 +1,4 @@
-#include "storage_api_double.h"
+#include "support/storage_api_double.h"
 
 #include <algorithm>
 #include <cstring>
