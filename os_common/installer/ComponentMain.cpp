@@ -222,7 +222,10 @@ void ComponentMain::CleanUpRun()
         exitStatus = statusMap.map(exitStatus);
         AppendStatusText();
         if (retainEngineeringLog()) {
-            if (ComponentLogger::EngineeringLog* file = engineeringLogFile()) {
+            // A run that failed before the engineering log was opened has no
+            // file to point the reader to.
+            ComponentLogger::EngineeringLog* file = engineeringLogFile();
+            if (file != nullptr && !file->getPath().empty()) {
                 logger.print(ComponentLogger::maskHost | ComponentLogger::maskEngineeringLog, "See log at %s\n",
                              file->getPath().c_str());
             }
