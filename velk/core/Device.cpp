@@ -53,11 +53,7 @@ Device::Device(const Device& other)
       stale_(false) {}
 
 Device::ReenumerationGuard::ReenumerationGuard()
-    : mutex_(Common::Synchronization::GetLibraryReenumerationMutex()) {
-    mutex_->Lock();
-}
-
-Device::ReenumerationGuard::~ReenumerationGuard() { mutex_->Unlock(); }
+    : SharedMutexLock(Common::Synchronization::GetLibraryReenumerationMutex()) {}
 
 Device::~Device() {
     associations_.clear();

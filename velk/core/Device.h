@@ -15,6 +15,7 @@
 #include "velk/core/ProcessMutex.h"
 #include "velk/core/RecursiveProcessMutex.h"
 #include "velk/core/ReenumerateContext.h"
+#include "velk/core/ScopedMutexLock.h"
 #include "velk/core/SharedPtr.h"
 
 namespace Core {
@@ -136,30 +137,12 @@ protected:
 private:
     // Holds the tree lock for its life. It keeps its own reference to the
     // mutex, since attaching a device replaces the device's lock pointer.
-    class TreeGuard {
-    public:
-        explicit TreeGuard(const Common::shared_ptr<Common::Synchronization::RecursiveProcessMutex>& mutex)
-            : mutex_(mutex) {
-            mutex_->Lock();
-        }
-        ~TreeGuard() { mutex_->Unlock(); }
-        TreeGuard(const TreeGuard&) = delete;
-        TreeGuard& operator=(const TreeGuard&) = delete;
-
-    private:
-        Common::shared_ptr<Common::Synchronization::RecursiveProcessMutex> mutex_;
-    };
+    using TreeGuard = Common::Synchronization::SharedMutexLock<Common::Synchronization::RecursiveProcessMutex>;
     // Holds the process-wide re-enumeration lock for its life. Every path that
     // runs operations takes it before any tree lock; its owner may enter again.
-    class ReenumerationGuard {
+    class ReenumerationGuard : public Common::Synchronization::SharedMutexLock<Common::Synchronization::ProcessMutex> {
     public:
         ReenumerationGuard();
-        ~ReenumerationGuard();
-        ReenumerationGuard(const ReenumerationGuard&) = delete;
-        ReenumerationGuard& operator=(const ReenumerationGuard&) = delete;
-
-    private:
-        Common::shared_ptr<Common::Synchronization::ProcessMutex> mutex_;
     };
     friend class DeviceComposite;
 
