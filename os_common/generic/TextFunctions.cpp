@@ -94,6 +94,14 @@ bool endsWith(const std::string& text, const std::string& suffix, bool caseSensi
                       caseSensitive);
 }
 
+bool containsText(const std::string& text, const std::string& needle, bool caseSensitive)
+{
+    if (caseSensitive) {
+        return text.find(needle) != std::string::npos;
+    }
+    return toUpper(text).find(toUpper(needle)) != std::string::npos;
+}
+
 void replaceAll(std::string* text, const std::string& pattern, const std::string& replacement)
 {
     if (text == nullptr || pattern.empty()) {

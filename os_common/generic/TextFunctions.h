@@ -20,6 +20,9 @@ std::string toUpper(const std::string& text);
 // text matches the lower- or upper-case form of the pattern's byte.
 bool startsWith(const std::string& text, const std::string& prefix, bool caseSensitive);
 bool endsWith(const std::string& text, const std::string& suffix, bool caseSensitive);
+// Whether the needle occurs in the text; without caseSensitive both are
+// upper-cased first. An empty needle is always found.
+bool containsText(const std::string& text, const std::string& needle, bool caseSensitive);
 
 // Replaces every occurrence of pattern, resuming after each inserted
 // replacement (so a replacement containing the pattern is not replaced again).

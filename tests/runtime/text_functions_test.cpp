@@ -47,6 +47,28 @@ TEST(TextAffix, StartsWithAndEndsWith)
     }
 }
 
+TEST(TextContains, FindsNeedleWithAndWithoutCase)
+{
+    struct {
+        const char* text;
+        const char* needle;
+        bool caseSensitive;
+        bool found;
+    } const cases[] = {
+        {"smart array p440", "ARRAY", false, true},
+        {"smart array p440", "ARRAY", true, false},
+        {"smart array p440", "array", true, true},
+        {"abc", "", true, true},
+        {"", "", false, true},
+        {"", "a", false, false},
+        {"ab", "abc", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " / " + c.needle);
+        EXPECT_EQ(containsText(c.text, c.needle, c.caseSensitive), c.found);
+    }
+}
+
 struct ReplaceCase {
     const char* text;
     const char* pattern;
