@@ -3,25 +3,24 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <limits>
 #include <mutex>
-#include <set>
 #include <stdexcept>
-#include <type_traits>
 #include <utility>
 
-#include <nlohmann/json.hpp>
+#include "ascii.h"
+#include "description/sections.h"
+#include "machine_folder.h"
+#include "platform/testing.h"
 
 namespace sim {
 namespace {
 
 namespace fs = std::filesystem;
-using nlohmann::json;
 
 // Temporary machine folders are named after the process that owns them, so
 // a folder left by a process that died without cleaning up is removed by the
@@ -42,7 +41,9 @@ void removeStaleFolders() {
     }
 }
 
-std::string makeTemporaryFolder() {
+} // namespace
+
+std::string makeMachineFolder() {
     static std::once_flag staleRemoved;
     std::call_once(staleRemoved, removeStaleFolders);
     std::string pattern = "/tmp/ostrel-machine-" + std::to_string(::getpid()) + "-XXXXXX";
@@ -52,97 +53,7 @@ std::string makeTemporaryFolder() {
     return pattern;
 }
 
-[[noreturn]] void fail(const std::string& path, const std::string& what) {
-    throw std::runtime_error("machine description " + path + ": " + what);
-}
-
-template <class T>
-T field(const json& object, const char* name, T fallback, const std::string& path) {
-    auto it = object.find(name);
-    if (it == object.end()) {
-        return fallback;
-    }
-    const std::string quoted = std::string("field \"") + name + "\"";
-    if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
-        // Numbers are checked against the range of their field, never cut down.
-        if (!it->is_number_integer()) {
-            fail(path, quoted + " has the wrong type");
-        }
-        const bool fits = it->is_number_unsigned()
-                              ? it->template get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<T>::max())
-                              : std::in_range<T>(it->template get<int64_t>());
-        if (!fits) {
-            fail(path, quoted + " is out of range");
-        }
-    }
-    try {
-        return it->get<T>();
-    } catch (const json::exception&) {
-        fail(path, quoted + " has the wrong type");
-    }
-}
-
-void readOs(const json& os, OsIdentity& out, const std::string& path) {
-    if (!os.is_object()) {
-        fail(path, "\"os\" must be an object");
-    }
-    out.major = field<uint32_t>(os, "major", out.major, path);
-    out.minor = field<uint32_t>(os, "minor", out.minor, path);
-    out.build = field<uint32_t>(os, "build", out.build, path);
-    out.servicePack = field<std::string>(os, "servicePack", out.servicePack, path);
-    out.servicePackMajor = field<uint16_t>(os, "servicePackMajor", out.servicePackMajor, path);
-    out.servicePackMinor = field<uint16_t>(os, "servicePackMinor", out.servicePackMinor, path);
-    out.productType = field<uint8_t>(os, "productType", out.productType, path);
-    out.suiteMask = field<uint16_t>(os, "suiteMask", out.suiteMask, path);
-    out.productInfo = field<uint32_t>(os, "productInfo", out.productInfo, path);
-    out.serverR2 = field<int>(os, "serverR2", out.serverR2, path);
-}
-
-Drive readDrive(const json& d, const fs::path& base, Machine& machine, const std::string& path) {
-    if (!d.is_object()) {
-        fail(path, "each drive must be an object");
-    }
-    const std::string letter = field<std::string>(d, "letter", "", path);
-    if (letter.size() != 1 || !std::isalpha(static_cast<unsigned char>(letter[0]))) {
-        fail(path, "a drive needs a one-letter \"letter\"");
-    }
-    Drive drive;
-    drive.letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter[0])));
-    const std::string folder = field<std::string>(d, "folder", "", path);
-    if (folder.empty()) {
-        fail(path, std::string("drive ") + drive.letter + ": needs a \"folder\"");
-    }
-    fs::path source = fs::path(folder).is_absolute() ? fs::path(folder) : base / folder;
-    std::error_code ec;
-    if (field<bool>(d, "copy", false, path)) {
-        if (!fs::is_directory(source)) {
-            fail(path, "drive folder " + source.string() + " is not a folder");
-        }
-        drive.source = fs::canonical(source).string();
-        // Runs work on a copy, so the described folder stays as it is.
-        if (machine.ownedFolder.empty()) {
-            machine.ownedFolder = makeTemporaryFolder();
-        }
-        fs::path target = fs::path(machine.ownedFolder) / std::string(1, drive.letter);
-        fs::create_directories(target, ec);
-        if (fs::exists(source)) {
-            fs::copy(source, target, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
-            if (ec) {
-                fail(path, "cannot copy drive folder " + source.string() + ": " + ec.message());
-            }
-        }
-        source = target;
-    } else {
-        fs::create_directories(source, ec);
-    }
-    if (!fs::is_directory(source)) {
-        fail(path, "drive folder " + source.string() + " is not a folder");
-    }
-    drive.folder = fs::canonical(source).string();
-    drive.volume = field<std::string>(d, "volume", "", path);
-    drive.disk = field<int>(d, "disk", -1, path);
-    return drive;
-}
+namespace {
 
 std::mutex& machineMutex() {
     static auto* m = new std::mutex;
@@ -159,6 +70,19 @@ void removeOwnedFolderAtExit() {
     if (machineSlot() && !machineSlot()->ownedFolder.empty()) {
         std::error_code ec;
         fs::remove_all(machineSlot()->ownedFolder, ec);
+    }
+}
+
+// The stand-in's clock runs as the machine's clock section says; without one
+// it is left as it runs.
+void startClock(const Machine& machine) {
+    if (!machine.clock) {
+        return;
+    }
+    plat::test::useVirtualClock(machine.clock->virtualTime);
+    if (machine.clock->startLocal) {
+        const int64_t utcSeconds = *machine.clock->startLocal - int64_t{machine.timeZoneOffsetMinutes} * 60;
+        plat::test::setWallClock(utcSeconds * 1000);
     }
 }
 
@@ -180,7 +104,7 @@ Machine::~Machine() {
 }
 
 const Drive* Machine::drive(char letter) const {
-    const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+    const char upper = asciiUpper(letter);
     for (const Drive& d : drives) {
         if (d.letter == upper) {
             return &d;
@@ -194,82 +118,33 @@ const Drive* Machine::systemDrive() const {
 }
 
 std::unique_ptr<Machine> Machine::load(const std::string& path) {
+    const std::string where = "machine description " + path + ": ";
     std::ifstream in(path);
     if (!in) {
-        throw std::runtime_error("machine description " + path + ": cannot be read");
+        throw std::runtime_error(where + "cannot be read");
     }
-    json doc;
+    description::Json document;
     try {
-        doc = json::parse(in, nullptr, true, true);
-    } catch (const json::parse_error& e) {
-        fail(path, std::string("malformed JSON: ") + e.what());
-    }
-    if (!doc.is_object()) {
-        fail(path, "the top level must be an object");
+        document = description::Json::parse(in);
+    } catch (const description::Json::parse_error& e) {
+        throw std::runtime_error(where + "malformed JSON: " + e.what());
     }
     auto machine = std::make_unique<Machine>();
     machine->descriptionPath = path;
-    const fs::path base = fs::absolute(fs::path(path)).parent_path();
-    machine->hostName = field<std::string>(doc, "hostName", machine->hostName, path);
-    machine->fullyQualifiedName = field<std::string>(doc, "fullyQualifiedName", machine->fullyQualifiedName, path);
-    machine->model = field<std::string>(doc, "model", machine->model, path);
-    if (auto it = doc.find("os"); it != doc.end()) {
-        readOs(*it, machine->os, path);
-    }
-    machine->processorArchitecture =
-        field<uint16_t>(doc, "processorArchitecture", machine->processorArchitecture, path);
-    machine->processorCount = field<uint32_t>(doc, "processorCount", machine->processorCount, path);
-    machine->locale = field<uint32_t>(doc, "locale", machine->locale, path);
-    machine->shortDateFormat = field<std::string>(doc, "shortDateFormat", machine->shortDateFormat, path);
-    if (auto it = doc.find("timeZone"); it != doc.end()) {
-        if (!it->is_object()) {
-            fail(path, "\"timeZone\" must be an object");
-        }
-        machine->timeZoneName = field<std::string>(*it, "name", machine->timeZoneName, path);
-        machine->timeZoneOffsetMinutes = field<int>(*it, "offsetMinutes", 0, path);
-        if (machine->timeZoneOffsetMinutes < -14 * 60 || machine->timeZoneOffsetMinutes > 14 * 60) {
-            fail(path, "\"timeZone.offsetMinutes\" is out of range");
-        }
-    }
-    machine->windowsDirectory = field<std::string>(doc, "windowsDirectory", machine->windowsDirectory, path);
-    machine->currentDirectory = field<std::string>(doc, "currentDirectory", machine->currentDirectory, path);
-    auto drives = doc.find("drives");
-    if (drives == doc.end() || !drives->is_array() || drives->empty()) {
-        fail(path, "\"drives\" must list at least one drive");
-    }
-    std::set<char> letters;
-    for (const json& d : *drives) {
-        Drive drive = readDrive(d, base, *machine, path);
-        if (!letters.insert(drive.letter).second) {
-            fail(path, std::string("drive ") + drive.letter + ": is described twice");
-        }
-        machine->drives.push_back(std::move(drive));
-    }
-    if (machine->windowsDirectory.size() < 3 || machine->windowsDirectory[1] != ':' ||
-        machine->systemDrive() == nullptr) {
-        fail(path, "\"windowsDirectory\" must lie on a described drive");
-    }
-    if (machine->currentDirectory.size() < 3 || machine->currentDirectory[1] != ':' ||
-        machine->currentDirectory[2] != '\\' || machine->drive(machine->currentDirectory[0]) == nullptr) {
-        fail(path, "\"currentDirectory\" must be a full path on a described drive");
-    }
-    if (auto it = doc.find("environment"); it != doc.end()) {
-        if (!it->is_object()) {
-            fail(path, "\"environment\" must be an object of texts");
-        }
-        for (auto& [name, value] : it->items()) {
-            if (!value.is_string() || name.empty() || name.find('=') != std::string::npos) {
-                fail(path, "environment variable \"" + name + "\" must have a text value and a name without '='");
-            }
-            machine->environment.emplace_back(name, value.get<std::string>());
-        }
+    const description::Source source{path, fs::absolute(fs::path(path)).parent_path()};
+    try {
+        description::readDescription(document, source, *machine);
+    } catch (const description::DescriptionError& e) {
+        throw std::runtime_error(where + e.what());
+    } catch (const fs::filesystem_error& e) {
+        throw std::runtime_error(where + e.what());
     }
     return machine;
 }
 
 std::unique_ptr<Machine> Machine::makeDefault() {
     auto machine = std::make_unique<Machine>();
-    machine->ownedFolder = makeTemporaryFolder();
+    machine->ownedFolder = makeMachineFolder();
     const fs::path c = fs::path(machine->ownedFolder) / "C";
     std::error_code ec;
     fs::create_directories(c / "Windows" / "System32", ec);
@@ -293,36 +168,44 @@ std::unique_ptr<Machine> Machine::makeDefault() {
 }
 
 std::shared_ptr<const Machine> currentMachine() {
-    std::lock_guard<std::mutex> guard(machineMutex());
-    auto& slot = machineSlot();
-    if (!slot) {
-        std::unique_ptr<Machine> machine;
+    std::shared_ptr<const Machine> loaded;
+    {
+        std::lock_guard<std::mutex> guard(machineMutex());
+        if (machineSlot()) {
+            return machineSlot();
+        }
         // The only variable of the real environment the stand-in reads.
         const char* description = std::getenv("OSTREL_MACHINE");
-        if (description != nullptr && *description != '\0') {
-            try {
-                machine = Machine::load(description);
-            } catch (const std::exception& e) {
-                std::fprintf(stderr, "ostrel: %s; using the default machine\n", e.what());
-            }
+        if (description == nullptr || *description == '\0') {
+            machineSlot() = Machine::makeDefault();
+            registerCleanupOnce();
+            return machineSlot();
         }
-        if (!machine) {
-            machine = Machine::makeDefault();
+        try {
+            machineSlot() = Machine::load(description);
+        } catch (const std::exception& e) {
+            // A named machine that cannot be used is never replaced by another.
+            std::fprintf(stderr, "ostrel: %s\n", e.what());
+            std::fflush(nullptr);
+            std::_Exit(kUnusableDescription);
         }
-        slot = std::move(machine);
         registerCleanupOnce();
+        loaded = machineSlot();
     }
-    return slot;
+    startClock(*loaded);
+    return loaded;
 }
 
 void setCurrentMachine(std::unique_ptr<Machine> machine) {
     std::shared_ptr<const Machine> previous;
+    std::shared_ptr<const Machine> current(std::move(machine));
     {
         std::lock_guard<std::mutex> guard(machineMutex());
         previous = std::move(machineSlot());
-        machineSlot() = std::move(machine);
+        machineSlot() = current;
         registerCleanupOnce();
     }
+    startClock(*current);
     // The previous machine (and its temporary folder) goes once no caller holds it.
 }
 

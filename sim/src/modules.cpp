@@ -1,17 +1,11 @@
 #include "sim/modules.h"
 
-#include <algorithm>
-#include <cctype>
 #include <mutex>
+
+#include "ascii.h"
 
 namespace sim {
 namespace {
-
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 struct Registry {
     std::mutex mutex;
@@ -29,7 +23,7 @@ Registry& registry() {
 void registerModule(const std::string& name, ProcTable procedures) {
     Registry& r = registry();
     std::lock_guard<std::mutex> guard(r.mutex);
-    ProcTable*& table = r.modules[lower(name)];
+    ProcTable*& table = r.modules[asciiLower(name)];
     if (table == nullptr) {
         table = new ProcTable;
     }
@@ -39,7 +33,7 @@ void registerModule(const std::string& name, ProcTable procedures) {
 void unregisterModule(const std::string& name) {
     Registry& r = registry();
     std::lock_guard<std::mutex> guard(r.mutex);
-    auto it = r.modules.find(lower(name));
+    auto it = r.modules.find(asciiLower(name));
     if (it != r.modules.end()) {
         it->second->clear();
     }
@@ -48,7 +42,7 @@ void unregisterModule(const std::string& name) {
 const ProcTable* findModule(const std::string& name) {
     Registry& r = registry();
     std::lock_guard<std::mutex> guard(r.mutex);
-    auto it = r.modules.find(lower(name));
+    auto it = r.modules.find(asciiLower(name));
     return it == r.modules.end() || it->second->empty() ? nullptr : it->second;
 }
 

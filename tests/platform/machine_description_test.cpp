@@ -83,39 +83,72 @@ TEST_F(MachineDescription, LocalTimeUsesTheMachineTimeZone) {
     EXPECT_EQ(local.wHour, 22);  // the default machine runs on UTC
 }
 
-TEST_F(MachineDescription, MalformedDescriptionsAreRejectedWithAReason) {
+// A description that cannot be used names the first offending field by its
+// JSON path; nothing falls back to a default.
+TEST_F(MachineDescription, UnusableDescriptionsNameTheFieldByItsPath) {
     const fs::path dir = fs::temp_directory_path() / ("ostrel-desc-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    fs::create_directories(dir / "c");
     struct Case {
         const char* json;
         const char* reason;
     };
+    // Every case but the first two has a usable drive C: on the folder "c".
     const Case cases[] = {
         {"{ not json", "malformed JSON"},
-        {"[]", "top level"},
-        {"{}", "drives"},
-        {R"({"drives":[{"letter":"CC","folder":"c"}]})", "one-letter"},
-        {R"({"drives":[{"letter":"C","folder":"c"},{"letter":"c","folder":"d"}]})", "twice"},
-        {R"({"drives":[{"letter":"D","folder":"d"}]})", "windowsDirectory"},
-        {R"({"hostName":7,"drives":[{"letter":"C","folder":"c"}]})", "hostName"},
-        {R"({"environment":{"A":1},"drives":[{"letter":"C","folder":"c"}]})", "environment variable"},
-        {R"({"os":{"major":-1},"drives":[{"letter":"C","folder":"c"}]})", "\"major\" is out of range"},
-        {R"({"processorArchitecture":70000,"drives":[{"letter":"C","folder":"c"}]})", "out of range"},
-        {R"({"locale":1.5,"drives":[{"letter":"C","folder":"c"}]})", "\"locale\" has the wrong type"},
-        {R"({"timeZone":{"offsetMinutes":4294967356},"drives":[{"letter":"C","folder":"c"}]})", "out of range"},
-        {R"({"currentDirectory":"Q:\\","drives":[{"letter":"C","folder":"c"}]})", "currentDirectory"},
-        {R"({"currentDirectory":"work","drives":[{"letter":"C","folder":"c"}]})", "currentDirectory"},
-        {R"({"drives":[{"letter":"C"}]})", "needs a \"folder\""},
-        {R"({"drives":[7]})", "must be an object"},
+        {"[]", ": /: expected an object, found an array"},
+        {"{}", ": /drives: is missing"},
+        {R"({"drives":[]})", "/drives: at least one drive is needed"},
+        {R"({"drives":[{"letter":"CC","folder":"c"}]})", "/drives/0/letter: \"CC\" is not one letter A to Z"},
+        {R"({"drives":[{"letter":"C","folder":"c"},{"letter":"c","folder":"c"}]})",
+         "/drives/1/letter: drive C: is described twice"},
+        {R"({"drives":[{"letter":"C","folder":"absent"}]})", "/drives/0/folder: "},
+        {R"({"drives":[{"letter":"C","folder":"c","copy":"yes"}]})", "/drives/0/copy: expected true or false, found a text"},
+        {R"({"drives":[{"letter":"C"}]})", "/drives/0/folder: is missing"},
+        {R"({"drives":[{"letter":"C","folder":"c","disc":0}]})", "/drives/0/disc: unknown key"},
+        {R"({"drives":[7]})", "/drives/0: expected an object, found an integer"},
+        {R"({"drives":[{"letter":"D","folder":"c"}]})", "/windowsDirectory: C:\\Windows does not lie on a described drive"},
+        {R"({"hostname":"x","drives":[{"letter":"C","folder":"c"}]})", "/hostname: unknown key"},
+        {R"({"hostName":7,"drives":[{"letter":"C","folder":"c"}]})", "/hostName: expected a text, found an integer"},
+        {R"({"environment":{"A":1},"drives":[{"letter":"C","folder":"c"}]})", "/environment/A: expected a text"},
+        {R"({"environment":{"A=B":"1"},"drives":[{"letter":"C","folder":"c"}]})", "/environment/A=B: a variable name"},
+        {R"({"os":{"major":-1},"drives":[{"letter":"C","folder":"c"}]})", "/os/major: -1 is out of range 0..4294967295"},
+        {R"({"os":{"productType":300},"drives":[{"letter":"C","folder":"c"}]})", "/os/productType: 300 is out of range 1..3"},
+        {R"({"os":{"build":"x"},"drives":[{"letter":"C","folder":"c"}]})", "/os/build: expected an integer, found a text"},
+        {R"({"processorArchitecture":70000,"drives":[{"letter":"C","folder":"c"}]})",
+         "/processorArchitecture: 70000 is out of range 0..65535"},
+        {R"({"locale":1.5,"drives":[{"letter":"C","folder":"c"}]})", "/locale: expected an integer, found a fraction"},
+        {R"({"timeZone":{"offsetMinutes":4294967356},"drives":[{"letter":"C","folder":"c"}]})",
+         "/timeZone/offsetMinutes: 4294967356 is out of range -840..840"},
+        {R"({"currentDirectory":"Q:\\","drives":[{"letter":"C","folder":"c"}]})", "/currentDirectory: Q:\\ is not"},
+        {R"({"currentDirectory":"work","drives":[{"letter":"C","folder":"c"}]})", "/currentDirectory: work is not"},
+        {R"({"clock":{"time":"fast"},"drives":[{"letter":"C","folder":"c"}]})", "/clock/time: \"fast\" is neither"},
+        {R"({"clock":{"start":"2017-02-29 10:00:00"},"drives":[{"letter":"C","folder":"c"}]})", "/clock/start: "},
+        {R"({"clock":{"start":"2017-07-13T09:05:02"},"drives":[{"letter":"C","folder":"c"}]})", "/clock/start: "},
+        {R"({"clock":{"start":"2017-07-13 24:00:00"},"drives":[{"letter":"C","folder":"c"}]})", "/clock/start: "},
+        {R"({"host":{"installCalls":3},"drives":[{"letter":"C","folder":"c"}]})", "/host/installCalls: 3 is out of range 0..2"},
+        {R"({"host":{"properties":[1,-2]},"drives":[{"letter":"C","folder":"c"}]})", "/host/properties/1: -2 is out of range"},
+        {R"({"host":{"_comment":"ok","language":null},"drives":[{"letter":"C","folder":"c"}]})",
+         "/host/language: expected a text, found null"},
+        {R"({"a/b~":1,"drives":[{"letter":"C","folder":"c"}]})", "/a~1b~0: unknown key"},
     };
     for (const Case& c : cases) {
         std::ofstream(dir / "m.json") << c.json;
         std::string error;
         EXPECT_FALSE(plat::test::loadMachine((dir / "m.json").string(), &error)) << c.json;
-        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.json << "\n" << error;
+        EXPECT_EQ(error.rfind("machine description " + (dir / "m.json").string() + ": ", 0), 0u) << error;
     }
     std::string error;
     EXPECT_FALSE(plat::test::loadMachine((dir / "absent.json").string(), &error));
+    EXPECT_NE(error.find("cannot be read"), std::string::npos) << error;
+    // Comments are skipped wherever they stand, and the fields they sit among are read.
+    std::ofstream(dir / "m.json") << R"({"_comment":"x","os":{"_comment_v":1,"major":6},)"
+                                     R"("drives":[{"_comment":[],"letter":"c","folder":"c"}]})";
+    ASSERT_TRUE(plat::test::loadMachine((dir / "m.json").string(), &error)) << error;
+    EXPECT_EQ(sim::currentMachine()->os.major, 6u);
+    EXPECT_EQ(sim::currentMachine()->drives.at(0).letter, 'C');
+    // A missing drive folder is never created.
+    EXPECT_FALSE(fs::exists(dir / "absent"));
     fs::remove_all(dir);
 }
 

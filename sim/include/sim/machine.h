@@ -1,9 +1,10 @@
-// The simulated machine: identity, drives and environment, read from a JSON
-// description (see examples/machine/).
+// The simulated machine: identity, drives, environment, clock and the host's
+// settings, read from a JSON description (see examples/machine/README.md).
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +35,22 @@ struct OsIdentity {
     int serverR2 = 0;               // GetSystemMetrics(SM_SERVERR2)
 };
 
+// How the machine's clock runs.
+struct ClockSettings {
+    bool virtualTime = false;
+    // The local date and time the clock starts at, in seconds since 1970
+    // (read as if UTC); none: the clock runs from the present.
+    std::optional<int64_t> startLocal;
+};
+
+// How the stand-in host drives the component.
+struct HostSettings {
+    int installCalls = 1;                // 0, 1 or 2
+    uint32_t textUnits = 4096;           // capacity of the text buffers, UTF-16 units
+    std::string language = "en";
+    std::vector<uint32_t> properties = {1, 2, 3, 4, 5, 6, 7, 8};
+};
+
 struct Machine {
     std::string descriptionPath;    // "" for the default machine
     std::string hostName = "SIMHOST";
@@ -50,6 +67,8 @@ struct Machine {
     std::vector<Drive> drives;
     std::vector<std::pair<std::string, std::string>> environment;
     std::string currentDirectory = "C:\\";
+    std::optional<ClockSettings> clock;  // none: the clock is left as it runs
+    HostSettings host;
     // A temporary folder this machine owns and removes when it goes away.
     std::string ownedFolder;
 
@@ -58,15 +77,19 @@ struct Machine {
     const Drive* drive(char letter) const;
     const Drive* systemDrive() const;
 
-    // Reads a description; throws std::runtime_error with a clear message.
+    // Reads a description; throws std::runtime_error naming the file and the
+    // JSON path of the first field that cannot be used.
     static std::unique_ptr<Machine> load(const std::string& path);
     // C: on a fresh temporary folder, with Windows and Temp folders.
     static std::unique_ptr<Machine> makeDefault();
 };
 
 // The machine of this process: the description named by OSTREL_MACHINE, else
-// the default machine.
+// the default machine. A named description that cannot be used ends the
+// process with kUnusableDescription after saying why on the error stream.
+constexpr int kUnusableDescription = 14;
 std::shared_ptr<const Machine> currentMachine();
+// Makes `machine` the process's machine and starts its clock as described.
 void setCurrentMachine(std::unique_ptr<Machine> machine);
 
 } // namespace sim

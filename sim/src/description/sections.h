@@ -1,0 +1,23 @@
+// The readers of the description's sections (see walker.h for how one is
+// written). Each fills its part of the machine.
+#pragma once
+
+#include "sim/machine.h"
+#include "walker.h"
+
+namespace sim::description {
+
+// The identity fields at the top level (host names, model, processor,
+// locale, Windows and current directories).
+void readIdentity(Object& top, Machine& machine);
+void readOs(const Value& os, Machine& machine);
+void readTimeZone(const Value& timeZone, Machine& machine);
+void readDrives(const Value& drives, Machine& machine);
+void readEnvironment(const Value& environment, Machine& machine);
+void readClock(const Value& clock, Machine& machine);
+void readHost(const Value& host, Machine& machine);
+
+// Reads a whole description into `machine`.
+void readDescription(const Json& document, const Source& source, Machine& machine);
+
+} // namespace sim::description
