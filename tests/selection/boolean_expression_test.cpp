@@ -93,8 +93,9 @@ TEST(Expression, MalformedNodeMessage)
     }
 }
 
-// Records the "lhs" of every comparison evaluated, and adds a key "always"
-// whose answer true its post handler turns to false.
+// Records the "lhs" of every comparison evaluated through its own node, adds
+// a key "always" whose answer true its post handler turns to false, and an
+// element "any" evaluated by its operator.
 class RecordingExpression : public XmlBooleanExpression {
 public:
     explicit RecordingExpression(const XmlHandlerElement* root) : XmlBooleanExpression(root)
@@ -102,6 +103,7 @@ public:
         registerPostHandler("eq", this, &RecordingExpression::record);
         registerHandler("always", this, &RecordingExpression::always);
         registerPostHandler("always", this, &RecordingExpression::invert);
+        registerHandler("any", this, &XmlBooleanExpression::evaluateByOperator);
     }
 
     bool record(const XmlHandlerElement& element, bool result)
@@ -143,6 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
         HandlerCase{R"(<always/>)", "false", ""},
         HandlerCase{R"(<expr operator="always"/>)", "false", ""},
         HandlerCase{R"(<expr operator="NOT"><always/></expr>)", "true", ""},
+        HandlerCase{R"(<any operator="eq" lhs="d" rhs="d"/>)", "true", ""},
+        HandlerCase{R"(<any operator="always"/>)", "true", ""},
         // Nodes evaluated before a failure keep their effects.
         HandlerCase{R"(<expr operator="AND"><expr operator="eq" lhs="a" rhs="a"/><expr operator="lt" lhs="1"/></expr>)",
                     "Unexpected/missing expression operand at <expr operator=\"lt\" lhs=\"1\" />\n", "a"}));

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 #include "os_common/exception_handling/RuntimeExceptionBase.h"
 #include "os_common/xml/XmlHandlerElement.h"
@@ -58,18 +60,21 @@ public:
     virtual bool evaluate(const XmlHandlerElement& element);
     virtual ~XmlBooleanExpression() = default;
 
-    // Adds or replaces the node (post) handler of a key; the receiver is the
-    // expression itself or an object of a derived class, whose operation runs.
-    template <typename Receiver>
+    // Adds or replaces the node (post) handler of a key: an operation of the
+    // receiver's class or of one of its bases. Virtual operations run as the
+    // receiver's class overrides them.
+    template <typename Receiver, typename Owner>
     void registerHandler(const std::string& key, Receiver* receiver,
-                         bool (Receiver::*operation)(const XmlHandlerElement&))
+                         bool (Owner::*operation)(const XmlHandlerElement&))
     {
+        static_assert(std::is_base_of_v<Owner, Receiver>);
         nodeHandlers[key] = NodeHandler{receiver, static_cast<NodeOperation>(operation)};
     }
-    template <typename Receiver>
+    template <typename Receiver, typename Owner>
     void registerPostHandler(const std::string& key, Receiver* receiver,
-                             bool (Receiver::*operation)(const XmlHandlerElement&, bool))
+                             bool (Owner::*operation)(const XmlHandlerElement&, bool))
     {
+        static_assert(std::is_base_of_v<Owner, Receiver>);
         postHandlers[key] = PostHandler{receiver, static_cast<PostOperation>(operation)};
     }
 
