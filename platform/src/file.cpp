@@ -12,10 +12,10 @@
 #include "path_mapping.h"
 #include "platform/error.h"
 #include "platform/thread.h"
-#include "sim/device_nodes.h"
+#include "sim/device_control.h"
 #include "text.h"
 
-using plat::detail::DeviceNodeObject;
+using plat::detail::DeviceObjectHandle;
 using plat::detail::FileObject;
 using plat::detail::MappedPath;
 using plat::detail::Object;
@@ -102,15 +102,16 @@ bool mapExisting(LPCWSTR path, MappedPath* out) {
     return true;
 }
 
-HANDLE openDeviceNode(const std::u16string& name) {
-    auto device = sim::findDeviceNode(plat::detail::utf16ToUtf8(name));
-    if (!device) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
+HANDLE openDeviceObject(const std::u16string& name) {
+    DWORD error = ERROR_SUCCESS;
+    auto object = sim::openDeviceObject(plat::detail::utf16ToUtf8(name), &error);
+    if (!object) {
+        SetLastError(error);
         return INVALID_HANDLE_VALUE;
     }
     Scheduler& s = Scheduler::instance();
     Scheduler::Lock lock(s.mutex());
-    return s.addHandle(new DeviceNodeObject(name, std::move(device)));
+    return s.addHandle(new DeviceObjectHandle(std::move(*object)));
 }
 
 bool isDirectory(const std::string& host) {
@@ -131,7 +132,7 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWO
     }
     MappedPath mapped = plat::detail::mapPath(path);
     if (mapped.objectName) {
-        return openDeviceNode(mapped.object);
+        return openDeviceObject(mapped.object);
     }
     if (mapped.error != ERROR_SUCCESS) {
         SetLastError(mapped.error);

@@ -1,4 +1,4 @@
-// Kernel objects behind file, find and device-node handles.
+// Kernel objects behind file, find and device-object handles.
 #pragma once
 
 #include <unistd.h>
@@ -9,7 +9,7 @@
 
 #include "platform/file.h"
 #include "scheduler.h"
-#include "sim/device.h"
+#include "sim/topology.h"
 
 namespace plat::detail {
 
@@ -32,12 +32,10 @@ struct FindObject : Object {
     size_t next = 0;
 };
 
-// An open "\\.\NAME" object of the simulated machine.
-struct DeviceNodeObject : Object {
-    DeviceNodeObject(std::u16string name, std::shared_ptr<sim::Device> device)
-        : Object(Kind::DeviceNode), name(std::move(name)), device(std::move(device)) {}
-    std::u16string name;
-    std::shared_ptr<sim::Device> device;
+// An open device object of the simulated machine ("\\.\PhysicalDrive0", …).
+struct DeviceObjectHandle : Object {
+    explicit DeviceObjectHandle(sim::DeviceObject object) : Object(Kind::DeviceNode), object(std::move(object)) {}
+    sim::DeviceObject object;
 };
 
 // The system error code for an errno value.

@@ -4,8 +4,7 @@
 
 #include "machine_state.h"
 #include "scheduler.h"
-#include "sim/device_nodes.h"
-#include "sim/fault_table.h"
+#include "sim/faults.h"
 #include "sim/machine.h"
 #include "sim/request_log.h"
 
@@ -27,7 +26,6 @@ bool loadMachine(const std::string& path, std::string* error) {
         return false;
     }
     detail::MachineState::instance().reset();
-    sim::clearDeviceNodes();
     sim::requestLog().clear();
     sim::faults().clear();
     return true;
@@ -36,7 +34,6 @@ bool loadMachine(const std::string& path, std::string* error) {
 void resetMachine() {
     sim::setCurrentMachine(sim::Machine::makeDefault());
     detail::MachineState::instance().reset();
-    sim::clearDeviceNodes();
     sim::requestLog().clear();
     sim::faults().clear();
 }

@@ -1,6 +1,12 @@
 // Test control of the platform stand-in.
 #pragma once
 
+// Tests link ostrel_platform_testing, which defines this; the component and
+// the host must not reach the stand-in's test controls.
+#ifndef OSTREL_PLATFORM_TESTING
+#error "platform/testing.h is for the tests only"
+#endif
+
 #include <cstdint>
 #include <string>
 

@@ -1,31 +1,67 @@
-// Every request a simulated device receives, decoded.
+// One structured record per request a simulated device object receives.
+// Payloads are kept as length, CRC-32 and their first bytes: a firmware image
+// is sent whole and lives in the target that saved it, not here.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace sim {
 
-struct Request {
-    std::string device;          // the device's name
-    std::string command;         // decoded command ("INQUIRY", "BMIC 0x11", ...)
-    std::vector<uint8_t> bytes;  // the request bytes as received
+struct Payload {
+    static constexpr size_t kKeptBytes = 512;
+
+    uint32_t length = 0;
+    uint32_t crc32 = 0;           // zlib's CRC-32 of all `length` bytes
+    std::vector<uint8_t> head;    // the first kKeptBytes at most
+
+    static Payload of(std::span<const uint8_t> bytes);
+};
+
+struct RequestRecord {
+    uint64_t timeMs = 0;   // the machine's clock (GetTickCount64)
+    uint32_t thread = 0;   // the calling thread's id
+    std::string object;    // the device object's name as opened
+    uint32_t controlCode = 0;
+    std::string transport;  // "" when no transport took the request
+    std::string target;     // "adapter/path:target:lun"; "" when none was addressed
+    std::string command;    // "INQUIRY", "WRITE BUFFER", …, or the envelope's own command
+    std::vector<uint8_t> cdb;
+    uint32_t inputLength = 0;     // the call's buffers
+    uint32_t outputLength = 0;
+    uint32_t transferLength = 0;  // the data length the envelope asked for
+    Payload dataOut;
+    Payload dataIn;
+    // Outcome.
+    uint32_t systemError = 0;
+    std::optional<uint8_t> scsiStatus;
+    uint8_t senseKey = 0;
+    uint8_t asc = 0;
+    uint8_t ascq = 0;
+    uint32_t residual = 0;
+    std::string fault;  // the injected fault applied, "" when none
 };
 
 class RequestLog {
 public:
-    void record(Request request);
-    std::vector<Request> entries() const;
-    // Requests of one device, in order.
-    std::vector<Request> entriesFor(const std::string& device) const;
+    // Appends the record, and a line to the log file when one is set.
+    void record(RequestRecord record);
+    std::vector<RequestRecord> entries() const;
     size_t size() const;
     void clear();
+    // From now on every record is also appended to this host file as one
+    // JSON object per line; "" stops. False when the file cannot be opened.
+    bool writeTo(const std::string& hostPath);
 
 private:
     mutable std::mutex mutex_;
-    std::vector<Request> entries_;
+    std::vector<RequestRecord> entries_;
+    std::FILE* file_ = nullptr;
 };
 
 RequestLog& requestLog();

@@ -1,0 +1,73 @@
+#include "platform/io_control.h"
+
+#include <cstring>
+
+#include "file_objects.h"
+#include "platform/error.h"
+#include "platform/thread.h"
+#include "sim/device_control.h"
+
+using plat::detail::DeviceObjectHandle;
+using plat::detail::Object;
+using plat::detail::ObjectRef;
+
+namespace {
+
+// The caller's memory as the stand-in reaches it: a record's pointer is
+// dereferenced here and nowhere in the simulated devices.
+class ProcessMemory : public sim::CallerMemory {
+public:
+    bool read(uint64_t address, size_t size, std::vector<uint8_t>& out) override {
+        if (address == 0) {
+            return false;
+        }
+        const auto* from = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(address));
+        out.assign(from, from + size);
+        return true;
+    }
+    bool write(uint64_t address, const std::vector<uint8_t>& bytes) override {
+        if (address == 0) {
+            return false;
+        }
+        std::memcpy(reinterpret_cast<void*>(static_cast<uintptr_t>(address)), bytes.data(), bytes.size());
+        return true;
+    }
+};
+
+} // namespace
+
+BOOL DeviceIoControl(HANDLE device, DWORD ioControlCode, LPVOID inBuffer, DWORD inBufferSize, LPVOID outBuffer,
+                     DWORD outBufferSize, DWORD* bytesReturned, LPOVERLAPPED) {
+    plat::detail::noteCall(__func__);
+    if (bytesReturned != nullptr) {
+        *bytesReturned = 0;
+    }
+    if (!plat::mayPerformIo()) {
+        return FALSE;
+    }
+    ObjectRef ref(device, Object::Kind::DeviceNode);
+    if (!ref) {
+        ObjectRef file(device, Object::Kind::File);
+        SetLastError(file ? ERROR_INVALID_FUNCTION : ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (bytesReturned == nullptr || (inBuffer == nullptr && inBufferSize > 0) ||
+        (outBuffer == nullptr && outBufferSize > 0)) {
+        SetLastError(bytesReturned == nullptr ? ERROR_INVALID_PARAMETER : ERROR_NOACCESS);
+        return FALSE;
+    }
+    ProcessMemory memory;
+    const auto* in = static_cast<const uint8_t*>(inBuffer);
+    sim::ControlRequest request{ref.as<DeviceObjectHandle>()->object, ioControlCode,
+                                std::vector<uint8_t>(in, in + inBufferSize), outBufferSize, memory};
+    const sim::ControlReply reply = sim::deviceControl(request);
+    if (reply.error != 0) {
+        SetLastError(reply.error);
+        return FALSE;
+    }
+    if (!reply.output.empty()) {
+        std::memcpy(outBuffer, reply.output.data(), reply.output.size());
+    }
+    *bytesReturned = static_cast<DWORD>(reply.output.size());
+    return 1;
+}

@@ -1,0 +1,90 @@
+// Injected faults: a matcher picks requests (by device object, transport,
+// target, command or operation code, and which occurrence), an action says
+// what goes wrong. Set by tests or listed in the machine's description.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/scsi.h"
+
+namespace sim {
+
+struct FaultMatch {
+    // Empty texts and an absent operation code match anything.
+    std::string object;     // a device object's name
+    std::string transport;  // "SCSI_PASS_THROUGH_DIRECT", …
+    std::string target;     // a target's name or its address text
+    std::string command;    // a command name as the request log has it
+    std::optional<uint8_t> opcode;
+    // The occurrence of a matching request that the fault hits, counted from
+    // 1 since the fault was set; 0 hits every one.
+    unsigned nth = 0;
+};
+
+struct FaultAction {
+    enum class Kind {
+        SystemError,     // the request fails with `error`
+        OpenError,       // opening the object fails with `error`
+        Busy,            // BUSY status, for `tries` requests
+        CheckCondition,  // CHECK CONDITION with `sense` in `senseFormat`
+        ShortAnswer,     // `bytes` fewer bytes come back
+        LongAnswer,      // the answer claims `bytes` more than fit the buffer
+        Delay,           // the answer comes `milliseconds` later on the clock
+        Hang,            // no answer until the calling thread is killed
+    };
+    Kind kind = Kind::SystemError;
+    uint32_t error = 0;
+    unsigned tries = 1;
+    scsi::Sense sense;
+    scsi::SenseFormat senseFormat = scsi::SenseFormat::Fixed;
+    uint32_t bytes = 0;
+    uint32_t milliseconds = 0;
+};
+
+struct Fault {
+    FaultMatch match;
+    FaultAction action;
+};
+
+// What a fault is matched against.
+struct FaultSubject {
+    std::string object;
+    std::string transport;
+    std::string targetName;
+    std::string targetAddress;
+    std::string command;
+    std::optional<uint8_t> opcode;
+};
+
+class FaultTable {
+public:
+    void add(Fault fault);
+    std::vector<Fault> list() const;
+    void clear();
+    // Counts the open with every open fault that matches it; the action of
+    // the first that hits it.
+    std::optional<FaultAction> onOpen(const std::string& object);
+    // The same for a request and the other actions.
+    std::optional<FaultAction> onRequest(const FaultSubject& subject);
+
+private:
+    struct Entry {
+        Fault fault;
+        unsigned seen = 0;
+    };
+    std::optional<FaultAction> hit(const FaultSubject& subject, bool open);
+
+    mutable std::mutex mutex_;
+    std::vector<Entry> entries_;
+};
+
+FaultTable& faults();
+
+// A fault's action as the request log names it ("check condition 5/24/00").
+std::string describe(const FaultAction& action);
+
+} // namespace sim

@@ -1,0 +1,70 @@
+// SCSI values shared by the transports, the targets and the fault table: a
+// command as a target receives it, its outcome, and sense data as a value
+// that is encoded (fixed or descriptor format) only where it leaves a target.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace sim::scsi {
+
+enum Status : uint8_t {
+    kGood = 0x00,
+    kCheckCondition = 0x02,
+    kBusy = 0x08,
+};
+
+enum SenseKey : uint8_t {
+    kNoSense = 0x0,
+    kNotReady = 0x2,
+    kMediumError = 0x3,
+    kHardwareError = 0x4,
+    kIllegalRequest = 0x5,
+    kUnitAttention = 0x6,
+    kAbortedCommand = 0xB,
+};
+
+// Where in the CDB (or the parameter list) an invalid field lies.
+struct FieldPointer {
+    bool inCdb = true;
+    uint16_t byte = 0;
+    std::optional<uint8_t> bit;  // the field's highest bit, when given
+
+    bool operator==(const FieldPointer&) const = default;
+};
+
+struct Sense {
+    uint8_t key = kNoSense;
+    uint8_t asc = 0;
+    uint8_t ascq = 0;
+    std::optional<uint32_t> information;
+    std::optional<FieldPointer> field;
+
+    bool operator==(const Sense&) const = default;
+};
+
+enum class SenseFormat { Fixed, Descriptor };
+
+// Sense data in the given format: 18 bytes fixed, or a descriptor header
+// followed by the information and sense-key specific descriptors it needs.
+std::vector<uint8_t> encodeSense(const Sense& sense, SenseFormat format);
+
+// A command as it reaches a logical unit.
+struct Command {
+    std::vector<uint8_t> cdb;
+    std::vector<uint8_t> dataOut;
+    // The logical units present at the addressed target (for REPORT LUNS).
+    std::vector<uint16_t> luns;
+};
+
+struct Result {
+    uint8_t status = kGood;
+    Sense sense;  // meaningful with CHECK CONDITION
+    SenseFormat senseFormat = SenseFormat::Fixed;
+    std::vector<uint8_t> dataIn;  // already cut to the allocation length
+};
+
+Result checkCondition(const Sense& sense, SenseFormat format = SenseFormat::Fixed);
+
+} // namespace sim::scsi

@@ -1,0 +1,61 @@
+// A simulated SCSI disk (SPC and SBC): identity and capacity, MODE SENSE(10)
+// with the caching and control pages, and a firmware store that takes WRITE
+// BUFFER downloads in modes 0x05, 0x07, 0x0E and 0x0F.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "sim/scsi_logical_unit.h"
+
+namespace sim {
+
+class FirmwareDownload;
+
+// A firmware image the disk accepts, known by its length and CRC-32; once
+// activated the disk reports `revision`.
+struct FirmwareImage {
+    std::string revision;
+    uint32_t size = 0;
+    uint32_t crc32 = 0;
+
+    static FirmwareImage of(const std::vector<uint8_t>& bytes, std::string revision);
+    bool operator==(const FirmwareImage&) const = default;
+};
+
+struct ScsiDiskSettings {
+    scsi::Identity identity;
+    uint64_t blocks = 1u << 21;  // logical blocks
+    uint32_t blockLength = 512;
+    // Sense data format (the control page's D_SENSE bit).
+    scsi::SenseFormat senseFormat = scsi::SenseFormat::Fixed;
+    std::vector<FirmwareImage> images;
+};
+
+class ScsiDisk : public scsi::LogicalUnit {
+public:
+    ScsiDisk(std::string name, ScsiDiskSettings settings);
+    ~ScsiDisk() override;
+
+    std::string revision() const;
+    // The revision of a downloaded image waiting for activation.
+    std::optional<std::string> deferredRevision() const;
+    // The image last saved by a complete download (empty before any).
+    std::vector<uint8_t> savedImage() const;
+
+protected:
+    std::span<const scsi::CommandRow> commands() const override;
+    void onReset() override;
+
+private:
+    struct Handlers;  // the disk's command rows
+    uint64_t blocks_;
+    uint32_t blockLength_;
+    std::unique_ptr<FirmwareDownload> firmware_;
+};
+
+} // namespace sim

@@ -1,0 +1,87 @@
+// The part of every simulated SCSI logical unit that SPC defines: identity,
+// standard INQUIRY and the VPD pages 0x00, 0x80 and 0x83, TEST UNIT READY,
+// REQUEST SENSE, REPORT LUNS and pending unit attentions. A device kind
+// derives from it and adds its command rows and pages.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "sim/target.h"
+
+namespace sim::scsi {
+
+struct Identity {
+    std::string vendor;    // 8 characters at most
+    std::string product;   // 16
+    std::string revision;  // 4
+    std::string serial;    // unit serial number (VPD 0x80)
+    uint64_t naa = 0;      // NAA designator (VPD 0x83); 0 when the unit has none
+};
+
+class LogicalUnit;
+
+// One row of a device kind's command table.
+struct CommandRow {
+    uint8_t opcode;
+    // For commands told apart by byte 1, bits 4 to 0 (service actions, and
+    // the modes of WRITE BUFFER).
+    std::optional<uint8_t> serviceAction;
+    uint8_t length;            // CDB length
+    uint8_t mask[16];          // the bits each CDB byte may set (byte 0 unused)
+    uint8_t allocationOffset;  // where the allocation length lies; 0 when none
+    uint8_t allocationSize;
+    bool passesUnitAttention;  // answered even while a unit attention is pending
+    Result (*handle)(LogicalUnit& unit, const Command& command);
+};
+
+class LogicalUnit : public ScsiTarget {
+public:
+    LogicalUnit(std::string name, uint8_t deviceType, Identity identity, SenseFormat senseFormat);
+
+    // Runs the table's checks, the pending unit attentions, then the row.
+    Result execute(const Command& command) final;
+    // A hard reset or power cycle: the unit's own reset work, then a pending
+    // POWER ON, RESET, OR BUS DEVICE RESET OCCURRED.
+    void reset();
+
+    Identity identity() const;
+
+    // For the command handlers, which run under the unit's lock.
+    const Identity& identityLocked() const { return identity_; }
+    Identity& identityLocked() { return identity_; }
+    uint8_t deviceType() const { return deviceType_; }
+    SenseFormat senseFormat() const { return senseFormat_; }
+    void raiseUnitAttention(const Sense& sense);
+    // Takes the pending unit attention of highest precedence.
+    std::optional<Sense> takeUnitAttention();
+    // A VPD page, or none when the unit does not have it.
+    virtual std::optional<std::vector<uint8_t>> vpdPage(uint8_t code) const;
+
+protected:
+    virtual std::span<const CommandRow> commands() const = 0;
+    virtual std::vector<uint8_t> vpdPageCodes() const { return {0x00, 0x80, 0x83}; }
+    virtual void onReset() {}
+
+    mutable std::mutex mutex_;
+
+private:
+    const uint8_t deviceType_;
+    Identity identity_;
+    const SenseFormat senseFormat_;
+    // Pending unit attentions, highest precedence first.
+    std::vector<Sense> unitAttentions_;
+};
+
+// The rows every logical unit shares; a device kind's table starts with them.
+extern const CommandRow kInquiryRow;
+extern const CommandRow kTestUnitReadyRow;
+extern const CommandRow kRequestSenseRow;
+extern const CommandRow kReportLunsRow;
+
+} // namespace sim::scsi

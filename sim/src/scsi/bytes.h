@@ -1,0 +1,32 @@
+// Big-endian fields of SCSI data, and space-padded ASCII fields.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sim::scsi {
+
+inline void putBigEndian(std::vector<uint8_t>& out, size_t offset, uint64_t value, size_t width) {
+    for (size_t i = 0; i < width; ++i) {
+        out[offset + i] = static_cast<uint8_t>(value >> (8 * (width - 1 - i)));
+    }
+}
+
+inline uint64_t getBigEndian(const std::vector<uint8_t>& in, size_t offset, size_t width) {
+    uint64_t value = 0;
+    for (size_t i = 0; i < width; ++i) {
+        value = (value << 8) | in[offset + i];
+    }
+    return value;
+}
+
+// `text` cut or padded with spaces to `width` bytes.
+inline void putAscii(std::vector<uint8_t>& out, size_t offset, const std::string& text, size_t width) {
+    for (size_t i = 0; i < width; ++i) {
+        out[offset + i] = i < text.size() ? static_cast<uint8_t>(text[i]) : ' ';
+    }
+}
+
+} // namespace sim::scsi

@@ -1,0 +1,46 @@
+#include "operation_names.h"
+
+#include <cstdio>
+#include <optional>
+
+namespace sim::scsi {
+namespace {
+
+struct Name {
+    uint8_t opcode;
+    std::optional<uint8_t> serviceAction;
+    const char* name;
+};
+
+const Name kNames[] = {
+    {0x00, std::nullopt, "TEST UNIT READY"},
+    {0x03, std::nullopt, "REQUEST SENSE"},
+    {0x12, std::nullopt, "INQUIRY"},
+    {0x1B, std::nullopt, "START STOP UNIT"},
+    {0x25, std::nullopt, "READ CAPACITY(10)"},
+    {0x3B, std::nullopt, "WRITE BUFFER"},
+    {0x3C, std::nullopt, "READ BUFFER"},
+    {0x5A, std::nullopt, "MODE SENSE(10)"},
+    {0x85, std::nullopt, "ATA PASS-THROUGH(16)"},
+    {0x9E, 0x10, "READ CAPACITY(16)"},
+    {0xA0, std::nullopt, "REPORT LUNS"},
+    {0xA3, 0x0C, "REPORT SUPPORTED OPERATION CODES"},
+};
+
+} // namespace
+
+std::string operationName(const std::vector<uint8_t>& cdb) {
+    if (cdb.empty()) {
+        return "";
+    }
+    for (const Name& n : kNames) {
+        if (n.opcode == cdb[0] && (!n.serviceAction || (cdb.size() > 1 && (cdb[1] & 0x1F) == *n.serviceAction))) {
+            return n.name;
+        }
+    }
+    char text[5];
+    std::snprintf(text, sizeof text, "0x%02X", cdb[0]);
+    return text;
+}
+
+} // namespace sim::scsi

@@ -1,0 +1,101 @@
+#include "firmware_download.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+
+#include "../scsi/sense_codes.h"
+
+namespace sim {
+
+FirmwareImage FirmwareImage::of(const std::vector<uint8_t>& bytes, std::string revision) {
+    FirmwareImage image;
+    image.revision = std::move(revision);
+    image.size = static_cast<uint32_t>(bytes.size());
+    image.crc32 = static_cast<uint32_t>(::crc32_z(::crc32_z(0, nullptr, 0), bytes.data(), bytes.size()));
+    return image;
+}
+
+FirmwareDownload::FirmwareDownload(std::vector<FirmwareImage> accepted) : accepted_(std::move(accepted)) {}
+
+const FirmwareImage* FirmwareDownload::match(const std::vector<uint8_t>& bytes) const {
+    const FirmwareImage candidate = FirmwareImage::of(bytes, "");
+    for (const FirmwareImage& image : accepted_) {
+        if (image.size == candidate.size && image.crc32 == candidate.crc32) {
+            return &image;
+        }
+    }
+    return nullptr;
+}
+
+// Whether some accepted image is longer than `size` bytes.
+bool FirmwareDownload::mayGrow(size_t size) const {
+    return std::any_of(accepted_.begin(), accepted_.end(), [&](const FirmwareImage& i) { return i.size > size; });
+}
+
+FirmwareDownload::Outcome FirmwareDownload::refuse(const scsi::Sense& sense) {
+    assembling_.clear();
+    mode_ = 0;
+    return Outcome{sense, std::nullopt};
+}
+
+FirmwareDownload::Outcome FirmwareDownload::whole(uint32_t offset, const std::vector<uint8_t>& data) {
+    if (offset != 0) {
+        return refuse(scsi::sense::invalidFieldInCdb(3));
+    }
+    const FirmwareImage* image = match(data);
+    if (image == nullptr) {
+        return refuse(scsi::sense::kInvalidFieldInParameterList);
+    }
+    assembling_.clear();
+    mode_ = 0;
+    deferred_.reset();
+    saved_ = data;
+    return Outcome{std::nullopt, *image};
+}
+
+FirmwareDownload::Outcome FirmwareDownload::segment(uint8_t mode, uint32_t offset, const std::vector<uint8_t>& data) {
+    if (offset == 0) {
+        assembling_.clear();  // a new download replaces a partial one
+        mode_ = mode;
+    } else if (mode != mode_ || offset != assembling_.size()) {
+        // A gap, an overlap, or a segment of another download.
+        return refuse(scsi::sense::invalidFieldInCdb(3));
+    }
+    assembling_.insert(assembling_.end(), data.begin(), data.end());
+    const FirmwareImage* image = match(assembling_);
+    if (image == nullptr) {
+        if (!mayGrow(assembling_.size())) {
+            return refuse(scsi::sense::kInvalidFieldInParameterList);
+        }
+        return Outcome{};
+    }
+    saved_ = std::move(assembling_);
+    assembling_.clear();
+    mode_ = 0;
+    if (mode == 0x0E) {
+        deferred_ = *image;
+        return Outcome{};
+    }
+    deferred_.reset();
+    return Outcome{std::nullopt, *image};
+}
+
+FirmwareDownload::Outcome FirmwareDownload::activateDeferred() {
+    if (!deferred_) {
+        return Outcome{scsi::sense::kCommandSequenceError, std::nullopt};
+    }
+    Outcome done{std::nullopt, deferred_};
+    deferred_.reset();
+    return done;
+}
+
+std::optional<FirmwareImage> FirmwareDownload::onReset() {
+    assembling_.clear();
+    mode_ = 0;
+    std::optional<FirmwareImage> activated = deferred_;
+    deferred_.reset();
+    return activated;
+}
+
+} // namespace sim

@@ -1,0 +1,50 @@
+// A disk's firmware store as WRITE BUFFER fills it: segments assembled by
+// their buffer offsets, a complete image saved, then activated at once or
+// held for a later activation (mode 0x0F or a reset).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "sim/scsi.h"
+#include "sim/scsi_disk.h"
+
+namespace sim {
+
+class FirmwareDownload {
+public:
+    explicit FirmwareDownload(std::vector<FirmwareImage> accepted);
+
+    // What a WRITE BUFFER did: refused with sense, or went through, perhaps
+    // activating an image.
+    struct Outcome {
+        std::optional<scsi::Sense> refusal;
+        std::optional<FirmwareImage> activated;
+    };
+
+    // Mode 0x05: a whole image in one command, saved and activated.
+    Outcome whole(uint32_t offset, const std::vector<uint8_t>& data);
+    // Modes 0x07 (activate when complete) and 0x0E (defer activation).
+    Outcome segment(uint8_t mode, uint32_t offset, const std::vector<uint8_t>& data);
+    // Mode 0x0F.
+    Outcome activateDeferred();
+    // A reset activates a deferred image and drops a partial download.
+    std::optional<FirmwareImage> onReset();
+
+    std::optional<FirmwareImage> deferred() const { return deferred_; }
+    const std::vector<uint8_t>& saved() const { return saved_; }
+
+private:
+    const FirmwareImage* match(const std::vector<uint8_t>& bytes) const;
+    bool mayGrow(size_t size) const;
+    Outcome refuse(const scsi::Sense& sense);
+
+    std::vector<FirmwareImage> accepted_;
+    uint8_t mode_ = 0;  // mode of the download being assembled
+    std::vector<uint8_t> assembling_;
+    std::optional<FirmwareImage> deferred_;
+    std::vector<uint8_t> saved_;
+};
+
+} // namespace sim

@@ -1,0 +1,173 @@
+#include "sim/scsi_disk.h"
+
+#include "../scsi/bytes.h"
+#include "../scsi/mode_sense.h"
+#include "../scsi/sense_codes.h"
+#include "firmware_download.h"
+
+namespace sim {
+
+using scsi::Command;
+using scsi::CommandRow;
+using scsi::Result;
+
+struct ScsiDisk::Handlers {
+    static ScsiDisk& disk(scsi::LogicalUnit& unit) { return static_cast<ScsiDisk&>(unit); }
+
+    static Result readCapacity10(scsi::LogicalUnit& unit, const Command& command) {
+        const bool pmi = (command.cdb[8] & 0x01) != 0;
+        if (!pmi && scsi::getBigEndian(command.cdb, 2, 4) != 0) {
+            return scsi::checkCondition(scsi::sense::invalidFieldInCdb(2));
+        }
+        const ScsiDisk& d = disk(unit);
+        Result result;
+        result.dataIn.assign(8, 0);
+        // A disk too large for this answer says so with the largest value.
+        scsi::putBigEndian(result.dataIn, 0, std::min<uint64_t>(d.blocks_ - 1, 0xFFFFFFFFu), 4);
+        scsi::putBigEndian(result.dataIn, 4, d.blockLength_, 4);
+        return result;
+    }
+
+    static Result readCapacity16(scsi::LogicalUnit& unit, const Command& command) {
+        const bool pmi = (command.cdb[14] & 0x01) != 0;
+        if (!pmi && scsi::getBigEndian(command.cdb, 2, 8) != 0) {
+            return scsi::checkCondition(scsi::sense::invalidFieldInCdb(2));
+        }
+        const ScsiDisk& d = disk(unit);
+        Result result;
+        result.dataIn.assign(32, 0);
+        scsi::putBigEndian(result.dataIn, 0, d.blocks_ - 1, 8);
+        scsi::putBigEndian(result.dataIn, 8, d.blockLength_, 4);
+        return result;
+    }
+
+    static Result modeSense10(scsi::LogicalUnit& unit, const Command& command) {
+        const ScsiDisk& d = disk(unit);
+        // Caching: write cache enabled. Control: D_SENSE as the disk reports sense.
+        std::vector<uint8_t> caching(20, 0);
+        caching[0] = 0x08;
+        caching[1] = 0x12;
+        caching[2] = 0x04;  // WCE
+        std::vector<uint8_t> control(12, 0);
+        control[0] = 0x0A;
+        control[1] = 0x0A;
+        control[2] = unit.senseFormat() == scsi::SenseFormat::Descriptor ? 0x04 : 0x00;  // D_SENSE
+        std::vector<uint8_t> cachingChangeable(20, 0);
+        cachingChangeable[0] = 0x08;
+        cachingChangeable[1] = 0x12;
+        std::vector<uint8_t> controlChangeable(12, 0);
+        controlChangeable[0] = 0x0A;
+        controlChangeable[1] = 0x0A;
+        return scsi::modeSense10(command,
+                                 {{0x08, caching, cachingChangeable}, {0x0A, control, controlChangeable}},
+                                 {d.blocks_, d.blockLength_});
+    }
+
+    // WRITE BUFFER: every mode takes buffer 0 and exactly the parameter list
+    // length's bytes.
+    static std::optional<scsi::Sense> checkWriteBuffer(const Command& command) {
+        if (command.cdb[2] != 0) {
+            return scsi::sense::invalidFieldInCdb(2);
+        }
+        if (scsi::getBigEndian(command.cdb, 6, 3) != command.dataOut.size()) {
+            return scsi::sense::kParameterListLengthError;
+        }
+        return std::nullopt;
+    }
+
+    static Result finish(scsi::LogicalUnit& unit, const FirmwareDownload::Outcome& outcome) {
+        if (outcome.refusal) {
+            return scsi::checkCondition(*outcome.refusal);
+        }
+        if (outcome.activated) {
+            unit.identityLocked().revision = outcome.activated->revision;
+        }
+        return Result{};
+    }
+
+    static Result downloadAndActivate(scsi::LogicalUnit& unit, const Command& command) {
+        if (auto refusal = checkWriteBuffer(command)) {
+            return scsi::checkCondition(*refusal);
+        }
+        const auto offset = static_cast<uint32_t>(scsi::getBigEndian(command.cdb, 3, 3));
+        return finish(unit, disk(unit).firmware_->whole(offset, command.dataOut));
+    }
+
+    static Result downloadSegment(scsi::LogicalUnit& unit, const Command& command) {
+        if (auto refusal = checkWriteBuffer(command)) {
+            return scsi::checkCondition(*refusal);
+        }
+        const auto offset = static_cast<uint32_t>(scsi::getBigEndian(command.cdb, 3, 3));
+        return finish(unit, disk(unit).firmware_->segment(command.cdb[1] & 0x1F, offset, command.dataOut));
+    }
+
+    static Result activateDeferred(scsi::LogicalUnit& unit, const Command& command) {
+        if (auto refusal = checkWriteBuffer(command)) {
+            return scsi::checkCondition(*refusal);
+        }
+        if (scsi::getBigEndian(command.cdb, 3, 3) != 0) {
+            return scsi::checkCondition(scsi::sense::invalidFieldInCdb(3));
+        }
+        if (!command.dataOut.empty()) {
+            return scsi::checkCondition(scsi::sense::invalidFieldInCdb(6));
+        }
+        return finish(unit, disk(unit).firmware_->activateDeferred());
+    }
+};
+
+ScsiDisk::ScsiDisk(std::string name, ScsiDiskSettings settings)
+    : scsi::LogicalUnit(std::move(name), 0x00 /* direct-access block device */, std::move(settings.identity),
+                        settings.senseFormat),
+      blocks_(settings.blocks),
+      blockLength_(settings.blockLength),
+      firmware_(std::make_unique<FirmwareDownload>(std::move(settings.images))) {}
+
+ScsiDisk::~ScsiDisk() = default;
+
+std::span<const CommandRow> ScsiDisk::commands() const {
+    constexpr uint8_t kWriteBuffer = 0x3B;
+    static const CommandRow rows[] = {
+    scsi::kInquiryRow,
+    scsi::kTestUnitReadyRow,
+    scsi::kRequestSenseRow,
+    scsi::kReportLunsRow,
+    {0x25, std::nullopt, 10, {0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0x01, 0}, 0, 0, false,
+     Handlers::readCapacity10},
+    {0x9E, 0x10, 16, {0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0}, 10, 4,
+     false, Handlers::readCapacity16},
+    {0x5A, std::nullopt, 10, {0, 0x18, 0xFF, 0xFF, 0, 0, 0, 0xFF, 0xFF, 0}, 7, 2, false,
+     Handlers::modeSense10},
+    {kWriteBuffer, 0x05, 10, {0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0}, 0, 0, false,
+     Handlers::downloadAndActivate},
+    {kWriteBuffer, 0x07, 10, {0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0}, 0, 0, false,
+     Handlers::downloadSegment},
+    {kWriteBuffer, 0x0E, 10, {0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0}, 0, 0, false,
+     Handlers::downloadSegment},
+    {kWriteBuffer, 0x0F, 10, {0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0}, 0, 0, false,
+     Handlers::activateDeferred},
+};
+    return rows;
+}
+
+void ScsiDisk::onReset() {
+    if (auto activated = firmware_->onReset()) {
+        identityLocked().revision = activated->revision;
+    }
+}
+
+std::string ScsiDisk::revision() const { return identity().revision; }
+
+std::optional<std::string> ScsiDisk::deferredRevision() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (auto image = firmware_->deferred()) {
+        return image->revision;
+    }
+    return std::nullopt;
+}
+
+std::vector<uint8_t> ScsiDisk::savedImage() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return firmware_->saved();
+}
+
+} // namespace sim

@@ -1,0 +1,90 @@
+#include "scsi_exchange.h"
+
+#include <algorithm>
+
+#include "../scsi/absent_unit.h"
+#include "../scsi/operation_names.h"
+#include "platform/clock.h"
+#include "platform/types.h"
+#include "sim/faults.h"
+
+namespace sim {
+namespace {
+
+using Kind = FaultAction::Kind;
+
+// The fault's part before the target: true when it answers in the target's place.
+bool answerInstead(const FaultAction& fault, ScsiDelivery& delivery) {
+    switch (fault.kind) {
+    case Kind::SystemError:
+        delivery.systemError = fault.error;
+        return true;
+    case Kind::Busy:
+        delivery.result.status = scsi::kBusy;
+        return true;
+    case Kind::CheckCondition:
+        delivery.result = scsi::checkCondition(fault.sense, fault.senseFormat);
+        return true;
+    case Kind::Delay:
+        Sleep(fault.milliseconds);
+        return false;
+    case Kind::Hang:
+        // Ends only by the thread's kill, which throws out of the sleep.
+        for (;;) {
+            Sleep(INFINITE);
+        }
+    default:
+        return false;
+    }
+}
+
+void alterAnswer(const FaultAction& fault, ScsiDelivery& delivery) {
+    std::vector<uint8_t>& data = delivery.result.dataIn;
+    if (fault.kind == Kind::ShortAnswer) {
+        data.resize(data.size() - std::min<size_t>(data.size(), fault.bytes));
+    } else if (fault.kind == Kind::LongAnswer) {
+        delivery.overstatement = fault.bytes;
+    }
+}
+
+} // namespace
+
+ScsiDelivery deliverScsi(const DeviceObject& object, const char* transport, ScsiAddress address,
+                         scsi::Command command, RequestRecord& record) {
+    record.target = object.adapter->addressText(address);
+    record.command = scsi::operationName(command.cdb);
+    record.cdb = command.cdb;
+    record.dataOut = Payload::of(command.dataOut);
+
+    ScsiDelivery delivery;
+    Adapter::Lookup found = object.adapter->find(address);
+    if (found.luns.empty()) {
+        delivery.systemError = ERROR_SEM_TIMEOUT;  // no target answers the selection
+        return delivery;
+    }
+    auto* target = dynamic_cast<ScsiTarget*>(found.target.get());
+    if (found.target && target == nullptr) {
+        delivery.systemError = ERROR_INVALID_FUNCTION;
+        return delivery;
+    }
+    FaultSubject subject{object.name, transport, found.target ? found.target->name() : std::string(), record.target,
+                         record.command, std::nullopt};
+    if (!command.cdb.empty()) {
+        subject.opcode = command.cdb[0];
+    }
+    const std::optional<FaultAction> fault = faults().onRequest(subject);
+    if (fault) {
+        record.fault = describe(*fault);
+        if (answerInstead(*fault, delivery)) {
+            return delivery;
+        }
+    }
+    command.luns = std::move(found.luns);
+    delivery.result = target != nullptr ? target->execute(command) : scsi::answerAbsentUnit(command);
+    if (fault) {
+        alterAnswer(*fault, delivery);
+    }
+    return delivery;
+}
+
+} // namespace sim

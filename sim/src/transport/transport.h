@@ -1,0 +1,23 @@
+// A transport decodes the envelope of one Windows interface, hands the
+// command inside to a target and writes the outcome back into the envelope.
+// Adding an interface is adding a transport and listing it in transports.cpp.
+#pragma once
+
+#include "sim/device_control.h"
+#include "sim/request_log.h"
+
+namespace sim {
+
+class Transport {
+public:
+    virtual ~Transport() = default;
+    virtual const char* name() const = 0;
+    virtual uint32_t controlCode() const = 0;
+    // Fills the record's command, target, transfer and outcome fields.
+    virtual ControlReply handle(const ControlRequest& request, RequestRecord& record) const = 0;
+};
+
+// The transport of a control code, or null.
+const Transport* transportFor(uint32_t controlCode);
+
+} // namespace sim
