@@ -4,6 +4,8 @@
 #include <exception>
 
 #include "os_common/file/PathFunctions.h"
+#include "os_common/flash/filter/DeviceVersion.h"
+#include "os_common/hal/flashDevice.h"
 #include "os_common/installer/InstallerExitException.h"
 #include "os_common/installer/InstallerGlobals.h"
 #include "platform/clock.h"
@@ -64,14 +66,32 @@ void Installer::closeChannel()
 
 std::string Installer::candidateText() const
 {
-    // No supported device is known yet, so no controller or enclosure
-    // processor follows the tabs.
-    return "\t\t\t\t\t\t\t";
+    std::string text = "\t\t\t\t\t\t\t";
+    for (const hal::DeviceBase* device : supportedDevices_) {
+        if (dynamic_cast<const hal::FlashDevice::Ctrl*>(device) != nullptr ||
+            dynamic_cast<const hal::FlashDevice::SEP*>(device) != nullptr) {
+            text += device->getDisplayName() + ": " + device->getFirmwareVersion() + "\t\t\t\t";
+        }
+    }
+    return text;
 }
 
-int32_t Installer::installerState() const
+int32_t Installer::installerState()
 {
-    return 0;
+    if (supportedDevices_.empty()) {
+        return 0;
+    }
+    bool anyEqual = false;
+    for (const hal::DeviceBase* device : supportedDevices_) {
+        const std::string imageVersion = componentXml_.getImageVersion(*device, currentDirectory());
+        const int32_t order =
+            makeDeviceVersion(*device, device->getFirmwareVersion())->compare(*makeDeviceVersion(*device, imageVersion));
+        if (order < 0) {
+            return 1;
+        }
+        anyEqual = anyEqual || order == 0;
+    }
+    return anyEqual ? 2 : 3;
 }
 
 std::string Installer::logDirectory()

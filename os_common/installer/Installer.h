@@ -23,6 +23,12 @@ public:
     class NoFlashAttemptMadeException;
     class EarlyReturnSuccess;
     class DependencyOrToolException;
+    // Option filters of the flash phase.
+    class DeviceFilter;
+    class DeviceVendorFilter;
+    class DeviceFirmwareFilter;
+    class DowngradeFilter;
+    class RewriteFilter;
 
     explicit Installer(ComponentLogger* logger);
     virtual ~Installer() = default;
@@ -76,12 +82,24 @@ public:
     const hal::DeviceSet& candidates() const { return candidates_; }
     DiscoveryRoot& discoveryRoot() { return discoveryRoot_; }
 
+    // The candidate step of start-up: the support filters, the flash kinds
+    // and the summary for the host; answers the new tally of devices skipped
+    // by the component.
+    int32_t identifyCandidates();
+    // Fills supportedDevices_ (the devices of a listed model or type) and
+    // candidates_ (those that passed every filter) and prints the reports.
+    void applySupportFilters();
+    // Gives every candidate a flash kind it supports; drops those that have none.
+    void resolveFlashKinds();
+    // The supported device shown as oldest: the oldest controller, else the
+    // oldest other device, else the oldest drive; null when none.
+    hal::DeviceBase* oldestDevice() const;
     // The host's candidate-device text: seven tabs, then each supported
     // controller or enclosure processor with its firmware version.
     std::string candidateText() const;
     // How the supported devices compare with the package: 1 some older,
-    // 2 some equal, 3 some newer, 0 no supported device.
-    int32_t installerState() const;
+    // 2 some equal, 3 every one newer, 0 no supported device.
+    int32_t installerState();
 
     // Log locations.
     static std::string logDirectory();

@@ -1,0 +1,7 @@
+#include "os_common/flash/filter/FilterInterface.h"
+
+bool FilterInterface::test(hal::DeviceBase* device)
+{
+    bool cutSubtree = false;
+    return test(device, cutSubtree);
+}
