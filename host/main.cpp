@@ -2,18 +2,23 @@
 // the package folder (the current directory), asks its properties, runs its
 // update, unloads it, shows the component log and exits with the host status.
 // Everything after the program name is the component's options: the component
-// reads them from this process's command line while it loads.
+// reads them from this process's command line while it loads. How the host
+// drives the component (Install calls, buffer capacity, language, properties)
+// comes from the `host` section of the machine's description.
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "host_status.h"
 #include "platform/command_line.h"
 #include "platform/environment.h"
 #include "platform/error.h"
 #include "platform/file.h"
+#include "platform/host_settings.h"
 #include "platform/module.h"
 #include "platform/types.h"
+#include "text_buffer.h"
 
 namespace {
 
@@ -23,9 +28,7 @@ using InstallFunction = int (*)(UINT, void*, WCHAR*, UINT, void*);
 
 constexpr const char16_t* kComponentFile = u"ostrelcomp.dll";
 constexpr const char16_t* kComponentLog = u"%systemdrive%\\ridurerad\\log\\brlsetup.log";
-constexpr UINT kTextUnits = 1024;
-constexpr UINT kSummaryUnits = 16384;
-constexpr int kHostFatalError = 0;
+constexpr int kKnownInterfaceVersion = 100;
 
 // The host's install-state record: a state and 1024 UTF-16 characters.
 struct InstallStatusRecord {
@@ -34,23 +37,21 @@ struct InstallStatusRecord {
 };
 static_assert(sizeof(InstallStatusRecord) >= 2052);
 
-std::string toUtf8(const WCHAR* text)
-{
-    if (text == nullptr || text[0] == 0) {
-        return std::string();
+struct Component {
+    GetPropertyFunction getProperty = nullptr;
+    InstallFunction install = nullptr;
+};
+
+// Says which call wrote past the end of its text buffer.
+bool checkGuard(const host::TextBuffer& buffer, const std::string& call) {
+    if (buffer.guardIntact()) {
+        return true;
     }
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 1) {
-        return std::string();
-    }
-    std::string out(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
-    out.resize(static_cast<size_t>(size) - 1);
-    return out;
+    std::printf("\n*** %s wrote past the end of its %u-unit text buffer ***\n", call.c_str(), buffer.capacity());
+    return false;
 }
 
-std::u16string componentPath()
-{
+std::u16string componentPath() {
     WCHAR directory[MAX_PATH] = {};
     const DWORD length = GetCurrentDirectoryW(MAX_PATH, directory);
     std::u16string path(directory, length < MAX_PATH ? length : 0);
@@ -60,38 +61,46 @@ std::u16string componentPath()
     return path + kComponentFile;
 }
 
-void askProperties(GetPropertyFunction getProperty)
-{
-    void* language = const_cast<char16_t*>(u"en");
-    static const char* const textNames[] = {"name", "description", "candidates", "version"};
-    for (UINT id = 1; id <= 4; ++id) {
-        WCHAR text[kTextUnits] = {};
-        const int answer = getProperty(id, text, kTextUnits, language);
-        std::printf("Property %u (%s): %d \"%s\"\n", id, textNames[id - 1], answer, toUtf8(text).c_str());
-    }
-
-    InstallStatusRecord record = {};
-    const int answer = getProperty(5, &record, sizeof record, language);
-    record.text[1023] = 0;
-    std::printf("Property 5 (install state): %d state %u \"%s\"\n", answer, record.state,
-                toUtf8(record.text).c_str());
-
-    for (UINT id = 6; id <= 8; ++id) {
-        uint32_t cell = 0;
-        const int value = getProperty(id, &cell, sizeof cell, language);
-        std::printf("Property %u: %d value %u\n", id, value, cell);
-    }
+std::u16string widen(const std::string& utf8) {
+    std::u16string out(utf8.size(), u'\0');
+    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(),
+                                           static_cast<int>(out.size()));
+    out.resize(static_cast<size_t>(length > 0 ? length : 0));
+    return out;
 }
 
-void printComponentLog()
-{
+// Asks one property; false when the component overran the text buffer.
+bool askProperty(const Component& component, UINT id, const plat::HostSettings& settings, void* language) {
+    static const char* const textNames[] = {"name", "description", "candidates", "version"};
+    if (id == 5) {
+        InstallStatusRecord record = {};
+        const int answer = component.getProperty(id, &record, sizeof record, language);
+        record.text[1023] = 0;
+        std::printf("Property 5 (install state): %d state %u \"%s\"\n", answer, record.state,
+                    host::toUtf8(record.text).c_str());
+        return true;
+    }
+    if (id >= 6 && id <= 8) {
+        uint32_t cell = 0;
+        const int value = component.getProperty(id, &cell, sizeof cell, language);
+        std::printf("Property %u: %d value %u\n", id, value, cell);
+        return true;
+    }
+    host::TextBuffer text(settings.textUnits);
+    const int answer = component.getProperty(id, text.data(), text.capacity(), language);
+    const std::string name = id >= 1 && id <= 4 ? std::string(" (") + textNames[id - 1] + ")" : std::string();
+    std::printf("Property %u%s: %d \"%s\"\n", id, name.c_str(), answer, host::toUtf8(text.text()).c_str());
+    return checkGuard(text, "GetProperty(" + std::to_string(id) + ")");
+}
+
+void printComponentLog() {
     WCHAR expanded[MAX_PATH] = {};
     const DWORD length = ExpandEnvironmentStringsW(kComponentLog, expanded, MAX_PATH);
     if (length == 0 || length > MAX_PATH) {
-        std::printf("Component log: cannot expand %s\n", toUtf8(kComponentLog).c_str());
+        std::printf("Component log: cannot expand %s\n", host::toUtf8(kComponentLog).c_str());
         return;
     }
-    std::printf("\n============ Component log (%s) ============\n", toUtf8(expanded).c_str());
+    std::printf("\n============ Component log (%s) ============\n", host::toUtf8(expanded).c_str());
     FILE* log = _wfopen(expanded, u"rb");
     if (log == nullptr) {
         std::printf("(no component log)\n");
@@ -106,49 +115,73 @@ void printComponentLog()
     std::printf("\n");
 }
 
-int runComponent()
-{
-    const std::u16string path = componentPath();
-    HMODULE component = LoadLibraryW(path.c_str());
-    if (component == nullptr) {
-        std::printf("Cannot load %s (error %u)\n", toUtf8(path.c_str()).c_str(), GetLastError());
-        return kHostFatalError;
-    }
-    std::fflush(stdout);
-
+// Drives a loaded component; answers the host status.
+int drive(HMODULE library, const plat::HostSettings& settings) {
     auto getInterfaceVersion =
-        reinterpret_cast<GetInterfaceVersionFunction>(GetProcAddress(component, "GetInterfaceVersion"));
-    auto getProperty = reinterpret_cast<GetPropertyFunction>(GetProcAddress(component, "GetProperty"));
-    auto install = reinterpret_cast<InstallFunction>(GetProcAddress(component, "Install"));
-    if (getInterfaceVersion == nullptr || getProperty == nullptr || install == nullptr) {
+        reinterpret_cast<GetInterfaceVersionFunction>(GetProcAddress(library, "GetInterfaceVersion"));
+    Component component;
+    component.getProperty = reinterpret_cast<GetPropertyFunction>(GetProcAddress(library, "GetProperty"));
+    component.install = reinterpret_cast<InstallFunction>(GetProcAddress(library, "Install"));
+    if (getInterfaceVersion == nullptr || component.getProperty == nullptr || component.install == nullptr) {
         std::printf("The component does not export GetInterfaceVersion, GetProperty and Install\n");
-        FreeLibrary(component);
-        return kHostFatalError;
+        return host::kExportMissing;
     }
 
     int version = 0;
     const int versionAnswer = getInterfaceVersion(&version);
     std::printf("Interface version: %d (answer %d)\n", version, versionAnswer);
+    if (versionAnswer != 1 || version != kKnownInterfaceVersion) {
+        std::printf("The host knows only interface version %d\n", kKnownInterfaceVersion);
+        return host::kUnknownInterface;
+    }
 
-    askProperties(getProperty);
+    std::u16string language = widen(settings.language);
+    for (const uint32_t id : settings.properties) {
+        if (!askProperty(component, id, settings, language.data())) {
+            return host::kTextBufferOverrun;
+        }
+    }
     std::fflush(stdout);
 
-    static WCHAR summary[kSummaryUnits];
-    const int status = install(0, nullptr, summary, kSummaryUnits, const_cast<char16_t*>(u"en"));
-    std::fflush(stdout);
-    std::printf("\nInstall returned %d\nMessages for the host:\n%s\n", status, toUtf8(summary).c_str());
-    std::fflush(stdout);
+    if (settings.installCalls == 0) {
+        std::printf("\nInstall not called\n");
+        return host::kNotAttempted;
+    }
+    int status = host::kNotAttempted;
+    for (int call = 1; call <= settings.installCalls; ++call) {
+        host::TextBuffer text(settings.textUnits);
+        status = component.install(0, nullptr, text.data(), text.capacity(), language.data());
+        std::fflush(stdout);
+        std::printf("\nInstall returned %d\nMessages for the host:\n%s\n", status, host::toUtf8(text.text()).c_str());
+        if (!checkGuard(text, "Install")) {
+            return host::kTextBufferOverrun;
+        }
+        std::fflush(stdout);
+    }
+    return status;
+}
 
-    FreeLibrary(component);
+int runComponent(const plat::HostSettings& settings) {
+    const std::u16string path = componentPath();
+    HMODULE library = LoadLibraryW(path.c_str());
+    if (library == nullptr) {
+        std::printf("Cannot load %s (error %u)\n", host::toUtf8(path).c_str(), GetLastError());
+        return host::kLibraryNotLoaded;
+    }
+    std::fflush(stdout);
+    const int status = drive(library, settings);
+    FreeLibrary(library);
     std::fflush(stdout);
     return status;
 }
 
 } // namespace
 
-int main()
-{
-    const int status = runComponent();
+int main() {
+    // Reads the machine first: a description that cannot be used ends the
+    // run before anything is loaded.
+    const plat::HostSettings settings = plat::hostSettings();
+    const int status = runComponent(settings);
     printComponentLog();
     std::printf("Host status: %d\n", status);
     std::fflush(stdout);

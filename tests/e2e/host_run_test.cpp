@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <ostream>
 #include <nlohmann/json.hpp>
@@ -49,43 +50,48 @@ std::string xmlRootElement(const std::string& document, std::string& error)
     return root;
 }
 
+// Answers what a shell command printed and its exit code.
+std::pair<std::string, int> runCommand(const std::string& command)
+{
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) {
+        return {"cannot start " + command, -1};
+    }
+    std::string output;
+    char chunk[4096];
+    size_t read = 0;
+    while ((read = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) {
+        output.append(chunk, read);
+    }
+    const int status = ::pclose(pipe);
+    return {output, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+size_t count(const std::string& text, const std::string& part)
+{
+    size_t found = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) {
+        ++found;
+    }
+    return found;
+}
+
 class HostRun : public ::testing::Test {
 protected:
-    // Makes a fresh scratch copy of the example machine whose drive C: holds
-    // the package folder with the sample package, the component library and
-    // the host.
+    // Makes a fresh scratch machine as scripts/run does: the example machine
+    // whose drive C: holds the package folder with the sample package, the
+    // component library and the host.
     void SetUp() override
     {
         scratch_ = fs::temp_directory_path() / ("ostrel_e2e_" + std::to_string(::getpid()));
-        fs::remove_all(scratch_);
-        const fs::path source = fs::path(OSTREL_SOURCE_DIR) / "examples";
-        machine_ = scratch_ / "machine";
-        fs::create_directories(scratch_);
-        fs::copy(source / "machine", machine_, fs::copy_options::recursive);
-
-        // The scratch copy is the machine itself: its drive folders are used in place.
-        nlohmann::json description;
-        {
-            std::ifstream in(machine_ / "machine.json");
-            ASSERT_TRUE(in) << "the example machine has no machine.json";
-            in >> description;
-        }
-        for (auto& d : description["drives"]) {
-            d["copy"] = false;
-            const std::string letter = d.value("letter", "");
-            if (!letter.empty() && (letter[0] == 'C' || letter[0] == 'c')) {
-                const fs::path folder = d.value("folder", "");
-                drive_ = folder.is_absolute() ? folder : machine_ / folder;
-            }
-        }
-        ASSERT_FALSE(drive_.empty()) << "the example machine has no drive C:";
-        std::ofstream(machine_ / "machine.json") << description.dump(2);
-
-        package_ = drive_ / "Kestrum" / "Package";
-        fs::create_directories(package_);
-        fs::copy(source / "package", package_, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        fs::copy_file(OSTREL_COMPONENT_PATH, package_ / "ostrelcomp.dll", fs::copy_options::overwrite_existing);
-        fs::copy_file(OSTREL_HOST_PATH, package_ / "kestrum_host", fs::copy_options::overwrite_existing);
+        const auto [output, status] = runCommand(std::string("'") + OSTREL_SOURCE_DIR + "/scripts/scratch-machine' '" +
+                                                 scratch_.string() + "' '" + OSTREL_COMPONENT_PATH + "' '" +
+                                                 OSTREL_HOST_PATH + "'");
+        ASSERT_EQ(status, 0) << output;
+        package_ = output.substr(0, output.find('\n'));
+        ASSERT_EQ(package_.filename(), "Package") << output;
+        drive_ = package_.parent_path().parent_path();
+        description_ = scratch_ / "machine" / "machine.json";
 
         // The component is named after its description file (ZK....xml).
         for (const auto& entry : fs::directory_iterator(package_)) {
@@ -97,37 +103,37 @@ protected:
         ASSERT_FALSE(componentName_.empty()) << "the sample package has no component description file";
     }
 
+    // Changes the scratch machine's description.
+    void editDescription(const std::function<void(nlohmann::ordered_json&)>& edit)
+    {
+        nlohmann::ordered_json description;
+        {
+            std::ifstream in(description_);
+            in >> description;
+        }
+        edit(description);
+        std::ofstream(description_) << description.dump(2);
+    }
+
     void TearDown() override { fs::remove_all(scratch_); }
 
     // Runs the host in the package folder with the component's options;
     // answers its output and exit code.
     std::pair<std::string, int> runHost(const std::vector<std::string>& options)
     {
-        std::string command = "cd '" + package_.string() + "' && OSTREL_MACHINE='" +
-                              (machine_ / "machine.json").string() + "' ./kestrum_host";
+        std::string command = "cd '" + package_.string() + "' && OSTREL_MACHINE='" + description_.string() +
+                              "' ./kestrum_host";
         for (const std::string& option : options) {
             command += " '" + option + "'";
         }
-        command += " 2>&1";
-        FILE* pipe = ::popen(command.c_str(), "r");
-        if (pipe == nullptr) {
-            return {"cannot start the host", -1};
-        }
-        std::string output;
-        char chunk[4096];
-        size_t read = 0;
-        while ((read = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) {
-            output.append(chunk, read);
-        }
-        const int status = ::pclose(pipe);
-        return {output, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+        return runCommand(command);
     }
 
     // The machine's log folder, C:\ridurerad\log.
     fs::path logFolder() const { return drive_ / "ridurerad" / "log"; }
 
     fs::path scratch_;
-    fs::path machine_;
+    fs::path description_;
     fs::path drive_;
     fs::path package_;
     std::string componentName_;
@@ -250,5 +256,166 @@ INSTANTIATE_TEST_SUITE_P(
                   {"Attempting to open TASK XML file", "See log at \r\n"},
                   false}),
     [](const ::testing::TestParamInfo<OptionRun>& info) { return std::string(info.param.name); });
+
+// The host reads its machine before anything else: a description that cannot
+// be used stops the run with the field's JSON path and the stand-in's status.
+struct DescriptionFault {
+    const char* name;
+    std::function<void(nlohmann::ordered_json&)> edit;
+    std::string message;
+};
+
+void PrintTo(const DescriptionFault& fault, std::ostream* out)
+{
+    *out << fault.name;
+}
+
+class HostRunDescriptionFaults : public HostRun, public ::testing::WithParamInterface<DescriptionFault> {};
+
+TEST_P(HostRunDescriptionFaults, StopTheRunNamingTheField)
+{
+    editDescription(GetParam().edit);
+    const auto [output, exitCode] = runHost({});
+    EXPECT_EQ(exitCode, 14) << output;
+    EXPECT_NE(output.find("ostrel: machine description " + description_.string() + ": " + GetParam().message),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("Interface version"), std::string::npos) << output;
+    EXPECT_FALSE(fs::exists(logFolder())) << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HostRun, HostRunDescriptionFaults,
+    ::testing::Values(
+        DescriptionFault{"UnknownKey", [](auto& d) { d["hostname"] = "SIMSRV02"; }, "/hostname: unknown key\n"},
+        DescriptionFault{"BadType", [](auto& d) { d["os"]["productType"] = "server"; },
+                         "/os/productType: expected an integer, found a text\n"},
+        DescriptionFault{"OutOfRange", [](auto& d) { d["host"]["installCalls"] = 3; },
+                         "/host/installCalls: 3 is out of range 0..2\n"},
+        DescriptionFault{"MissingDriveFolder", [](auto& d) { d["drives"][1]["folder"] = "../absent"; },
+                         "/drives/1/folder: "}),
+    [](const ::testing::TestParamInfo<DescriptionFault>& info) { return std::string(info.param.name); });
+
+TEST_F(HostRun, ClockSectionNamesTheEngineeringLogWithItsStartTime)
+{
+    editDescription([](auto& d) { d["clock"] = {{"time", "virtual"}, {"start", "2017-07-13 09:05:02"}}; });
+    const auto [output, exitCode] = runHost({"/verbose_log"});
+    EXPECT_EQ(exitCode, 3) << output;
+    const std::string name = componentName_ + "_2017_07_13_09_05_02.log";
+    EXPECT_TRUE(fs::is_regular_file(logFolder() / name)) << output;
+    EXPECT_NE(output.find(name), std::string::npos) << output;
+}
+
+// A host driving the component in one of the ways the host section allows.
+struct HostVariation {
+    const char* name;
+    std::function<void(nlohmann::ordered_json&)> edit;
+    std::vector<std::pair<std::string, size_t>> outputCounts;  // text and how often the output shows it
+    size_t logSummaries;                                       // summaries in brlsetup.log
+};
+
+void PrintTo(const HostVariation& variation, std::ostream* out)
+{
+    *out << variation.name;
+}
+
+class HostRunVariations : public HostRun, public ::testing::WithParamInterface<HostVariation> {};
+
+TEST_P(HostRunVariations, BehaveAsTheHostInterfaceSays)
+{
+    const HostVariation& variation = GetParam();
+    editDescription(variation.edit);
+    const auto [output, exitCode] = runHost({});
+    EXPECT_EQ(exitCode, 3) << output;
+    EXPECT_NE(output.find("Host status: 3\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("***"), std::string::npos) << output;
+    for (const auto& [text, times] : variation.outputCounts) {
+        EXPECT_EQ(count(output, text), times) << "<" << text << "> in\n" << output;
+    }
+    const std::string log = readText(logFolder() / "brlsetup.log");
+    EXPECT_EQ(count(log, "Ostrel Finished\r\n"), variation.logSummaries) << log;
+    // A run that is not kept for the engineer leaves no engineering log.
+    for (const auto& entry : fs::directory_iterator(logFolder())) {
+        EXPECT_FALSE(entry.path().filename().string().rfind(componentName_, 0) == 0) << entry.path();
+    }
+}
+
+const std::string kHostText = "\r\n" + kNotAttempted + "\r\n";
+const std::string kSummaryOnStdout = "============ Summary ============\nOstrel Finished\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    HostRun, HostRunVariations,
+    ::testing::Values(
+        // A second Install answers as the first without running again.
+        HostVariation{"InstallTwice",
+                      [](auto& d) { d["host"] = {{"installCalls", 2}}; },
+                      {{"Install returned 3\nMessages for the host:\n" + kHostText + "\n", 2}, {kSummaryOnStdout, 1}},
+                      1},
+        // Unloaded without Install, the component cleans up the run it started.
+        HostVariation{"NoInstall",
+                      [](auto& d) { d["host"] = {{"installCalls", 0}}; },
+                      {{"Install not called\n", 1}, {"Install returned", 0}, {kSummaryOnStdout, 0}},
+                      0},
+        // Five units hold four of the text and its terminator; the unit after them is left alone.
+        HostVariation{"FiveUnitBuffer",
+                      [](auto& d) { d["host"] = {{"textUnits", 5}}; },
+                      {{"Messages for the host:\n\r\nUp\n", 1}},
+                      1},
+        HostVariation{"ChosenProperties",
+                      [](auto& d) { d["host"] = {{"properties", {6, 2}}, {"language", "de"}}; },
+                      {{"Property 6: ", 1}, {"Property 2 (description): ", 1}, {"Property 1 ", 0}, {"Property 5 ", 0}},
+                      1}),
+    [](const ::testing::TestParamInfo<HostVariation>& info) { return std::string(info.param.name); });
+
+// The host's own statuses when it cannot drive the component.
+struct HostFault {
+    const char* name;
+    std::function<void(const fs::path& library)> prepare;  // replaces the package's component library
+    const char* misbehaviour;                              // the misbehaving component's "MISBEHAVE"
+    int hostStatus;
+    std::string says;
+};
+
+void PrintTo(const HostFault& fault, std::ostream* out)
+{
+    *out << fault.name;
+}
+
+class HostRunFaults : public HostRun, public ::testing::WithParamInterface<HostFault> {};
+
+TEST_P(HostRunFaults, EndWithTheHostsOwnStatus)
+{
+    const HostFault& fault = GetParam();
+    fault.prepare(package_ / "ostrelcomp.dll");
+    if (*fault.misbehaviour != '\0') {
+        editDescription([&](auto& d) { d["environment"]["MISBEHAVE"] = fault.misbehaviour; });
+    }
+    const auto [output, exitCode] = runHost({});
+    EXPECT_EQ(exitCode, fault.hostStatus) << output;
+    EXPECT_NE(output.find(fault.says), std::string::npos) << output;
+    EXPECT_NE(output.find("Host status: " + std::to_string(fault.hostStatus) + "\n"), std::string::npos) << output;
+}
+
+void copyOver(const char* from, const fs::path& to)
+{
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HostRun, HostRunFaults,
+    ::testing::Values(
+        HostFault{"LibraryMissing", [](const fs::path& l) { fs::remove(l); }, "", 10,
+                  "Cannot load C:\\Kestrum\\Package\\ostrelcomp.dll"},
+        HostFault{"NotALibrary", [](const fs::path& l) { std::ofstream(l) << "MZ not a library"; }, "", 10,
+                  "Cannot load C:\\Kestrum\\Package\\ostrelcomp.dll"},
+        HostFault{"ExportMissing", [](const fs::path& l) { copyOver(OSTREL_PROBE_MODULE_PATH, l); }, "", 11,
+                  "does not export GetInterfaceVersion, GetProperty and Install"},
+        HostFault{"UnknownInterfaceVersion",
+                  [](const fs::path& l) { copyOver(OSTREL_MISBEHAVING_COMPONENT_PATH, l); }, "version", 12,
+                  "Interface version: 99 (answer 1)\nThe host knows only interface version 100\n"},
+        HostFault{"TextBufferOverrun",
+                  [](const fs::path& l) { copyOver(OSTREL_MISBEHAVING_COMPONENT_PATH, l); }, "overrun", 13,
+                  "*** Install wrote past the end of its 4096-unit text buffer ***"}),
+    [](const ::testing::TestParamInfo<HostFault>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/host_settings.h"
+
 namespace sim {
 
 struct Drive {
@@ -43,14 +45,6 @@ struct ClockSettings {
     std::optional<int64_t> startLocal;
 };
 
-// How the stand-in host drives the component.
-struct HostSettings {
-    int installCalls = 1;                // 0, 1 or 2
-    uint32_t textUnits = 4096;           // capacity of the text buffers, UTF-16 units
-    std::string language = "en";
-    std::vector<uint32_t> properties = {1, 2, 3, 4, 5, 6, 7, 8};
-};
-
 struct Machine {
     std::string descriptionPath;    // "" for the default machine
     std::string hostName = "SIMHOST";
@@ -68,7 +62,7 @@ struct Machine {
     std::vector<std::pair<std::string, std::string>> environment;
     std::string currentDirectory = "C:\\";
     std::optional<ClockSettings> clock;  // none: the clock is left as it runs
-    HostSettings host;
+    plat::HostSettings host;
     // A temporary folder this machine owns and removes when it goes away.
     std::string ownedFolder;
 

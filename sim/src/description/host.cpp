@@ -3,7 +3,7 @@
 namespace sim::description {
 
 void readHost(const Value& host, Machine& machine) {
-    HostSettings& out = machine.host;
+    plat::HostSettings& out = machine.host;
     host.object([&](Object& o) {
         o.field("installCalls", out.installCalls, 0, 2);
         o.field("textUnits", out.textUnits, uint32_t{0}, uint32_t{1} << 20);
