@@ -6,11 +6,13 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/file.h"
+#include "platform/host_settings.h"
 #include "platform/system_info.h"
 #include "platform/testing.h"
 #include "sim/machine.h"
@@ -81,6 +83,48 @@ TEST_F(MachineDescription, LocalTimeUsesTheMachineTimeZone) {
     plat::test::resetMachine();
     GetLocalTime(&local);
     EXPECT_EQ(local.wHour, 22);  // the default machine runs on UTC
+}
+
+// The clock section sets virtual time and the local date and time the clock
+// starts at; the host section reaches the host through the stand-in.
+TEST_F(MachineDescription, ClockAndHostSectionsAreApplied) {
+    const fs::path dir = fs::temp_directory_path() / ("ostrel-clock-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "c");
+    std::ofstream(dir / "m.json") << R"({"timeZone":{"offsetMinutes":120},"drives":[{"letter":"C","folder":"c"}],)"
+                                     R"("clock":{"time":"virtual","start":"2017-07-13 09:05:02"},)"
+                                     R"("host":{"installCalls":0,"textUnits":5,"language":"de","properties":[9,1]}})";
+    std::string error;
+    ASSERT_TRUE(plat::test::loadMachine((dir / "m.json").string(), &error)) << error;
+    EXPECT_TRUE(plat::test::virtualClockInUse());
+    SYSTEMTIME local;
+    SYSTEMTIME utc;
+    GetLocalTime(&local);
+    GetSystemTime(&utc);
+    EXPECT_EQ(local.wYear, 2017);
+    EXPECT_EQ(local.wMonth, 7);
+    EXPECT_EQ(local.wDay, 13);
+    EXPECT_EQ(local.wHour, 9);
+    EXPECT_EQ(local.wMinute, 5);
+    EXPECT_EQ(local.wSecond, 2);
+    EXPECT_EQ(utc.wHour, 7);
+    const plat::HostSettings host = plat::hostSettings();
+    EXPECT_EQ(host.installCalls, 0);
+    EXPECT_EQ(host.textUnits, 5u);
+    EXPECT_EQ(host.language, "de");
+    EXPECT_EQ(host.properties, (std::vector<uint32_t>{9, 1}));
+    plat::test::useVirtualClock(false);
+
+    // Without the sections: the clock is left as it runs and the host asks
+    // properties 1 to 8 once, in English, with 4096-unit buffers.
+    std::ofstream(dir / "m.json") << R"({"drives":[{"letter":"C","folder":"c"}]})";
+    ASSERT_TRUE(plat::test::loadMachine((dir / "m.json").string(), &error)) << error;
+    EXPECT_FALSE(plat::test::virtualClockInUse());
+    const plat::HostSettings defaults = plat::hostSettings();
+    EXPECT_EQ(defaults.installCalls, 1);
+    EXPECT_EQ(defaults.textUnits, 4096u);
+    EXPECT_EQ(defaults.language, "en");
+    EXPECT_EQ(defaults.properties, (std::vector<uint32_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+    fs::remove_all(dir);
 }
 
 // A description that cannot be used names the first offending field by its
