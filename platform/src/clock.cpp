@@ -67,6 +67,7 @@ void toSystemTime(int64_t unixUs, SYSTEMTIME* out) {
 void Sleep(DWORD milliseconds) {
     Scheduler& s = Scheduler::instance();
     if (milliseconds == 0) {
+        plat::detail::notePoll(__func__);
         plat::checkAbandoned();
         {
             Scheduler::Lock lock(s.mutex());
@@ -75,15 +76,20 @@ void Sleep(DWORD milliseconds) {
         std::this_thread::yield();
         return;
     }
+    plat::detail::noteCall(__func__);
     Scheduler::Lock lock(s.mutex());
     s.wait(lock, s.self(lock), nullptr, 0, milliseconds, true, [] { return false; });
 }
 
 DWORD GetTickCount() { return static_cast<DWORD>(GetTickCount64()); }
 
-ULONGLONG GetTickCount64() { return Scheduler::instance().nowUs() / 1000u; }
+ULONGLONG GetTickCount64() {
+    plat::detail::notePoll(__func__);
+    return Scheduler::instance().nowUs() / 1000u;
+}
 
 BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
+    plat::detail::notePoll(__func__);
     count->QuadPart = static_cast<LONGLONG>(Scheduler::instance().nowUs());
     return TRUE;
 }

@@ -7,6 +7,7 @@
 #include "platform/error.h"
 #include "platform/file.h"
 #include "platform/thread.h"
+#include "scheduler.h"
 #include "text.h"
 
 namespace {
@@ -60,6 +61,7 @@ FILE* openStream(const plat::detail::MappedPath& mapped, std::u16string_view mod
 } // namespace
 
 FILE* _wfopen(const WCHAR* path, const WCHAR* mode) {
+    plat::detail::noteCall(__func__);
     if (path == nullptr || mode == nullptr) {
         errno = EINVAL;
         return nullptr;
@@ -92,6 +94,7 @@ int _wmkdir(const WCHAR* path) {
 }
 
 int _waccess(const WCHAR* path, int mode) {
+    plat::detail::noteCall(__func__);
     if (path == nullptr || (mode & ~6) != 0) {
         errno = EINVAL;
         return -1;
@@ -118,6 +121,7 @@ int _waccess(const WCHAR* path, int mode) {
 namespace plat {
 
 FILE* fopen(const char* path, const char* mode) {
+    detail::noteCall(__func__);
     if (path == nullptr || mode == nullptr) {
         errno = EINVAL;
         return nullptr;

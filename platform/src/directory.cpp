@@ -6,6 +6,7 @@
 #include "platform/error.h"
 #include "platform/file.h"
 #include "platform/thread.h"
+#include "scheduler.h"
 #include "text.h"
 
 using plat::detail::copyOut;
@@ -35,6 +36,7 @@ DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer) {
 }
 
 BOOL SetCurrentDirectoryW(LPCWSTR path) {
+    plat::detail::noteCall(__func__);
     if (!plat::mayPerformIo()) {
         return FALSE;
     }

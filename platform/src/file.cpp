@@ -18,6 +18,7 @@
 using plat::detail::DeviceObjectHandle;
 using plat::detail::FileObject;
 using plat::detail::MappedPath;
+using plat::detail::noteCall;
 using plat::detail::Object;
 using plat::detail::ObjectRef;
 using plat::detail::Scheduler;
@@ -123,6 +124,7 @@ bool isDirectory(const std::string& host) {
 
 HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD flags,
                    HANDLE) {
+    noteCall(__func__);
     if (!plat::mayPerformIo()) {
         return INVALID_HANDLE_VALUE;
     }
@@ -266,18 +268,24 @@ BOOL transfer(HANDLE file, const void* buffer, DWORD size, DWORD* transferred, S
 } // namespace
 
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, DWORD* read, LPOVERLAPPED) {
+    noteCall(__func__);
     return transfer(file, buffer, toRead, read, [buffer](int fd, size_t offset, size_t count) {
         return ::read(fd, static_cast<char*>(buffer) + offset, count);
     });
 }
 
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, DWORD* written, LPOVERLAPPED) {
+    noteCall(__func__);
     return transfer(file, buffer, toWrite, written, [buffer](int fd, size_t offset, size_t count) {
         return ::write(fd, static_cast<const char*>(buffer) + offset, count);
     });
 }
 
 BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, LARGE_INTEGER* newPosition, DWORD method) {
+    noteCall(__func__);
+    if (!plat::mayPerformIo()) {
+        return FALSE;
+    }
     ObjectRef ref(file, Object::Kind::File);
     if (!ref) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -326,6 +334,10 @@ DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD metho
 }
 
 BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size) {
+    noteCall(__func__);
+    if (!plat::mayPerformIo()) {
+        return FALSE;
+    }
     ObjectRef ref(file, Object::Kind::File);
     struct stat st;
     if (!ref || ::fstat(ref.as<FileObject>()->fd, &st) != 0) {
@@ -349,6 +361,7 @@ DWORD GetFileSize(HANDLE file, DWORD* sizeHigh) {
 }
 
 BOOL FlushFileBuffers(HANDLE file) {
+    noteCall(__func__);
     if (!plat::mayPerformIo()) {
         return FALSE;
     }
@@ -362,6 +375,10 @@ BOOL FlushFileBuffers(HANDLE file) {
 }
 
 BOOL SetEndOfFile(HANDLE file) {
+    noteCall(__func__);
+    if (!plat::mayPerformIo()) {
+        return FALSE;
+    }
     ObjectRef ref(file, Object::Kind::File);
     if (!ref) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -377,6 +394,7 @@ BOOL SetEndOfFile(HANDLE file) {
 }
 
 BOOL DeleteFileW(LPCWSTR path) {
+    noteCall(__func__);
     MappedPath mapped;
     if (!mapExisting(path, &mapped)) {
         return FALSE;
@@ -393,6 +411,7 @@ BOOL DeleteFileW(LPCWSTR path) {
 }
 
 BOOL CopyFileW(LPCWSTR existing, LPCWSTR target, BOOL failIfExists) {
+    noteCall(__func__);
     if (!plat::mayPerformIo()) {
         return FALSE;
     }
@@ -423,6 +442,7 @@ BOOL CopyFileW(LPCWSTR existing, LPCWSTR target, BOOL failIfExists) {
 }
 
 BOOL MoveFileW(LPCWSTR existing, LPCWSTR target) {
+    noteCall(__func__);
     if (!plat::mayPerformIo()) {
         return FALSE;
     }
@@ -459,6 +479,7 @@ BOOL MoveFileW(LPCWSTR existing, LPCWSTR target) {
 }
 
 BOOL CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES) {
+    noteCall(__func__);
     if (!plat::mayPerformIo()) {
         return FALSE;
     }
@@ -482,6 +503,7 @@ BOOL CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES) {
 }
 
 BOOL RemoveDirectoryW(LPCWSTR path) {
+    noteCall(__func__);
     MappedPath mapped;
     if (!mapExisting(path, &mapped)) {
         return FALSE;
@@ -502,6 +524,7 @@ BOOL RemoveDirectoryW(LPCWSTR path) {
 }
 
 DWORD GetFileAttributesW(LPCWSTR path) {
+    noteCall(__func__);
     if (!plat::mayPerformIo()) {
         return INVALID_FILE_ATTRIBUTES;
     }

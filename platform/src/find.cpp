@@ -89,6 +89,7 @@ void toAnsi(const WIN32_FIND_DATAW& w, WIN32_FIND_DATAA* a) {
 } // namespace
 
 HANDLE FindFirstFileW(LPCWSTR pattern, WIN32_FIND_DATAW* data) {
+    plat::detail::noteCall(__func__);
     if (!plat::mayPerformIo()) {
         return INVALID_HANDLE_VALUE;
     }
@@ -158,6 +159,7 @@ HANDLE FindFirstFileW(LPCWSTR pattern, WIN32_FIND_DATAW* data) {
 }
 
 BOOL FindNextFileW(HANDLE handle, WIN32_FIND_DATAW* data) {
+    plat::detail::noteCall(__func__);
     ObjectRef ref(handle, Object::Kind::Find);
     if (!ref || data == nullptr) {
         SetLastError(ref ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);

@@ -1,7 +1,11 @@
 #include "scheduler.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -13,7 +17,14 @@ namespace {
 // The record of the calling thread, if it has one.
 thread_local ThreadRecord* tlSelf = nullptr;
 thread_local DWORD tlId = 0;
+// The calling thread's last stand-in call, also before it has a record.
+thread_local const char* tlLastCall = nullptr;
 std::atomic<DWORD> nextThreadId{1000};
+// Counts stand-in calls, parks, wakes and moves of virtual time: the
+// watchdog ends the process when it stands still for too long.
+std::atomic<uint64_t> progress{0};
+
+void bumpProgress() { progress.fetch_add(1, std::memory_order_relaxed); }
 
 HANDLE const kCurrentThreadPseudoHandle = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-2));
 
@@ -34,7 +45,48 @@ struct ForeignRegistration {
 };
 thread_local ForeignRegistration tlForeign;
 
+// When the thread-abandoned object leaves a noexcept function (a destructor
+// that locks or waits on a killed thread) or a thread's routine, the process
+// ends: name the thread and its last stand-in call so the culprit is found at
+// once, then let the previous handler report as usual.
+std::terminate_handler previousTerminate = nullptr;
+
+void onTerminate() {
+    if (std::exception_ptr e = std::current_exception()) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const ThreadAbandoned&) {
+            std::fprintf(stderr,
+                         "ostrel stand-in: the thread-abandoned object ended the process on thread %u "
+                         "(last stand-in call: %s); code that locks or waits in a destructor must catch "
+                         "everything around it\n",
+                         static_cast<unsigned>(Scheduler::currentId()), tlLastCall != nullptr ? tlLastCall : "none");
+        } catch (...) {
+        }
+    }
+    if (previousTerminate != nullptr) {
+        previousTerminate();
+    }
+    std::abort();
+}
+
+struct TerminateHandlerInstaller {
+    TerminateHandlerInstaller() { previousTerminate = std::set_terminate(onTerminate); }
+} terminateHandlerInstaller;
+
 } // namespace
+
+void noteCall(const char* name) {
+    notePoll(name);
+    bumpProgress();
+}
+
+void notePoll(const char* name) {
+    tlLastCall = name;
+    if (tlSelf != nullptr) {
+        tlSelf->lastCall.store(name, std::memory_order_relaxed);
+    }
+}
 
 Scheduler::Scheduler() = default;
 
@@ -62,6 +114,9 @@ ThreadRecord* Scheduler::self(Lock&) {
     }
     auto* record = new ThreadRecord;
     record->id = currentId();
+    record->foreign = true;
+    record->wakeRank = nextForeignRank_++;
+    record->lastCall.store(tlLastCall);
     threads_.insert(record);
     ++runnable_;
     tlSelf = record;
@@ -95,6 +150,9 @@ uint64_t Scheduler::nowUs() const {
 void Scheduler::setVirtual(bool on) {
     Lock lock(mutex_);
     self(lock);  // the thread that controls the clock is known
+    if (on) {
+        startWatchdog();
+    }
     if (on == virtual_.load()) {
         return;
     }
@@ -190,19 +248,10 @@ void Scheduler::park(Lock& lock, ThreadRecord* self, const void* const* keys, si
     self->blocked = true;
     self->wakePending = false;
     self->deadline = deadline;
-    self->parkSequence = ++parkSequence_;
     --runnable_;
+    bumpProgress();
     advanceIfIdle();
     while (!self->wakePending) {
-        if (virtual_.load() && deadline != kNever) {
-            // A timed wait in virtual time that sees no progress for long in
-            // real time means a known thread is busy or blocked outside the
-            // stand-in: say which, once, to help find the hang.
-            if (self->cv.wait_for(lock, std::chrono::seconds(20)) == std::cv_status::timeout && !self->wakePending) {
-                reportStalledVirtualTime();
-            }
-            continue;
-        }
         if (virtual_.load() || deadline == kNever) {
             self->cv.wait(lock);
             continue;
@@ -217,6 +266,7 @@ void Scheduler::park(Lock& lock, ThreadRecord* self, const void* const* keys, si
     self->wakePending = false;
     self->blocked = false;
     self->deadline = kNever;
+    bumpProgress();
     for (size_t i = 0; i < keyCount; ++i) {
         auto [first, last] = waiters_.equal_range(keys[i]);
         for (auto it = first; it != last; ++it) {
@@ -228,21 +278,72 @@ void Scheduler::park(Lock& lock, ThreadRecord* self, const void* const* keys, si
     }
 }
 
-void Scheduler::reportStalledVirtualTime() {
-    if (stallReported_) {
+void Scheduler::startWatchdog() {
+    // Once per process (a forked child, such as a death test, starts its own).
+    if (watchdogPid_ == ::getpid()) {
         return;
     }
-    stallReported_ = true;
-    std::string running;
-    for (ThreadRecord* t : threads_) {
-        if (!t->blocked || t->wakePending) {
-            running += " " + std::to_string(t->id);
+    try {
+        std::thread([this] { watch(); }).detach();
+        watchdogPid_ = ::getpid();
+    } catch (const std::system_error&) {
+        // No watchdog: a hang then lasts until the test runner's limit.
+    }
+}
+
+void Scheduler::watch() {
+    using namespace std::chrono;
+    uint64_t seen = progress.load();
+    auto since = steady_clock::now();
+    for (;;) {
+        const uint32_t limitMs = watchdogLimitMs_.load();
+        std::this_thread::sleep_for(milliseconds(std::clamp<uint32_t>(limitMs / 8, 1, 1000)));
+        const uint64_t current = progress.load();
+        const auto now = steady_clock::now();
+        if (current != seen || !virtual_.load()) {
+            seen = current;
+            since = now;
+        } else if (now - since >= milliseconds(limitMs)) {
+            reportStallAndEnd(limitMs);
         }
     }
-    std::fprintf(stderr,
-                 "ostrel stand-in: virtual time has not moved for 20 s; threads still running:%s "
-                 "(a thread busy or blocked outside the stand-in holds virtual time)\n",
-                 running.c_str());
+}
+
+void Scheduler::reportStallAndEnd(uint32_t limitMs) {
+    std::string report = "ostrel stand-in: nothing has moved for " + std::to_string(limitMs) +
+                         " ms of real time while virtual time is in use; ending the process.\n";
+    // The lock is never held for long; give up the list rather than hang here.
+    bool locked = mutex_.try_lock();
+    for (int i = 0; i < 100 && !locked; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        locked = mutex_.try_lock();
+    }
+    if (locked) {
+        std::vector<ThreadRecord*> known(threads_.begin(), threads_.end());
+        std::sort(known.begin(), known.end(), [](auto* a, auto* b) { return a->wakeRank < b->wakeRank; });
+        for (ThreadRecord* t : known) {
+            const char* last = t->lastCall.load();
+            report += "  thread " + std::to_string(t->id) + (t->foreign ? " (not created through the stand-in)" : "") +
+                      ": ";
+            if (!t->blocked || t->wakePending) {
+                report += "running (busy, or blocked outside the stand-in)";
+            } else if (t->deadline == kNever) {
+                report += "waiting in the stand-in without time-out";
+            } else {
+                report += "waiting in the stand-in until tick " + std::to_string(t->deadline / 1000) + " ms";
+            }
+            report += std::string(t->killed.load() ? ", killed" : "") + ", last stand-in call " +
+                      (last != nullptr ? last : "none") + "\n";
+        }
+        mutex_.unlock();
+    } else {
+        report += "  (the thread list stayed locked)\n";
+    }
+    report += "A thread running outside the stand-in (a std::condition_variable, a pipe, a busy loop without "
+              "stand-in calls) holds virtual time still.\n";
+    std::fputs(report.c_str(), stderr);
+    std::fflush(stderr);
+    std::abort();
 }
 
 void Scheduler::advanceIfIdle() {
@@ -250,15 +351,16 @@ void Scheduler::advanceIfIdle() {
         return;
     }
     // Wake one thread at a time: the earliest deadline, and among equal
-    // deadlines the thread that began waiting first. The next one is woken
-    // when all threads are idle again, so ties resolve deterministically.
+    // deadlines the lowest wake rank (the order in which the threads were
+    // created, see ThreadRecord::wakeRank). The next one is woken when all
+    // threads are idle again, so every run wakes them in the same order.
     ThreadRecord* next = nullptr;
     for (ThreadRecord* t : threads_) {
         if (!t->blocked || t->wakePending || t->deadline == kNever) {
             continue;
         }
         if (next == nullptr || t->deadline < next->deadline ||
-            (t->deadline == next->deadline && t->parkSequence < next->parkSequence)) {
+            (t->deadline == next->deadline && t->wakeRank < next->wakeRank)) {
             next = t;
         }
     }
@@ -267,6 +369,7 @@ void Scheduler::advanceIfIdle() {
     }
     if (next->deadline > virtualNowUs_.load()) {
         virtualNowUs_.store(next->deadline);
+        bumpProgress();
     }
     wake(next);
 }
@@ -328,6 +431,7 @@ HANDLE Scheduler::createThread(ThreadRecord* record, DWORD* threadId, bool suspe
             return nullptr;
         }
         record->id = nextThreadId.fetch_add(4);
+        record->wakeRank = nextCreatedRank_++;
         record->refs = 2;  // the handle and the running thread
         record->suspendCount = suspended ? 1 : 0;
         threads_.insert(record);

@@ -2,7 +2,14 @@
 // place where threads block. Every blocking call parks the calling thread
 // here, so the virtual clock can tell when all known threads are idle and a
 // killed thread can be woken to throw.
+//
+// While virtual time is in use a watchdog ends the process when nothing has
+// moved (no stand-in call other than clock reads and Sleep(0), no park, wake
+// or move of the clock) for 20 s of real time, listing every known thread,
+// what it is doing and its last stand-in call.
 #pragma once
+
+#include <sys/types.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -14,6 +21,7 @@
 #include <unordered_set>
 
 #include "platform/abandon.h"
+#include "platform/sync.h"
 #include "platform/thread.h"
 #include "platform/types.h"
 
@@ -43,13 +51,18 @@ struct ThreadRecord : Object {
     bool waitable() const override { return true; }
 
     DWORD id = 0;
+    // Rank among threads woken at the same instant of virtual time (lower
+    // first): see Scheduler::advanceIfIdle.
+    uint64_t wakeRank = 0;
+    bool foreign = false;      // not created through the stand-in
     std::condition_variable cv;
     std::atomic<bool> killed{false};
+    // The stand-in call the thread made last (a static name), for reports.
+    std::atomic<const char*> lastCall{nullptr};
     bool blocked = false;      // parked in the scheduler
     bool wakePending = false;  // woken and already counted runnable again
     bool cvSignaled = false;   // woken by a condition variable
     uint64_t deadline = kNever;
-    uint64_t parkSequence = 0;  // order in which parked threads began waiting
     int suspendCount = 0;
     bool done = false;
     DWORD exitCode = STILL_ACTIVE;
@@ -120,11 +133,17 @@ public:
 
     static bool unwinding() { return std::uncaught_exceptions() > 0; }
 
+    // Real time without progress after which the watchdog ends the process
+    // (see startWatchdog).
+    void setWatchdogLimit(uint32_t milliseconds) { watchdogLimitMs_.store(milliseconds); }
+
 private:
     Scheduler();
     void park(Lock& lock, ThreadRecord* self, const void* const* keys, size_t keyCount, uint64_t deadline);
     void advanceIfIdle();
-    void reportStalledVirtualTime();
+    void startWatchdog();
+    void watch();
+    [[noreturn]] void reportStallAndEnd(uint32_t limitMs);
 
     std::mutex mutex_;
     std::unordered_set<ThreadRecord*> threads_;
@@ -132,8 +151,10 @@ private:
     std::unordered_map<uintptr_t, Object*> handles_;
     uintptr_t nextHandle_ = 0x100;
     int runnable_ = 0;
-    uint64_t parkSequence_ = 0;
-    bool stallReported_ = false;
+    uint64_t nextCreatedRank_ = 0;
+    uint64_t nextForeignRank_ = uint64_t{1} << 62;
+    pid_t watchdogPid_ = 0;  // the process whose watchdog runs
+    std::atomic<uint32_t> watchdogLimitMs_{20000};
     std::atomic<bool> virtual_{false};
     std::atomic<uint64_t> virtualNowUs_{0};
     std::atomic<int64_t> realOffsetUs_{0};
@@ -178,5 +199,17 @@ private:
 };
 
 void setLastErrorInternal(DWORD code);
+
+// Records the stand-in call the calling thread is making (name: a string
+// with static storage, such as __func__), for the watchdog and the terminate
+// handler, and counts it as progress. Cheap: two stores and one counter.
+void noteCall(const char* name);
+// The same for a call that only reads state (a clock read, Sleep(0)): a
+// thread that does nothing else makes no progress.
+void notePoll(const char* name);
+
+// Takes a critical section also on a killed thread, for the stand-in's own
+// locks around calls that must not throw (module look-ups and unloads).
+void enterEvenIfKilled(CRITICAL_SECTION* cs);
 
 } // namespace plat::detail

@@ -6,6 +6,7 @@
 #include "scheduler.h"
 
 using plat::detail::Object;
+using plat::detail::noteCall;
 using plat::detail::Scheduler;
 using plat::detail::ThreadRecord;
 
@@ -56,6 +57,17 @@ LONG releaseAll(Scheduler& s, CRITICAL_SECTION* cs) {
 
 } // namespace
 
+namespace plat::detail {
+
+void enterEvenIfKilled(CRITICAL_SECTION* cs) {
+    noteCall("EnterCriticalSection");
+    Scheduler& s = Scheduler::instance();
+    Scheduler::Lock lock(s.mutex());
+    acquire(s, lock, s.self(lock), cs, false);
+}
+
+} // namespace plat::detail
+
 void InitializeCriticalSection(CRITICAL_SECTION* cs) {
     cs->OwningThread = nullptr;
     cs->RecursionCount = 0;
@@ -70,12 +82,14 @@ BOOL InitializeCriticalSectionAndSpinCount(CRITICAL_SECTION* cs, DWORD spinCount
 }
 
 void EnterCriticalSection(CRITICAL_SECTION* cs) {
+    noteCall(__func__);
     Scheduler& s = Scheduler::instance();
     Scheduler::Lock lock(s.mutex());
     acquire(s, lock, s.self(lock), cs, true);
 }
 
 BOOL TryEnterCriticalSection(CRITICAL_SECTION* cs) {
+    noteCall(__func__);
     Scheduler& s = Scheduler::instance();
     Scheduler::Lock lock(s.mutex());
     ThreadRecord* self = s.self(lock);
@@ -91,6 +105,7 @@ BOOL TryEnterCriticalSection(CRITICAL_SECTION* cs) {
 }
 
 void LeaveCriticalSection(CRITICAL_SECTION* cs) {
+    noteCall(__func__);
     Scheduler& s = Scheduler::instance();
     Scheduler::Lock lock(s.mutex());
     // A leave by a thread that does not own the section changes nothing.
@@ -113,6 +128,7 @@ void DeleteCriticalSection(CRITICAL_SECTION* cs) {
 void InitializeConditionVariable(CONDITION_VARIABLE* cv) { cv->Ptr = nullptr; }
 
 BOOL SleepConditionVariableCS(CONDITION_VARIABLE* cv, CRITICAL_SECTION* cs, DWORD milliseconds) {
+    noteCall(__func__);
     Scheduler& s = Scheduler::instance();
     Scheduler::Lock lock(s.mutex());
     ThreadRecord* self = s.self(lock);
@@ -152,18 +168,21 @@ BOOL SleepConditionVariableCS(CONDITION_VARIABLE* cv, CRITICAL_SECTION* cs, DWOR
 }
 
 void WakeConditionVariable(CONDITION_VARIABLE* cv) {
+    noteCall(__func__);
     Scheduler& s = Scheduler::instance();
     Scheduler::Lock lock(s.mutex());
     s.wakeOneConditionWaiter(cv);
 }
 
 void WakeAllConditionVariable(CONDITION_VARIABLE* cv) {
+    noteCall(__func__);
     Scheduler& s = Scheduler::instance();
     Scheduler::Lock lock(s.mutex());
     s.wakeAllConditionWaiters(cv);
 }
 
 HANDLE CreateEventW(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCWSTR) {
+    noteCall(__func__);
     Scheduler& s = Scheduler::instance();
     Scheduler::Lock lock(s.mutex());
     return s.addHandle(new Event(manualReset != FALSE, initialState != FALSE));
@@ -200,13 +219,19 @@ BOOL setEventState(HANDLE handle, bool state) {
 
 } // namespace
 
-BOOL SetEvent(HANDLE event) { return setEventState(event, true); }
+BOOL SetEvent(HANDLE event) {
+    noteCall(__func__);
+    return setEventState(event, true);
+}
 
-BOOL ResetEvent(HANDLE event) { return setEventState(event, false); }
+BOOL ResetEvent(HANDLE event) {
+    noteCall(__func__);
+    return setEventState(event, false);
+}
 
-DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) { return WaitForMultipleObjects(1, &handle, FALSE, milliseconds); }
+namespace {
 
-DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds) {
+DWORD waitForObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds) {
     if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || handles == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return WAIT_FAILED;
@@ -286,7 +311,20 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
     return result;
 }
 
+} // namespace
+
+DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
+    noteCall(__func__);
+    return waitForObjects(1, &handle, FALSE, milliseconds);
+}
+
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds) {
+    noteCall(__func__);
+    return waitForObjects(count, handles, waitAll, milliseconds);
+}
+
 BOOL CloseHandle(HANDLE handle) {
+    noteCall(__func__);
     Scheduler& s = Scheduler::instance();
     Object* dead = nullptr;
     bool valid = false;

@@ -14,6 +14,8 @@ void useVirtualClock(bool on) { detail::Scheduler::instance().setVirtual(on); }
 
 bool virtualClockInUse() { return detail::Scheduler::instance().virtualMode(); }
 
+void setWatchdogLimit(uint32_t milliseconds) { detail::Scheduler::instance().setWatchdogLimit(milliseconds); }
+
 void advance(uint64_t milliseconds) { detail::Scheduler::instance().advance(milliseconds * 1000u); }
 
 bool loadMachine(const std::string& path, std::string* error) {

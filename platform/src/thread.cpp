@@ -5,6 +5,7 @@
 #include "platform/error.h"
 #include "scheduler.h"
 
+using plat::detail::noteCall;
 using plat::detail::Object;
 using plat::detail::Scheduler;
 using plat::detail::ThreadRecord;
@@ -38,6 +39,7 @@ struct ThreadRef {
 
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start, LPVOID parameter,
                     DWORD creationFlags, DWORD* threadId) {
+    noteCall(__func__);
     if (start == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -50,6 +52,7 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start,
 
 uintptr_t _beginthreadex(void*, unsigned, unsigned (*start)(void*), void* argument, unsigned initFlag,
                          unsigned* threadId) {
+    noteCall(__func__);
     if (start == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -66,6 +69,7 @@ uintptr_t _beginthreadex(void*, unsigned, unsigned (*start)(void*), void* argume
 }
 
 DWORD ResumeThread(HANDLE thread) {
+    noteCall(__func__);
     ThreadRef ref(thread);
     if (ref.record == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -80,6 +84,7 @@ DWORD ResumeThread(HANDLE thread) {
 }
 
 BOOL TerminateThread(HANDLE thread, DWORD exitCode) {
+    noteCall(__func__);
     ThreadRef ref(thread);
     if (ref.record == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -102,6 +107,7 @@ BOOL TerminateThread(HANDLE thread, DWORD exitCode) {
 }
 
 BOOL GetExitCodeThread(HANDLE thread, DWORD* exitCode) {
+    noteCall(__func__);
     ThreadRef ref(thread);
     if (ref.record == nullptr || exitCode == nullptr) {
         SetLastError(ref.record == nullptr ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
@@ -141,12 +147,9 @@ void checkAbandoned() {
     }
 }
 
-bool mayPerformIo() {
+bool mayPerformIo() noexcept {
     if (!isCurrentThreadKilled()) {
         return true;
-    }
-    if (!Scheduler::unwinding()) {
-        throw ThreadAbandoned{};
     }
     detail::setLastErrorInternal(ERROR_OPERATION_ABORTED);
     return false;

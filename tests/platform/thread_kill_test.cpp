@@ -3,7 +3,11 @@
 // through the start routine.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <exception>
+#include <functional>
+#include <thread>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/error.h"
@@ -276,6 +280,101 @@ TEST(Kill, KilledThreadCannotStartThreads) {
     WaitForSingleObject(worker, INFINITE);
     CloseHandle(worker);
     EXPECT_TRUE(s.threw);
+}
+
+struct KilledIo {
+    HANDLE file = INVALID_HANDLE_VALUE;
+    std::atomic<bool> ready{false};
+    std::vector<std::function<BOOL()>> calls;
+    std::vector<std::pair<BOOL, DWORD>> results;
+};
+
+// Runs its calls once it has been killed, leaving no scope by an exception:
+// as a destructor does when its thread is killed while no exception unwinds it.
+DWORD ioAfterKill(void* p) {
+    auto* k = static_cast<KilledIo*>(p);
+    k->ready.store(true);
+    while (!plat::isCurrentThreadKilled()) {
+        std::this_thread::yield();
+    }
+    for (const auto& call : k->calls) {
+        SetLastError(0);
+        const BOOL ok = call();
+        k->results.emplace_back(ok, GetLastError());
+    }
+    return 0;
+}
+
+TEST(Kill, FileCallsOfAKilledThreadFailWithoutThrowingOrTouchingTheFile) {
+    plat::test::resetMachine();
+    KilledIo k;
+    k.file = CreateFileW(u"C:\\data.txt", GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(k.file, INVALID_HANDLE_VALUE);
+    DWORD n = 0;
+    ASSERT_TRUE(WriteFile(k.file, "abcdef", 6, &n, nullptr));
+    char buffer[8];
+    LARGE_INTEGER position{};
+    k.calls = {
+        [] {
+            HANDLE f = CreateFileW(u"C:\\new.txt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+            return f != INVALID_HANDLE_VALUE ? TRUE : FALSE;
+        },
+        [&] { return ReadFile(k.file, buffer, sizeof buffer, &n, nullptr); },
+        [&] { return WriteFile(k.file, "xy", 2, &n, nullptr); },
+        [&] { return SetFilePointerEx(k.file, position, nullptr, FILE_BEGIN); },
+        [&] { return SetEndOfFile(k.file); },
+        [&] { return GetFileSizeEx(k.file, &position); },
+        [&] { return FlushFileBuffers(k.file); },
+        [] { return DeleteFileW(u"C:\\data.txt"); },
+        [] { return CreateDirectoryW(u"C:\\folder", nullptr); },
+    };
+    HANDLE worker = CreateThread(nullptr, 0, ioAfterKill, &k, 0, nullptr);
+    while (!k.ready.load()) {
+        std::this_thread::yield();
+    }
+    ASSERT_TRUE(TerminateThread(worker, 5));
+    ASSERT_EQ(WaitForSingleObject(worker, INFINITE), WAIT_OBJECT_0);
+    CloseHandle(worker);
+
+    ASSERT_EQ(k.results.size(), k.calls.size());
+    for (size_t i = 0; i < k.results.size(); ++i) {
+        SCOPED_TRACE("call " + std::to_string(i));
+        EXPECT_FALSE(k.results[i].first);
+        EXPECT_EQ(k.results[i].second, ERROR_OPERATION_ABORTED);
+    }
+    // Nothing was created, moved, cut or written.
+    EXPECT_EQ(GetFileAttributesW(u"C:\\new.txt"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesW(u"C:\\folder"), INVALID_FILE_ATTRIBUTES);
+    LARGE_INTEGER size{};
+    ASSERT_TRUE(GetFileSizeEx(k.file, &size));
+    EXPECT_EQ(size.QuadPart, 6);
+    ASSERT_TRUE(SetFilePointerEx(k.file, LARGE_INTEGER{}, nullptr, FILE_BEGIN));
+    ASSERT_TRUE(ReadFile(k.file, buffer, sizeof buffer, &n, nullptr));
+    EXPECT_EQ(std::string(buffer, n), "abcdef");
+    CloseHandle(k.file);
+    plat::test::resetMachine();
+}
+
+// A destructor that locks without catching: on a killed thread that leaves
+// the scope normally, the thread-abandoned object leaves a noexcept function.
+struct LocksInDestructor {
+    CRITICAL_SECTION* cs;
+    ~LocksInDestructor() {
+        EnterCriticalSection(cs);
+        LeaveCriticalSection(cs);
+    }
+};
+
+TEST(KillDeathTest, AbandonedObjectEndingTheProcessNamesTheThreadAndItsLastCall) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            CRITICAL_SECTION cs;
+            InitializeCriticalSection(&cs);
+            TerminateThread(GetCurrentThread(), 1);
+            LocksInDestructor guard{&cs};
+        },
+        "thread-abandoned object ended the process on thread [0-9]+ \\(last stand-in call: EnterCriticalSection\\)");
 }
 
 } // namespace

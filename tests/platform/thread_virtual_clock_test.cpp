@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -153,6 +155,87 @@ TEST(VirtualClock, AdvanceWakesDueSleepersAndClockNeverGoesBack) {
         before = GetTickCount64();
     }
     EXPECT_GE(GetTickCount64(), before);
+}
+
+struct Tie {
+    Trace trace;
+    ULONGLONG deadline = 0;
+    HANDLE go[4] = {};
+};
+
+struct TieMember {
+    Tie* tie;
+    int index;
+};
+
+DWORD sleepToTheCommonDeadline(void* p) {
+    auto* m = static_cast<TieMember*>(p);
+    WaitForSingleObject(m->tie->go[m->index], INFINITE);
+    Sleep(static_cast<DWORD>(m->tie->deadline - GetTickCount64()));
+    m->tie->trace.add(std::to_string(m->index));
+    return 0;
+}
+
+TEST(VirtualClock, ThreadsDueTogetherWakeInCreationOrderWhateverOrderTheyParkedIn) {
+    plat::test::VirtualClockScope scope;
+    Tie tie;
+    tie.deadline = GetTickCount64() + 1000;
+    std::vector<TieMember> members;
+    std::vector<HANDLE> threads;
+    for (int i = 0; i < 4; ++i) {
+        tie.go[i] = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        members.push_back({&tie, i});
+    }
+    for (TieMember& m : members) {
+        threads.push_back(CreateThread(nullptr, 0, sleepToTheCommonDeadline, &m, 0, nullptr));
+    }
+    // The last created parks first: each is released only after the one
+    // before it is asleep.
+    for (int i = 3; i >= 0; --i) {
+        SetEvent(tie.go[i]);
+        Sleep(10);
+    }
+    // The test's own thread is due at the same instant and ranks last.
+    Sleep(static_cast<DWORD>(tie.deadline - GetTickCount64()));
+    tie.trace.add("main");
+    ASSERT_EQ(WaitForMultipleObjects(4, threads.data(), TRUE, INFINITE), WAIT_OBJECT_0);
+    const std::string at = "@" + std::to_string(tie.deadline);
+    EXPECT_EQ(tie.trace.events, (std::vector<std::string>{"0" + at, "1" + at, "2" + at, "3" + at, "main" + at}));
+    for (int i = 0; i < 4; ++i) {
+        CloseHandle(threads[i]);
+        CloseHandle(tie.go[i]);
+    }
+}
+
+struct OutsideWait {
+    std::mutex mutex;
+    std::condition_variable cv;
+};
+
+// Blocks outside the stand-in for good: it still counts as running, so
+// virtual time cannot move past it.
+DWORD blockedOutsideTheStandIn(void* p) {
+    auto* w = static_cast<OutsideWait*>(p);
+    ResetEvent(nullptr);
+    std::unique_lock<std::mutex> lock(w->mutex);
+    w->cv.wait(lock, [] { return false; });
+    return 0;
+}
+
+TEST(VirtualClockDeathTest, WatchdogEndsAProcessWhoseVirtualTimeStandsStill) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            plat::test::setWatchdogLimit(200);
+            plat::test::useVirtualClock(true);
+            OutsideWait w;
+            CreateThread(nullptr, 0, blockedOutsideTheStandIn, &w, 0, nullptr);
+            Sleep(1000);
+        },
+        "nothing has moved for 200 ms.*"
+        "thread [0-9]+: running \\(busy, or blocked outside the stand-in\\), last stand-in call ResetEvent.*"
+        "thread [0-9]+ \\(not created through the stand-in\\): waiting in the stand-in until tick [0-9]+ ms, "
+        "last stand-in call Sleep");
 }
 
 } // namespace

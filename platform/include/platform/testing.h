@@ -22,8 +22,23 @@ namespace plat::test {
 // Virtual time: when every thread the stand-in knows is blocked or sleeping
 // on the clock, time jumps to the earliest wake-up. Off restores real time
 // (time never goes backwards).
+//
+// Threads due at the same instant wake one at a time, the next once the
+// previous one blocks again, in a fixed order: first the threads created
+// through the stand-in, in the order they were created; then the threads not
+// created through it (the main thread, test threads), in the order they
+// became known to it (by their first lock, wait, sleep, thread start or
+// switch of the clock). So a test's thread that waits with a time-out sees
+// the work its threads did at that instant.
+//
+// While virtual time is in use, a watchdog ends the process when nothing has
+// moved for 20 s of real time (a known thread blocked or busy outside the
+// stand-in holds virtual time still), listing every known thread and its
+// last stand-in call on stderr.
 void useVirtualClock(bool on);
 bool virtualClockInUse();
+// Sets the watchdog's limit of real time without progress (default 20000).
+void setWatchdogLimit(uint32_t milliseconds);
 // Moves virtual time forward, waking the sleepers that fall due.
 void advance(uint64_t milliseconds);
 // Sets the wall clock (UTC, milliseconds since 1970) from now on.

@@ -1,12 +1,19 @@
 // Threads, including the cooperative kill.
 //
-// TerminateThread marks a thread killed. From then on every acquiring call the
-// thread makes into the stand-in (lock, wait, sleep, file and device I/O,
-// thread start) throws plat::ThreadAbandoned. While an exception is already
-// unwinding that thread, its lock and wait calls proceed normally, and its
-// I/O and thread starts fail with ERROR_OPERATION_ABORTED instead, so
-// destructors run without a second throw. The start routine catches the
-// object and ends the thread.
+// TerminateThread marks a thread killed. From then on every lock, wait, sleep
+// and thread start the thread makes through the stand-in throws
+// plat::ThreadAbandoned. While an exception is already unwinding that thread,
+// its lock and wait calls proceed normally and its thread starts fail with
+// ERROR_OPERATION_ABORTED instead, so destructors run without a second throw.
+// Its calls that reach a file or device (CreateFileW, ReadFile, WriteFile,
+// SetFilePointerEx, SetEndOfFile, DeviceIoControl, ...) never throw: they fail
+// with ERROR_OPERATION_ABORTED without touching the file or device, unwinding
+// or not. The start routine catches the object and ends the thread.
+//
+// A destructor that locks or waits must catch everything around it: on a
+// killed thread that leaves a scope normally, the object would otherwise leave
+// a noexcept function and end the process. The stand-in's terminate handler
+// then names the thread and its last stand-in call on stderr.
 #pragma once
 
 #include <cstdint>
@@ -41,10 +48,10 @@ bool isCurrentThreadKilled();
 // Throws plat::ThreadAbandoned when the calling thread was killed and no
 // exception is already unwinding it.
 void checkAbandoned();
-// For I/O layers: false when the calling thread was killed and is unwinding
-// (the I/O must then fail with ERROR_OPERATION_ABORTED); throws when it was
-// killed and is not unwinding; true otherwise.
-bool mayPerformIo();
+// For I/O layers: true when the calling thread may touch a file or device;
+// false, with ERROR_OPERATION_ABORTED as the last error, when it was killed
+// (unwinding or not). Never throws.
+bool mayPerformIo() noexcept;
 // Number of killed threads that have not ended yet.
 size_t abandonedThreadCount();
 
