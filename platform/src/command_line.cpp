@@ -1,7 +1,5 @@
 #include "platform/command_line.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -62,14 +60,9 @@ std::u16string processCommandLine() {
         std::u16string arg = plat::detail::utf8ToUtf16(args[i]);
         if (i == 0) {
             // The program as a Windows path when it lies on a drive.
-            char exe[4096];
-            const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-            if (n > 0) {
-                exe[n] = 0;
-                std::u16string windows = plat::detail::hostToWindows(exe);
-                if (!windows.empty()) {
-                    arg = windows;
-                }
+            std::u16string windows = plat::detail::hostToWindows(plat::detail::executableHostPath());
+            if (!windows.empty()) {
+                arg = windows;
             }
             line += arg.find_first_of(u" \t") != std::u16string::npos ? u"\"" + arg + u"\"" : arg;
             continue;

@@ -2,22 +2,24 @@
 
 #include <dlfcn.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "path_mapping.h"
 #include "platform/error.h"
 #include "platform/file.h"
+#include "platform/sync.h"
 #include "platform/thread.h"
+#include "scheduler.h"
 #include "sim/modules.h"
 #include "system_modules.h"
 #include "text.h"
+
+using plat::detail::noteCall;
 
 namespace {
 
@@ -31,7 +33,6 @@ struct Module {
 };
 
 struct ModuleRegistry {
-    std::mutex mutex;
     // Modules are never freed: a handle may outlive its library, and a
     // module kept mapped for an abandoned thread must stay reachable.
     std::vector<Module*> modules;
@@ -41,6 +42,20 @@ ModuleRegistry& registry() {
     static auto* r = new ModuleRegistry;
     return *r;
 }
+
+// The loader lock, as Windows has it: one lock, recursive for the thread
+// that holds it, around every look-up, load and unload, with DllMain run
+// under it. It is a stand-in lock, so a thread waiting for it lets virtual
+// time move; a killed thread still takes it (a release must not throw).
+CRITICAL_SECTION loaderLock{};
+
+class LoaderLock {
+public:
+    LoaderLock() { plat::detail::enterEvenIfKilled(&loaderLock); }
+    ~LoaderLock() { LeaveCriticalSection(&loaderLock); }
+    LoaderLock(const LoaderLock&) = delete;
+    LoaderLock& operator=(const LoaderLock&) = delete;
+};
 
 HMODULE toHandle(Module* m) { return reinterpret_cast<HMODULE>(m); }
 
@@ -54,17 +69,7 @@ std::u16string fileNameOf(const std::string& host) {
     return windows.empty() ? plat::detail::utf8ToUtf16(host) : windows;
 }
 
-std::string executablePath() {
-    char buffer[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0) {
-        return {};
-    }
-    buffer[n] = 0;
-    return buffer;
-}
-
-// Lock held.
+// Loader lock held.
 Module* findByHandle(ModuleRegistry& r, HMODULE handle) {
     for (Module* m : r.modules) {
         if (toHandle(m) == handle) {
@@ -74,7 +79,7 @@ Module* findByHandle(ModuleRegistry& r, HMODULE handle) {
     return nullptr;
 }
 
-// Lock held.
+// Loader lock held.
 Module* findByHost(ModuleRegistry& r, const std::string& host) {
     for (Module* m : r.modules) {
         if (!m->host.empty() && m->host == host && m->library != nullptr) {
@@ -84,12 +89,12 @@ Module* findByHost(ModuleRegistry& r, const std::string& host) {
     return nullptr;
 }
 
-// Lock held.
+// Loader lock held.
 Module* executableModule(ModuleRegistry& r) {
     static Module* exe = nullptr;
     if (exe == nullptr) {
         exe = new Module;
-        exe->host = realPath(executablePath());
+        exe->host = plat::detail::executableHostPath();
         exe->fileName = fileNameOf(exe->host);
         exe->library = ::dlopen(nullptr, RTLD_NOW);
         r.modules.push_back(exe);
@@ -97,16 +102,23 @@ Module* executableModule(ModuleRegistry& r) {
     return exe;
 }
 
-std::u16string baseName(std::u16string_view name) {
+// The name with Windows' default extension when its last element has none.
+std::u16string withDefaultExtension(std::u16string_view name) {
     const size_t slash = name.find_last_of(u"\\/");
-    std::u16string base(slash == std::u16string_view::npos ? name : name.substr(slash + 1));
-    if (base.find(u'.') == std::u16string::npos) {
-        base += u".dll";  // Windows adds the default extension
+    const std::u16string_view base = slash == std::u16string_view::npos ? name : name.substr(slash + 1);
+    std::u16string out(name);
+    if (base.find(u'.') == std::u16string_view::npos) {
+        out += u".dll";
     }
-    return base;
+    return out;
 }
 
-// Lock held.
+std::u16string baseName(std::u16string_view name) {
+    const size_t slash = name.find_last_of(u"\\/");
+    return withDefaultExtension(slash == std::u16string_view::npos ? name : name.substr(slash + 1));
+}
+
+// Loader lock held.
 Module* simulatedModule(ModuleRegistry& r, std::u16string_view name) {
     plat::detail::registerSystemModules();
     const std::u16string base = baseName(name);
@@ -131,43 +143,38 @@ bool isFile(const std::string& host) {
     return !host.empty() && ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The host file a library name stands for: a path, or a bare name searched
-// in the executable's folder, the current directory, the system directory
-// and the Windows directory.
+// The host file of a library on the simulated machine's drives: a Windows
+// path, or a bare name searched in the executable's folder (when it lies on a
+// drive), the current directory, the system directory and the Windows
+// directory. Nothing outside the drives is found, host paths included.
 std::string locate(std::u16string_view name) {
-    if (!name.empty() && name[0] == u'/') {
-        return plat::detail::utf16ToUtf8(name);  // a host path, as tests give it
-    }
-    std::u16string withExtension(name);
-    const size_t slash = name.find_last_of(u"\\/");
-    const std::u16string_view base = slash == std::u16string_view::npos ? name : name.substr(slash + 1);
-    if (base.find(u'.') == std::u16string_view::npos) {
-        withExtension += u".dll";
-    }
+    const std::u16string file = withDefaultExtension(name);
+    auto onDrive = [](const std::u16string& path) {
+        const plat::detail::MappedPath mapped = plat::detail::mapPath(path);
+        return mapped.error == ERROR_SUCCESS && mapped.exists && isFile(mapped.host) ? mapped.host : std::string();
+    };
     if (name.find_first_of(u"\\/:") != std::u16string_view::npos) {
-        return plat::detail::mapPath(withExtension).host;
+        return onDrive(file);
     }
-    const std::string exe = executablePath();
-    const std::string exeCandidate = exe.substr(0, exe.rfind('/') + 1) + plat::detail::utf16ToUtf8(withExtension);
-    if (isFile(exeCandidate)) {
-        return exeCandidate;
+    std::vector<std::u16string> folders;
+    const std::u16string exe = plat::detail::hostToWindows(plat::detail::executableHostPath());
+    if (!exe.empty()) {
+        folders.push_back(exe.substr(0, exe.rfind(u'\\')));
     }
     WCHAR folder[MAX_PATH];
-    for (int k = 0; k < 3; ++k) {
-        std::u16string dir;
-        if (k == 0 && GetCurrentDirectoryW(MAX_PATH, folder) < MAX_PATH) {
-            dir = folder;
-        } else if (k == 1 && GetSystemDirectoryW(folder, MAX_PATH) < MAX_PATH) {
-            dir = folder;
-        } else if (k == 2 && GetWindowsDirectoryW(folder, MAX_PATH) < MAX_PATH) {
-            dir = folder;
-        }
-        if (dir.empty()) {
-            continue;
-        }
-        const plat::detail::MappedPath mapped = plat::detail::mapPath(dir + u"\\" + withExtension);
-        if (mapped.error == ERROR_SUCCESS && mapped.exists && isFile(mapped.host)) {
-            return mapped.host;
+    if (GetCurrentDirectoryW(MAX_PATH, folder) < MAX_PATH) {
+        folders.emplace_back(folder);
+    }
+    if (GetSystemDirectoryW(folder, MAX_PATH) < MAX_PATH) {
+        folders.emplace_back(folder);
+    }
+    if (GetWindowsDirectoryW(folder, MAX_PATH) < MAX_PATH) {
+        folders.emplace_back(folder);
+    }
+    for (const std::u16string& dir : folders) {
+        std::string host = onDrive(dir + u"\\" + file);
+        if (!host.empty()) {
+            return host;
         }
     }
     return {};
@@ -180,6 +187,7 @@ DllMainFunction entryOf(Module* m) {
 } // namespace
 
 HMODULE LoadLibraryW(LPCWSTR name) {
+    noteCall(__func__);
     if (!plat::mayPerformIo()) {
         return nullptr;
     }
@@ -188,46 +196,39 @@ HMODULE LoadLibraryW(LPCWSTR name) {
         return nullptr;
     }
     ModuleRegistry& r = registry();
-    Module* module = nullptr;
-    {
-        std::lock_guard<std::mutex> guard(r.mutex);
-        if (Module* simulated = simulatedModule(r, name)) {
-            return toHandle(simulated);
-        }
-        const std::string host = realPath(locate(name));
-        if (host.empty() || !isFile(host)) {
-            SetLastError(ERROR_MOD_NOT_FOUND);
-            return nullptr;
-        }
-        if (Module* loaded = findByHost(r, host)) {
-            if (loaded->counted) {
-                ++loaded->refs;
-            }
-            return toHandle(loaded);
-        }
-        void* library = ::dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr) {
-            SetLastError(ERROR_BAD_EXE_FORMAT);
-            return nullptr;
-        }
-        module = new Module;
-        module->host = host;
-        module->fileName = fileNameOf(host);
-        module->library = library;
-        module->refs = 1;
-        module->counted = true;
-        r.modules.push_back(module);
+    LoaderLock loader;
+    if (Module* simulated = simulatedModule(r, name)) {
+        return toHandle(simulated);
     }
-    // The entry point runs without the registry lock: it may load libraries itself.
+    const std::string host = realPath(locate(name));
+    if (host.empty()) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    if (Module* loaded = findByHost(r, host)) {
+        if (loaded->counted) {
+            ++loaded->refs;
+        }
+        return toHandle(loaded);
+    }
+    void* library = ::dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        SetLastError(ERROR_BAD_EXE_FORMAT);
+        return nullptr;
+    }
+    auto* module = new Module;
+    module->host = host;
+    module->fileName = fileNameOf(host);
+    module->library = library;
+    module->refs = 1;
+    module->counted = true;
+    r.modules.push_back(module);
     if (DllMainFunction entry = entryOf(module)) {
         if (!entry(reinterpret_cast<HINSTANCE>(module), DLL_PROCESS_ATTACH, nullptr)) {
             entry(reinterpret_cast<HINSTANCE>(module), DLL_PROCESS_DETACH, nullptr);
-            {
-                std::lock_guard<std::mutex> guard(r.mutex);
-                module->refs = 0;
-                ::dlclose(module->library);
-                module->library = nullptr;
-            }
+            module->refs = 0;
+            ::dlclose(module->library);
+            module->library = nullptr;
             SetLastError(ERROR_DLL_INIT_FAILED);
             return nullptr;
         }
@@ -245,23 +246,20 @@ HMODULE LoadLibraryA(LPCSTR name) {
 }
 
 BOOL FreeLibrary(HMODULE handle) {
+    noteCall(__func__);
     ModuleRegistry& r = registry();
-    Module* module = nullptr;
-    {
-        std::lock_guard<std::mutex> guard(r.mutex);
-        module = findByHandle(r, handle);
-        if (module == nullptr || (module->library == nullptr && module->table == nullptr)) {
-            SetLastError(ERROR_INVALID_HANDLE);
-            return FALSE;
-        }
-        if (!module->counted || --module->refs > 0) {
-            return TRUE;
-        }
+    LoaderLock loader;
+    Module* module = findByHandle(r, handle);
+    if (module == nullptr || (module->library == nullptr && module->table == nullptr)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (!module->counted || --module->refs > 0) {
+        return TRUE;
     }
     if (DllMainFunction entry = entryOf(module)) {
         entry(reinterpret_cast<HINSTANCE>(module), DLL_PROCESS_DETACH, nullptr);
     }
-    std::lock_guard<std::mutex> guard(r.mutex);
     // An abandoned thread may still be inside the library's code: keep it mapped.
     if (plat::abandonedThreadCount() == 0) {
         ::dlclose(module->library);
@@ -271,12 +269,13 @@ BOOL FreeLibrary(HMODULE handle) {
 }
 
 FARPROC GetProcAddress(HMODULE handle, LPCSTR name) {
+    noteCall(__func__);
     if (name == nullptr || reinterpret_cast<uintptr_t>(name) < 0x10000) {
         SetLastError(ERROR_PROC_NOT_FOUND);  // lookups by ordinal are not supported
         return nullptr;
     }
     ModuleRegistry& r = registry();
-    std::lock_guard<std::mutex> guard(r.mutex);
+    LoaderLock loader;
     Module* module = handle == nullptr ? executableModule(r) : findByHandle(r, handle);
     if (module == nullptr || (module->library == nullptr && module->table == nullptr)) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -300,7 +299,7 @@ FARPROC GetProcAddress(HMODULE handle, LPCSTR name) {
 
 namespace {
 
-// Lock held.
+// Loader lock held.
 Module* findByName(ModuleRegistry& r, std::u16string_view name) {
     if (Module* simulated = simulatedModule(r, name)) {
         return simulated;
@@ -319,7 +318,7 @@ Module* findByName(ModuleRegistry& r, std::u16string_view name) {
     return nullptr;
 }
 
-// Lock held.
+// Loader lock held.
 Module* findByAddress(ModuleRegistry& r, const void* address) {
     Dl_info info{};
     if (::dladdr(address, &info) == 0 || info.dli_fname == nullptr) {
@@ -345,8 +344,9 @@ Module* findByAddress(ModuleRegistry& r, const void* address) {
 } // namespace
 
 HMODULE GetModuleHandleW(LPCWSTR name) {
+    noteCall(__func__);
     ModuleRegistry& r = registry();
-    std::lock_guard<std::mutex> guard(r.mutex);
+    LoaderLock loader;
     if (name == nullptr) {
         return toHandle(executableModule(r));
     }
@@ -367,13 +367,14 @@ HMODULE GetModuleHandleA(LPCSTR name) {
 }
 
 BOOL GetModuleHandleExW(DWORD flags, LPCWSTR name, HMODULE* handle) {
+    noteCall(__func__);
     if (handle == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     *handle = nullptr;
     ModuleRegistry& r = registry();
-    std::lock_guard<std::mutex> guard(r.mutex);
+    LoaderLock loader;
     Module* module = nullptr;
     if (name == nullptr) {
         module = executableModule(r);
@@ -401,7 +402,7 @@ namespace {
 // The file name of a module; false (ERROR_MOD_NOT_FOUND) when there is none.
 bool moduleFileName(HMODULE handle, std::u16string* name) {
     ModuleRegistry& r = registry();
-    std::lock_guard<std::mutex> guard(r.mutex);
+    LoaderLock loader;
     Module* module = handle == nullptr ? executableModule(r) : findByHandle(r, handle);
     if (module == nullptr || (module->library == nullptr && module->table == nullptr)) {
         SetLastError(ERROR_MOD_NOT_FOUND);
@@ -433,6 +434,7 @@ DWORD copyName(const std::basic_string<Char>& name, Char* buffer, DWORD size) {
 } // namespace
 
 DWORD GetModuleFileNameW(HMODULE handle, LPWSTR buffer, DWORD size) {
+    noteCall(__func__);
     std::u16string name;
     return moduleFileName(handle, &name) ? copyName(name, buffer, size) : 0;
 }

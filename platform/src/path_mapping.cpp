@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -169,6 +171,12 @@ MappedPath mapPath(std::u16string_view input) {
 }
 
 MappedPath mapAnsiPath(const char* path) { return mapPath(ansiToUtf16(path)); }
+
+std::string executableHostPath() {
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+}
 
 std::u16string hostToWindows(const std::string& hostPath) {
     namespace fs = std::filesystem;

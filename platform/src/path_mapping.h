@@ -30,4 +30,7 @@ std::u16string hostToWindows(const std::string& hostPath);
 // Host path of a Windows path given in the ANSI code page.
 MappedPath mapAnsiPath(const char* path);
 
+// Host path of the running executable ("" when it cannot be read).
+std::string executableHostPath();
+
 } // namespace plat::detail

@@ -1,12 +1,15 @@
-// Loading libraries through the stand-in: DllMain attach/detach, exports,
+// Loading libraries through the stand-in: DllMain attach/detach under the
+// loader lock, unloading, names resolved on the machine only, exports,
 // simulated system modules.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/error.h"
+#include "platform/file.h"
 #include "platform/module.h"
 #include "platform/sync.h"
 #include "platform/thread.h"
@@ -16,15 +19,20 @@
 
 namespace {
 
+// The test module sits in a package folder on the machine's C: drive.
 class Modules : public ::testing::Test {
 protected:
-    void SetUp() override { plat::test::resetMachine(); }
+    void SetUp() override {
+        plat::test::resetMachine();
+        ASSERT_TRUE(CreateDirectoryW(u"C:\\Package", nullptr));
+        std::filesystem::copy_file(OSTREL_TEST_MODULE_PATH, plat::toHostPath(path));
+    }
     void TearDown() override { plat::test::resetMachine(); }
     static std::string events() {
         const char* e = plat::getenv("PROBE_EVENTS");
         return e != nullptr ? e : "";
     }
-    const std::u16string path = u"" OSTREL_TEST_MODULE_PATH;
+    const std::u16string path = u"C:\\Package\\probe.dll";
 };
 
 TEST_F(Modules, LoadCallsAttachOnceAndFreeCallsDetach) {
@@ -43,7 +51,7 @@ TEST_F(Modules, LoadCallsAttachOnceAndFreeCallsDetach) {
     EXPECT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                                    reinterpret_cast<LPCWSTR>(answer), &byAddress));
     EXPECT_EQ(byAddress, first);
-    EXPECT_EQ(GetModuleHandleW(u"LIBOSTREL_TEST_MODULE.SO"), first);
+    EXPECT_EQ(GetModuleHandleW(u"PROBE"), first);
     WCHAR name[512];
     const DWORD n = GetModuleFileNameW(first, name, 512);
     EXPECT_EQ(std::u16string(name, n), path);
@@ -52,6 +60,73 @@ TEST_F(Modules, LoadCallsAttachOnceAndFreeCallsDetach) {
     EXPECT_TRUE(FreeLibrary(first));
     EXPECT_EQ(events(), "AD");
     EXPECT_FALSE(FreeLibrary(first));
+}
+
+TEST_F(Modules, FreedLibraryIsUnmappedAndASecondLoadStartsFresh) {
+    HMODULE module = LoadLibraryW(path.c_str());
+    ASSERT_NE(module, nullptr);
+    reinterpret_cast<void (*)(int)>(GetProcAddress(module, "ProbeSetValue"))(7);
+    EXPECT_EQ(reinterpret_cast<int (*)()>(GetProcAddress(module, "ProbeValue"))(), 7);
+    ASSERT_TRUE(FreeLibrary(module));
+    module = LoadLibraryW(path.c_str());
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(reinterpret_cast<int (*)()>(GetProcAddress(module, "ProbeValue"))(), 0);
+    EXPECT_EQ(events(), "ADA");
+    FreeLibrary(module);
+}
+
+TEST_F(Modules, NamesResolveOnlyOnTheMachine) {
+    struct Case {
+        std::u16string name;
+        bool found;
+    };
+    const std::u16string hostPath = u"" OSTREL_TEST_MODULE_PATH;
+    const Case cases[] = {
+        {hostPath, false},                                // a host path, though the file exists
+        {u"C:\\..\\..\\..\\..\\..\\..\\" + hostPath.substr(1), false},  // leaving the drive
+        {u"D:\\probe.dll", false},                         // no such drive
+        {u"probe", false},                                // not in the folders searched
+        {u"c:/PACKAGE/Probe", true},                      // default extension, any case
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name.begin(), c.name.end()));
+        SetLastError(0);
+        HMODULE module = LoadLibraryW(c.name.c_str());
+        EXPECT_EQ(module != nullptr, c.found);
+        if (module != nullptr) {
+            FreeLibrary(module);
+        } else {
+            EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+        }
+    }
+    // A bare name is found in the current directory.
+    ASSERT_TRUE(SetCurrentDirectoryW(u"C:\\Package"));
+    HMODULE module = LoadLibraryA("PROBE.DLL");
+    ASSERT_NE(module, nullptr);
+    WCHAR name[MAX_PATH];
+    EXPECT_EQ(std::u16string(name, GetModuleFileNameW(module, name, MAX_PATH)), path);
+    FreeLibrary(module);
+}
+
+DWORD unload(void* module) { return FreeLibrary(static_cast<HMODULE>(module)); }
+
+TEST_F(Modules, ALoadWaitsForAnUnloadUnderWayUnderTheLoaderLock) {
+    plat::test::VirtualClockScope scope;
+    HMODULE module = LoadLibraryW(path.c_str());
+    ASSERT_NE(module, nullptr);
+    SetEnvironmentVariableW(u"PROBE_SLOW_DETACH", u"1");
+    HANDLE unloader = CreateThread(nullptr, 0, unload, module, 0, nullptr);
+    Sleep(10);  // the unloader is in the module's detach now
+    HMODULE again = LoadLibraryW(path.c_str());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(events(), "ADA");  // loaded afresh once the unload had finished
+    auto answer = reinterpret_cast<int (*)()>(GetProcAddress(again, "ProbeAnswer"));
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer(), 42);
+    EXPECT_EQ(WaitForSingleObject(unloader, INFINITE), WAIT_OBJECT_0);
+    CloseHandle(unloader);
+    SetEnvironmentVariableW(u"PROBE_SLOW_DETACH", nullptr);
+    FreeLibrary(again);
 }
 
 TEST_F(Modules, FailedAttachUnloadsAndReportsInitFailure) {
