@@ -69,6 +69,14 @@ std::string IntToString(int value)
     return length < 0 ? std::string() : std::string(buffer, static_cast<std::size_t>(length));
 }
 
+template <>
+std::string NumberToString<unsigned int>(unsigned int value)
+{
+    char buffer[21] = {};
+    int length = FormatNumber(buffer, "%u", value);
+    return length < 0 ? std::string() : std::string(buffer, static_cast<std::size_t>(length));
+}
+
 std::string UInt64ToString(unsigned long long value)
 {
     char buffer[32] = {};
@@ -138,6 +146,18 @@ std::string ToUpper(const std::string& text)
         }
     }
     return result;
+}
+
+std::string FieldToString(const char* field, std::size_t width)
+{
+    if (field == nullptr) {
+        return std::string();
+    }
+    std::size_t length = 0;
+    while (length < width && field[length] != '\0') {
+        ++length;
+    }
+    return std::string(field, length);
 }
 
 void HexStringToBuffer(const std::string& text, unsigned char* buffer, std::size_t length)

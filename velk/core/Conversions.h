@@ -14,6 +14,12 @@ std::string UShortToString(unsigned short value);
 std::string IntToString(int value);
 std::string UInt64ToString(unsigned long long value);
 
+// Decimal text of a number; defined for unsigned int ("%u").
+template <typename T>
+std::string NumberToString(T value);
+template <>
+std::string NumberToString<unsigned int>(unsigned int value);
+
 void StringToInt8(signed char& value, const std::string& text);
 unsigned char StringToUInt8(const std::string& text);
 void StringToUInt16(unsigned short& value, const std::string& text);
@@ -26,6 +32,9 @@ std::string TrimLeft(const std::string& text);
 std::string TrimRight(const std::string& text);
 std::string Trim(const std::string& text);
 std::string ToUpper(const std::string& text);
+// The characters of a fixed-width field up to its first NUL or its width,
+// untrimmed; nothing past the width is read. Empty for a null field.
+std::string FieldToString(const char* field, std::size_t width);
 
 // Fills min(text length / 2, length) bytes of buffer, two hex characters per
 // byte (see HexPairToByte); the bytes beyond are left alone. A null buffer is ignored.

@@ -1,5 +1,8 @@
 #include "velk/core/HexText.h"
 
+#include <cstdarg>
+#include <cstdio>
+
 namespace Common {
 
 namespace {
@@ -71,6 +74,51 @@ int HexStringToUInt32(const std::string& text, unsigned int& value)
         value += hexDigitValue(c) * weight;
     }
     return HexToUInt32Success;
+}
+
+std::string ByteToHexString(uint8_t value)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    return {digits[value >> 4], digits[value & 0x0F]};
+}
+
+std::string BytesToHexString(const uint8_t* data, std::size_t count, const std::string& separator)
+{
+    std::string text;
+    if (data == nullptr) {
+        return text;
+    }
+    text.reserve(count * (2 + separator.size()));
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) {
+            text += separator;
+        }
+        text += ByteToHexString(data[i]);
+    }
+    return text;
+}
+
+std::string DWordToHexString(uint32_t value)
+{
+    std::string text;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        char buffer[FormatHexByteBufferSize] = {};
+        FormatHexByte(buffer, "%02X", static_cast<unsigned>((value >> shift) & 0xFF));
+        text += buffer;
+    }
+    return text;
+}
+
+int FormatHexByte(char* buffer, const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    int length = std::vsnprintf(buffer, FormatHexByteBufferSize, format, arguments);
+    va_end(arguments);
+    if (length < 0 || length >= FormatHexByteBufferSize) {
+        return -1;
+    }
+    return length;
 }
 
 }  // namespace Common

@@ -1,6 +1,9 @@
 #pragma once
-// Hexadecimal text to bytes and numbers.
+// Hexadecimal text to bytes and numbers, and bytes and numbers to upper-case
+// hexadecimal text.
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace Common {
@@ -25,5 +28,21 @@ enum HexToUInt32Result : int {
 // leave value untouched; a non-hex character stops the parse with value
 // holding the digits to its right.
 int HexStringToUInt32(const std::string& text, unsigned int& value);
+
+// Two upper-case digits, high nibble first.
+std::string ByteToHexString(uint8_t value);
+
+// Each byte as two upper-case digits, the separator between two bytes (never
+// before the first or after the last). Empty for a null pointer.
+std::string BytesToHexString(const uint8_t* data, std::size_t count, const std::string& separator);
+
+// Eight upper-case digits, most significant byte first.
+std::string DWordToHexString(uint32_t value);
+
+// printf-style formatting of one byte ("%02X") into a buffer of
+// FormatHexByteBufferSize characters, terminator included. Returns the
+// characters written, or -1 when formatting fails or the text does not fit.
+constexpr int FormatHexByteBufferSize = 4;
+int FormatHexByte(char* buffer, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 }  // namespace Common
