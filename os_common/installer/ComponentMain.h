@@ -36,6 +36,7 @@ public:
     int32_t GetExitStatus() const { return exitStatus; }
     bool IsInitialized() const { return initialized; }
     ComponentLogger& Logger() { return logger; }
+    Ostrel::Installer& GetInstaller() { return installer; }
 
 private:
     void registerStatusMappings();
