@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/host_settings.h"
+#include "sim/storage_description.h"
 
 namespace sim {
 
@@ -64,6 +65,7 @@ struct Machine {
     std::optional<ClockSettings> clock;  // none: the clock is left as it runs
     plat::HostSettings host;
     // A temporary folder this machine owns and removes when it goes away.
+    StorageDescription storage;
     std::string ownedFolder;
 
     ~Machine();

@@ -18,6 +18,7 @@ const Section kSections[] = {
     {"environment", false, readEnvironment},
     {"clock", false, readClock},
     {"host", false, readHost},
+    {"storage", false, readStorage},
 };
 
 // A full Windows path ("X:\…") on one of the machine's drives.

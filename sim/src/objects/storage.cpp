@@ -4,6 +4,7 @@
 #include "object_name.h"
 #include "sim/machine.h"
 #include "sim/topology.h"
+#include "storage_from_description.h"
 
 namespace sim {
 
@@ -59,7 +60,7 @@ std::shared_ptr<Storage> storage() {
     const bool sameMachine = !slot->machine.owner_before(machine) && !machine.owner_before(slot->machine);
     if (!slot->storage || !sameMachine) {
         slot->machine = machine;
-        slot->storage = std::make_shared<Storage>();
+        slot->storage = storageFromDescription(machine->storage);
     }
     return slot->storage;
 }

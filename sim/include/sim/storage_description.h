@@ -1,0 +1,37 @@
+// The storage a machine description lists: adapters, the targets behind them
+// with their identity and firmware, the device objects that lead to them,
+// injected faults and the request log's file. The machine's live storage
+// (sim::storage()) is built from it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "sim/faults.h"
+#include "sim/scsi_disk.h"
+#include "sim/topology.h"
+
+namespace sim {
+
+struct TargetDescription {
+    std::string name;
+    ScsiAddress address;
+    ScsiDiskSettings disk;  // the one target kind so far: a SCSI disk
+    std::vector<std::string> objects;
+};
+
+struct AdapterDescription {
+    std::string name;
+    PciIdentity pci;
+    std::string service;
+    std::vector<std::string> objects;
+    std::vector<TargetDescription> targets;
+};
+
+struct StorageDescription {
+    std::vector<AdapterDescription> adapters;
+    std::vector<Fault> faults;
+    std::string requestLog;  // host path of the request log file; "" for none
+};
+
+} // namespace sim

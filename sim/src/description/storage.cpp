@@ -1,0 +1,257 @@
+// The "storage" section: adapters, the targets behind them, device objects,
+// injected faults and the request log's file.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "../objects/object_name.h"
+#include "sections.h"
+
+namespace sim::description {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Hexadecimal text of at most `digits` digits ("1000", "5000C5001234ABCD").
+uint64_t readHex(const Value& v, size_t digits) {
+    const std::string text = v.text();
+    unsigned long long value = 0;
+    int used = 0;
+    if (text.empty() || text.size() > digits || std::sscanf(text.c_str(), "%llx%n", &value, &used) != 1 ||
+        static_cast<size_t>(used) != text.size()) {
+        v.fail("\"" + text + "\" is not hexadecimal of at most " + std::to_string(digits) + " digits");
+    }
+    return value;
+}
+
+std::string readText(const Value& v, size_t maxLength) {
+    std::string text = v.text();
+    if (text.size() > maxLength) {
+        v.fail("\"" + text + "\" is longer than " + std::to_string(maxLength) + " characters");
+    }
+    return text;
+}
+
+scsi::SenseFormat readSenseFormat(const Value& v) {
+    const std::string format = v.text();
+    if (format != "fixed" && format != "descriptor") {
+        v.fail("\"" + format + "\" is neither \"fixed\" nor \"descriptor\"");
+    }
+    return format == "fixed" ? scsi::SenseFormat::Fixed : scsi::SenseFormat::Descriptor;
+}
+
+// Device object names are unique across the machine, however they are spelt.
+class ObjectNames {
+public:
+    std::vector<std::string> read(const Value& v) {
+        std::vector<std::string> names;
+        v.array([&](const Value& entry) {
+            std::string name = entry.text();
+            if (!seen_.insert(objectKey(name)).second) {
+                entry.fail("\"" + name + "\" names another object already");
+            }
+            names.push_back(std::move(name));
+        });
+        return names;
+    }
+
+private:
+    std::set<std::string> seen_;
+};
+
+scsi::Identity readIdentity(const Value& v) {
+    scsi::Identity id;
+    v.object([&](Object& o) {
+        o.required("vendor", [&](const Value& f) { id.vendor = readText(f, 8); });
+        o.required("product", [&](const Value& f) { id.product = readText(f, 16); });
+        o.required("revision", [&](const Value& f) { id.revision = readText(f, 4); });
+        o.required("serial", [&](const Value& f) { id.serial = readText(f, 64); });
+        o.optional("naa", [&](const Value& f) { id.naa = readHex(f, 16); });
+    });
+    return id;
+}
+
+// An image the disk accepts: the file's bytes (relative to the description)
+// and the revision it reports once activated.
+FirmwareImage readImage(const Value& v) {
+    FirmwareImage image;
+    v.object([&](Object& o) {
+        std::string revision;
+        o.required("revision", [&](const Value& f) { revision = readText(f, 4); });
+        o.required("file", [&](const Value& f) {
+            const fs::path file = f.source().folder / f.text();
+            std::ifstream in(file, std::ios::binary);
+            if (!in) {
+                f.fail(file.string() + " cannot be read");
+            }
+            const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            image = FirmwareImage::of(bytes, revision);
+        });
+    });
+    return image;
+}
+
+TargetDescription readTarget(const Value& v, ObjectNames& names) {
+    TargetDescription target;
+    v.object([&](Object& o) {
+        o.required("name", [&](const Value& f) { target.name = f.text(); });
+        o.required("address", [&](const Value& f) {
+            f.object([&](Object& a) {
+                a.field("path", target.address.path);
+                a.field("target", target.address.target);
+                a.field("lun", target.address.lun);
+            });
+        });
+        o.required("kind", [&](const Value& f) {
+            if (f.text() != "scsiDisk") {
+                f.fail("\"" + f.text() + "\" is not a target kind (\"scsiDisk\")");
+            }
+        });
+        o.required("identity", [&](const Value& f) { target.disk.identity = readIdentity(f); });
+        o.optional("blocks", [&](const Value& f) { target.disk.blocks = f.integer<uint64_t>(1); });
+        o.optional("blockLength", [&](const Value& f) { target.disk.blockLength = f.integer<uint32_t>(1, 1u << 24); });
+        o.optional("senseFormat", [&](const Value& f) { target.disk.senseFormat = readSenseFormat(f); });
+        o.optional("firmwareImages", [&](const Value& f) {
+            f.array([&](const Value& image) { target.disk.images.push_back(readImage(image)); });
+        });
+        o.optional("objects", [&](const Value& f) { target.objects = names.read(f); });
+    });
+    return target;
+}
+
+AdapterDescription readAdapter(const Value& v, ObjectNames& names) {
+    AdapterDescription adapter;
+    v.object([&](Object& o) {
+        o.required("name", [&](const Value& f) { adapter.name = f.text(); });
+        o.required("pci", [&](const Value& f) {
+            f.object([&](Object& p) {
+                p.required("vendor", [&](const Value& x) { adapter.pci.vendor = static_cast<uint16_t>(readHex(x, 4)); });
+                p.required("device", [&](const Value& x) { adapter.pci.device = static_cast<uint16_t>(readHex(x, 4)); });
+                p.optional("subsystemVendor",
+                           [&](const Value& x) { adapter.pci.subsystemVendor = static_cast<uint16_t>(readHex(x, 4)); });
+                p.optional("subsystem",
+                           [&](const Value& x) { adapter.pci.subsystem = static_cast<uint16_t>(readHex(x, 4)); });
+            });
+        });
+        o.required("service", [&](const Value& f) { adapter.service = f.text(); });
+        o.optional("objects", [&](const Value& f) { adapter.objects = names.read(f); });
+        o.optional("targets", [&](const Value& f) {
+            std::set<ScsiAddress> addresses;
+            f.array([&](const Value& entry) {
+                TargetDescription target = readTarget(entry, names);
+                if (!addresses.insert(target.address).second) {
+                    entry.fail("another target has its address");
+                }
+                adapter.targets.push_back(std::move(target));
+            });
+        });
+    });
+    return adapter;
+}
+
+FaultMatch readMatch(const Value& v) {
+    FaultMatch m;
+    v.object([&](Object& o) {
+        o.field("object", m.object);
+        o.field("transport", m.transport);
+        o.field("target", m.target);
+        o.field("command", m.command);
+        o.optional("opcode", [&](const Value& f) { m.opcode = f.integer<uint8_t>(); });
+        o.field("nth", m.nth);
+    });
+    return m;
+}
+
+FaultAction readAction(const Value& v) {
+    using Kind = FaultAction::Kind;
+    static const std::pair<const char*, Kind> kinds[] = {
+        {"systemError", Kind::SystemError}, {"openError", Kind::OpenError},   {"busy", Kind::Busy},
+        {"checkCondition", Kind::CheckCondition}, {"shortAnswer", Kind::ShortAnswer}, {"longAnswer", Kind::LongAnswer},
+        {"delay", Kind::Delay},           {"hang", Kind::Hang},
+    };
+    FaultAction a;
+    v.object([&](Object& o) {
+        o.required("kind", [&](const Value& f) {
+            const std::string kind = f.text();
+            for (const auto& [name, k] : kinds) {
+                if (kind == name) {
+                    a.kind = k;
+                    return;
+                }
+            }
+            f.fail("\"" + kind + "\" is not a fault action");
+        });
+        // Each action reads its own fields; another action's is an unknown key.
+        switch (a.kind) {
+        case Kind::SystemError:
+        case Kind::OpenError:
+            o.required("error", [&](const Value& f) { a.error = f.integer<uint32_t>(1); });
+            break;
+        case Kind::Busy:
+            o.field("tries", a.tries, 1u, 1000000u);
+            break;
+        case Kind::CheckCondition:
+            o.required("sense", [&](const Value& f) {
+                f.object([&](Object& s) {
+                    s.field("key", a.sense.key, uint8_t{0}, uint8_t{15});
+                    s.field("asc", a.sense.asc);
+                    s.field("ascq", a.sense.ascq);
+                    s.optional("information", [&](const Value& i) { a.sense.information = i.integer<uint32_t>(); });
+                });
+            });
+            o.optional("format", [&](const Value& f) { a.senseFormat = readSenseFormat(f); });
+            break;
+        case Kind::ShortAnswer:
+        case Kind::LongAnswer:
+            o.required("bytes", [&](const Value& f) { a.bytes = f.integer<uint32_t>(1); });
+            break;
+        case Kind::Delay:
+            o.required("milliseconds", [&](const Value& f) { a.milliseconds = f.integer<uint32_t>(); });
+            break;
+        case Kind::Hang:
+            break;
+        }
+    });
+    return a;
+}
+
+} // namespace
+
+void readStorage(const Value& storage, Machine& machine) {
+    StorageDescription& out = machine.storage;
+    ObjectNames names;
+    storage.object([&](Object& o) {
+        o.optional("adapters", [&](const Value& v) {
+            std::set<std::string> adapterNames;
+            v.array([&](const Value& entry) {
+                AdapterDescription adapter = readAdapter(entry, names);
+                if (!adapterNames.insert(adapter.name).second) {
+                    entry.fail("another adapter is named \"" + adapter.name + "\"");
+                }
+                out.adapters.push_back(std::move(adapter));
+            });
+        });
+        o.optional("faults", [&](const Value& v) {
+            v.array([&](const Value& entry) {
+                Fault fault;
+                entry.object([&](Object& f) {
+                    f.required("match", [&](const Value& m) { fault.match = readMatch(m); });
+                    f.required("action", [&](const Value& a) { fault.action = readAction(a); });
+                });
+                out.faults.push_back(std::move(fault));
+            });
+        });
+        o.optional("requestLog", [&](const Value& v) {
+            const fs::path file = v.source().folder / v.text();
+            std::error_code ec;
+            if (v.text().empty() || !fs::is_directory(file.parent_path(), ec)) {
+                v.fail(file.string() + " is not in an existing folder");
+            }
+            out.requestLog = file.string();
+        });
+    });
+}
+
+} // namespace sim::description

@@ -1,0 +1,32 @@
+#include "storage_from_description.h"
+
+#include <cstdio>
+
+#include "sim/request_log.h"
+
+namespace sim {
+
+std::shared_ptr<Storage> storageFromDescription(const StorageDescription& description) {
+    auto storage = std::make_shared<Storage>();
+    for (const AdapterDescription& a : description.adapters) {
+        auto adapter = storage->addAdapter(a.name, a.pci, a.service);
+        for (const std::string& name : a.objects) {
+            storage->addObject(name, adapter);
+        }
+        for (const TargetDescription& t : a.targets) {
+            adapter->attach(t.address, std::make_shared<ScsiDisk>(t.name, t.disk));
+            for (const std::string& name : t.objects) {
+                storage->addObject(name, adapter, t.address);
+            }
+        }
+    }
+    for (const Fault& fault : description.faults) {
+        faults().add(fault);
+    }
+    if (!requestLog().writeTo(description.requestLog)) {
+        std::fprintf(stderr, "ostrel: cannot write the request log %s\n", description.requestLog.c_str());
+    }
+    return storage;
+}
+
+} // namespace sim

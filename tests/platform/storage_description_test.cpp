@@ -1,0 +1,175 @@
+// The storage section of a machine description: the example's disk, a
+// described disk with its firmware images, faults and request log file, and
+// the fields the reader refuses, named by their JSON path.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "sim/faults.h"
+#include "storage_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using storagetest::send;
+
+std::string exampleMachine() {
+    const char* source = std::getenv("OSTREL_SOURCE_DIR");
+    return std::string(source != nullptr ? source : OSTREL_SOURCE_DIR_FALLBACK) + "/examples/machine/machine.json";
+}
+
+HANDLE open(const char* name) {
+    return CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                       0, nullptr);
+}
+
+class StorageDescription : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("ostrel-storage-" + std::to_string(::getpid()));
+        fs::create_directories(folder / "C");
+        std::ofstream(folder / "image.bin", std::ios::binary) << std::string(4096, 'F');
+    }
+    void TearDown() override {
+        plat::test::resetMachine();
+        fs::remove_all(folder);
+    }
+
+    static json disk() {
+        return {{"name", "disk0"},
+                {"address", {{"path", 0}, {"target", 2}, {"lun", 0}}},
+                {"kind", "scsiDisk"},
+                {"identity", {{"vendor", "SIMVEND"}, {"product", "SIMDISK"}, {"revision", "A100"}, {"serial", "S1"}}},
+                {"firmwareImages", json::array({{{"file", "image.bin"}, {"revision", "C300"}}})},
+                {"objects", {"\\\\.\\PhysicalDrive0"}}};
+    }
+    static json machine(const json& storage) {
+        return {{"drives", json::array({{{"letter", "C"}, {"folder", "C"}}})}, {"storage", storage}};
+    }
+    static json oneDisk() {
+        return {{"adapters", json::array({{{"name", "sas0"},
+                                           {"pci", {{"vendor", "1000"}, {"device", "0097"}}},
+                                           {"service", "plainsas"},
+                                           {"objects", {"\\\\.\\Scsi0:"}},
+                                           {"targets", json::array({disk()})}}})}};
+    }
+    bool load(const json& description, std::string* error) {
+        const fs::path file = folder / "machine.json";
+        std::ofstream(file) << description.dump(2);
+        return plat::test::loadMachine(file.string(), error);
+    }
+
+    fs::path folder;
+};
+
+TEST_F(StorageDescription, TheExampleMachineHasOneScsiDisk) {
+    std::string error;
+    ASSERT_TRUE(plat::test::loadMachine(exampleMachine(), &error)) << error;
+    for (const char* name : {"\\\\.\\PhysicalDrive0", "\\\\?\\Volume{5e1d0c3a-0000-0000-0000-100000000000}\\"}) {
+        HANDLE drive = open(name);
+        ASSERT_NE(drive, INVALID_HANDLE_VALUE) << name;
+        const auto r = send(drive, {0x12, 0, 0, 0, 36, 0}, 36);
+        ASSERT_TRUE(r.ok);
+        EXPECT_EQ(std::string(r.data.begin() + 8, r.data.end()), "SIMVEND SIMDISK 1200    A100");
+        CloseHandle(drive);
+    }
+}
+
+TEST_F(StorageDescription, ADescribedDiskTakesItsImageAndItsFaultsAndLogsToTheNamedFile) {
+    json storage = oneDisk();
+    storage["faults"] = json::array({{{"match", {{"command", "TEST UNIT READY"}, {"nth", 1}}},
+                                      {"action", {{"kind", "busy"}, {"tries", 2}}}}});
+    storage["requestLog"] = "requests.jsonl";
+    std::string error;
+    ASSERT_TRUE(load(machine(storage), &error)) << error;
+    HANDLE drive = open("\\\\.\\PhysicalDrive0");
+    ASSERT_NE(drive, INVALID_HANDLE_VALUE);
+    ASSERT_EQ(plat::test::faults().list().size(), 1u);
+    EXPECT_EQ(send(drive, {0x00, 0, 0, 0, 0, 0}, 0).record.ScsiStatus, 0x08);
+    EXPECT_EQ(send(drive, {0x00, 0, 0, 0, 0, 0}, 0).record.ScsiStatus, 0x08);
+    EXPECT_EQ(send(drive, {0x00, 0, 0, 0, 0, 0}, 0).record.ScsiStatus, 0x00);
+    const auto download = send(drive, {0x3B, 0x05, 0, 0, 0, 0, 0, 0x10, 0x00, 0}, 0, std::vector<uint8_t>(4096, 'F'));
+    EXPECT_EQ(download.record.ScsiStatus, 0x00);
+    const auto inquiry = send(drive, {0x12, 0, 0, 0, 36, 0}, 36);
+    EXPECT_EQ(std::string(inquiry.data.begin() + 32, inquiry.data.end()), "C300");
+    CloseHandle(drive);
+
+    std::ifstream log(folder / "requests.jsonl");
+    int lines = 0;
+    for (std::string line; std::getline(log, line); ++lines) {
+        EXPECT_EQ(json::parse(line)["target"], "sas0/0:2:0");
+    }
+    EXPECT_EQ(lines, 5);
+}
+
+TEST_F(StorageDescription, RefusesAFieldItCannotUseByItsPath) {
+    struct Case {
+        const char* what;
+        std::function<void(json&)> change;
+        const char* message;
+    };
+    const std::string target = "/storage/adapters/0/targets/0";
+    const Case cases[] = {
+        {"an unknown key", [](json& s) { s["adapters"][0]["targets"][0]["colour"] = "red"; },
+         "/storage/adapters/0/targets/0/colour: unknown key"},
+        {"a kind it does not know", [](json& s) { s["adapters"][0]["targets"][0]["kind"] = "tape"; },
+         "/storage/adapters/0/targets/0/kind: \"tape\" is not a target kind"},
+        {"a vendor too long", [](json& s) { s["adapters"][0]["targets"][0]["identity"]["vendor"] = "NINECHARS"; },
+         "/storage/adapters/0/targets/0/identity/vendor: \"NINECHARS\" is longer than 8"},
+        {"a name that is not hexadecimal", [](json& s) { s["adapters"][0]["targets"][0]["identity"]["naa"] = "50G0"; },
+         "/storage/adapters/0/targets/0/identity/naa: \"50G0\" is not hexadecimal"},
+        {"a PCI identifier too long", [](json& s) { s["adapters"][0]["pci"]["vendor"] = "10000"; },
+         "/storage/adapters/0/pci/vendor"},
+        {"an image file missing",
+         [](json& s) { s["adapters"][0]["targets"][0]["firmwareImages"][0]["file"] = "none.bin"; },
+         "/storage/adapters/0/targets/0/firmwareImages/0/file: "},
+        {"one object twice, spelt otherwise",
+         [](json& s) { s["adapters"][0]["targets"][0]["objects"].push_back("\\\\?\\physicaldrive0\\"); },
+         "/storage/adapters/0/targets/0/objects/1: "},
+        {"two targets at one address",
+         [](json& s) {
+             json second = disk();
+             second["objects"] = json::array();
+             s["adapters"][0]["targets"].push_back(second);
+         },
+         "/storage/adapters/0/targets/1: another target has its address"},
+        {"a LUN out of range", [](json& s) { s["adapters"][0]["targets"][0]["address"]["lun"] = 256; },
+         "/storage/adapters/0/targets/0/address/lun: 256 is out of range"},
+        {"a fault action it does not know",
+         [](json& s) { s["faults"] = json::array({{{"match", json::object()}, {"action", {{"kind", "explode"}}}}}); },
+         "/storage/faults/0/action/kind: \"explode\" is not a fault action"},
+        {"another action's field",
+         [](json& s) {
+             s["faults"] = json::array({{{"match", json::object()}, {"action", {{"kind", "busy"}, {"bytes", 4}}}}});
+         },
+         "/storage/faults/0/action/bytes: unknown key"},
+        {"a sense format it does not know",
+         [](json& s) {
+             s["faults"] = json::array({{{"match", json::object()},
+                                         {"action", {{"kind", "checkCondition"},
+                                                     {"sense", {{"key", 5}}},
+                                                     {"format", "short"}}}}});
+         },
+         "/storage/faults/0/action/format: \"short\" is neither"},
+        {"a log in a missing folder", [](json& s) { s["requestLog"] = "missing/requests.jsonl"; },
+         "/storage/requestLog: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        json storage = oneDisk();
+        c.change(storage);
+        std::string error;
+        EXPECT_FALSE(load(machine(storage), &error));
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+}
+
+} // namespace
