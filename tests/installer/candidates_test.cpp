@@ -264,6 +264,21 @@ TEST_F(Candidates, RestrictionDescriptionPrecedesItsBlock)
                                     name("D1") + "\n"));
 }
 
+TEST_F(Candidates, MalformedRestrictionEndsTheStep)
+{
+    writeFile(u"C:\\TASK.xml", "<task><installation><install><install_caps online=\"yes\"/></install></installation>"
+                                "<dependencies><restrictions><expr operator=\"AND\"><expr operator=\"eq\" lhs=\"a\" "
+                                "rhs=\"a\"/></expr></restrictions></dependencies></task>");
+    describeMachine(api);
+    installer->readTaskXml();
+    discover();
+    const auto [status, text] = exitOf([&] { installer->identifyCandidates(); });
+    EXPECT_EQ(status, 106);
+    EXPECT_THAT(text, testing::StartsWith("malformed XML expression tag detected\n\t"
+                                          "Unexpected/missing expression operand at "));
+    EXPECT_THAT(text, testing::EndsWith("\n\texception while identifying flash candidates"));
+}
+
 TEST_F(Candidates, NothingSupported)
 {
     api.add("H0", "", api.HbaAttrNameType);
