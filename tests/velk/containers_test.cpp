@@ -333,6 +333,38 @@ TEST(ContainersMap, ClearAndCopiesStartWithoutCache) {
     EXPECT_EQ(counted.size(), 3u);
 }
 
+// A look-up writes the cache and, on a map never used, allocates its entry
+// list: readers on several threads must each get their own key's answer.
+TEST(ContainersMap, LookupsOnSeveralThreadsAnswerTheirOwnKeys) {
+    Common::map<std::string, std::string> shared;
+    std::vector<std::string> keys;
+    for (char k = 0; k < 8; ++k) {
+        keys.push_back(std::string(40, static_cast<char>('a' + k)));
+        shared[keys.back()] = std::string(1, static_cast<char>('0' + k));
+    }
+    keys.push_back("absent");
+    Common::map<std::string, std::string> unused;
+    std::atomic<int> ready{0};
+    std::atomic<int> wrong{0};
+    auto reader = [&](std::size_t first) {
+        ready.fetch_add(1);
+        while (ready.load() < 2) {
+        }
+        if (unused.lookup("x") != unused.end()) ++wrong;
+        for (std::size_t i = 0; i < 20000; ++i) {
+            const std::size_t k = (first + i) % keys.size();
+            const std::string expected = k < 8 ? std::string(1, static_cast<char>('0' + k)) : "";
+            auto found = shared.lookup(keys[k]);
+            if ((found == shared.end()) != (k == 8) || found->second != expected) ++wrong;
+        }
+    };
+    std::thread one(reader, 0), other(reader, 3);
+    one.join();
+    other.join();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(unused.size(), 0u);
+}
+
 // -------------------------------------------------------------------- vector
 
 TEST(ContainersVector, PositionsAreMapKeys) {

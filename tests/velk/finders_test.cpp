@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "device_test_support.h"
 #include "velk/core/DeviceFinder.h"
+#include "velk/core/Thread.h"
 
 namespace {
 
@@ -122,6 +125,48 @@ TEST_F(Finders, EnclosingArrayControllerPrefersTheWorkingOne) {
     EXPECT_EQ(Core::FindEnclosingArrayController(underController).get(), controller.get());
     EXPECT_EQ(Core::FindEnclosingArrayController(underFailed).get(), failed.get());
     EXPECT_FALSE(Core::FindEnclosingArrayController(a1));
+}
+
+// Finders match attributes without the tree lock, and every match looks names
+// up in the devices' attribute maps: two threads searching one tree with
+// different criteria must each find their own devices.
+TEST_F(Finders, TwoThreadsMatchAttributesOnOneTreeAtOnce) {
+    a2->AddAttribute(Attribute("SHAPE", "round"));
+    b->AddAttribute(Attribute("SHAPE", "round"));
+    class Searcher : public Common::Synchronization::Threadable {
+    public:
+        Searcher(DevicePtr start, const std::string& name, const std::string& value, int direction,
+                 std::vector<std::string> expected)
+            : start_(start), name_(name), value_(value), direction_(direction), expected_(std::move(expected)) {}
+        void Run() override {
+            for (int pass = 0; pass < 2000; ++pass) {
+                Core::DeviceFinder finder(start_);
+                finder.AddAttribute(Attribute(name_, value_));
+                Core::DeviceFinder::DeviceList found;
+                finder.FindAll(found, direction_);
+                if (Ids(found) != expected_) ++mismatches;
+            }
+        }
+        std::atomic<int> mismatches{0};
+
+    private:
+        DevicePtr start_;
+        std::string name_, value_;
+        int direction_;
+        std::vector<std::string> expected_;
+    };
+    Searcher red(root, "COLOR", "red", 2, {"R:0,N:a", "R:0,N:a,N:a1", "R:0,N:b"});
+    Searcher round(root, "SHAPE", "round", 2, {"R:0,N:a,N:a2", "R:0,N:b"});
+    Searcher upward(a1, ATTR_NAME_TYPE, FindNodeTag::kType, 1, {"R:0,N:a,N:a1", "R:0,N:a"});
+    {
+        Common::Synchronization::Thread first(&red), second(&round);
+        upward.Run();
+        first.Join();
+        second.Join();
+    }
+    EXPECT_EQ(red.mismatches, 0);
+    EXPECT_EQ(round.mismatches, 0);
+    EXPECT_EQ(upward.mismatches, 0);
 }
 
 }  // namespace

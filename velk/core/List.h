@@ -3,8 +3,10 @@
 // only by the first operation that needs a position, so a list that is never
 // used owns no memory; the sentinel carries a default-constructed element,
 // which is what reading the end position yields (the attribute and argument
-// readers rely on that for absent names).
+// readers rely on that for absent names). Two threads reading a list that was
+// never used may both allocate it: one sentinel is kept, the other freed.
 
+#include <atomic>
 #include <cstddef>
 #include <iterator>
 #include <utility>
@@ -111,8 +113,8 @@ public:
     using const_iterator = ConstListIterator<T>;
     using value_type = T;
 
-    list() : sentinel_(nullptr), allocated_(false) {}
-    list(const list& other) : sentinel_(nullptr), allocated_(false) {
+    list() : sentinel_(nullptr) {}
+    list(const list& other) : sentinel_(nullptr) {
         insertRange(end(), other.begin(), other.end());
     }
     list& operator=(const list& other) {
@@ -123,7 +125,7 @@ public:
     }
     ~list() {
         clear();
-        delete sentinel_;
+        delete sentinel_.load(std::memory_order_relaxed);
     }
 
     iterator begin() { return iterator(head()->next); }
@@ -152,7 +154,7 @@ public:
     // The end position is not an element: erasing it changes nothing.
     iterator erase(iterator position) {
         ListNode<T>* node = position.node();
-        if (node == sentinel_) return position;
+        if (node == sentinel_.load(std::memory_order_relaxed)) return position;
         ListNode<T>* next = node->next;
         node->prev->next = next;
         next->prev = node->prev;
@@ -161,22 +163,24 @@ public:
     }
 
     void clear() {
-        if (!allocated_) return;
-        ListNode<T>* node = sentinel_->next;
-        while (node != sentinel_) {
+        ListNode<T>* sentinel = sentinel_.load(std::memory_order_acquire);
+        if (sentinel == nullptr) return;
+        ListNode<T>* node = sentinel->next;
+        while (node != sentinel) {
             ListNode<T>* next = node->next;
             delete node;
             node = next;
         }
-        sentinel_->next = sentinel_;
-        sentinel_->prev = sentinel_;
+        sentinel->next = sentinel;
+        sentinel->prev = sentinel;
     }
 
     // Counted by walking the ring.
     std::size_t size() const {
-        if (!allocated_) return 0;
+        const ListNode<T>* sentinel = sentinel_.load(std::memory_order_acquire);
+        if (sentinel == nullptr) return 0;
         std::size_t count = 0;
-        for (const ListNode<T>* node = sentinel_->next; node != sentinel_; node = node->next) ++count;
+        for (const ListNode<T>* node = sentinel->next; node != sentinel; node = node->next) ++count;
         return count;
     }
 
@@ -200,17 +204,20 @@ public:
 
 private:
     ListNode<T>* head() const {
-        if (!allocated_) {
-            sentinel_ = new ListNode<T>{nullptr, nullptr, T()};
-            sentinel_->next = sentinel_;
-            sentinel_->prev = sentinel_;
-            allocated_ = true;
+        ListNode<T>* sentinel = sentinel_.load(std::memory_order_acquire);
+        if (sentinel != nullptr) return sentinel;
+        ListNode<T>* fresh = new ListNode<T>{nullptr, nullptr, T()};
+        fresh->next = fresh;
+        fresh->prev = fresh;
+        if (sentinel_.compare_exchange_strong(sentinel, fresh, std::memory_order_acq_rel, std::memory_order_acquire)) {
+            return fresh;
         }
-        return sentinel_;
+        delete fresh;
+        return sentinel;
     }
 
-    mutable ListNode<T>* sentinel_;
-    mutable bool allocated_;
+    // Null until the first operation that needs a position.
+    mutable std::atomic<ListNode<T>*> sentinel_;
 };
 
 }  // namespace Common

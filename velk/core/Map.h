@@ -3,11 +3,20 @@
 // order with a one-entry look-up cache (last key, its node or the end). The
 // attribute stores read a name twice in a row (presence, then value); the
 // cache answers the second read without walking the entries.
+//
+// Look-ups may run on several threads at once (finders match attributes
+// without the tree lock), and a look-up writes the cache. The cache is
+// therefore held under a busy flag that is only ever tried: a reader that
+// finds it taken walks the entries and leaves the cache as it is, so no
+// reader waits and none sees another thread's half-written entry. Changes of
+// the entries are the caller's to keep to one thread; they take the flag
+// for as long as the few reads holding it last.
 
 #include "velk/core/Convertible.h"
 #include "velk/core/List.h"
 #include "velk/core/Pair.h"
 
+#include <atomic>
 #include <cstddef>
 
 namespace Common {
@@ -26,13 +35,18 @@ public:
     using iterator = ListIterator<entry_type>;
     using const_iterator = ConstListIterator<entry_type>;
 
-    map() : entries_(), cacheValid_(false), cachedKey_(), cachedNode_(nullptr) {}
+    map() : entries_(), cacheBusy_(), cacheValid_(false), cachedKey_(), cachedNode_(nullptr) {}
     map(const map& other)
-        : Convertible(other), entries_(other.entries_), cacheValid_(false), cachedKey_(), cachedNode_(nullptr) {}
+        : Convertible(other),
+          entries_(other.entries_),
+          cacheBusy_(),
+          cacheValid_(false),
+          cachedKey_(),
+          cachedNode_(nullptr) {}
     map& operator=(const map& other) {
         if (this == &other) return *this;
         entries_ = other.entries_;
-        cacheValid_ = false;
+        invalidateCache();
         return *this;
     }
     ~map() override = default;
@@ -98,7 +112,7 @@ public:
     // answers a freed node.
     void clear() {
         entries_.clear();
-        cacheValid_ = false;
+        invalidateCache();
     }
 
 private:
@@ -111,20 +125,46 @@ private:
 
     ListNode<entry_type>* locate(const K& key) const {
         ListNode<entry_type>* end = endNode();
-        if (cacheValid_ && sameKey(cachedKey_, key)) return cachedNode_;
+        if (!cacheBusy_.test_and_set(std::memory_order_acquire)) {
+            ListNode<entry_type>* cached = cacheValid_ && sameKey(cachedKey_, key) ? cachedNode_ : nullptr;
+            cacheBusy_.clear(std::memory_order_release);
+            if (cached != nullptr) return cached;
+        }
         for (ListNode<entry_type>* node = end->next; node != end; node = node->next) {
             if (sameKey(node->value.first, key)) return node;
         }
         return end;
     }
 
+    // A look-up remembers its answer only when no other thread is at the cache.
     ListNode<entry_type>* remember(const K& key) const {
         ListNode<entry_type>* found = locate(key);
-        setCache(key, found);
+        if (!cacheBusy_.test_and_set(std::memory_order_acquire)) {
+            storeCache(key, found);
+            cacheBusy_.clear(std::memory_order_release);
+        }
         return found;
     }
 
-    void setCache(const K& key, ListNode<entry_type>* node) const {
+    // After a change of the entries the cache must be right: wait out a reader.
+    void setCache(const K& key, ListNode<entry_type>* node) {
+        takeCache();
+        storeCache(key, node);
+        cacheBusy_.clear(std::memory_order_release);
+    }
+
+    void invalidateCache() {
+        takeCache();
+        cacheValid_ = false;
+        cacheBusy_.clear(std::memory_order_release);
+    }
+
+    void takeCache() {
+        while (cacheBusy_.test_and_set(std::memory_order_acquire)) {
+        }
+    }
+
+    void storeCache(const K& key, ListNode<entry_type>* node) const {
         cachedKey_ = key;
         cachedNode_ = node;
         cacheValid_ = true;
@@ -144,6 +184,8 @@ private:
     }
 
     list<entry_type> entries_;
+    // Set while one thread reads or writes the three cache fields below.
+    mutable std::atomic_flag cacheBusy_;
     mutable bool cacheValid_;
     mutable K cachedKey_;
     mutable ListNode<entry_type>* cachedNode_;
