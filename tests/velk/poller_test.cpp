@@ -40,6 +40,18 @@ public:
     std::vector<std::string> records;
 };
 
+// Ends its own subscription from inside its first event.
+class Leaver : public Recorder {
+public:
+    void AddEvent(Core::AttributeSource& event) override {
+        Recorder::AddEvent(event);
+        if (source != nullptr) source->Unsubscribe(watched, *self);
+    }
+    EventSourceVelkModTreeDelta* source = nullptr;
+    DevicePtr watched;
+    const Common::shared_ptr<Core::EventSubscriber>* self = nullptr;
+};
+
 Common::map<std::string, Core::AttributeValue> Interval(const std::string& milliseconds) {
     Common::map<std::string, Core::AttributeValue> attributes;
     attributes.insert(Attribute(ATTR_NAME_POLL_INTERVAL_DELAY, milliseconds));
@@ -157,16 +169,6 @@ TEST_F(Poller, ABackToBackPollerLetsSubscriptionChangesInBetweenTwoPasses) {
 }
 
 TEST_F(Poller, ASubscriberMayLeaveFromInsideItsEvent) {
-    class Leaver : public Recorder {
-    public:
-        void AddEvent(Core::AttributeSource& event) override {
-            Recorder::AddEvent(event);
-            source->Unsubscribe(watched, *self);
-        }
-        EventSourceVelkModTreeDelta* source = nullptr;
-        DevicePtr watched;
-        const Common::shared_ptr<Core::EventSubscriber>* self = nullptr;
-    };
     EventSourceVelkModTreeDelta source;
     Leaver* leaver = new Leaver();
     Common::shared_ptr<Core::EventSubscriber> leaving(leaver);
@@ -186,6 +188,89 @@ TEST_F(Poller, ASubscriberMayLeaveFromInsideItsEvent) {
 
     EXPECT_EQ(leaver->records, std::vector<std::string>{"NEW_DEVICE MR:0,N:0"});
     EXPECT_EQ(staying->records, (std::vector<std::string>{"NEW_DEVICE MR:0,N:0", "NEW_DEVICE MR:0,N:1"}));
+}
+
+// The last subscriber leaving from inside its event stops the poller on the
+// poller's own thread: the poller must not wait for itself, and the source
+// must stay usable and destructible afterwards.
+TEST_F(Poller, TheLastSubscriberMayLeaveFromInsideItsEvent) {
+    // On the heap: a source whose poller hangs is abandoned, not destroyed.
+    auto* source = new EventSourceVelkModTreeDelta();
+    Leaver* leaver = new Leaver();
+    Common::shared_ptr<Core::EventSubscriber> leaving(leaver);
+    leaver->source = source;
+    leaver->watched = root;
+    leaver->self = &leaving;
+    auto interval = Interval("1000");
+    source->Subscribe(interval, root, leaving, flag);
+    devices().store(1);
+    leaver->WaitFor(1);
+
+    // What follows runs on its own thread so that a hang fails the test.
+    class Afterwards : public Common::Synchronization::Threadable {
+    public:
+        void Run() override {
+            auto interval = Interval("1000");
+            source->Subscribe(interval, root, staying, flag);
+            staying->WaitFor(1);
+            source->Unsubscribe(root, staying);
+            accepts = source->AcceptsDevice(root);
+            done = true;
+        }
+        EventSourceVelkModTreeDelta* source = nullptr;
+        DevicePtr root;
+        Common::shared_ptr<bool> flag;
+        Common::shared_ptr<Recorder> staying{new Recorder()};
+        std::atomic<bool> accepts{true};
+        std::atomic<bool> done{false};
+    };
+    Afterwards afterwards;
+    afterwards.source = source;
+    afterwards.root = root;
+    afterwards.flag = flag;
+    Common::Synchronization::Thread thread(&afterwards);
+    for (int waited = 0; !afterwards.done && waited < 600; ++waited) Sleep(100);
+    if (!afterwards.done) {
+        thread.Close();
+        FAIL() << "subscribing after the last subscriber left from inside its event hangs";
+    }
+    thread.Join();
+    EXPECT_FALSE(afterwards.accepts);
+    EXPECT_EQ(afterwards.staying->records, std::vector<std::string>{"NEW_DEVICE MR:0,N:0"}) << "a poller of its own";
+    EXPECT_EQ(leaver->records, std::vector<std::string>{"NEW_DEVICE MR:0,N:0"}) << "its poller made no further pass";
+    delete source;
+}
+
+TEST_F(Poller, ASourceDestroyedRightAfterItsLastSubscriberLeftFromInsideJoinsThePoller) {
+    auto* source = new EventSourceVelkModTreeDelta();
+    Leaver* leaver = new Leaver();
+    Common::shared_ptr<Core::EventSubscriber> leaving(leaver);
+    leaver->source = source;
+    leaver->watched = root;
+    leaver->self = &leaving;
+    auto interval = Interval("1000");
+    source->Subscribe(interval, root, leaving, flag);
+    devices().store(1);
+    leaver->WaitFor(1);
+
+    class Destroyer : public Common::Synchronization::Threadable {
+    public:
+        void Run() override {
+            delete source;
+            done = true;
+        }
+        EventSourceVelkModTreeDelta* source = nullptr;
+        std::atomic<bool> done{false};
+    };
+    Destroyer destroyer;
+    destroyer.source = source;
+    Common::Synchronization::Thread thread(&destroyer);
+    for (int waited = 0; !destroyer.done && waited < 600; ++waited) Sleep(100);
+    if (!destroyer.done) {
+        thread.Close();
+        FAIL() << "destroying the source hangs";
+    }
+    thread.Join();
 }
 
 TEST_F(Poller, ASubscriptionWithoutDeviceOrSubscriberIsIgnored) {

@@ -1,5 +1,6 @@
 #include "velk/core/EventSourceVelkModTreeDelta.h"
 
+#include "platform/thread.h"
 #include "velk/core/AttributeConstants.h"
 #include "velk/core/Conversions.h"
 #include "velk/schema/ModRoot.h"
@@ -14,8 +15,22 @@ EventSourceVelkModTreeDelta::~EventSourceVelkModTreeDelta() {
         watches = watches_;
         watches_.clear();
         for (auto it = watches.begin(); it != watches.end(); ++it) it->running->store(false);
+        watches.insertRange(watches.end(), retired_.begin(), retired_.end());
+        retired_.clear();
     }
     for (auto it = watches.begin(); it != watches.end(); ++it) Stop(*it);
+}
+
+void EventSourceVelkModTreeDelta::JoinRetired() {
+    const unsigned int self = GetCurrentThreadId();
+    for (auto it = retired_.begin(); it != retired_.end();) {
+        if (it->thread->GetThreadId() == self) {
+            ++it;
+            continue;
+        }
+        Stop(*it);
+        it = retired_.erase(it);
+    }
 }
 
 void EventSourceVelkModTreeDelta::Stop(WatchEntry& entry) {
@@ -28,6 +43,7 @@ void EventSourceVelkModTreeDelta::Stop(WatchEntry& entry) {
 
 bool EventSourceVelkModTreeDelta::AcceptsDevice(Common::shared_ptr<Core::Device> device) {
     EventPollerThread::ClientLock lock;
+    JoinRetired();
     return dynamic_cast<Schema::ModRoot*>(device.get()) != nullptr;
 }
 
@@ -36,6 +52,7 @@ void EventSourceVelkModTreeDelta::Subscribe(Common::map<std::string, Core::Attri
                                             Common::shared_ptr<Core::EventSubscriber> subscriber,
                                             Common::shared_ptr<bool> flag) {
     EventPollerThread::ClientLock lock;
+    JoinRetired();
     // Without a device or a subscriber there is nothing to watch or to tell.
     if (!device || !subscriber) return;
 
@@ -67,6 +84,7 @@ void EventSourceVelkModTreeDelta::Unsubscribe(Common::shared_ptr<Core::Device> d
     WatchEntry stopped;
     {
         EventPollerThread::ClientLock lock;
+        JoinRetired();
         if (!device) return;
         auto watch = watches_.begin();
         while (watch != watches_.end() && !watch->device->IsSameDevice(device)) ++watch;
@@ -84,6 +102,11 @@ void EventSourceVelkModTreeDelta::Unsubscribe(Common::shared_ptr<Core::Device> d
         watch->running->store(false);
         stopped = *watch;
         watches_.erase(watch);
+        if (stopped.thread->GetThreadId() == GetCurrentThreadId()) {
+            // Asked from inside the poller's own pass.
+            retired_.push_back(stopped);
+            return;
+        }
     }
     // Joined outside the poller lock: the poller takes that lock for each pass.
     Stop(stopped);
