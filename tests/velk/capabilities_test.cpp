@@ -10,8 +10,8 @@ namespace {
 using CapabilityPtr = Common::shared_ptr<Core::Capability>;
 
 CapabilityPtr Class(const std::string& attribute) {
-    return CapabilityPtr(new CapabilityClass(attribute, "ATTR_VALUE_INSTANCE_TYPE_STRING",
-                                             "ATTR_VALUE_CARDINALITY_SINGLE", "ATTR_VALUE_ACTION_ABSOLUTE", ""));
+    return CapabilityPtr(new CapabilityClass(attribute, ATTR_VALUE_INSTANCE_TYPE_STRING, ATTR_VALUE_CARDINALITY_SINGLE,
+                                             ATTR_VALUE_ACTION_ABSOLUTE, ""));
 }
 
 CapabilityPtr Instance(const std::string& value, bool isDefault, bool isCurrent) {
@@ -32,7 +32,7 @@ TEST(Capabilities, NodesCarryTheirKindAndConstructionAttributes) {
     CapabilityPtr settable = Class("ATTR_NAME_MODE");
     EXPECT_EQ(settable->GetName(), ATTR_NAME_CAPABILITY_CLASS);
     EXPECT_EQ(settable->GetAttributeText(ATTR_NAME_ATTRIBUTE_NAME), "ATTR_NAME_MODE");
-    EXPECT_EQ(settable->GetAttributeText(ATTR_NAME_CARDINALITY), "ATTR_VALUE_CARDINALITY_SINGLE");
+    EXPECT_EQ(settable->GetAttributeText(ATTR_NAME_CARDINALITY), ATTR_VALUE_CARDINALITY_SINGLE);
     EXPECT_TRUE(settable->HasAttribute(ATTR_NAME_INSTANCE_RANGE)) << "empty arguments are stored too";
 
     CapabilityPtr plain = Instance("A", false, false);

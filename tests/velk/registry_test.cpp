@@ -117,15 +117,17 @@ TEST(OperationRegistration, RegistersOncePerProcessWithItsStatusRules) {
     const std::size_t rules = SCSIStatus::StatusRules().size();
     const std::size_t creators = Registry::GetCreatorCount();
     Operations::RegisterOperations();
+    EXPECT_EQ(Registry::GetCreatorCount(), creators);
     EXPECT_EQ(SCSIStatus::StatusRules().size(), rules);
     EXPECT_EQ(countRule(0x24, ATTR_VALUE_STATUS_INVALID_FIELD_IN_CDB), 1);
     EXPECT_EQ(countRule(0x26, ATTR_VALUE_STATUS_INVALID_FIELD_IN_PARAMETER_LIST), 1);
 
     Operations::RegisterFlashOperations();
+    const std::size_t flashCreators = Registry::GetCreatorCount();
     Operations::RegisterFlashOperations();
     EXPECT_FALSE(Operations::RegisterFlashStatusRule());
     EXPECT_EQ(countRule(0x2C, ATTR_VALUE_STATUS_DEVICE_FLASH_ERROR), 1);
-    EXPECT_GE(Registry::GetCreatorCount(), creators);
+    EXPECT_EQ(Registry::GetCreatorCount(), flashCreators);
 
     // The registry rows exist for the seventeen types, in the list's order.
     int previous = -1;

@@ -22,8 +22,8 @@ public:
     Common::shared_ptr<Core::Capability> GetCapability(DevicePtr) override {
         Common::shared_ptr<Core::Capability> root(new Core::Capability());
         Common::shared_ptr<Core::Capability> mode(new CapabilityClass(
-            "ATTR_NAME_MODE", "ATTR_VALUE_INSTANCE_TYPE_STRING", "ATTR_VALUE_CARDINALITY_SINGLE",
-            "ATTR_VALUE_ACTION_ABSOLUTE", "ATTR_VALUE_INSTANCE_RANGE_CLOSED"));
+            "ATTR_NAME_MODE", ATTR_VALUE_INSTANCE_TYPE_STRING, ATTR_VALUE_CARDINALITY_SINGLE, ATTR_VALUE_ACTION_ABSOLUTE,
+            ATTR_VALUE_INSTANCE_RANGE_CLOSED));
         mode->AddCapability(Common::shared_ptr<Core::Capability>(new CapabilityInstance("A", true, false)));
         root->AddCapability(mode);
         return root;
