@@ -180,6 +180,11 @@ uint32_t stringToUnsigned(const std::string& text)
     return readNumber<uint32_t>(text, false);
 }
 
+double stringToDouble(const std::string& text)
+{
+    return readNumber<double>(text, false);
+}
+
 std::string intToString(int32_t value) { return writeNumber(value); }
 std::string uintToString(uint32_t value) { return writeNumber(value); }
 std::string uint64ToString(uint64_t value) { return writeNumber(value); }

@@ -41,6 +41,9 @@ std::string joinWithBackslash(const std::vector<std::string>& parts);
 // hexadecimal, any other base decimal. 0 when nothing is read or it does not fit.
 int32_t stringToInt(const std::string& text, int base);
 uint32_t stringToUnsigned(const std::string& text);
+// Reads a decimal floating-point number the same way; 0 when nothing is read
+// or it does not fit.
+double stringToDouble(const std::string& text);
 
 std::string intToString(int32_t value);
 std::string uintToString(uint32_t value);

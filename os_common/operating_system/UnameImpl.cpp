@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/sockets.h"
 #include "platform/system_info.h"
 
 namespace {
@@ -26,8 +27,8 @@ std::string formatted(const char* format, unsigned first, unsigned second)
     return buffer;
 }
 
-// Longest host name the name lookup accepts (a 128-byte buffer).
-constexpr size_t kHostNameBuffer = 128;
+// The host name is taken into a buffer of this many bytes.
+constexpr int kHostNameBuffer = 128;
 
 } // namespace
 
@@ -53,15 +54,22 @@ bool UnameImpl::uname(UnameRecord* record)
         return false;
     }
 
-    const std::string host = plat::hostName();
-    if (host.empty() || host.size() >= kHostNameBuffer) {
+    // The node is the resolved host's official name; every start of the
+    // sockets layer is matched by one stop.
+    WSADATA sockets{};
+    if (WSAStartup(MAKEWORD(2, 2), &sockets) != 0) {
         return false;
     }
-    std::string fullyQualified;
-    if (!plat::resolveHostName(host, &fullyQualified)) {
+    char host[kHostNameBuffer] = {};
+    const bool named = plat::gethostname(host, kHostNameBuffer) == 0;
+    const plat::HostEntry* resolved = named ? plat::gethostbyname(host) : nullptr;
+    if (resolved == nullptr) {
+        WSACleanup();
         return false;
     }
-    return writeField(record->nodename, fullyQualified);
+    const bool nodeWritten = writeField(record->nodename, resolved->h_name);
+    const bool stopped = WSACleanup() == 0;
+    return nodeWritten && stopped;
 }
 
 UnameImpl& globalUnameImpl()

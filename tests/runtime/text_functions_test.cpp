@@ -173,6 +173,29 @@ TEST(TextNumbers, StringToUnsignedIsDecimalAndZeroOnFailure)
     EXPECT_EQ(stringToUnsigned(""), 0u);
 }
 
+TEST(TextNumbers, StringToDoubleReadsLeadingNumberOrGivesZero)
+{
+    const struct {
+        const char* text;
+        double expected;
+    } cases[] = {
+        {"2.5", 2.5},
+        {"  -0.125", -0.125},
+        {"+3", 3.0},
+        {"1e3", 1000.0},
+        {"7.5 volts", 7.5},
+        {".5", 0.5},
+        {"12,5", 12.0},
+        {"volts", 0.0},
+        {"", 0.0},
+        {"1e999", 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_DOUBLE_EQ(stringToDouble(c.text), c.expected);
+    }
+}
+
 TEST(TextNumbers, NumberToTextIsPlainDecimal)
 {
     EXPECT_EQ(intToString(0), "0");

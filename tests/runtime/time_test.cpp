@@ -8,6 +8,7 @@
 #include "os_common/operating_system/UnameImpl.h"
 #include "os_common/timing/CommonTime.h"
 #include "os_common/timing/TimeInterface.h"
+#include "platform/sockets.h"
 #include "platform/system_info.h"
 #include "platform/testing.h"
 #include "sim/machine.h"
@@ -232,6 +233,29 @@ TEST(KernelInfoTest, NodeNameFailuresLeaveTheOtherTextsFilled)
         EXPECT_FALSE(info.getArchitecture().empty());
     }
     plat::test::resetMachine();
+}
+
+TEST(KernelInfoTest, UnameLooksTheNodeUpThroughTheSocketsLayerAndStopsIt)
+{
+    auto unresolvable = sim::Machine::makeDefault();
+    unresolvable->fullyQualifiedName = "";
+    sim::setCurrentMachine(std::move(unresolvable));
+    EXPECT_EQ(WSACleanup(), SOCKET_ERROR) << "the layer starts stopped";
+    UnameRecord record{};
+    EXPECT_FALSE(globalUnameImpl().uname(&record));
+    EXPECT_EQ(WSAGetLastError(), WSAHOST_NOT_FOUND) << "the name was resolved by the sockets layer";
+    EXPECT_EQ(WSACleanup(), SOCKET_ERROR) << "and the layer stopped after the failed resolution";
+
+    plat::test::resetMachine();
+    ASSERT_TRUE(globalUnameImpl().uname(&record));
+    EXPECT_EQ(WSACleanup(), SOCKET_ERROR) << "stopped after a successful look-up";
+
+    // A caller's own start of the layer outlives the look-up.
+    WSADATA data{};
+    ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);
+    ASSERT_TRUE(globalUnameImpl().uname(&record));
+    EXPECT_EQ(WSACleanup(), 0);
+    EXPECT_EQ(WSACleanup(), SOCKET_ERROR);
 }
 
 } // namespace
