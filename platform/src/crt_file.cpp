@@ -8,6 +8,7 @@
 #include "platform/file.h"
 #include "platform/thread.h"
 #include "scheduler.h"
+#include "share_modes.h"
 #include "text.h"
 
 namespace {
@@ -46,6 +47,9 @@ FILE* openStream(const plat::detail::MappedPath& mapped, std::u16string_view mod
         errno = EINVAL;
         return nullptr;
     }
+    if (mapped.device == u"NUL") {
+        return ::fopen("/dev/null", hostModeText.c_str());
+    }
     if (mapped.error != ERROR_SUCCESS) {
         errno = errnoFor(mapped);
         return nullptr;
@@ -53,6 +57,16 @@ FILE* openStream(const plat::detail::MappedPath& mapped, std::u16string_view mod
     struct stat st;
     if (mapped.exists && ::stat(mapped.host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         errno = EACCES;  // a folder is not a file stream
+        return nullptr;
+    }
+    // The run-time library shares reading and writing: an open that denies
+    // either keeps the stream out. The stream itself holds no entry.
+    const bool update = hostModeText.find('+') != std::string::npos;
+    const DWORD access = hostModeText[0] == 'r' ? (update ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ)
+                                                : (update ? GENERIC_READ | GENERIC_WRITE : GENERIC_WRITE);
+    auto shareLock = plat::detail::lockShareModes();
+    if (!plat::detail::shareAllows(mapped.host, access, FILE_SHARE_READ | FILE_SHARE_WRITE)) {
+        errno = EACCES;
         return nullptr;
     }
     return ::fopen(mapped.host.c_str(), hostModeText.c_str());

@@ -11,6 +11,7 @@
 #include "file_objects.h"
 #include "path_mapping.h"
 #include "platform/error.h"
+#include "share_modes.h"
 #include "platform/thread.h"
 #include "sim/device_control.h"
 #include "text.h"
@@ -120,9 +121,45 @@ bool isDirectory(const std::string& host) {
     return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// A file open through CreateFileW, holding its share-mode entry.
+struct SharedFileObject : FileObject {
+    SharedFileObject(int fd, std::string host) : FileObject(fd, false, std::move(host)) {}
+    ~SharedFileObject() override {
+        if (registered) {
+            plat::detail::unregisterOpen(this, key);
+        }
+    }
+    plat::detail::FileKey key;
+    bool registered = false;
+};
+
+// "NUL" in any folder: the null device, which reads nothing and takes every write.
+HANDLE openNullDevice(DWORD access) {
+    const bool write = (access & (GENERIC_WRITE | GENERIC_ALL)) != 0;
+    const int fd = ::open("/dev/null", (write ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0) {
+        SetLastError(plat::detail::errorFromErrno(errno));
+        return INVALID_HANDLE_VALUE;
+    }
+    Scheduler& s = Scheduler::instance();
+    Scheduler::Lock lock(s.mutex());
+    return s.addHandle(new FileObject(fd, false, "/dev/null"));
+}
+
+// Whether every open of host shares the access asked; sets
+// ERROR_SHARING_VIOLATION when one does not.
+bool shareAllowsNow(const std::string& host, DWORD access, DWORD share) {
+    auto lock = plat::detail::lockShareModes();
+    if (plat::detail::shareAllows(host, access, share)) {
+        return true;
+    }
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return false;
+}
+
 } // namespace
 
-HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD flags,
+HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD flags,
                    HANDLE) {
     noteCall(__func__);
     if (!plat::mayPerformIo()) {
@@ -135,6 +172,9 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWO
     MappedPath mapped = plat::detail::mapPath(path);
     if (mapped.objectName) {
         return openDeviceObject(mapped.object);
+    }
+    if (mapped.device == u"NUL") {
+        return openNullDevice(access);
     }
     if (mapped.error != ERROR_SUCCESS) {
         SetLastError(mapped.error);
@@ -198,14 +238,23 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWO
         SetLastError(ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
+    // Checked before the open, which may cut the file; held until it is registered.
+    auto shareLock = plat::detail::lockShareModes();
+    if (!plat::detail::shareAllows(mapped.host, access, share)) {
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return INVALID_HANDLE_VALUE;
+    }
     const int fd = ::open(mapped.host.c_str(), oflags, 0666);
     if (fd < 0) {
         SetLastError(plat::detail::errorFromErrno(errno));
         return INVALID_HANDLE_VALUE;
     }
+    auto* object = new SharedFileObject(fd, mapped.host);
+    object->registered = plat::detail::registerOpen(object, fd, access, share, &object->key);
+    shareLock.unlock();
     Scheduler& s = Scheduler::instance();
     Scheduler::Lock lock(s.mutex());
-    HANDLE handle = s.addHandle(new FileObject(fd, false, mapped.host));
+    HANDLE handle = s.addHandle(object);
     // Like Windows: success, but say that an existing file was opened or replaced.
     SetLastError(mapped.exists && (disposition == OPEN_ALWAYS || disposition == CREATE_ALWAYS)
                      ? ERROR_ALREADY_EXISTS
@@ -403,6 +452,9 @@ BOOL DeleteFileW(LPCWSTR path) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
+    if (!shareAllowsNow(mapped.host, GENERIC_ALL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)) {
+        return FALSE;
+    }
     if (::unlink(mapped.host.c_str()) != 0) {
         SetLastError(plat::detail::errorFromErrno(errno));
         return FALSE;
@@ -426,6 +478,10 @@ BOOL CopyFileW(LPCWSTR existing, LPCWSTR target, BOOL failIfExists) {
     }
     if (to.exists && failIfExists) {
         SetLastError(ERROR_FILE_EXISTS);
+        return FALSE;
+    }
+    if (!shareAllowsNow(from.host, GENERIC_READ, FILE_SHARE_READ) ||
+        !shareAllowsNow(to.host, GENERIC_WRITE, 0)) {
         return FALSE;
     }
     if (!parentExists(to.host)) {
@@ -453,6 +509,9 @@ BOOL MoveFileW(LPCWSTR existing, LPCWSTR target) {
     }
     if (!from.exists) {
         SetLastError(missingError(from));
+        return FALSE;
+    }
+    if (!shareAllowsNow(from.host, GENERIC_ALL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)) {
         return FALSE;
     }
     // Renaming to the same file in another case is allowed.

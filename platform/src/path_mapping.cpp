@@ -22,6 +22,30 @@ bool startsWithObjectPrefix(std::u16string_view p) {
 
 bool isLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
 
+bool hasInvalidCharacter(std::u16string_view name) {
+    for (char16_t c : name) {
+        if (c < 0x20 || c == u'*' || c == u'?' || c == u'"' || c == u'<' || c == u'>' || c == u'|') {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The reserved device name an element stands for (upper-cased), or "".
+// The extension and spaces before it do not matter: "nul.txt" is NUL.
+std::u16string reservedDevice(std::u16string_view name) {
+    std::u16string stem = upper(name.substr(0, name.find(u'.')));
+    stem.erase(stem.find_last_not_of(u' ') + 1);
+    if (stem == u"CON" || stem == u"PRN" || stem == u"AUX" || stem == u"NUL") {
+        return stem;
+    }
+    if (stem.size() == 4 && (stem.starts_with(u"COM") || stem.starts_with(u"LPT")) && stem[3] >= u'1' &&
+        stem[3] <= u'9') {
+        return stem;
+    }
+    return {};
+}
+
 // Finds the entry of folder whose name equals name ignoring case.
 bool findIgnoringCase(const std::string& folder, const std::string& name, std::string* actual) {
     struct stat st;
@@ -109,6 +133,10 @@ MappedPath normalise(std::u16string_view input) {
         }
         std::u16string part = rest.substr(start, end - start);
         start = end + 1;
+        if (end == rest.size() && part != u"." && part != u"..") {
+            // Windows drops the trailing dots and spaces of the last element.
+            part.erase(part.find_last_not_of(u". ") + 1);
+        }
         if (part.empty() || part == u".") {
             continue;
         }
@@ -155,7 +183,18 @@ MappedPath mapPath(std::u16string_view input) {
         if (end == std::u16string::npos) {
             end = out.windows.size();
         }
-        const std::string name = utf16ToUtf8(out.windows.substr(start, end - start));
+        const std::u16string_view element = std::u16string_view(out.windows).substr(start, end - start);
+        if (hasInvalidCharacter(element)) {
+            out.error = ERROR_INVALID_NAME;
+            return out;
+        }
+        if (std::u16string device = reservedDevice(element); !device.empty()) {
+            const bool last = end == out.windows.size();
+            out.error = last ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+            out.device = last ? std::move(device) : std::u16string();
+            return out;
+        }
+        const std::string name = utf16ToUtf8(element);
         std::string actual;
         if (existing && findIgnoringCase(host, name, &actual)) {
             host += "/" + actual;

@@ -211,4 +211,121 @@ TEST_F(FilePaths, SystemFoldersComeFromTheMachine) {
     EXPECT_EQ(GetFileAttributesA("C:\\WINDOWS\\TEMP\\NARROW.TXT"), FILE_ATTRIBUTE_ARCHIVE);
 }
 
+std::string narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
+
+TEST_F(FilePaths, NamesFollowWindowsRules) {
+    // Trailing dots and spaces of the last element are dropped.
+    HANDLE f = CreateFileW(u"C:\\Report. . ", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    CloseHandle(f);
+    EXPECT_EQ(list(u"C:\\R*"), (std::vector<std::u16string>{u"Report"}));
+    EXPECT_EQ(read(u"C:\\report..."), "");
+
+    struct Case {
+        std::u16string path;
+        DWORD error;  // ERROR_SUCCESS: an ordinary file
+    };
+    const Case cases[] = {
+        {u"C:\\a*b", ERROR_INVALID_NAME},    {u"C:\\a?b", ERROR_INVALID_NAME},
+        {u"C:\\a\"b", ERROR_INVALID_NAME},   {u"C:\\a<b", ERROR_INVALID_NAME},
+        {u"C:\\a>b", ERROR_INVALID_NAME},    {u"C:\\a|b", ERROR_INVALID_NAME},
+        {u"C:\\a\x01b", ERROR_INVALID_NAME}, {u"C:\\a\tb\\c", ERROR_INVALID_NAME},
+        {u"C:\\Windows\\con", ERROR_FILE_NOT_FOUND}, {u"C:\\PRN.txt", ERROR_FILE_NOT_FOUND},
+        {u"C:\\aux .log", ERROR_FILE_NOT_FOUND},   {u"C:\\com1", ERROR_FILE_NOT_FOUND},
+        {u"C:\\LpT9.x.y", ERROR_FILE_NOT_FOUND},   {u"C:\\nul\\x.txt", ERROR_PATH_NOT_FOUND},
+        {u"C:\\com0", ERROR_SUCCESS},              {u"C:\\LPT10", ERROR_SUCCESS},
+        {u"C:\\nul2.txt", ERROR_SUCCESS},          {u"C:\\console", ERROR_SUCCESS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(narrow(c.path));
+        SetLastError(0);
+        HANDLE h = CreateFileW(c.path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        EXPECT_EQ(h != INVALID_HANDLE_VALUE, c.error == ERROR_SUCCESS);
+        if (h != INVALID_HANDLE_VALUE) {
+            CloseHandle(h);
+            EXPECT_TRUE(DeleteFileW(c.path.c_str()));
+            continue;
+        }
+        EXPECT_EQ(GetLastError(), c.error);
+        EXPECT_EQ(plat::toHostPath(c.path), "");
+        EXPECT_FALSE(DeleteFileW(c.path.c_str()));
+    }
+    EXPECT_EQ(list(u"C:\\*"), (std::vector<std::u16string>{u".", u"..", u"Report", u"Windows"}));
+}
+
+TEST_F(FilePaths, NulIsTheNullDeviceInAnyFolder) {
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\dir", nullptr));
+    HANDLE nul = CreateFileW(u"C:\\dir\\Nul.txt", GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(nul, INVALID_HANDLE_VALUE);
+    DWORD n = 0;
+    EXPECT_TRUE(WriteFile(nul, "dropped", 7, &n, nullptr));
+    EXPECT_EQ(n, 7u);
+    char buffer[8];
+    EXPECT_TRUE(ReadFile(nul, buffer, sizeof buffer, &n, nullptr));
+    EXPECT_EQ(n, 0u);
+    CloseHandle(nul);
+    FILE* stream = _wfopen(u"C:\\nowhere\\NUL", u"w");
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(std::fputs("dropped", stream), 1);
+    std::fclose(stream);
+    EXPECT_EQ(list(u"C:\\dir\\*"), (std::vector<std::u16string>{u".", u".."}));
+    EXPECT_EQ(GetFileAttributesW(u"C:\\dir\\nul"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(FilePaths, ShareModesOfOpenFilesAreHonoured) {
+    write(u"C:\\shared.txt", "kept");
+    constexpr DWORD R = GENERIC_READ, W = GENERIC_WRITE, RW = R | W;
+    constexpr DWORD SR = FILE_SHARE_READ, SW = FILE_SHARE_WRITE, SD = FILE_SHARE_DELETE;
+    struct Case {
+        DWORD access1, share1, access2, share2;
+        bool second;  // the second open is allowed
+    };
+    const Case cases[] = {
+        {R, SR, R, SR, true},
+        {R, SR, W, SR | SW, false},  // the first does not share writing
+        {W, 0, R, SR | SW, false},
+        {RW, SR | SW, RW, SR | SW, true},
+        {R, SR | SW, W, SR, true},
+        {R, SR | SW, W, SW, false},  // the second would not share the first's reading
+        {0, 0, RW, 0, true},         // no data access: no sharing to check
+        {GENERIC_ALL, SR | SW, RW, SR | SW, false},  // the second does not share deleting
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.access1 << "/" << c.share1 << " then " << c.access2 << "/"
+                                        << c.share2);
+        HANDLE first = CreateFileW(u"C:\\shared.txt", c.access1, c.share1, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(first, INVALID_HANDLE_VALUE);
+        SetLastError(0);
+        // A writer cuts the file: a refused one must not.
+        const DWORD disposition = (c.access2 & W) != 0 ? TRUNCATE_EXISTING : OPEN_EXISTING;
+        HANDLE second = CreateFileW(u"c:\\SHARED.TXT", c.access2, c.share2, nullptr, disposition, 0, nullptr);
+        EXPECT_EQ(second != INVALID_HANDLE_VALUE, c.second);
+        if (second != INVALID_HANDLE_VALUE) {
+            CloseHandle(second);
+        } else {
+            EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+        }
+        CloseHandle(first);
+        EXPECT_EQ(read(u"C:\\shared.txt"), c.second && disposition == TRUNCATE_EXISTING ? "" : "kept");
+        write(u"C:\\shared.txt", "kept");
+    }
+
+    // Deleting, renaming and streams against an open that shares reading only.
+    HANDLE reader = CreateFileW(u"C:\\shared.txt", R, SR, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(DeleteFileW(u"C:\\shared.txt"));
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    EXPECT_FALSE(MoveFileW(u"C:\\shared.txt", u"C:\\moved.txt"));
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    EXPECT_FALSE(CopyFileW(u"C:\\Windows\\Temp\\..\\..\\shared.txt", u"C:\\shared.txt", FALSE));
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(_wfopen(u"C:\\shared.txt", u"a"), nullptr);
+    EXPECT_EQ(read(u"C:\\shared.txt"), "kept");
+    CloseHandle(reader);
+    HANDLE deletable = CreateFileW(u"C:\\shared.txt", R, SR | SW | SD, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_TRUE(DeleteFileW(u"C:\\shared.txt"));
+    CloseHandle(deletable);
+}
+
 } // namespace

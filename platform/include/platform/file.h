@@ -5,6 +5,22 @@
 // and a created file keeps the case it was given. A path that leaves the
 // mapped folders fails with ERROR_PATH_NOT_FOUND. Paths beginning "\\.\" or
 // "\\?\" name objects of the simulated machine, never folders.
+//
+// As on Windows, the trailing dots and spaces of a path's last element are
+// dropped, and a name holding * ? " < > | or a control character fails with
+// ERROR_INVALID_NAME. The reserved device names (CON, PRN, AUX, NUL,
+// COM1-COM9, LPT1-LPT9, with or without an extension, any case) are never
+// files on a drive: CreateFileW and _wfopen open NUL, in any folder, as the
+// null device (reads give nothing, writes are dropped); the simulated machine
+// has no console, printer or serial ports, so every other use of a reserved
+// name fails with ERROR_FILE_NOT_FOUND (ERROR_PATH_NOT_FOUND as a folder on
+// the way).
+//
+// Share modes hold between the files open through CreateFileW: an open, a
+// delete or a rename that an open's share mode forbids fails with
+// ERROR_SHARING_VIOLATION (GENERIC_ALL counts as read, write and delete
+// access). _wfopen shares reading and writing and is refused (EACCES) by an
+// open that denies them; its streams hold no share entry of their own.
 #pragma once
 
 #include <cstdio>
