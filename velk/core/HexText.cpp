@@ -1,7 +1,8 @@
 #include "velk/core/HexText.h"
 
+#include "velk/core/FormatNumber.h"
+
 #include <cstdarg>
-#include <cstdio>
 
 namespace Common {
 
@@ -113,11 +114,8 @@ int FormatHexByte(char* buffer, const char* format, ...)
 {
     va_list arguments;
     va_start(arguments, format);
-    int length = std::vsnprintf(buffer, FormatHexByteBufferSize, format, arguments);
+    int length = FormatBounded(buffer, FormatHexByteBufferSize, format, arguments);
     va_end(arguments);
-    if (length < 0 || length >= FormatHexByteBufferSize) {
-        return -1;
-    }
     return length;
 }
 
