@@ -1,0 +1,97 @@
+#include "velk/core/Conversions.h"
+#include "velk/core/DebugLog.h"
+#include "velk/core/HexText.h"
+#include "velk/system/ProtocolDispatcher.h"
+#include "velk/system/RequestBuffer.h"
+#include "velk/system/SCSITransport.h"
+#include "velk/system/TransportTrace.h"
+
+namespace Core::SysMod {
+
+namespace {
+
+constexpr int TraceMask = 0x10;
+constexpr uint8_t BMICCdbLength = 10;
+constexpr uint8_t BMICRead = 0x26;
+constexpr uint8_t BMICWrite = 0x27;
+
+void traceBefore(const Interface::SysMod::Command::BMICRequest& request)
+{
+    if (!Common::IsDebugLogEnabled()) {
+        return;
+    }
+    const std::string length = request.u32LengthOverride != 0
+                                   ? "(Blocks)" + Common::NumberToString(request.u32LengthOverride)
+                                   : Common::NumberToString(request.u32DataLength);
+    Common::DebugLogMasked(TraceMask, "BMIC(%s,%s) Dir:%s,DBS:%s", Common::ByteToHexString(request.bOpcode).c_str(),
+                           Common::DWordToHexString(request.u32Selector).c_str(), DirectionName(request.u32Direction),
+                           length.c_str());
+}
+
+void traceAfter(const Interface::SysMod::Command::BMICRequest& request, bool ok)
+{
+    if (!Common::IsDebugLogEnabled()) {
+        return;
+    }
+    Common::DebugLogMasked(TraceMask, "BMIC(%s) Status:%s", Common::ByteToHexString(request.bOpcode).c_str(),
+                           StatusText(ok));
+}
+
+}  // namespace
+
+void BuildBMICCdb(const Interface::SysMod::Command::BMICRequest& request, uint8_t* cdb)
+{
+    cdb[0] = request.u32Direction == DirectionIn ? BMICRead : BMICWrite;
+    cdb[1] = request.bUnit;
+    PutBigEndian(cdb + 2, request.u32Selector, 4);
+    cdb[6] = request.bOpcode;
+    PutBigEndian(cdb + 7, request.u32LengthOverride != 0 ? request.u32LengthOverride : request.u32DataLength, 2);
+    cdb[9] = request.bIndexHigh;
+}
+
+bool SendBMICRequest(const std::string& address, Interface::SysMod::Command::BMICRequest& request)
+{
+    DeviceAddress fields;
+    ParseDeviceAddress(address, fields);
+    NodeHandle node;
+    OpenNode(fields, false, node);
+    return SendBMICCommand(node, fields, request);
+}
+
+bool SendBMICCommand(const NodeHandle& node, const DeviceAddress& fields,
+                     Interface::SysMod::Command::BMICRequest& request)
+{
+    traceBefore(request);
+    uint8_t cdb[BMICCdbLength];
+    BuildBMICCdb(request, cdb);
+
+    unsigned short protocol = 0;
+    Common::StringToUInt16(protocol, fields[FieldProtocol]);
+    ProtocolCommand command;
+    command.protocol = protocol;
+    command.protocolAddress = fields[FieldProtocolAddress];
+    command.parentProtocolAddress = fields[FieldProtocolAddress];
+    command.kind = "ARRAY_CONTROLLER";
+    command.direction = request.u32Direction;
+    command.cdb = cdb;
+    command.cdbLength = BMICCdbLength;
+    command.data = request.pData;
+    command.dataLength = request.u32DataLength;
+    command.timeout = request.u32Timeout;
+    command.sense = request.pSense;
+    command.senseLength = request.u32SenseLength;
+    command.scsiStatus = request.bScsiStatus;
+    command.commandStatus = &request.wCommandStatus;
+    const bool ok = SendProtocolCommand(node, command);
+    request.u32DataLength = command.dataLength;
+    request.u32SenseLength = command.senseLength;
+    request.bScsiStatus = command.scsiStatus;
+    if (protocol != ProtocolCISS) {
+        request.wCommandStatus = 0;
+    }
+    request.i32LowLevelStatus = static_cast<int32_t>(command.lowLevelStatus);
+    traceAfter(request, ok);
+    return ok;
+}
+
+}  // namespace Core::SysMod

@@ -1,0 +1,41 @@
+#include "velk/system/MiniportRequest.h"
+
+#include "velk/system/DeviceControl.h"
+
+#include "platform/miniport.h"
+
+#include <cstring>
+
+namespace Core::SysMod {
+
+void FillMiniportHeader(RequestBuffer& buffer, const char* signature, uint32_t timeout, uint32_t controlCode)
+{
+    FillMiniportHeader(buffer, signature, timeout, controlCode,
+                       static_cast<uint32_t>(buffer.size() - MiniportHeaderSize));
+}
+
+void FillMiniportHeader(RequestBuffer& buffer, const char* signature, uint32_t timeout, uint32_t controlCode,
+                        uint32_t length)
+{
+    buffer.put32(0, MiniportHeaderSize);
+    std::memset(buffer.data() + 4, 0, 8);
+    buffer.putBytes(4, signature, strnlen(signature, 8));
+    buffer.put32(12, timeout);
+    buffer.put32(16, controlCode);
+    buffer.put32(MiniportReturnCodeOffset, 0);
+    buffer.put32(24, length);
+}
+
+bool SendMiniportRequest(const NodeHandle& node, RequestBuffer& buffer, uint32_t& lowLevelStatus)
+{
+    return SendMiniportRequest(node, buffer, static_cast<uint32_t>(buffer.size()), lowLevelStatus);
+}
+
+bool SendMiniportRequest(const NodeHandle& node, RequestBuffer& buffer, uint32_t inputSize, uint32_t& lowLevelStatus)
+{
+    DWORD returned = 0;
+    return DeviceControl(node.handle, IOCTL_SCSI_MINIPORT, buffer.data(), inputSize, buffer.data(),
+                         static_cast<DWORD>(buffer.size()), &returned, lowLevelStatus, DeviceControlTries);
+}
+
+}  // namespace Core::SysMod

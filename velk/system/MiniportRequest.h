@@ -1,0 +1,31 @@
+#pragma once
+// Requests to a miniport driver (IOCTL_SCSI_MINIPORT): the SRB_IO_CONTROL
+// header at the start of the buffer names the driver by its signature, the
+// payload after it is the driver's own.
+
+#include "velk/system/NodeHandle.h"
+#include "velk/system/RequestBuffer.h"
+
+#include <cstdint>
+
+namespace Core::SysMod {
+
+constexpr std::size_t MiniportHeaderSize = 28;
+constexpr std::size_t MiniportReturnCodeOffset = 20;
+
+// Fills the header: its own length, the signature (at most 8 characters,
+// padded with zero bytes), time-out, control code, a zero return code and
+// the payload length (the buffer's size minus the header).
+void FillMiniportHeader(RequestBuffer& buffer, const char* signature, uint32_t timeout, uint32_t controlCode);
+// The same with a payload length of the driver's own.
+void FillMiniportHeader(RequestBuffer& buffer, const char* signature, uint32_t timeout, uint32_t controlCode,
+                        uint32_t length);
+
+// Sends the whole buffer as input and output of IOCTL_SCSI_MINIPORT through
+// the retrying wrapper.
+bool SendMiniportRequest(const NodeHandle& node, RequestBuffer& buffer, uint32_t& lowLevelStatus);
+// The same with an input shorter than the buffer.
+bool SendMiniportRequest(const NodeHandle& node, RequestBuffer& buffer, uint32_t inputSize,
+                         uint32_t& lowLevelStatus);
+
+}  // namespace Core::SysMod

@@ -1,0 +1,17 @@
+#pragma once
+// What the protocol dispatcher hands to the controller and CSMI paths beside
+// the request: which signature the CSMI probes use, and the low-level status
+// the path leaves.
+
+#include <cstdint>
+
+namespace Core::SysMod {
+
+struct RequestContext {
+    explicit RequestContext(bool vendorSignature) : useVendorSignature(vendorSignature) {}
+
+    bool useVendorSignature;      // CSMI probes: the maker's signature instead of the industry one
+    uint32_t lowLevelStatus = 0;  // see DeviceControl
+};
+
+}  // namespace Core::SysMod

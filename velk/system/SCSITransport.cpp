@@ -1,0 +1,76 @@
+#include "velk/system/SCSITransport.h"
+
+#include "velk/core/Conversions.h"
+#include "velk/core/DebugLog.h"
+#include "velk/core/HexText.h"
+#include "velk/system/ProtocolDispatcher.h"
+#include "velk/system/TransportTrace.h"
+
+namespace Core::SysMod {
+
+namespace {
+
+constexpr int TraceMask = 0x20;
+
+uint16_t protocolOf(const DeviceAddress& fields)
+{
+    unsigned short protocol = 0;
+    Common::StringToUInt16(protocol, fields[FieldProtocol]);
+    return protocol;
+}
+
+}  // namespace
+
+bool SendSCSIRequest(const std::string& address, Interface::SysMod::Command::SCSIRequest& request)
+{
+    DeviceAddress fields;
+    ParseDeviceAddress(address, fields);
+    NodeHandle node;
+    OpenNode(fields, false, node);
+    return SendSCSICommand(node, fields, request);
+}
+
+bool SendSCSICommand(const NodeHandle& node, const DeviceAddress& fields,
+                     Interface::SysMod::Command::SCSIRequest& request)
+{
+    const bool tracing = Common::IsDebugLogEnabled();
+    const std::string cdbText = tracing ? HexBytes(request.pCdb, request.u8CdbLength) : std::string();
+    if (tracing) {
+        Common::DebugLogMasked(TraceMask, "SCSI(%s)", cdbText.c_str());
+    }
+    const uint16_t protocol = protocolOf(fields);
+    Common::DebugLogMasked(TraceMask, "Protocol (%s) Address: %s", ProtocolName(protocol),
+                           fields[FieldProtocolAddress].c_str());
+    if (fields[FieldParentProtocolAddress] != fields[FieldProtocolAddress]) {
+        Common::DebugLogMasked(TraceMask, "Parent Protocol Address: %s", fields[FieldParentProtocolAddress].c_str());
+    }
+
+    request.wCommandStatus = 0;
+    ProtocolCommand command;
+    command.protocol = protocol;
+    command.protocolAddress = fields[FieldProtocolAddress];
+    command.parentProtocolAddress = fields[FieldParentProtocolAddress];
+    command.kind = fields[FieldKind];
+    command.direction = request.u32Direction;
+    command.cdb = request.pCdb;
+    command.cdbLength = request.u8CdbLength;
+    command.data = request.pData;
+    command.dataLength = request.u32DataLength;
+    command.timeout = request.u32Timeout;
+    command.sense = request.pSense;
+    command.senseLength = request.u32SenseLength;
+    command.scsiStatus = request.bScsiStatus;
+    const bool ok = SendProtocolCommand(node, command);
+    request.u32DataLength = command.dataLength;
+    request.u32SenseLength = command.senseLength;
+    request.bScsiStatus = command.scsiStatus;
+    request.i32LowLevelStatus = static_cast<int32_t>(command.lowLevelStatus);
+
+    if (tracing) {
+        Common::DebugLogMasked(TraceMask, "SCSI(%s) Status:%s,bStatus:%u,LLCode:0x%s", cdbText.c_str(), StatusText(ok),
+                               request.bScsiStatus, Common::DWordToHexString(command.lowLevelStatus).c_str());
+    }
+    return ok;
+}
+
+}  // namespace Core::SysMod
