@@ -9,11 +9,12 @@
 //
 // A section reader takes its section's Value and fills the machine:
 //
-//     void readClock(const Value& clock, Machine& machine) {
-//         clock.object([&](Object& o) {
-//             o.field("mode", ...);                        // a scalar into a variable
-//             o.optional("start", [&](const Value& v) {    // anything else
-//                 machine.clock.start = parseStart(v);     // v.fail("...") on a bad text
+//     void readSection(const Value& section, Machine& machine) {
+//         section.object([&](Object& o) {
+//             o.field("name", machine.name);             // a scalar, kept when absent
+//             o.field("count", machine.count, 1, 64);    // an integer within 1..64
+//             o.required("items", [&](const Value& v) {  // anything else; v.fail("why")
+//                 v.array([&](const Value& item) { ... });  // on a value it cannot use
 //             });
 //         });
 //     }
