@@ -2,6 +2,7 @@
 
 #include "velk/system/MiniportRequest.h"
 #include "velk/system/TransportTrace.h"
+#include "velk/system/OpenAddress.h"
 
 #include "platform/types.h"
 
@@ -109,8 +110,8 @@ bool SendAACAPIPassThrough(const NodeHandle& node, AACAPIPassThrough& request)
     const bool hasSense = request.sense != nullptr && request.senseSize != 0;
     const uint32_t senseSize = hasSense ? std::min(request.senseSize, MaxSenseSize) : 0;
     const std::size_t dataOffset = (senseSize + 123) & ~std::size_t{7};
-    const bool reads = request.direction == DirectionIn || request.direction == DirectionOutIn;
-    const bool writes = request.direction == DirectionOut || request.direction == DirectionOutIn;
+    const bool reads = ReadsData(request.direction);
+    const bool writes = WritesData(request.direction);
 
     RequestBuffer buffer(dataOffset + request.dataLength);
     FillMiniportHeader(buffer, Signature, AACAPITimeout, PassThroughControlCode);
@@ -152,9 +153,8 @@ bool SendAACAPIPassThrough(const NodeHandle& node, AACAPIPassThrough& request)
 bool SendAACAPIRequest(const std::string& address, uint8_t parameter)
 {
     DeviceAddress fields;
-    ParseDeviceAddress(address, fields);
     NodeHandle node;
-    OpenNode(fields, false, node);
+    OpenAddress(address, fields, node);
     if (!IsNodeOpen(node)) {
         return false;
     }

@@ -5,6 +5,7 @@
 #include "velk/system/ProtocolDispatcher.h"
 #include "velk/system/SCSITransport.h"
 #include "velk/system/TransportTrace.h"
+#include "velk/system/OpenAddress.h"
 
 #include "platform/ata_pass_through.h"
 
@@ -127,11 +128,8 @@ bool sendOnSCSINode(const NodeHandle& node, const DeviceAddress& fields, ATARequ
 {
     uint8_t cdb[ATACdbSize];
     BuildATAPassThroughCDB(request, cdb, sizeof cdb);
-    ProtocolCommand command;
+    ProtocolCommand command = CommandForAddress(fields);
     command.protocol = ProtocolSCSI;
-    command.protocolAddress = fields[FieldProtocolAddress];
-    command.parentProtocolAddress = fields[FieldParentProtocolAddress];
-    command.kind = fields[FieldKind];
     command.direction = request.u32Direction;
     command.cdb = cdb;
     command.cdbLength = sizeof cdb;
@@ -173,9 +171,7 @@ bool BuildATAPassThroughCDB(const ATARequest& request, uint8_t* cdb, uint32_t si
     const ATATaskFile& previous = request.previousTaskFile;
     const ATATaskFile& current = request.currentTaskFile;
     const uint32_t blocks = request.u32DataLength / BlockSize;
-    const uint8_t protocol = request.u32Direction == DirectionIn                                          ? 4
-                             : request.u32Direction == DirectionOut || request.u32Direction == DirectionOutIn ? 5
-                                                                                                            : 3;
+    const uint8_t protocol = request.u32Direction == DirectionIn ? 4 : WritesData(request.u32Direction) ? 5 : 3;
     cdb[0] = 0x85;
     cdb[1] = static_cast<uint8_t>(protocol * 2 + 1);
     cdb[2] = request.u32Direction == DirectionIn ? 0x2E : 0x26;
@@ -222,7 +218,7 @@ bool SendATAPassThrough(uint32_t& lowLevelStatus, const NodeHandle& node, uint32
     record.AtaFlags = ATA_FLAGS_DRDY_REQUIRED | ATA_FLAGS_48BIT_COMMAND;
     if (direction == DirectionIn) {
         record.AtaFlags |= ATA_FLAGS_DATA_IN;
-    } else if (direction == DirectionOut || direction == DirectionOutIn) {
+    } else if (WritesData(direction)) {
         record.AtaFlags |= ATA_FLAGS_DATA_OUT;
     }
     record.DataTransferLength = dataLength;
@@ -246,9 +242,8 @@ bool SendATAPassThrough(uint32_t& lowLevelStatus, const NodeHandle& node, uint32
 bool SendATARequest(const std::string& address, ATARequest& request)
 {
     DeviceAddress fields;
-    ParseDeviceAddress(address, fields);
     NodeHandle node;
-    OpenNode(fields, false, node);
+    OpenAddress(address, fields, node);
     return SendATACommand(node, fields, request);
 }
 

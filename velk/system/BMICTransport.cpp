@@ -5,6 +5,7 @@
 #include "velk/system/RequestBuffer.h"
 #include "velk/system/SCSITransport.h"
 #include "velk/system/TransportTrace.h"
+#include "velk/system/OpenAddress.h"
 
 namespace Core::SysMod {
 
@@ -52,9 +53,8 @@ void BuildBMICCdb(const Interface::SysMod::Command::BMICRequest& request, uint8_
 bool SendBMICRequest(const std::string& address, Interface::SysMod::Command::BMICRequest& request)
 {
     DeviceAddress fields;
-    ParseDeviceAddress(address, fields);
     NodeHandle node;
-    OpenNode(fields, false, node);
+    OpenAddress(address, fields, node);
     return SendBMICCommand(node, fields, request);
 }
 
@@ -65,8 +65,7 @@ bool SendBMICCommand(const NodeHandle& node, const DeviceAddress& fields,
     uint8_t cdb[BMICCdbLength];
     BuildBMICCdb(request, cdb);
 
-    unsigned short protocol = 0;
-    Common::StringToUInt16(protocol, fields[FieldProtocol]);
+    const uint16_t protocol = ProtocolNumber(fields);
     ProtocolCommand command;
     command.protocol = protocol;
     command.protocolAddress = fields[FieldProtocolAddress];

@@ -1,6 +1,7 @@
 #include "velk/core/DebugLog.h"
 #include "velk/system/DeviceControl.h"
 #include "velk/system/SCSITransport.h"
+#include "velk/system/OpenAddress.h"
 
 #include "platform/bus_rescan.h"
 
@@ -9,9 +10,8 @@ namespace Core::SysMod {
 bool RescanBus(const std::string& address)
 {
     DeviceAddress fields;
-    ParseDeviceAddress(address, fields);
     NodeHandle node;
-    OpenNode(fields, false, node);
+    OpenAddress(address, fields, node);
     return SendRescanBus(node);
 }
 

@@ -29,17 +29,6 @@ constexpr std::size_t DataOffset = 148;
 constexpr std::size_t MaxCdbLength = 16;
 constexpr uint32_t NoDataAreaSize = 8;
 
-uint32_t transferDirection(uint32_t direction)
-{
-    switch (direction) {
-    case DirectionIn: return 1;
-    case DirectionOut:
-    case DirectionOutIn: return 2;
-    case DirectionNone: return 4;
-    default: return 0;
-    }
-}
-
 void traceBefore(const uint8_t* cdb, std::size_t cdbLength, uint32_t direction, uint32_t dataLength,
                  uint32_t senseSize)
 {
@@ -81,10 +70,8 @@ bool SendCISSPassThrough(RequestContext& context, const NodeHandle& node, const 
     buffer.put16(RequestTimeoutOffset, ControllerTimeout);
     buffer[CdbLengthOffset] = static_cast<uint8_t>(cdbBytes);
     buffer.putBytes(CdbOffset, cdb, cdbBytes);
-    buffer.put32(TransferDirectionOffset, transferDirection(direction));
-    const bool writes = direction == DirectionOut || direction == DirectionOutIn;
-    const bool reads = direction == DirectionIn || direction == DirectionOutIn;
-    if (writes && data != nullptr) {
+    buffer.put32(TransferDirectionOffset, DriverDirection(direction, PassThroughDirections));
+    if (WritesData(direction) && data != nullptr) {
         buffer.putBytes(DataOffset, data, dataLength);
     }
 
@@ -98,7 +85,7 @@ bool SendCISSPassThrough(RequestContext& context, const NodeHandle& node, const 
         }
     }
     if (ok) {
-        if (reads && data != nullptr) {
+        if (ReadsData(direction) && data != nullptr) {
             buffer.getBytes(DataOffset, data, dataLength);
         }
         scsiStatus = buffer[ScsiStatusOffset];

@@ -25,17 +25,6 @@ const char* const IndustrySignature = "CSMISAS";
 const char* const AllSignature = "CSMIALL";
 const char* const VendorSignature = "BRLCSMI";
 
-uint32_t sspFlags(uint32_t direction)
-{
-    switch (direction) {
-    case DirectionIn: return 1;
-    case DirectionOut:
-    case DirectionOutIn: return 2;
-    case DirectionNone: return 4;
-    default: return 0;
-    }
-}
-
 // The node reaches a PQI controller, whose devices take their address as
 // the logical unit too.
 bool carriesLogicalUnit(const NodeHandle& node)
@@ -147,11 +136,9 @@ bool SendCSMISSPPassThrough(RequestContext& context, const NodeHandle& node, uin
     }
     buffer[SspCdbLength] = static_cast<uint8_t>(cdbBytes);
     buffer.putBytes(SspCdb, cdb, cdbBytes);
-    buffer.put32(SspFlags, sspFlags(direction));
+    buffer.put32(SspFlags, DriverDirection(direction, PassThroughDirections));
     buffer.put32(SspDataLength, dataLength);
-    const bool writes = direction == DirectionOut || direction == DirectionOutIn;
-    const bool reads = direction == DirectionIn || direction == DirectionOutIn;
-    if (writes && data != nullptr) {
+    if (WritesData(direction) && data != nullptr) {
         buffer.putBytes(SspData, data, dataLength);
     }
 
@@ -161,7 +148,7 @@ bool SendCSMISSPPassThrough(RequestContext& context, const NodeHandle& node, uin
         scsiStatus = buffer[SspScsiStatus];
         if (returnCode == 0) {
             const uint32_t moved = std::min(buffer.get32(SspDataBytes), dataLength);
-            if (reads && data != nullptr) {
+            if (ReadsData(direction) && data != nullptr) {
                 buffer.getBytes(SspData, data, moved);
             }
             dataLength = moved;

@@ -3,6 +3,7 @@
 #include "velk/system/RequestBuffer.h"
 #include "velk/system/SCSITransport.h"
 #include "velk/system/TransportTrace.h"
+#include "velk/system/OpenAddress.h"
 
 #include "platform/types.h"
 
@@ -68,13 +69,10 @@ bool BuildLogicalIOCdb(uint16_t protocol, const std::string& protocolAddress, bo
 bool SendLogicalIORequest(const std::string& address, Interface::SysMod::Command::LogicalIORequest& request)
 {
     DeviceAddress fields;
-    ParseDeviceAddress(address, fields);
     NodeHandle node;
-    OpenNode(fields, false, node);
-    unsigned short protocol = 0;
-    Common::StringToUInt16(protocol, fields[FieldProtocol]);
+    OpenAddress(address, fields, node);
     uint32_t lowLevelStatus = 0;
-    const bool ok = SendLogicalIOCommand(lowLevelStatus, node, protocol, fields[FieldProtocolAddress],
+    const bool ok = SendLogicalIOCommand(lowLevelStatus, node, ProtocolNumber(fields), fields[FieldProtocolAddress],
                                          fields[FieldParentProtocolAddress], request.u32Write != 0,
                                          request.u64FirstBlock, request.pData, request.u32DataLength);
     request.i32LowLevelStatus = static_cast<int32_t>(lowLevelStatus);

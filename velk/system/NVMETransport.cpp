@@ -4,6 +4,7 @@
 #include "velk/system/MiniportRequest.h"
 #include "velk/system/NodeHandle.h"
 #include "velk/system/TransportTrace.h"
+#include "velk/system/OpenAddress.h"
 
 namespace Core::SysMod {
 
@@ -21,37 +22,27 @@ constexpr std::size_t BufferOverhead = 153;
 constexpr uint8_t ReadFill = 0x55;
 
 // The driver's direction: 2 device to host, 1 host to device, 3 both, 0 none.
-uint32_t nvmeDirection(uint32_t direction)
-{
-    switch (direction) {
-    case DirectionIn: return 2;
-    case DirectionOut: return 1;
-    case DirectionOutIn: return 3;
-    default: return 0;
-    }
-}
+constexpr DirectionCodes NvmeDirections = {2, 1, 3, 0, 0};
 
 }  // namespace
 
 bool SendNVMERequest(const std::string& address, Interface::SysMod::Command::NVMERequest& request)
 {
     DeviceAddress fields;
-    ParseDeviceAddress(address, fields);
     NodeHandle node;
-    OpenNode(fields, false, node);
+    OpenAddress(address, fields, node);
     if (!IsNodeOpen(node)) {
         return false;
     }
 
     const uint32_t direction = request.u32Direction;
-    const bool writes = direction == DirectionOut || direction == DirectionOutIn;
-    const bool reads = direction == DirectionIn || direction == DirectionOutIn;
+    const bool writes = WritesData(direction);
     RequestBuffer buffer(BufferOverhead + request.u32DataLength);
     FillMiniportHeader(buffer, "NvmeMini", request.u32Timeout == 0 ? 1 : request.u32Timeout, NvmeControlCode);
     for (std::size_t i = 0; i < 16; ++i) {
         buffer.put32(CommandOffset + 4 * i, request.u32Command[i]);
     }
-    buffer.put32(DirectionOffset, nvmeDirection(direction));
+    buffer.put32(DirectionOffset, DriverDirection(direction, NvmeDirections));
     buffer.put32(QueueIdOffset, request.u32QueueId);
     buffer.put32(DataBufferLengthOffset, writes ? request.u32DataLength : 0);
     buffer.put32(ReturnBufferLengthOffset, direction == DirectionOut ? 0 : static_cast<uint32_t>(buffer.size()));
@@ -65,7 +56,7 @@ bool SendNVMERequest(const std::string& address, Interface::SysMod::Command::NVM
     const bool ok = SendMiniportRequest(node, buffer, lowLevelStatus) &&
                     buffer.get32(MiniportReturnCodeOffset) == 0 &&
                     (buffer.get32(CompletionStatusDwordOffset) >> 17) == 0;
-    if (ok && reads && request.pData != nullptr) {
+    if (ok && ReadsData(direction) && request.pData != nullptr) {
         buffer.getBytes(DataOffset, request.pData, request.u32DataLength);
     }
     return ok;

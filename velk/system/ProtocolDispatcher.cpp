@@ -4,6 +4,7 @@
 #include "velk/core/DebugLog.h"
 #include "velk/system/CISSPassThrough.h"
 #include "velk/system/DeviceAddress.h"
+#include "velk/system/OpenAddress.h"
 #include "velk/system/SISRouting.h"
 
 #include "platform/types.h"
@@ -81,6 +82,16 @@ DecodedAddress DecodeProtocolAddress(const std::string& protocolAddress)
         }
     }
     return decoded;
+}
+
+ProtocolCommand CommandForAddress(const DeviceAddress& fields)
+{
+    ProtocolCommand command;
+    command.protocol = ProtocolNumber(fields);
+    command.protocolAddress = fields[FieldProtocolAddress];
+    command.parentProtocolAddress = fields[FieldParentProtocolAddress];
+    command.kind = fields[FieldKind];
+    return command;
 }
 
 const char* ProtocolName(uint16_t protocol)

@@ -5,6 +5,7 @@
 // pass-through (5). Requests that no path can carry fail without a driver
 // call and with low-level status ERROR_INVALID_PARAMETER.
 
+#include "velk/system/DeviceAddress.h"
 #include "velk/system/NodeHandle.h"
 #include "velk/system/ProtocolCommand.h"
 
@@ -13,6 +14,10 @@
 namespace Core::SysMod {
 
 bool SendProtocolCommand(const NodeHandle& node, ProtocolCommand& command);
+
+// A command for the device of the address: its protocol number, protocol
+// address, parent protocol address and kind.
+ProtocolCommand CommandForAddress(const DeviceAddress& fields);
 
 // The name the debug log gives a protocol number; "Unknown" when it has none.
 const char* ProtocolName(uint16_t protocol);

@@ -23,15 +23,8 @@ struct PassThroughWithSense {
 static_assert(sizeof(PassThroughWithSense) == 88);
 static_assert(offsetof(PassThroughWithSense, sense) == sizeof(SCSI_PASS_THROUGH_DIRECT));
 
-UCHAR dataDirection(uint32_t direction)
-{
-    switch (direction) {
-    case DirectionIn: return SCSI_IOCTL_DATA_IN;
-    case DirectionOut:
-    case DirectionOutIn: return SCSI_IOCTL_DATA_OUT;
-    default: return SCSI_IOCTL_DATA_UNSPECIFIED;
-    }
-}
+constexpr DirectionCodes DataDirections = {SCSI_IOCTL_DATA_IN, SCSI_IOCTL_DATA_OUT, SCSI_IOCTL_DATA_OUT,
+                                            SCSI_IOCTL_DATA_UNSPECIFIED, SCSI_IOCTL_DATA_UNSPECIFIED};
 
 }  // namespace
 
@@ -47,7 +40,7 @@ bool SendSCSIPassThrough(const NodeHandle& node, ProtocolCommand& command)
         ParseSCSIAddress(command.protocolAddress, record.PathId, record.TargetId, record.Lun);
     }
     record.TimeOutValue = command.timeout == 0 ? 1 : command.timeout;
-    record.DataIn = dataDirection(command.direction);
+    record.DataIn = static_cast<UCHAR>(DriverDirection(command.direction, DataDirections));
     record.DataTransferLength = command.dataLength;
     record.DataBuffer = command.data;
     record.CdbLength = static_cast<UCHAR>(std::min<std::size_t>(command.cdbLength, sizeof record.Cdb));

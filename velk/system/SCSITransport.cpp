@@ -5,6 +5,7 @@
 #include "velk/core/HexText.h"
 #include "velk/system/ProtocolDispatcher.h"
 #include "velk/system/TransportTrace.h"
+#include "velk/system/OpenAddress.h"
 
 namespace Core::SysMod {
 
@@ -12,21 +13,14 @@ namespace {
 
 constexpr int TraceMask = 0x20;
 
-uint16_t protocolOf(const DeviceAddress& fields)
-{
-    unsigned short protocol = 0;
-    Common::StringToUInt16(protocol, fields[FieldProtocol]);
-    return protocol;
-}
 
 }  // namespace
 
 bool SendSCSIRequest(const std::string& address, Interface::SysMod::Command::SCSIRequest& request)
 {
     DeviceAddress fields;
-    ParseDeviceAddress(address, fields);
     NodeHandle node;
-    OpenNode(fields, false, node);
+    OpenAddress(address, fields, node);
     return SendSCSICommand(node, fields, request);
 }
 
@@ -38,7 +32,7 @@ bool SendSCSICommand(const NodeHandle& node, const DeviceAddress& fields,
     if (tracing) {
         Common::DebugLogMasked(TraceMask, "SCSI(%s)", cdbText.c_str());
     }
-    const uint16_t protocol = protocolOf(fields);
+    const uint16_t protocol = ProtocolNumber(fields);
     Common::DebugLogMasked(TraceMask, "Protocol (%s) Address: %s", ProtocolName(protocol),
                            fields[FieldProtocolAddress].c_str());
     if (fields[FieldParentProtocolAddress] != fields[FieldProtocolAddress]) {
@@ -46,11 +40,7 @@ bool SendSCSICommand(const NodeHandle& node, const DeviceAddress& fields,
     }
 
     request.wCommandStatus = 0;
-    ProtocolCommand command;
-    command.protocol = protocol;
-    command.protocolAddress = fields[FieldProtocolAddress];
-    command.parentProtocolAddress = fields[FieldParentProtocolAddress];
-    command.kind = fields[FieldKind];
+    ProtocolCommand command = CommandForAddress(fields);
     command.direction = request.u32Direction;
     command.cdb = request.pCdb;
     command.cdbLength = request.u8CdbLength;

@@ -8,6 +8,7 @@
 #include "velk/system/DeviceAddress.h"
 #include "velk/system/MiniportRequest.h"
 #include "velk/system/TransportTrace.h"
+#include "velk/system/OpenAddress.h"
 
 #include "platform/types.h"
 
@@ -38,16 +39,8 @@ void buildCarrier(uint8_t* cdb, uint8_t csmiOpcode, std::size_t size)
     cdb[8] = static_cast<uint8_t>(size);
 }
 
-uint32_t tunnelFlags(uint32_t direction)
-{
-    switch (direction) {
-    case DirectionIn: return 1;
-    case DirectionOut: return 2;
-    case DirectionOutIn: return 3;
-    case DirectionNone: return 4;
-    default: return 0;
-    }
-}
+// The tunnelled SSP request's own direction codes.
+constexpr DirectionCodes TunnelDirections = {1, 2, 3, 4, 0};
 
 // Carries `buffer` to the controller node as the data of command 0x68.
 bool sendCarrier(const NodeHandle& node, const DecodedAddress& parent, RequestBuffer& buffer, uint8_t csmiOpcode,
@@ -130,11 +123,9 @@ bool tunnel(const NodeHandle& node, ProtocolCommand& command, const DecodedAddre
     buffer.putBytes(SspLogicalUnit, address.deviceAddress, sizeof address.deviceAddress);
     buffer[SspCdbLength] = static_cast<uint8_t>(cdbLength);
     buffer.putBytes(SspCdb, command.cdb, cdbLength);
-    buffer.put32(SspFlags, tunnelFlags(command.direction));
+    buffer.put32(SspFlags, DriverDirection(command.direction, TunnelDirections));
     buffer.put32(SspDataLength, command.dataLength);
-    const bool writes = command.direction == DirectionOut || command.direction == DirectionOutIn;
-    const bool reads = command.direction == DirectionIn || command.direction == DirectionOutIn;
-    if (writes && command.data != nullptr) {
+    if (WritesData(command.direction) && command.data != nullptr) {
         buffer.putBytes(SspData, command.data, command.dataLength);
     }
 
@@ -152,7 +143,7 @@ bool tunnel(const NodeHandle& node, ProtocolCommand& command, const DecodedAddre
         command.lowLevelStatus = returnCode;
         return false;
     }
-    if (reads && command.data != nullptr) {
+    if (ReadsData(command.direction) && command.data != nullptr) {
         buffer.getBytes(SspData, command.data, command.dataLength);
     }
     if (buffer[SspDataPresent] == SspResponseDataPresent && command.sense != nullptr && command.senseLength != 0) {
@@ -212,16 +203,13 @@ bool SendSISCommand(const NodeHandle& node, ProtocolCommand& command, const Deco
 bool SendSMPRequest(const std::string& address, Interface::SysMod::Command::SMPRequest& request)
 {
     DeviceAddress fields;
-    ParseDeviceAddress(address, fields);
     NodeHandle node;
-    OpenNode(fields, false, node);
+    OpenAddress(address, fields, node);
     if (!IsNodeOpen(node)) {
         request.i32LowLevelStatus = static_cast<int32_t>(node.lastError);
         return false;
     }
-    unsigned short protocol = 0;
-    Common::StringToUInt16(protocol, fields[FieldProtocol]);
-    if (protocol != ProtocolSIS) {
+    if (ProtocolNumber(fields) != ProtocolSIS) {
         request.i32LowLevelStatus = static_cast<int32_t>(ERROR_INVALID_PARAMETER);
         return false;
     }

@@ -1,18 +1,13 @@
 #pragma once
 // Pieces of the transports' debug-log lines.
 
+#include "velk/system/Direction.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace Core::SysMod {
-
-// Request direction codes shared by every request block.
-enum Direction : uint32_t {
-    DirectionIn = 0,
-    DirectionOut = 2,
-    DirectionOutIn = 4,
-    DirectionNone = 5,
-};
 
 // "In", "Out", "InOut", "None"; empty for any other code.
 const char* DirectionName(uint32_t direction);
