@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 
 #include "device_test_support.h"
 #include "platform/clock.h"
@@ -193,84 +194,67 @@ TEST_F(Poller, ASubscriberMayLeaveFromInsideItsEvent) {
 // The last subscriber leaving from inside its event stops the poller on the
 // poller's own thread: the poller must not wait for itself, and the source
 // must stay usable and destructible afterwards.
-TEST_F(Poller, TheLastSubscriberMayLeaveFromInsideItsEvent) {
-    // On the heap: a source whose poller hangs is abandoned, not destroyed.
-    auto* source = new EventSourceVelkModTreeDelta();
-    Leaver* leaver = new Leaver();
-    Common::shared_ptr<Core::EventSubscriber> leaving(leaver);
-    leaver->source = source;
-    leaver->watched = root;
-    leaver->self = &leaving;
-    auto interval = Interval("1000");
-    source->Subscribe(interval, root, leaving, flag);
-    devices().store(1);
-    leaver->WaitFor(1);
-
-    // What follows runs on its own thread so that a hang fails the test.
-    class Afterwards : public Common::Synchronization::Threadable {
-    public:
-        void Run() override {
-            auto interval = Interval("1000");
-            source->Subscribe(interval, root, staying, flag);
-            staying->WaitFor(1);
-            source->Unsubscribe(root, staying);
-            accepts = source->AcceptsDevice(root);
-            done = true;
-        }
-        EventSourceVelkModTreeDelta* source = nullptr;
-        DevicePtr root;
-        Common::shared_ptr<bool> flag;
-        Common::shared_ptr<Recorder> staying{new Recorder()};
-        std::atomic<bool> accepts{true};
-        std::atomic<bool> done{false};
-    };
-    Afterwards afterwards;
-    afterwards.source = source;
-    afterwards.root = root;
-    afterwards.flag = flag;
-    Common::Synchronization::Thread thread(&afterwards);
-    for (int waited = 0; !afterwards.done && waited < 600; ++waited) Sleep(100);
-    if (!afterwards.done) {
-        thread.Close();
-        FAIL() << "subscribing after the last subscriber left from inside its event hangs";
+class PollerLeftFromInside : public Poller {
+protected:
+    void SetUp() override {
+        Poller::SetUp();
+        // On the heap: a source whose poller hangs is abandoned, not destroyed.
+        source = new EventSourceVelkModTreeDelta();
+        leaver = new Leaver();
+        leaving = Common::shared_ptr<Core::EventSubscriber>(leaver);
+        leaver->source = source;
+        leaver->watched = root;
+        leaver->self = &leaving;
+        auto interval = Interval("1000");
+        source->Subscribe(interval, root, leaving, flag);
+        devices().store(1);
+        leaver->WaitFor(1);
     }
-    thread.Join();
-    EXPECT_FALSE(afterwards.accepts);
-    EXPECT_EQ(afterwards.staying->records, std::vector<std::string>{"NEW_DEVICE MR:0,N:0"}) << "a poller of its own";
-    EXPECT_EQ(leaver->records, std::vector<std::string>{"NEW_DEVICE MR:0,N:0"}) << "its poller made no further pass";
+
+    // Runs work on a thread of its own and waits for it in virtual time; a
+    // hung thread is abandoned and answers false.
+    static bool Finishes(std::function<void()> work) {
+        struct Body : Common::Synchronization::Threadable {
+            void Run() override {
+                work();
+                done = true;
+            }
+            std::function<void()> work;
+            std::atomic<bool> done{false};
+        };
+        auto* body = new Body();
+        body->work = std::move(work);
+        Common::Synchronization::Thread thread(body);
+        for (int waited = 0; !body->done && waited < 600; ++waited) Sleep(100);
+        if (!body->done) return false;
+        thread.Join();
+        delete body;
+        return true;
+    }
+
+    EventSourceVelkModTreeDelta* source = nullptr;
+    Leaver* leaver = nullptr;
+    Common::shared_ptr<Core::EventSubscriber> leaving;
+};
+
+TEST_F(PollerLeftFromInside, SubscribingAgainGetsAPollerOfItsOwn) {
+    Common::shared_ptr<Recorder> staying(new Recorder());
+    bool accepts = true;
+    ASSERT_TRUE(Finishes([&] {
+        auto interval = Interval("1000");
+        source->Subscribe(interval, root, staying, flag);
+        staying->WaitFor(1);
+        source->Unsubscribe(root, staying);
+        accepts = source->AcceptsDevice(root);
+    })) << "subscribing after the last subscriber left from inside its event hangs";
+    EXPECT_FALSE(accepts);
+    EXPECT_EQ(staying->records, std::vector<std::string>{"NEW_DEVICE MR:0,N:0"});
+    EXPECT_EQ(leaver->records, std::vector<std::string>{"NEW_DEVICE MR:0,N:0"}) << "the stopped poller made no further pass";
     delete source;
 }
 
-TEST_F(Poller, ASourceDestroyedRightAfterItsLastSubscriberLeftFromInsideJoinsThePoller) {
-    auto* source = new EventSourceVelkModTreeDelta();
-    Leaver* leaver = new Leaver();
-    Common::shared_ptr<Core::EventSubscriber> leaving(leaver);
-    leaver->source = source;
-    leaver->watched = root;
-    leaver->self = &leaving;
-    auto interval = Interval("1000");
-    source->Subscribe(interval, root, leaving, flag);
-    devices().store(1);
-    leaver->WaitFor(1);
-
-    class Destroyer : public Common::Synchronization::Threadable {
-    public:
-        void Run() override {
-            delete source;
-            done = true;
-        }
-        EventSourceVelkModTreeDelta* source = nullptr;
-        std::atomic<bool> done{false};
-    };
-    Destroyer destroyer;
-    destroyer.source = source;
-    Common::Synchronization::Thread thread(&destroyer);
-    for (int waited = 0; !destroyer.done && waited < 600; ++waited) Sleep(100);
-    if (!destroyer.done) {
-        thread.Close();
-        FAIL() << "destroying the source hangs";
-    }
-    thread.Join();
+TEST_F(PollerLeftFromInside, DestroyingTheSourceJoinsTheStoppedPoller) {
+    ASSERT_TRUE(Finishes([&] { delete source; })) << "destroying the source hangs";
 }
 
 TEST_F(Poller, ASubscriptionWithoutDeviceOrSubscriberIsIgnored) {
