@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/host_settings.h"
+#include "sim/registry.h"
 #include "sim/storage_description.h"
 
 namespace sim {
@@ -64,8 +65,9 @@ struct Machine {
     std::string currentDirectory = "C:\\";
     std::optional<ClockSettings> clock;  // none: the clock is left as it runs
     plat::HostSettings host;
-    // A temporary folder this machine owns and removes when it goes away.
+    Registry registry;
     StorageDescription storage;
+    // A temporary folder this machine owns and removes when it goes away.
     std::string ownedFolder;
 
     ~Machine();

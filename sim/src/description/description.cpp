@@ -18,6 +18,7 @@ const Section kSections[] = {
     {"environment", false, readEnvironment},
     {"clock", false, readClock},
     {"host", false, readHost},
+    {"registry", false, readRegistry},
     {"storage", false, readStorage},
 };
 

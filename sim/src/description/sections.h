@@ -16,6 +16,7 @@ void readDrives(const Value& drives, Machine& machine);
 void readEnvironment(const Value& environment, Machine& machine);
 void readClock(const Value& clock, Machine& machine);
 void readHost(const Value& host, Machine& machine);
+void readRegistry(const Value& registry, Machine& machine);
 void readStorage(const Value& storage, Machine& machine);
 
 // Reads a whole description into `machine`.

@@ -1,0 +1,42 @@
+// The simulated machine's registry: keys that its description lists (none by
+// default), opened and enumerated by name.
+//
+// Key names are compared ignoring case. A described key "A\B\C" also makes
+// its parents "A" and "A\B" exist. Subkeys are enumerated in the order of
+// their upper-cased names. The calls return their error code (ERROR_SUCCESS
+// on success) and leave the thread's last error alone.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/types.h"
+
+struct HKEY__;
+using HKEY = HKEY__*;
+using PHKEY = HKEY*;
+using REGSAM = DWORD;
+using LSTATUS = LONG;
+
+#define HKEY_LOCAL_MACHINE (reinterpret_cast<HKEY>(static_cast<intptr_t>(static_cast<LONG>(0x80000002u))))
+
+constexpr REGSAM KEY_QUERY_VALUE = 0x0001;
+constexpr REGSAM KEY_SET_VALUE = 0x0002;
+constexpr REGSAM KEY_CREATE_SUB_KEY = 0x0004;
+constexpr REGSAM KEY_ENUMERATE_SUB_KEYS = 0x0008;
+constexpr REGSAM KEY_NOTIFY = 0x0010;
+constexpr REGSAM KEY_READ = 0x00020019;
+
+// Opens `subKey` below `key` (null or "" opens `key` itself again). Fails
+// with ERROR_FILE_NOT_FOUND when the key is not described and
+// ERROR_INVALID_HANDLE for a key handle that is not open.
+LSTATUS RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM desired, PHKEY result);
+// The name of the subkey at `index` into `name` (*nameChars: the buffer's
+// size in characters; on success the name's length without the zero).
+// ERROR_NO_MORE_ITEMS past the last subkey, ERROR_MORE_DATA when the name
+// does not fit, ERROR_ACCESS_DENIED when the key was opened without
+// KEY_ENUMERATE_SUB_KEYS. Keys have no class (an empty text) and their last
+// write time is zero.
+LSTATUS RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameChars, LPDWORD reserved, LPSTR className,
+                      LPDWORD classChars, LPFILETIME lastWriteTime);
+// Closes an opened key; closing a root key does nothing.
+LSTATUS RegCloseKey(HKEY key);

@@ -1,0 +1,162 @@
+// The registry keys of a machine description, opened and enumerated through
+// the stand-in's registry calls.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/registry.h"
+#include "platform/testing.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Registry : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("ostrel-registry-" + std::to_string(::getpid()));
+        fs::create_directories(dir_ / "c");
+    }
+    void TearDown() override {
+        plat::test::resetMachine();
+        fs::remove_all(dir_);
+    }
+
+    // Loads a machine whose description has the given "registry" section.
+    bool load(const std::string& registry, std::string* error = nullptr) {
+        std::ofstream(dir_ / "m.json") << R"({"drives":[{"letter":"C","folder":"c"}],"registry":)" << registry << "}";
+        return plat::test::loadMachine((dir_ / "m.json").string(), error);
+    }
+
+    // The names RegEnumKeyExA gives for `key`, up to ERROR_NO_MORE_ITEMS.
+    static std::vector<std::string> subkeys(HKEY key) {
+        std::vector<std::string> names;
+        for (DWORD index = 0;; ++index) {
+            char name[256];
+            DWORD length = sizeof name;
+            const LSTATUS status = RegEnumKeyExA(key, index, name, &length, nullptr, nullptr, nullptr, nullptr);
+            if (status != ERROR_SUCCESS) {
+                EXPECT_EQ(status, ERROR_NO_MORE_ITEMS);
+                return names;
+            }
+            EXPECT_EQ(length, std::string(name).size());
+            names.emplace_back(name);
+        }
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(Registry, DefaultMachineHasNoKeys) {
+    plat::test::resetMachine();
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "HARDWARE", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    EXPECT_TRUE(subkeys(HKEY_LOCAL_MACHINE).empty());
+}
+
+TEST_F(Registry, DescribedKeysAndTheirParentsOpenAndEnumerateInNameOrder) {
+    ASSERT_TRUE(load(R"({"HKEY_LOCAL_MACHINE":{
+        "HARDWARE\\ACPI\\DSDT\\XQ\\cell1":{},
+        "HARDWARE\\ACPI\\DSDT\\XQ\\Board":{"_comment":"keys hold nothing else yet"},
+        "HARDWARE\\ACPI\\DSDT\\XQ\\CELL0\\Sub":{},
+        "HARDWARE\\ACPI\\DSDTX":{},
+        "SOFTWARE":{}}})"));
+    EXPECT_EQ(subkeys(HKEY_LOCAL_MACHINE), (std::vector<std::string>{"HARDWARE", "SOFTWARE"}));
+
+    HKEY xq = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "hardware\\acpi\\dsdt\\xq", 0, KEY_READ, &xq), ERROR_SUCCESS);
+    EXPECT_EQ(subkeys(xq), (std::vector<std::string>{"Board", "CELL0", "cell1"}));
+
+    // Relative to an open key; an empty name opens the key again.
+    HKEY cell = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(xq, "Cell0", 0, KEY_ENUMERATE_SUB_KEYS, &cell), ERROR_SUCCESS);
+    EXPECT_EQ(subkeys(cell), (std::vector<std::string>{"Sub"}));
+    HKEY again = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(cell, "", 0, KEY_READ, &again), ERROR_SUCCESS);
+    EXPECT_EQ(subkeys(again), (std::vector<std::string>{"Sub"}));
+    EXPECT_EQ(RegCloseKey(again), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(cell), ERROR_SUCCESS);
+
+    HKEY dsdt = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "HARDWARE\\ACPI\\DSDT", 0, KEY_READ, &dsdt), ERROR_SUCCESS);
+    EXPECT_EQ(subkeys(dsdt), (std::vector<std::string>{"XQ"})) << "a name that only begins alike is no subkey";
+    EXPECT_EQ(RegCloseKey(dsdt), ERROR_SUCCESS);
+
+    HKEY missing = nullptr;
+    for (const char* name : {"HARDWARE\\ACPI\\DSD", "HARDWARE\\ACPI\\DSDT\\XQ\\CELL", "SOFTWARE\\X", "\\HARDWARE"}) {
+        EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, name, 0, KEY_READ, &missing), ERROR_FILE_NOT_FOUND) << name;
+    }
+    EXPECT_EQ(RegCloseKey(xq), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(HKEY_LOCAL_MACHINE), ERROR_SUCCESS);
+}
+
+TEST_F(Registry, EnumerationErrors) {
+    ASSERT_TRUE(load(R"({"HKEY_LOCAL_MACHINE":{"A\\LongerName":{}}})"));
+    HKEY a = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "A", 0, KEY_QUERY_VALUE, &a), ERROR_SUCCESS);
+    char name[10];
+    DWORD length = sizeof name;
+    EXPECT_EQ(RegEnumKeyExA(a, 0, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_ACCESS_DENIED)
+        << "opened without KEY_ENUMERATE_SUB_KEYS";
+    EXPECT_EQ(RegCloseKey(a), ERROR_SUCCESS);
+
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "A", 0, KEY_READ, &a), ERROR_SUCCESS);
+    length = sizeof name;  // the name's 10 characters fit, its zero does not
+    EXPECT_EQ(RegEnumKeyExA(a, 0, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA);
+    char className[8] = "x";
+    DWORD classLength = sizeof className;
+    FILETIME written{1, 1};
+    char wide[12];
+    length = sizeof wide;
+    EXPECT_EQ(RegEnumKeyExA(a, 0, wide, &length, nullptr, className, &classLength, &written), ERROR_SUCCESS);
+    EXPECT_STREQ(wide, "LongerName");
+    EXPECT_EQ(length, 10u);
+    EXPECT_STREQ(className, "");
+    EXPECT_EQ(classLength, 0u);
+    EXPECT_EQ(written.dwLowDateTime | written.dwHighDateTime, 0u);
+    length = sizeof wide;
+    EXPECT_EQ(RegEnumKeyExA(a, 1, wide, &length, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+    EXPECT_EQ(RegEnumKeyExA(a, 0, nullptr, &length, nullptr, nullptr, nullptr, nullptr), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "A", 0, KEY_READ, nullptr), ERROR_INVALID_PARAMETER);
+
+    // A closed key is no longer a handle.
+    EXPECT_EQ(RegCloseKey(a), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(a), ERROR_INVALID_HANDLE);
+    length = sizeof wide;
+    EXPECT_EQ(RegEnumKeyExA(a, 0, wide, &length, nullptr, nullptr, nullptr, nullptr), ERROR_INVALID_HANDLE);
+    HKEY b = nullptr;
+    EXPECT_EQ(RegOpenKeyExA(a, "LongerName", 0, KEY_READ, &b), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(Registry, UnusableRegistrySectionsNameTheField) {
+    struct Case {
+        const char* registry;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {R"([])", "/registry: expected an object"},
+        {R"({"HKEY_CURRENT_USER":{}})", "/registry/HKEY_CURRENT_USER: unknown key"},
+        {R"({"HKEY_LOCAL_MACHINE":{"A":{"values":{}}}})", "/registry/HKEY_LOCAL_MACHINE/A/values: unknown key"},
+        {R"({"HKEY_LOCAL_MACHINE":{"A":1}})", "/registry/HKEY_LOCAL_MACHINE/A: expected an object"},
+        {R"({"HKEY_LOCAL_MACHINE":{"":{}}})", "/registry/HKEY_LOCAL_MACHINE/: a key path is"},
+        {R"({"HKEY_LOCAL_MACHINE":{"\\A":{}}})", "a key path is"},
+        {R"({"HKEY_LOCAL_MACHINE":{"A\\":{}}})", "a key path is"},
+        {R"({"HKEY_LOCAL_MACHINE":{"A\\\\B":{}}})", "a key path is"},
+        {R"({"HKEY_LOCAL_MACHINE":{"A\\B":{},"a\\b":{}}})", "/registry/HKEY_LOCAL_MACHINE/a\\b: the key is described twice"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(load(c.registry, &error)) << c.registry;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.registry << "\n" << error;
+    }
+    std::string error;
+    EXPECT_TRUE(load(R"({"HKEY_LOCAL_MACHINE":{"A\\)" + std::string(255, 'n') + R"(":{}}})", &error)) << error;
+    EXPECT_FALSE(load(R"({"HKEY_LOCAL_MACHINE":{"A\\)" + std::string(256, 'n') + R"(":{}}})", &error));
+    EXPECT_NE(error.find("a key path is"), std::string::npos) << error;
+}
+
+} // namespace
