@@ -45,7 +45,7 @@ BOOL DeviceIoControl(HANDLE device, DWORD ioControlCode, LPVOID inBuffer, DWORD 
     if (!plat::mayPerformIo()) {
         return FALSE;
     }
-    ObjectRef ref(device, Object::Kind::DeviceNode);
+    ObjectRef ref(device, Object::Kind::DeviceObject);
     if (!ref) {
         ObjectRef file(device, Object::Kind::File);
         SetLastError(file ? ERROR_INVALID_FUNCTION : ERROR_INVALID_HANDLE);

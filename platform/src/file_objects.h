@@ -34,7 +34,7 @@ struct FindObject : Object {
 
 // An open device object of the simulated machine ("\\.\PhysicalDrive0", …).
 struct DeviceObjectHandle : Object {
-    explicit DeviceObjectHandle(sim::DeviceObject object) : Object(Kind::DeviceNode), object(std::move(object)) {}
+    explicit DeviceObjectHandle(sim::DeviceObject object) : Object(Kind::DeviceObject), object(std::move(object)) {}
     sim::DeviceObject object;
 };
 

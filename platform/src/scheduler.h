@@ -32,7 +32,7 @@ constexpr uint64_t kNever = UINT64_MAX;
 // A kernel object reachable through handles. Reference counted under the
 // scheduler lock; destroyed when the last reference goes.
 struct Object {
-    enum class Kind { Thread, Event, File, Find, DeviceNode };
+    enum class Kind { Thread, Event, File, Find, DeviceObject };
     explicit Object(Kind k) : kind(k) {}
     virtual ~Object() = default;
     // Signalled state for waits (threads and events); consume() takes an

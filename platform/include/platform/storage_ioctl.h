@@ -12,7 +12,6 @@ constexpr DWORD ctlCode(DWORD deviceType, DWORD function, DWORD method, DWORD ac
 }
 
 constexpr DWORD METHOD_BUFFERED = 0;
-constexpr DWORD FILE_ANY_ACCESS = 0;
 constexpr DWORD FILE_READ_ACCESS = 1;
 constexpr DWORD FILE_WRITE_ACCESS = 2;
 constexpr DWORD IOCTL_SCSI_BASE = 0x00000004;

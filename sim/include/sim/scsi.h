@@ -3,6 +3,7 @@
 // that is encoded (fixed or descriptor format) only where it leaves a target.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -17,8 +18,8 @@ enum Status : uint8_t {
 
 enum SenseKey : uint8_t {
     kNoSense = 0x0,
+    kRecoveredError = 0x1,
     kNotReady = 0x2,
-    kMediumError = 0x3,
     kHardwareError = 0x4,
     kIllegalRequest = 0x5,
     kUnitAttention = 0x6,
@@ -40,6 +41,11 @@ struct Sense {
     uint8_t ascq = 0;
     std::optional<uint32_t> information;
     std::optional<FieldPointer> field;
+    // The ATA registers an ATA PASS-THROUGH command leaves, as bytes 2 to 13
+    // of the ATA Status Return descriptor: extend, error, count (15:8),
+    // count (7:0), LBA (31:24), (7:0), (39:32), (15:8), (47:40), (23:16),
+    // device, status.
+    std::optional<std::array<uint8_t, 12>> ataReturn;
 
     bool operator==(const Sense&) const = default;
 };

@@ -57,7 +57,6 @@ public:
     Identity& identityLocked() { return identity_; }
     uint8_t deviceType() const { return deviceType_; }
     SenseFormat senseFormat() const { return senseFormat_; }
-    void raiseUnitAttention(const Sense& sense);
     // Takes the pending unit attention of highest precedence.
     std::optional<Sense> takeUnitAttention();
     // A VPD page, or none when the unit does not have it.
@@ -71,6 +70,8 @@ protected:
     mutable std::mutex mutex_;
 
 private:
+    void raiseUnitAttention(const Sense& sense);
+
     const uint8_t deviceType_;
     Identity identity_;
     const SenseFormat senseFormat_;

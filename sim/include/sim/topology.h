@@ -73,7 +73,6 @@ public:
     void addObject(const std::string& name, std::shared_ptr<Adapter> adapter,
                    std::optional<ScsiAddress> address = std::nullopt);
     std::optional<DeviceObject> findObject(const std::string& name) const;
-    std::vector<std::shared_ptr<Adapter>> adapters() const;
 
 private:
     mutable std::mutex mutex_;

@@ -40,11 +40,6 @@ std::optional<DeviceObject> Storage::findObject(const std::string& name) const {
     return it->second;
 }
 
-std::vector<std::shared_ptr<Adapter>> Storage::adapters() const {
-    std::lock_guard<std::mutex> guard(mutex_);
-    return adapters_;
-}
-
 std::shared_ptr<Storage> storage() {
     // The storage belongs to the machine it was made for: a new current
     // machine gets a new one. The weak reference keeps the machine's control

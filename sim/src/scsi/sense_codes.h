@@ -23,8 +23,9 @@ inline constexpr Sense kLogicalUnitNotSupported = condition(kIllegalRequest, 0x2
 inline constexpr Sense kInvalidFieldInParameterList = condition(kIllegalRequest, 0x26, 0x00);
 inline constexpr Sense kCommandSequenceError = condition(kIllegalRequest, 0x2C, 0x00);
 inline constexpr Sense kSavingParametersNotSupported = condition(kIllegalRequest, 0x39, 0x00);
+inline constexpr Sense kInitializingCommandRequired = condition(kNotReady, 0x04, 0x02);
+inline constexpr Sense kAtaPassThroughInformation = condition(kRecoveredError, 0x00, 0x1D);
 inline constexpr Sense kPowerOnReset = condition(kUnitAttention, 0x29, 0x00);
-inline constexpr Sense kMicrocodeChanged = condition(kUnitAttention, 0x3F, 0x01);
 
 // INVALID FIELD IN CDB pointing at a byte (and its highest offending bit).
 inline Sense invalidFieldInCdb(uint16_t byte, std::optional<uint8_t> bit = std::nullopt) {
