@@ -35,6 +35,11 @@ struct FaultAction {
         LongAnswer,      // the answer claims `bytes` more than fit the buffer
         Delay,           // the answer comes `milliseconds` later on the clock
         Hang,            // no answer until the calling thread is killed
+        // The request reaches the driver or controller and no device: the
+        // driver answers with return code `error` (CSMI, NVMe, AACAPI), or
+        // the controller with command status `error` (an NVMe Status Field).
+        ReturnCode,
+        CommandStatus,
     };
     Kind kind = Kind::SystemError;
     uint32_t error = 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sim/faults.h"
+#include "sim/miniport_description.h"
 #include "sim/scsi_disk.h"
 #include "sim/topology.h"
 
@@ -26,6 +27,7 @@ struct AdapterDescription {
     std::string service;
     std::vector<std::string> objects;
     std::vector<TargetDescription> targets;
+    MiniportDescription miniport;
 };
 
 struct StorageDescription {

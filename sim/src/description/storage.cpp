@@ -8,9 +8,9 @@
 
 #include "../objects/object_name.h"
 #include "sections.h"
+#include "storage_fields.h"
 
 namespace sim::description {
-namespace {
 
 namespace fs = std::filesystem;
 
@@ -42,6 +42,8 @@ scsi::SenseFormat readSenseFormat(const Value& v) {
     return format == "fixed" ? scsi::SenseFormat::Fixed : scsi::SenseFormat::Descriptor;
 }
 
+namespace {
+
 // Device object names are unique across the machine, however they are spelt.
 class ObjectNames {
 public:
@@ -60,6 +62,8 @@ public:
 private:
     std::set<std::string> seen_;
 };
+
+} // namespace
 
 scsi::Identity readIdentity(const Value& v) {
     scsi::Identity id;
@@ -93,6 +97,18 @@ FirmwareImage readImage(const Value& v) {
     return image;
 }
 
+void readDiskSettings(Object& o, ScsiDiskSettings& disk) {
+    o.required("identity", [&](const Value& f) { disk.identity = readIdentity(f); });
+    o.optional("blocks", [&](const Value& f) { disk.blocks = f.integer<uint64_t>(1); });
+    o.optional("blockLength", [&](const Value& f) { disk.blockLength = f.integer<uint32_t>(1, 1u << 24); });
+    o.optional("senseFormat", [&](const Value& f) { disk.senseFormat = readSenseFormat(f); });
+    o.optional("firmwareImages", [&](const Value& f) {
+        f.array([&](const Value& image) { disk.images.push_back(readImage(image)); });
+    });
+}
+
+namespace {
+
 TargetDescription readTarget(const Value& v, ObjectNames& names) {
     TargetDescription target;
     v.object([&](Object& o) {
@@ -109,13 +125,7 @@ TargetDescription readTarget(const Value& v, ObjectNames& names) {
                 f.fail("\"" + f.text() + "\" is not a target kind (\"scsiDisk\")");
             }
         });
-        o.required("identity", [&](const Value& f) { target.disk.identity = readIdentity(f); });
-        o.optional("blocks", [&](const Value& f) { target.disk.blocks = f.integer<uint64_t>(1); });
-        o.optional("blockLength", [&](const Value& f) { target.disk.blockLength = f.integer<uint32_t>(1, 1u << 24); });
-        o.optional("senseFormat", [&](const Value& f) { target.disk.senseFormat = readSenseFormat(f); });
-        o.optional("firmwareImages", [&](const Value& f) {
-            f.array([&](const Value& image) { target.disk.images.push_back(readImage(image)); });
-        });
+        readDiskSettings(o, target.disk);
         o.optional("objects", [&](const Value& f) { target.objects = names.read(f); });
     });
     return target;
@@ -137,6 +147,7 @@ AdapterDescription readAdapter(const Value& v, ObjectNames& names) {
         });
         o.required("service", [&](const Value& f) { adapter.service = f.text(); });
         o.optional("objects", [&](const Value& f) { adapter.objects = names.read(f); });
+        readMiniport(o, adapter.name, adapter.miniport);
         o.optional("targets", [&](const Value& f) {
             std::set<ScsiAddress> addresses;
             f.array([&](const Value& entry) {
@@ -170,6 +181,7 @@ FaultAction readAction(const Value& v) {
         {"systemError", Kind::SystemError}, {"openError", Kind::OpenError},   {"busy", Kind::Busy},
         {"checkCondition", Kind::CheckCondition}, {"shortAnswer", Kind::ShortAnswer}, {"longAnswer", Kind::LongAnswer},
         {"delay", Kind::Delay},           {"hang", Kind::Hang},
+        {"returnCode", Kind::ReturnCode}, {"commandStatus", Kind::CommandStatus},
     };
     FaultAction a;
     v.object([&](Object& o) {
@@ -188,6 +200,10 @@ FaultAction readAction(const Value& v) {
         case Kind::SystemError:
         case Kind::OpenError:
             o.required("error", [&](const Value& f) { a.error = f.integer<uint32_t>(1); });
+            break;
+        case Kind::ReturnCode:
+        case Kind::CommandStatus:
+            o.required("code", [&](const Value& f) { a.error = f.integer<uint32_t>(); });
             break;
         case Kind::Busy:
             o.field("tries", a.tries, 1u, 1000000u);

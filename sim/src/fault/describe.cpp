@@ -33,6 +33,12 @@ std::string describe(const FaultAction& a) {
     case Kind::Hang:
         std::snprintf(text, sizeof text, "hang");
         break;
+    case Kind::ReturnCode:
+        std::snprintf(text, sizeof text, "return code %u", a.error);
+        break;
+    case Kind::CommandStatus:
+        std::snprintf(text, sizeof text, "command status %u", a.error);
+        break;
     }
     return text;
 }

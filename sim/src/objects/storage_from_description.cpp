@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "miniport_from_description.h"
 #include "sim/request_log.h"
 
 namespace sim {
@@ -10,6 +11,7 @@ std::shared_ptr<Storage> storageFromDescription(const StorageDescription& descri
     auto storage = std::make_shared<Storage>();
     for (const AdapterDescription& a : description.adapters) {
         auto adapter = storage->addAdapter(a.name, a.pci, a.service);
+        attachMiniport(adapter, a.miniport);
         for (const std::string& name : a.objects) {
             storage->addObject(name, adapter);
         }

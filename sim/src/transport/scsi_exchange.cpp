@@ -16,25 +16,17 @@ using Kind = FaultAction::Kind;
 // The fault's part before the target: true when it answers in the target's place.
 bool answerInstead(const FaultAction& fault, ScsiDelivery& delivery) {
     switch (fault.kind) {
-    case Kind::SystemError:
-        delivery.systemError = fault.error;
-        return true;
     case Kind::Busy:
         delivery.result.status = scsi::kBusy;
         return true;
     case Kind::CheckCondition:
         delivery.result = scsi::checkCondition(fault.sense, fault.senseFormat);
         return true;
-    case Kind::Delay:
-        Sleep(fault.milliseconds);
-        return false;
-    case Kind::Hang:
-        // Ends only by the thread's kill, which throws out of the sleep.
-        for (;;) {
-            Sleep(INFINITE);
-        }
+    case Kind::ReturnCode:
+    case Kind::CommandStatus:
+        return true;
     default:
-        return false;
+        return faultEndsRequest(fault, &delivery.systemError);
     }
 }
 
@@ -49,15 +41,38 @@ void alterAnswer(const FaultAction& fault, ScsiDelivery& delivery) {
 
 } // namespace
 
+bool faultEndsRequest(const FaultAction& fault, uint32_t* error) {
+    switch (fault.kind) {
+    case Kind::SystemError:
+        *error = fault.error;
+        return true;
+    case Kind::Delay:
+        Sleep(fault.milliseconds);
+        return false;
+    case Kind::Hang:
+        // Ends only by the thread's kill, which throws out of the sleep.
+        for (;;) {
+            Sleep(INFINITE);
+        }
+    default:
+        return false;
+    }
+}
+
 ScsiDelivery deliverScsi(const DeviceObject& object, const char* transport, ScsiAddress address,
                          scsi::Command command, RequestRecord& record) {
-    record.target = object.adapter->addressText(address);
+    return deliverScsiTo(object, transport, object.adapter->addressText(address), object.adapter->find(address),
+                         std::move(command), record);
+}
+
+ScsiDelivery deliverScsiTo(const DeviceObject& object, const char* transport, std::string targetText,
+                           Adapter::Lookup found, scsi::Command command, RequestRecord& record) {
+    record.target = std::move(targetText);
     record.command = scsi::operationName(command.cdb);
     record.cdb = command.cdb;
     record.dataOut = Payload::of(command.dataOut);
 
     ScsiDelivery delivery;
-    Adapter::Lookup found = object.adapter->find(address);
     if (found.luns.empty()) {
         delivery.systemError = ERROR_SEM_TIMEOUT;  // no target answers the selection
         return delivery;
@@ -75,6 +90,7 @@ ScsiDelivery deliverScsi(const DeviceObject& object, const char* transport, Scsi
     const std::optional<FaultAction> fault = faults().onRequest(subject);
     if (fault) {
         record.fault = describe(*fault);
+        delivery.fault = fault;
         if (answerInstead(*fault, delivery)) {
             return delivery;
         }

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
+#include "sim/faults.h"
 #include "sim/request_log.h"
 #include "sim/scsi.h"
 #include "sim/topology.h"
@@ -16,9 +19,23 @@ struct ScsiDelivery {
     scsi::Result result;
     // Bytes the answer claims beyond those it holds (an injected long answer).
     uint32_t overstatement = 0;
+    // The injected fault applied, for the transport's own part of it (a
+    // driver return code, a command status): the device was not asked.
+    std::optional<FaultAction> fault;
 };
 
 ScsiDelivery deliverScsi(const DeviceObject& object, const char* transport, ScsiAddress address,
                          scsi::Command command, RequestRecord& record);
+
+// The same for a logical unit a controller or port found by an address of
+// its own (a SAS address, a controller's device address): `targetText` names
+// it in the request log and the fault table.
+ScsiDelivery deliverScsiTo(const DeviceObject& object, const char* transport, std::string targetText,
+                           Adapter::Lookup found, scsi::Command command, RequestRecord& record);
+
+// What every transport makes of a fault before any device answers: a delay
+// or a hang on the clock, or a system error. True when the request ends
+// there with `*error`.
+bool faultEndsRequest(const FaultAction& fault, uint32_t* error);
 
 } // namespace sim

@@ -1,0 +1,68 @@
+// A CSMI port: the driver of a SAS host bus adapter (or of a controller run
+// by a PQI driver) as the CSMI interface shows it. It answers the driver
+// information, controller configuration and status probes, lists its phys,
+// carries SSP and SMP pass-through to the targets of its domain and pauses
+// or resumes background activity of a device.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "sim/sas.h"
+
+namespace sim {
+
+struct CsmiDriverInfo {
+    std::string name;         // 80 characters at most
+    std::string description;  // 80
+    std::array<uint16_t, 4> revision{};  // major, minor, build, release
+};
+
+struct CsmiController {
+    std::string serial;  // 80 characters at most
+    uint16_t slot = 0;
+    uint8_t bus = 0;
+    uint8_t device = 0;
+    uint8_t function = 0;
+    std::array<uint16_t, 4> firmware{};  // major, minor, build, release
+    std::array<uint16_t, 4> bios{};
+    // 1 good, 2 failed, 3 offline, 4 powered off; a failed controller also
+    // reports its failure code.
+    uint32_t status = 1;
+    uint16_t failureCode = 0;
+};
+
+struct CsmiPortSettings {
+    CsmiDriverInfo driver;
+    CsmiController controller;
+    uint64_t address = 0;       // the port's own SAS address
+    std::vector<SasPhy> phys;   // 32 at most; none on a PQI controller
+};
+
+class CsmiPort : public Target {
+public:
+    static constexpr size_t kMaxPhys = 32;
+
+    CsmiPort(std::string name, CsmiPortSettings settings);
+
+    const CsmiPortSettings& settings() const { return settings_; }
+    // SSP and SMP destinations, by SAS address.
+    SasDomain& domain() { return domain_; }
+    const SasDomain& domain() const { return domain_; }
+
+    // Pauses or resumes the background activity of the port itself or of a
+    // device of its domain; false for an address it does not know.
+    bool setPaused(uint64_t address, bool paused);
+    bool paused(uint64_t address) const;
+
+private:
+    const CsmiPortSettings settings_;
+    SasDomain domain_;
+    mutable std::mutex mutex_;
+    std::set<uint64_t> paused_;
+};
+
+} // namespace sim

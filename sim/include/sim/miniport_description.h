@@ -1,0 +1,60 @@
+// The parts of an adapter's description that its miniport drivers answer
+// for: a CSMI port and its phys, a SIS controller and its virtual node, an
+// NVMe drive, and the devices a port or controller reaches by address.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/csmi_port.h"
+#include "sim/nvme_drive.h"
+#include "sim/scsi_disk.h"
+#include "sim/sis_controller.h"
+
+namespace sim {
+
+// A phy and the device (or port, by the adapter's name) its link leads to;
+// "" when nothing is attached.
+struct SasPhyDescription {
+    uint8_t id = 0;
+    uint8_t port = 0;
+    uint8_t linkRate = sas::k6Gbps;
+    std::string attached;
+};
+
+struct AddressedDeviceDescription {
+    enum class Kind { ScsiDisk, Expander };
+    std::string name;
+    uint64_t address = 0;  // SAS address, or a controller's 8-byte device address
+    Kind kind = Kind::ScsiDisk;
+    ScsiDiskSettings disk;
+    std::vector<SasPhyDescription> phys;  // an expander's
+};
+
+struct CsmiDescription {
+    CsmiDriverInfo driver;
+    CsmiController controller;
+    uint64_t address = 0;
+    std::vector<SasPhyDescription> phys;
+};
+
+struct SisDescription {
+    SisControllerSettings settings;
+    scsi::Identity nodeIdentity;
+};
+
+struct NvmeDescription {
+    NvmeIdentity identity;
+    NvmeHealth health;
+};
+
+struct MiniportDescription {
+    std::optional<CsmiDescription> csmi;
+    std::optional<SisDescription> sis;
+    std::optional<NvmeDescription> nvme;
+    std::vector<AddressedDeviceDescription> devices;
+};
+
+} // namespace sim

@@ -1,0 +1,46 @@
+// A controller of the SIS family behind its AACAPI driver: the driver's probe
+// requests, SCSI pass-through to the controller's virtual enclosure-processor
+// node and to devices by path, target and LUN, and the controller command
+// 0x68 (a BMIC write) that carries a CSMI SSP or SMP pass-through buffer to
+// a drive or expander behind the controller.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "sim/sas.h"
+#include "sim/scsi_logical_unit.h"
+#include "sim/topology.h"
+
+namespace sim {
+
+struct SisControllerSettings {
+    ScsiAddress node;        // where the virtual node answers
+    bool reportsNode = true; // the driver's command 706 tells where the node is
+};
+
+class SisController : public Target {
+public:
+    SisController(std::string name, SisControllerSettings settings);
+
+    const SisControllerSettings& settings() const { return settings_; }
+    // Drives by their 8-byte device address, expanders by SAS address.
+    SasDomain& devices() { return devices_; }
+    const SasDomain& devices() const { return devices_; }
+
+private:
+    const SisControllerSettings settings_;
+    SasDomain devices_;
+};
+
+// The virtual node itself: an enclosure services logical unit with the SPC
+// commands every unit answers.
+class SisVirtualNode : public scsi::LogicalUnit {
+public:
+    SisVirtualNode(std::string name, scsi::Identity identity);
+
+protected:
+    std::span<const scsi::CommandRow> commands() const override;
+};
+
+} // namespace sim

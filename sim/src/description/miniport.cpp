@@ -1,0 +1,194 @@
+// An adapter's miniport drivers: a CSMI port with its phys, a SIS controller,
+// an NVMe drive, and the devices they reach by address.
+#include <set>
+
+#include "storage_fields.h"
+
+namespace sim::description {
+namespace {
+
+template <size_t N>
+std::array<uint16_t, N> readNumbers(const Value& v) {
+    std::array<uint16_t, N> numbers{};
+    size_t count = 0;
+    v.array([&](const Value& n) {
+        if (count == N) {
+            n.fail("more than " + std::to_string(N) + " numbers");
+        }
+        numbers[count++] = n.integer<uint16_t>();
+    });
+    if (count != N) {
+        v.fail("needs " + std::to_string(N) + " numbers");
+    }
+    return numbers;
+}
+
+uint8_t readLinkRate(const Value& v) {
+    static const std::pair<const char*, uint8_t> rates[] = {
+        {"1.5", sas::k1_5Gbps}, {"3", sas::k3Gbps}, {"6", sas::k6Gbps}, {"12", sas::k12Gbps}};
+    const std::string text = v.text();
+    for (const auto& [name, rate] : rates) {
+        if (text == name) {
+            return rate;
+        }
+    }
+    v.fail("\"" + text + "\" is not a link rate (\"1.5\", \"3\", \"6\", \"12\")");
+}
+
+std::vector<SasPhyDescription> readPhys(const Value& v) {
+    std::vector<SasPhyDescription> phys;
+    v.array([&](const Value& entry) {
+        SasPhyDescription phy;
+        phy.id = static_cast<uint8_t>(phys.size());
+        entry.object([&](Object& o) {
+            o.field("port", phy.port);
+            o.optional("linkRate", [&](const Value& f) { phy.linkRate = readLinkRate(f); });
+            o.field("attached", phy.attached);
+        });
+        if (phys.size() == CsmiPort::kMaxPhys) {
+            entry.fail("more than " + std::to_string(CsmiPort::kMaxPhys) + " phys");
+        }
+        phys.push_back(std::move(phy));
+    });
+    return phys;
+}
+
+CsmiDescription readCsmi(const Value& v) {
+    CsmiDescription csmi;
+    v.object([&](Object& o) {
+        o.required("driver", [&](const Value& f) {
+            f.object([&](Object& d) {
+                d.required("name", [&](const Value& x) { csmi.driver.name = readText(x, 80); });
+                d.required("description", [&](const Value& x) { csmi.driver.description = readText(x, 80); });
+                d.required("revision", [&](const Value& x) { csmi.driver.revision = readNumbers<4>(x); });
+            });
+        });
+        o.required("controller", [&](const Value& f) {
+            CsmiController& c = csmi.controller;
+            f.object([&](Object& d) {
+                d.required("serial", [&](const Value& x) { c.serial = readText(x, 80); });
+                d.field("slot", c.slot);
+                d.field("bus", c.bus);
+                d.field("device", c.device, uint8_t{0}, uint8_t{31});
+                d.field("function", c.function, uint8_t{0}, uint8_t{7});
+                d.optional("firmware", [&](const Value& x) { c.firmware = readNumbers<4>(x); });
+                d.optional("bios", [&](const Value& x) { c.bios = readNumbers<4>(x); });
+                d.field("status", c.status, 1u, 4u);
+                d.field("failureCode", c.failureCode);
+            });
+        });
+        o.optional("sasAddress", [&](const Value& f) { csmi.address = readHex(f, 16); });
+        o.optional("phys", [&](const Value& f) { csmi.phys = readPhys(f); });
+    });
+    return csmi;
+}
+
+SisDescription readSis(const Value& v) {
+    SisDescription sis;
+    v.object([&](Object& o) {
+        o.required("node", [&](const Value& f) {
+            f.object([&](Object& a) {
+                a.field("path", sis.settings.node.path);
+                a.field("target", sis.settings.node.target);
+                a.field("lun", sis.settings.node.lun);
+            });
+        });
+        o.field("reportsNode", sis.settings.reportsNode);
+        o.required("nodeIdentity", [&](const Value& f) { sis.nodeIdentity = readIdentity(f); });
+    });
+    return sis;
+}
+
+NvmeDescription readNvme(const Value& v) {
+    NvmeDescription nvme;
+    NvmeIdentity& id = nvme.identity;
+    NvmeHealth& h = nvme.health;
+    v.object([&](Object& o) {
+        o.required("vendor", [&](const Value& f) { id.vendor = static_cast<uint16_t>(readHex(f, 4)); });
+        o.optional("subsystemVendor", [&](const Value& f) { id.subsystemVendor = static_cast<uint16_t>(readHex(f, 4)); });
+        o.required("serial", [&](const Value& f) { id.serial = readText(f, 20); });
+        o.required("model", [&](const Value& f) { id.model = readText(f, 40); });
+        o.required("firmware", [&](const Value& f) { id.firmware = readText(f, 8); });
+        o.optional("ieeeOui", [&](const Value& f) { id.ieeeOui = static_cast<uint32_t>(readHex(f, 6)); });
+        o.optional("health", [&](const Value& f) {
+            f.object([&](Object& x) {
+                x.field("criticalWarning", h.criticalWarning);
+                x.field("temperatureKelvin", h.temperatureKelvin);
+                x.field("availableSpare", h.availableSpare, uint8_t{0}, uint8_t{100});
+                x.field("spareThreshold", h.spareThreshold, uint8_t{0}, uint8_t{100});
+                x.field("percentageUsed", h.percentageUsed);
+                x.field("powerOnHours", h.powerOnHours);
+                x.field("powerCycles", h.powerCycles);
+                x.field("unsafeShutdowns", h.unsafeShutdowns);
+                x.field("mediaErrors", h.mediaErrors);
+            });
+        });
+    });
+    return nvme;
+}
+
+AddressedDeviceDescription readDevice(const Value& v) {
+    using Kind = AddressedDeviceDescription::Kind;
+    AddressedDeviceDescription device;
+    v.object([&](Object& o) {
+        o.required("name", [&](const Value& f) { device.name = f.text(); });
+        o.required("address", [&](const Value& f) { device.address = readHex(f, 16); });
+        o.required("kind", [&](const Value& f) {
+            const std::string kind = f.text();
+            if (kind != "scsiDisk" && kind != "expander") {
+                f.fail("\"" + kind + "\" is not a device kind (\"scsiDisk\", \"expander\")");
+            }
+            device.kind = kind == "scsiDisk" ? Kind::ScsiDisk : Kind::Expander;
+        });
+        // Each kind reads its own fields; another kind's is an unknown key.
+        if (device.kind == Kind::ScsiDisk) {
+            readDiskSettings(o, device.disk);
+        } else {
+            o.required("phys", [&](const Value& f) { device.phys = readPhys(f); });
+        }
+    });
+    return device;
+}
+
+} // namespace
+
+void readMiniport(Object& adapter, const std::string& adapterName, MiniportDescription& out) {
+    adapter.optional("csmi", [&](const Value& v) { out.csmi = readCsmi(v); });
+    adapter.optional("sis", [&](const Value& v) { out.sis = readSis(v); });
+    adapter.optional("nvme", [&](const Value& v) { out.nvme = readNvme(v); });
+    adapter.optional("devices", [&](const Value& v) {
+        std::set<std::string> names{adapterName};
+        std::set<uint64_t> addresses;
+        v.array([&](const Value& entry) {
+            AddressedDeviceDescription device = readDevice(entry);
+            if (!names.insert(device.name).second) {
+                entry.fail("another device or the adapter is named \"" + device.name + "\"");
+            }
+            if (!addresses.insert(device.address).second) {
+                entry.fail("another device has its address");
+            }
+            out.devices.push_back(std::move(device));
+        });
+    });
+    // Every link leads to a device of the adapter, or to the adapter's port.
+    std::set<std::string> known{adapterName};
+    for (const AddressedDeviceDescription& d : out.devices) {
+        known.insert(d.name);
+    }
+    auto check = [&](const std::vector<SasPhyDescription>& phys, const std::string& owner) {
+        for (const SasPhyDescription& phy : phys) {
+            if (!phy.attached.empty() && known.count(phy.attached) == 0) {
+                adapter.value().fail("phy " + std::to_string(phy.id) + " of " + owner + " is attached to \"" +
+                                     phy.attached + "\", which the adapter does not have");
+            }
+        }
+    };
+    if (out.csmi) {
+        check(out.csmi->phys, adapterName);
+    }
+    for (const AddressedDeviceDescription& d : out.devices) {
+        check(d.phys, d.name);
+    }
+}
+
+} // namespace sim::description

@@ -1,0 +1,110 @@
+#include "miniport_from_description.h"
+
+#include <map>
+
+#include "sim/adapter_drivers.h"
+
+namespace sim {
+namespace {
+
+using Kind = AddressedDeviceDescription::Kind;
+
+// The links of one adapter's domain, by the names the description gives.
+class Links {
+public:
+    Links(const std::string& adapterName, const MiniportDescription& d) : adapterName_(adapterName), d_(d) {}
+
+    // The phys of `owner` with what each is attached to.
+    std::vector<SasPhy> phys(const std::string& owner, const std::vector<SasPhyDescription>& described) const {
+        std::vector<SasPhy> phys;
+        std::map<std::string, unsigned> seen;  // links to each peer so far: the n-th meets the peer's n-th
+        for (const SasPhyDescription& p : described) {
+            SasPhy phy{p.id, p.port, p.linkRate, {}};
+            if (!p.attached.empty()) {
+                phy.attached = identify(p.attached);
+                phy.attached.phy = backPhy(p.attached, owner, seen[p.attached]++);
+            }
+            phys.push_back(phy);
+        }
+        return phys;
+    }
+
+private:
+    // What a device says of itself when a link comes up.
+    SasAttached identify(const std::string& name) const {
+        if (name == adapterName_) {
+            return {d_.csmi ? d_.csmi->address : 0, sas::kEndDevice, sas::kSsp | sas::kStp | sas::kSmp, 0, 0, false};
+        }
+        for (const AddressedDeviceDescription& device : d_.devices) {
+            if (device.name == name) {
+                return device.kind == Kind::Expander
+                           ? SasAttached{device.address, sas::kEdgeExpander, 0, sas::kSmp, 0, false}
+                           : SasAttached{device.address, sas::kEndDevice, 0, sas::kSsp, 0, false};
+            }
+        }
+        return {};
+    }
+
+    // The peer's phy that leads back to `owner`, for the n-th link between them.
+    uint8_t backPhy(const std::string& peer, const std::string& owner, unsigned n) const {
+        const std::vector<SasPhyDescription>* phys = nullptr;
+        if (peer == adapterName_ && d_.csmi) {
+            phys = &d_.csmi->phys;
+        }
+        for (const AddressedDeviceDescription& device : d_.devices) {
+            phys = device.name == peer ? &device.phys : phys;
+        }
+        if (phys != nullptr) {
+            for (const SasPhyDescription& p : *phys) {
+                if (p.attached == owner && n-- == 0) {
+                    return p.id;
+                }
+            }
+        }
+        return 0;
+    }
+
+    const std::string& adapterName_;
+    const MiniportDescription& d_;
+};
+
+} // namespace
+
+void attachMiniport(const std::shared_ptr<Adapter>& adapter, const MiniportDescription& d) {
+    const Links links(adapter->name(), d);
+    std::vector<std::pair<uint64_t, std::shared_ptr<Target>>> devices;
+    for (const AddressedDeviceDescription& device : d.devices) {
+        std::shared_ptr<Target> target;
+        if (device.kind == Kind::Expander) {
+            target = std::make_shared<SasExpander>(device.name, device.address, sas::kEdgeExpander,
+                                                   links.phys(device.name, device.phys));
+        } else {
+            target = std::make_shared<ScsiDisk>(device.name, device.disk);
+        }
+        devices.emplace_back(device.address, std::move(target));
+    }
+    auto fill = [&](SasDomain& into) {
+        for (const auto& [address, target] : devices) {
+            into.add(address, target);
+        }
+    };
+    if (d.csmi) {
+        CsmiPortSettings settings{d.csmi->driver, d.csmi->controller, d.csmi->address,
+                                  links.phys(adapter->name(), d.csmi->phys)};
+        auto port = std::make_shared<CsmiPort>(adapter->name(), std::move(settings));
+        fill(port->domain());
+        attachDriver(adapter, port);
+    }
+    if (d.sis) {
+        auto sis = std::make_shared<SisController>(adapter->name(), d.sis->settings);
+        fill(sis->devices());
+        adapter->attach(d.sis->settings.node,
+                        std::make_shared<SisVirtualNode>(adapter->name() + " node", d.sis->nodeIdentity));
+        attachDriver(adapter, sis);
+    }
+    if (d.nvme) {
+        attachDriver(adapter, std::make_shared<NvmeDrive>(adapter->name(), d.nvme->identity, d.nvme->health));
+    }
+}
+
+} // namespace sim

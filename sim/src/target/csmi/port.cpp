@@ -1,0 +1,26 @@
+#include "sim/csmi_port.h"
+
+namespace sim {
+
+CsmiPort::CsmiPort(std::string name, CsmiPortSettings settings)
+    : Target(std::move(name)), settings_(std::move(settings)) {}
+
+bool CsmiPort::setPaused(uint64_t address, bool paused) {
+    if (address != settings_.address && domain_.find(address) == nullptr) {
+        return false;
+    }
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (paused) {
+        paused_.insert(address);
+    } else {
+        paused_.erase(address);
+    }
+    return true;
+}
+
+bool CsmiPort::paused(uint64_t address) const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return paused_.count(address) != 0;
+}
+
+} // namespace sim

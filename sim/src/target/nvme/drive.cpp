@@ -1,0 +1,91 @@
+#include "sim/nvme_drive.h"
+
+#include <algorithm>
+
+namespace sim {
+namespace {
+
+constexpr uint8_t kGetLogPage = 0x02;
+constexpr uint8_t kIdentify = 0x06;
+constexpr uint32_t kIdentifyController = 1;
+constexpr uint8_t kHealthLog = 0x02;
+constexpr size_t kHealthLogSize = 512;
+
+void putLittle(std::vector<uint8_t>& out, size_t offset, uint64_t value, size_t width) {
+    for (size_t i = 0; i < width; ++i) {
+        out[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+    }
+}
+
+// An ASCII field padded with spaces.
+void putText(std::vector<uint8_t>& out, size_t offset, const std::string& text, size_t width) {
+    for (size_t i = 0; i < width; ++i) {
+        out[offset + i] = i < text.size() ? static_cast<uint8_t>(text[i]) : ' ';
+    }
+}
+
+} // namespace
+
+NvmeDrive::NvmeDrive(std::string name, NvmeIdentity identity, NvmeHealth health)
+    : Target(std::move(name)), identity_(std::move(identity)), health_(health) {}
+
+NvmeDrive::Completion NvmeDrive::admin(const std::array<uint32_t, 16>& command) const {
+    switch (command[0] & 0xFF) {
+    case kIdentify:
+        return identify(command);
+    case kGetLogPage:
+        return getLogPage(command);
+    default:
+        return {0, kInvalidOpcode, {}};
+    }
+}
+
+NvmeDrive::Completion NvmeDrive::identify(const std::array<uint32_t, 16>& command) const {
+    if ((command[10] & 0xFF) != kIdentifyController) {
+        return {0, kInvalidField, {}};
+    }
+    std::vector<uint8_t> data(4096, 0);
+    putLittle(data, 0, identity_.vendor, 2);
+    putLittle(data, 2, identity_.subsystemVendor, 2);
+    putText(data, 4, identity_.serial, 20);
+    putText(data, 24, identity_.model, 40);
+    putText(data, 64, identity_.firmware, 8);
+    data[72] = 2;                             // recommended arbitration burst
+    putLittle(data, 73, identity_.ieeeOui, 3);
+    data[77] = 5;                             // maximum data transfer: 2^5 pages
+    putLittle(data, 80, 0x00010400, 4);       // version 1.4
+    putLittle(data, 256, 0x0004, 2);          // firmware download and commit
+    data[260] = 0x02;                         // one firmware slot
+    data[261] = 0x02;                         // command effects log
+    data[512] = 0x66;                         // submission queue entry size 64
+    data[513] = 0x44;                         // completion queue entry size 16
+    putLittle(data, 516, 1, 4);               // one namespace
+    return {0, kSuccess, std::move(data)};
+}
+
+NvmeDrive::Completion NvmeDrive::getLogPage(const std::array<uint32_t, 16>& command) const {
+    if ((command[10] & 0xFF) != kHealthLog) {
+        return {0, kInvalidLogPage, {}};
+    }
+    // Dwords wanted (zero-based, lower and upper parts) and the byte offset.
+    const uint64_t dwords = ((uint64_t{command[11] & 0xFFFF} << 16) | (command[10] >> 16 & 0xFFFF)) + 1;
+    const uint64_t offset = uint64_t{command[13]} << 32 | command[12];
+    if (offset >= kHealthLogSize || offset % 4 != 0) {
+        return {0, kInvalidField, {}};
+    }
+    std::vector<uint8_t> page(kHealthLogSize, 0);
+    page[0] = health_.criticalWarning;
+    putLittle(page, 1, health_.temperatureKelvin, 2);
+    page[3] = health_.availableSpare;
+    page[4] = health_.spareThreshold;
+    page[5] = health_.percentageUsed;
+    putLittle(page, 112, health_.powerCycles, 8);
+    putLittle(page, 128, health_.powerOnHours, 8);
+    putLittle(page, 144, health_.unsafeShutdowns, 8);
+    putLittle(page, 160, health_.mediaErrors, 8);
+    const size_t length = static_cast<size_t>(std::min<uint64_t>(dwords * 4, kHealthLogSize - offset));
+    return {0, kSuccess, {page.begin() + static_cast<std::ptrdiff_t>(offset),
+                          page.begin() + static_cast<std::ptrdiff_t>(offset + length)}};
+}
+
+} // namespace sim

@@ -1,0 +1,191 @@
+#include "csmi.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "csmi_pass_through.h"
+#include "platform/types.h"
+#include "scsi_exchange.h"
+#include "sim/adapter_drivers.h"
+#include "sim/csmi_port.h"
+#include "sim/faults.h"
+
+namespace sim {
+namespace {
+
+constexpr size_t P = MiniportBuffer::kHeader;  // payload offsets count from here
+
+enum class Signature { All, Sas };
+
+Signature signatureOf(const MiniportBuffer& buffer) {
+    char text[9] = {};
+    for (size_t i = 0; i < 8; ++i) {
+        text[i] = static_cast<char>(buffer.byte(4 + i));
+    }
+    return std::strcmp(text, "CSMIALL") == 0 ? Signature::All : Signature::Sas;
+}
+
+void putRevision(MiniportBuffer& b, size_t offset, const std::array<uint16_t, 4>& revision) {
+    for (size_t i = 0; i < 4; ++i) {
+        b.put(offset + 2 * i, revision[i], 2);
+    }
+}
+
+uint32_t driverInfo(const CsmiPort& port, MiniportBuffer& b) {
+    const CsmiDriverInfo& d = port.settings().driver;
+    b.putText(P + 0, d.name, 81);
+    b.putText(P + 81, d.description, 81);
+    putRevision(b, P + 162, d.revision);
+    b.put(P + 170, 0, 2);   // CSMI major revision
+    b.put(P + 172, 90, 2);  // CSMI minor revision
+    return csmi::kSuccess;
+}
+
+uint32_t controllerConfig(const CsmiPort& port, const Adapter& adapter, MiniportBuffer& b) {
+    const CsmiController& c = port.settings().controller;
+    b.put(P + 12, uint32_t{adapter.pci().subsystem} << 16 | adapter.pci().subsystemVendor, 4);  // board id
+    b.put(P + 16, c.slot, 2);
+    b.put(P + 18, 5, 1);  // controller class: HBA
+    b.put(P + 19, 3, 1);  // I/O bus type: PCI
+    b.put(P + 20, c.bus, 1);
+    b.put(P + 21, c.device, 1);
+    b.put(P + 22, c.function, 1);
+    b.putText(P + 52, c.serial, 81);
+    putRevision(b, P + 134, c.firmware);
+    putRevision(b, P + 142, c.bios);
+    // SAS host bus adapter, or SAS RAID for a controller without phys of its own.
+    b.put(P + 150, port.settings().phys.empty() ? 0x02 : 0x01, 4);
+    return csmi::kSuccess;
+}
+
+uint32_t controllerStatus(const CsmiPort& port, MiniportBuffer& b) {
+    const CsmiController& c = port.settings().controller;
+    b.put(P + 0, c.status, 4);
+    if (c.status == 2) {
+        b.put(P + 8, c.failureCode, 2);
+    }
+    return csmi::kSuccess;
+}
+
+// One identify record: device type, protocols, SAS address and phy.
+void putIdentify(MiniportBuffer& b, size_t at, uint8_t deviceType, uint8_t initiator, uint8_t target,
+                 uint64_t address, uint8_t phy) {
+    b.put(at + 0, uint8_t(deviceType << 4), 1);
+    b.put(at + 2, initiator, 1);
+    b.put(at + 3, target, 1);
+    b.putBig(at + 12, address, 8);
+    b.put(at + 20, phy, 1);
+}
+
+uint32_t phyInfo(const CsmiPort& port, MiniportBuffer& b) {
+    const CsmiPortSettings& s = port.settings();
+    b.clear(P, 4 + CsmiPort::kMaxPhys * 64);
+    b.put(P + 0, s.phys.size(), 1);
+    for (size_t i = 0; i < s.phys.size(); ++i) {
+        const SasPhy& phy = s.phys[i];
+        const size_t at = P + 4 + 64 * i;
+        putIdentify(b, at, sas::kEndDevice, sas::kSsp | sas::kStp | sas::kSmp, 0, s.address, phy.id);
+        b.put(at + 28, phy.port, 1);
+        b.put(at + 29, phy.attached.deviceType == sas::kNoDevice ? 0 : phy.linkRate, 1);
+        b.put(at + 30, sas::k1_5Gbps, 1);
+        b.put(at + 31, sas::k12Gbps, 1);
+        const SasAttached& a = phy.attached;
+        putIdentify(b, at + 36, a.deviceType, a.initiatorProtocols, a.targetProtocols, a.address, a.phy);
+    }
+    return csmi::kSuccess;
+}
+
+uint32_t pauseOrResume(CsmiPort& port, MiniportBuffer& b, bool pause) {
+    return port.setPaused(b.getBig(P + 0, 8), pause) ? csmi::kSuccess : csmi::kInvalidParameter;
+}
+
+struct Request {
+    uint32_t opcode;
+    Signature signature;
+    const char* name;
+    size_t payload;  // the least payload length the request needs
+};
+
+constexpr Request kRequests[] = {
+    {csmi::kDriverInfo, Signature::All, "CSMI GET DRIVER INFO", 174},
+    {csmi::kControllerConfig, Signature::All, "CSMI GET CONTROLLER CONFIG", 180},
+    {csmi::kControllerStatus, Signature::All, "CSMI GET CONTROLLER STATUS", 36},
+    {csmi::kPhyInfo, Signature::Sas, "CSMI GET PHY INFO", 4 + CsmiPort::kMaxPhys * 64},
+    {csmi::kSmpPassThrough, Signature::Sas, "CSMI SMP PASSTHRU", 2064},
+    {csmi::kSspPassThrough, Signature::Sas, "CSMI SSP PASSTHRU", 340},
+    {csmi::kPauseActivity, Signature::Sas, "CSMI PAUSE ACTIVITY", 8},
+    {csmi::kResumeActivity, Signature::Sas, "CSMI RESUME ACTIVITY", 8},
+};
+
+// The requests the port answers itself; pass-through goes on to a device,
+// whose own faults apply there.
+csmi::Outcome answerOwn(const ControlRequest& request, RequestRecord& record, CsmiPort& port, MiniportBuffer& b,
+                        uint32_t opcode) {
+    if (auto fault = faults().onRequest({request.object.name, record.transport, port.name(),
+                                         request.object.adapter->name(), record.command, uint8_t(opcode)})) {
+        record.fault = describe(*fault);
+        uint32_t error = 0;
+        if (faultEndsRequest(*fault, &error)) {
+            return {error, csmi::kSuccess};
+        }
+        if (fault->kind == FaultAction::Kind::ReturnCode) {
+            return {0, fault->error};
+        }
+    }
+    record.target = request.object.adapter->name();
+    switch (opcode) {
+    case csmi::kDriverInfo:
+        return {0, driverInfo(port, b)};
+    case csmi::kControllerConfig:
+        return {0, controllerConfig(port, *request.object.adapter, b)};
+    case csmi::kControllerStatus:
+        return {0, controllerStatus(port, b)};
+    case csmi::kPhyInfo:
+        return {0, phyInfo(port, b)};
+    default:
+        return {0, pauseOrResume(port, b, opcode == csmi::kPauseActivity)};
+    }
+}
+
+} // namespace
+
+ControlReply answerCsmi(const ControlRequest& request, RequestRecord& record) {
+    ControlReply reply;
+    const std::shared_ptr<CsmiPort> port = driverOf<CsmiPort>(*request.object.adapter);
+    MiniportBuffer b(request);
+    if (!port || b.size() < MiniportBuffer::kHeader) {
+        reply.error = ERROR_INVALID_FUNCTION;
+        return reply;
+    }
+    const uint32_t opcode = b.controlCode();
+    const Request* known = nullptr;
+    for (const Request& r : kRequests) {
+        known = r.opcode == opcode ? &r : known;
+    }
+    char unknown[24];
+    std::snprintf(unknown, sizeof unknown, "CSMI 0x%08X", opcode);
+    record.command = known ? known->name : unknown;
+
+    csmi::Outcome outcome;
+    if (!known || known->signature != signatureOf(b)) {
+        outcome.returnCode = csmi::kBadControlCode;
+    } else if (b.payloadLength() < known->payload) {
+        outcome.returnCode = csmi::kInvalidParameter;
+    } else if (opcode == csmi::kSspPassThrough) {
+        outcome = csmi::sspPassThrough(request.object, record.transport, port->domain(), csmi::SspRoute::ByDestination,
+                                       b, record);
+    } else if (opcode == csmi::kSmpPassThrough) {
+        outcome = csmi::smpPassThrough(request.object, record.transport, port->domain(), b, record);
+    } else {
+        outcome = answerOwn(request, record, *port, b, opcode);
+    }
+    if (outcome.systemError != 0) {
+        reply.error = outcome.systemError;
+        return reply;
+    }
+    b.setReturnCode(outcome.returnCode);
+    reply.output = std::move(b.bytes());
+    return reply;
+}
+
+} // namespace sim

@@ -1,0 +1,14 @@
+// The CSMI requests ("CSMIALL" and "CSMISAS" signatures) of IOCTL_SCSI_MINIPORT,
+// answered by the adapter's CSMI port: the driver information, controller
+// configuration and status probes, phy information, SSP and SMP
+// pass-through, and the pause and resume of background activity.
+#pragma once
+
+#include "sim/device_control.h"
+#include "sim/request_log.h"
+
+namespace sim {
+
+ControlReply answerCsmi(const ControlRequest& request, RequestRecord& record);
+
+} // namespace sim

@@ -1,0 +1,125 @@
+#include "nvme_mini.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "miniport_buffer.h"
+#include "platform/types.h"
+#include "scsi_exchange.h"
+#include "sim/adapter_drivers.h"
+#include "sim/faults.h"
+#include "sim/nvme_drive.h"
+
+namespace sim {
+namespace {
+
+constexpr uint32_t kPassThrough = 0xE0002000;
+constexpr size_t kCommand = 52;
+constexpr size_t kCompletion = 116;
+constexpr size_t kDirection = 132;
+constexpr size_t kQueueId = 136;
+constexpr size_t kDataBufferLength = 140;
+constexpr size_t kReturnBufferLength = 148;
+constexpr size_t kData = 152;
+
+constexpr uint32_t kToHost = 0x2;
+
+// The driver's return codes.
+enum : uint32_t {
+    kIoctlSuccess = 0,
+    kInvalidIoctlCode = 2,
+    kInsufficientInBuffer = 4,
+    kInsufficientOutBuffer = 5,
+};
+
+std::string commandName(uint8_t opcode) {
+    switch (opcode) {
+    case 0x02:
+        return "NVME GET LOG PAGE";
+    case 0x06:
+        return "NVME IDENTIFY";
+    default:
+        char text[16];
+        std::snprintf(text, sizeof text, "NVME 0x%02X", opcode);
+        return text;
+    }
+}
+
+} // namespace
+
+ControlReply answerNvmeMini(const ControlRequest& request, RequestRecord& record) {
+    ControlReply reply;
+    const std::shared_ptr<NvmeDrive> drive = driverOf<NvmeDrive>(*request.object.adapter);
+    MiniportBuffer b(request);
+    if (!drive || b.size() < MiniportBuffer::kHeader) {
+        reply.error = ERROR_INVALID_FUNCTION;
+        return reply;
+    }
+    std::array<uint32_t, 16> command{};
+    for (size_t i = 0; i < command.size(); ++i) {
+        command[i] = static_cast<uint32_t>(b.get(kCommand + 4 * i, 4));
+    }
+    const uint8_t opcode = static_cast<uint8_t>(command[0]);
+    record.target = request.object.adapter->name();
+    record.command = commandName(opcode);
+    record.cdb = b.slice(kCommand, 64);
+
+    const uint32_t direction = static_cast<uint32_t>(b.get(kDirection, 4));
+    const uint32_t returnLength = static_cast<uint32_t>(b.get(kReturnBufferLength, 4));
+    const uint64_t dataOutLength = b.get(kDataBufferLength, 4);
+    uint32_t code = kIoctlSuccess;
+    if (b.controlCode() != kPassThrough) {
+        code = kInvalidIoctlCode;
+    } else if (b.size() < kData || MiniportBuffer::kHeader + b.payloadLength() < kData + dataOutLength) {
+        code = kInsufficientInBuffer;
+    } else if (direction & kToHost && returnLength < kData) {
+        code = kInsufficientOutBuffer;
+    }
+    if (code != kIoctlSuccess) {
+        b.setReturnCode(code);
+        reply.output = std::move(b.bytes());
+        return reply;
+    }
+    // Room for data to the host: what the return length and the buffer allow.
+    const size_t room = direction & kToHost ? std::min<size_t>(returnLength, b.size()) - kData : 0;
+    record.transferLength = static_cast<uint32_t>(room);
+
+    const std::optional<FaultAction> fault = faults().onRequest(
+        {request.object.name, record.transport, drive->name(), record.target, record.command, opcode});
+    if (fault) {
+        record.fault = describe(*fault);
+        uint32_t error = 0;
+        if (faultEndsRequest(*fault, &error)) {
+            reply.error = error;
+            return reply;
+        }
+        if (fault->kind == FaultAction::Kind::ReturnCode) {
+            b.setReturnCode(fault->error);
+            reply.output = std::move(b.bytes());
+            return reply;
+        }
+    }
+    NvmeDrive::Completion done;
+    if (fault && fault->kind == FaultAction::Kind::CommandStatus) {
+        done.status = static_cast<uint16_t>(fault->error);
+    } else if (b.get(kQueueId, 4) == 0) {
+        done = drive->admin(command);
+    } else {
+        done.status = NvmeDrive::kInvalidField;  // the drive takes admin commands only
+    }
+    done.data.resize(std::min(done.data.size(), room));
+    b.write(kData, done.data);
+    record.dataIn = Payload::of(done.data);
+    record.residual = static_cast<uint32_t>(room - done.data.size());
+
+    // Completion queue entry: dword 0, submission queue 0, the command
+    // identifier, the phase tag and the Status Field above it.
+    b.clear(kCompletion, 16);
+    b.put(kCompletion, done.dword0, 4);
+    b.put(kCompletion + 12, (command[0] >> 16) | 1u << 16 | uint32_t{done.status} << 17, 4);
+    b.setReturnCode(kIoctlSuccess);
+    reply.output = std::move(b.bytes());
+    return reply;
+}
+
+} // namespace sim
