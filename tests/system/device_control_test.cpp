@@ -64,9 +64,11 @@ TEST_F(DeviceControlRetry, AnyOtherErrorEndsAfterOneRequest) {
 }
 
 // A worker that holds an open node, is killed while it waits, and sends once
-// more on its way out.
+// more on its way out. The send either fails at the device call or, when the
+// debug log is on, throws at the log's lock before it.
 struct KilledSender {
     HANDLE wake = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    bool returned = false;
     bool sent = true;
     int32_t lowLevelStatus = 0;
 
@@ -81,6 +83,7 @@ struct KilledSender {
         } catch (...) {
             SCSIRequest request = testUnitReady();
             self->sent = Core::SysMod::SendSCSICommand(node, fields, request);
+            self->returned = true;
             self->lowLevelStatus = request.i32LowLevelStatus;
         }
         return 0;
@@ -96,8 +99,10 @@ TEST_F(DeviceControlRetry, AKilledThreadsRequestReachesNoDevice) {
     ASSERT_EQ(WaitForSingleObject(worker, INFINITE), WAIT_OBJECT_0);
     CloseHandle(worker);
     CloseHandle(sender.wake);
-    EXPECT_FALSE(sender.sent);
-    EXPECT_EQ(sender.lowLevelStatus, static_cast<int32_t>(ERROR_OPERATION_ABORTED));
+    if (sender.returned) {
+        EXPECT_FALSE(sender.sent);
+        EXPECT_EQ(sender.lowLevelStatus, static_cast<int32_t>(ERROR_OPERATION_ABORTED));
+    }
     EXPECT_TRUE(requests().empty());
 }
 
