@@ -70,7 +70,9 @@ TEST_F(OneDisk, ACheckConditionCarriesTheGivenSenseInTheGivenFormat) {
     for (auto format : {sim::scsi::SenseFormat::Fixed, sim::scsi::SenseFormat::Descriptor}) {
         plat::test::faults().clear();
         auto f = fault([](sim::FaultMatch& m) { m.target = "disk0"; }, Kind::CheckCondition);
-        f.action.sense = sim::scsi::Sense{sim::scsi::kHardwareError, 0x44, 0x00, 0x1234, std::nullopt};
+        f.action.sense.key = sim::scsi::kHardwareError;
+        f.action.sense.asc = 0x44;  // INTERNAL TARGET FAILURE
+        f.action.sense.information = 0x1234;
         f.action.senseFormat = format;
         plat::test::faults().add(f);
         const auto r = send(drive, kInquiry, 36);
