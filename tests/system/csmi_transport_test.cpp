@@ -1,0 +1,198 @@
+// SCSI requests to the drives of a SAS host bus adapter by CSMI SSP
+// pass-through (protocol 3), the adapter's CSMI probes, and pausing and
+// resuming background activity.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/storage_miniport_buffer.h"
+#include "transport_fixture.h"
+#include "velk/system/CSMITransport.h"
+#include "velk/system/SCSITransport.h"
+
+namespace {
+
+using namespace systemtest;
+using namespace Core::SysMod;
+using Interface::SysMod::Command::SCSIRequest;
+using Kind = sim::FaultAction::Kind;
+
+const char* const kStorage = R"({
+  "adapters": [{
+    "name": "hba0",
+    "pci": {"vendor": "1000", "device": "0097", "subsystemVendor": "1590", "subsystem": "00E4"},
+    "service": "LSI_SAS2",
+    "objects": ["\\\\.\\Scsi2:"],
+    "csmi": {
+      "driver": {"name": "simsas2", "description": "Simulated SAS HBA driver", "revision": [2, 51, 7, 1]},
+      "controller": {"serial": "HBA0SERIAL01", "slot": 3, "bus": 4, "device": 0, "function": 0,
+                     "firmware": [16, 0, 1, 0], "bios": [8, 37, 0, 0]},
+      "sasAddress": "500605B000000000",
+      "phys": [{"port": 0, "attached": "diskA"}, {"port": 1, "attached": "exp0"}]
+    },
+    "devices": [
+      {"name": "diskA", "address": "5000C500000000A1", "kind": "scsiDisk",
+       "identity": {"vendor": "SIMVEND", "product": "SIMSAS A", "revision": "A100", "serial": "SASA0001"}},
+      {"name": "exp0", "address": "500605B0000000FF", "kind": "expander",
+       "phys": [{"attached": "hba0"}, {"attached": "diskB"}]},
+      {"name": "diskB", "address": "5000C500000000B1", "kind": "scsiDisk",
+       "identity": {"vendor": "SIMVEND", "product": "SIMSAS B", "revision": "B200", "serial": "SASB0001"}}
+    ]
+  }]
+})";
+
+std::string drive(const std::string& protocolAddress, const std::string& protocol = "3") {
+    return address(
+        {{FieldNodePath, "\\\\.\\Scsi2:"}, {FieldProtocol, protocol}, {FieldProtocolAddress, protocolAddress}});
+}
+
+const uint8_t kInquiry[6] = {0x12, 0, 0, 0, 36, 0};
+
+// An INQUIRY into a 512-byte buffer filled with 0xEE.
+struct Inquiry {
+    std::vector<uint8_t> data = std::vector<uint8_t>(512, 0xEE);
+    std::vector<uint8_t> sense = std::vector<uint8_t>(64, 0xEE);
+    SCSIRequest request{};
+
+    Inquiry() {
+        request.u32Direction = 0;
+        request.pCdb = kInquiry;
+        request.u8CdbLength = sizeof kInquiry;
+        request.pData = data.data();
+        request.u32DataLength = static_cast<uint32_t>(data.size());
+        request.pSense = sense.data();
+        request.u32SenseLength = static_cast<uint32_t>(sense.size());
+    }
+};
+
+class CSMIHostBusAdapter : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(machine.loaded()) << machine.error();
+        plat::test::requestLog().clear();
+    }
+    void fault(Kind kind, uint32_t error = 0, uint32_t bytes = 0) {
+        sim::FaultAction action;
+        action.kind = kind;
+        action.error = error;
+        action.bytes = bytes;
+        action.sense = sim::scsi::Sense{sim::scsi::kHardwareError, 0x44, 0x00, std::nullopt, std::nullopt};
+        sim::FaultMatch match;
+        match.command = "INQUIRY";
+        inject(match, action);
+    }
+
+    storagetest::DescribedMachine machine{kStorage};
+};
+
+// Protocol 4 (a controller run by a PQI driver) names the drive by its
+// 8-byte device address, on phy 0.
+TEST_F(CSMIHostBusAdapter, ReachesEachDriveByPhyAndSASAddress) {
+    struct Case {
+        const char* protocol;
+        const char* protocolAddress;
+        const char* target;
+        const char* product;
+    };
+    for (const Case c : {Case{"3", "CSMI:0:5000C500000000A1", "hba0/5000C500000000A1", "SIMSAS A"},
+                         Case{"3", "CSMI:1:5000C500000000B1", "hba0/5000C500000000B1", "SIMSAS B"},
+                         Case{"4", "CISS:5000C500000000B1", "hba0/5000C500000000B1", "SIMSAS B"}}) {
+        plat::test::requestLog().clear();
+        Inquiry inquiry;
+        ASSERT_TRUE(SendSCSIRequest(drive(c.protocolAddress, c.protocol), inquiry.request)) << c.protocolAddress;
+        EXPECT_EQ(inquiry.request.bScsiStatus, 0);
+        EXPECT_EQ(inquiry.request.i32LowLevelStatus, 0);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(inquiry.data.data() + 16), 8), c.product);
+        // The drive moved 36 bytes: the length says so and the rest is untouched.
+        EXPECT_EQ(inquiry.request.u32DataLength, 36u);
+        EXPECT_EQ(inquiry.data[36], 0xEE);
+        const auto log = requests();
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_EQ(log[0].transport, "CSMISAS");
+        EXPECT_EQ(log[0].target, c.target);
+        EXPECT_EQ(log[0].command, "INQUIRY");
+        EXPECT_EQ(log[0].cdb, std::vector<uint8_t>(kInquiry, kInquiry + 6));
+        EXPECT_EQ(log[0].transferLength, 512u);
+    }
+}
+
+TEST_F(CSMIHostBusAdapter, ACheckConditionReturnsStatusAndTheSenseTheDriveSent) {
+    fault(Kind::CheckCondition);
+    Inquiry inquiry;
+    EXPECT_TRUE(SendSCSIRequest(drive("CSMI:0:5000C500000000A1"), inquiry.request));
+    EXPECT_EQ(inquiry.request.bScsiStatus, 0x02);
+    EXPECT_EQ(inquiry.sense[0], 0x70);
+    EXPECT_EQ(inquiry.sense[2] & 0x0F, sim::scsi::kHardwareError);
+    EXPECT_EQ(inquiry.sense[12], 0x44);
+    EXPECT_EQ(inquiry.sense[18], 0xEE) << "no more than the response length";
+}
+
+TEST_F(CSMIHostBusAdapter, ADriverReturnCodeFailsTheRequestAsItsLowLevelStatus) {
+    fault(Kind::ReturnCode, 3);
+    Inquiry inquiry;
+    EXPECT_FALSE(SendSCSIRequest(drive("CSMI:0:5000C500000000A1"), inquiry.request));
+    EXPECT_EQ(inquiry.request.i32LowLevelStatus, 3);
+    EXPECT_EQ(inquiry.data, std::vector<uint8_t>(512, 0xEE));
+}
+
+TEST_F(CSMIHostBusAdapter, ADriverClaimingMoreThanTheBufferGivesNoMoreThanTheBuffer) {
+    fault(Kind::LongAnswer, 0, 4096);
+    Inquiry inquiry;
+    ASSERT_TRUE(SendSCSIRequest(drive("CSMI:0:5000C500000000A1"), inquiry.request));
+    EXPECT_EQ(inquiry.request.u32DataLength, 512u);
+}
+
+TEST_F(CSMIHostBusAdapter, AnAddressThatNoDeviceAnswersReachesNoDrive) {
+    Inquiry inquiry;
+    SendSCSIRequest(drive("CSMI:0:5000C50000000099"), inquiry.request);
+    ASSERT_EQ(requests().size(), 1u);
+    EXPECT_EQ(requests()[0].target, "hba0/5000C50000000099");
+    EXPECT_EQ(inquiry.data, std::vector<uint8_t>(512, 0xEE));
+}
+
+TEST_F(CSMIHostBusAdapter, ProbesReadTheDriverControllerAndStatus) {
+    DeviceAddress fields;
+    ParseDeviceAddress(drive(""), fields);
+    NodeHandle node;
+    OpenNode(fields, false, node);
+    RequestContext context(false);
+    RequestBuffer reply(0);
+
+    ASSERT_TRUE(ProbeCSMIDriverInfo(context, node, reply));
+    EXPECT_EQ(reply.size(), 204u);
+    EXPECT_EQ(reply.get32(20), 0u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(reply.data() + 28)), "simsas2");
+    EXPECT_EQ(reply.get16(28 + 162), 2u);
+    EXPECT_EQ(reply.get16(28 + 164), 51u);
+
+    ASSERT_TRUE(ProbeCSMIControllerConfig(context, node, reply));
+    EXPECT_EQ(reply.size(), 208u);
+    EXPECT_EQ(reply.get32(20), 0u);
+
+    ASSERT_TRUE(ProbeCSMIControllerStatus(context, node, reply));
+    EXPECT_EQ(reply.size(), 64u);
+    EXPECT_EQ(reply.get32(28), 1u) << "good";
+
+    const auto log = requests();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0].command, "CSMI GET DRIVER INFO");
+    EXPECT_EQ(log[1].command, "CSMI GET CONTROLLER CONFIG");
+    EXPECT_EQ(log[2].command, "CSMI GET CONTROLLER STATUS");
+    EXPECT_EQ(context.lowLevelStatus, 0u);
+}
+
+TEST_F(CSMIHostBusAdapter, APauseFlagChoosesBetweenPauseAndResume) {
+    Interface::SysMod::Command::CSMIParameterBlock pause{1, {}};
+    Interface::SysMod::Command::CSMIParameterBlock resume{0, {}};
+    EXPECT_TRUE(SendCSMIRequest(drive("CSMI:0:5000C500000000A1"), pause));
+    EXPECT_TRUE(SendCSMIRequest(drive("CSMI:0:5000C500000000A1"), resume));
+    EXPECT_FALSE(SendCSMIRequest(drive("CSMI:0:"), pause));
+    EXPECT_FALSE(SendCSMIRequest(drive("SCSI:0:1:0"), pause));
+    const auto log = requests();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].command, "CSMI PAUSE ACTIVITY");
+    EXPECT_EQ(log[1].command, "CSMI RESUME ACTIVITY");
+}
+
+} // namespace
