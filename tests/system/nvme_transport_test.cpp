@@ -1,0 +1,108 @@
+// NVMe admin commands through the drive's miniport driver: the data comes
+// back only when the driver and the drive both completed the command.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/storage_miniport_buffer.h"
+#include "transport_fixture.h"
+#include "velk/system/NVMETransport.h"
+
+namespace {
+
+using namespace systemtest;
+using namespace Core::SysMod;
+using Interface::SysMod::Command::NVMERequest;
+using Kind = sim::FaultAction::Kind;
+
+const char* const kStorage = R"({
+  "adapters": [{
+    "name": "nvme0",
+    "pci": {"vendor": "144D", "device": "A808", "subsystemVendor": "144D", "subsystem": "A801"},
+    "service": "STORNVME",
+    "objects": ["\\\\.\\Scsi3:"],
+    "nvme": {
+      "vendor": "144D", "subsystemVendor": "144D", "serial": "S4EWNX0N123456", "model": "SIMNVME 960",
+      "firmware": "2B2QEXM7", "ieeeOui": "002538",
+      "health": {"temperatureKelvin": 318, "availableSpare": 98, "percentageUsed": 3, "powerOnHours": 12345}
+    }
+  }]
+})";
+
+const std::string kDrive = address({{FieldNodePath, "\\\\.\\Scsi3:"}});
+
+// A read command into a buffer of `length` bytes filled with 0xAA.
+struct Read {
+    std::vector<uint8_t> data;
+    NVMERequest request{};
+
+    Read(uint8_t opcode, uint32_t length, std::vector<uint32_t> dwords10to11) : data(length, 0xAA) {
+        request.u32Direction = 0;
+        request.u32Command[0] = opcode | 0x0042u << 16;
+        request.u32Command[1] = 0xFFFFFFFF;
+        for (size_t i = 0; i < dwords10to11.size(); ++i) {
+            request.u32Command[10 + i] = dwords10to11[i];
+        }
+        request.pData = data.data();
+        request.u32DataLength = length;
+    }
+};
+
+Read identifyController() { return Read(0x06, 4096, {1}); }
+// The health log page (512 bytes), into a larger buffer.
+Read healthLog(uint32_t length) { return Read(0x02, length, {0x02 | (128 - 1) << 16}); }
+
+class NVMeDrive : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(machine.loaded()) << machine.error();
+        plat::test::requestLog().clear();
+    }
+    storagetest::DescribedMachine machine{kStorage};
+};
+
+TEST_F(NVMeDrive, IdentifyControllerComesBackWithTheCommandAsSent) {
+    Read identify = identifyController();
+    ASSERT_TRUE(SendNVMERequest(kDrive, identify.request));
+    EXPECT_EQ(std::string(identify.data.begin() + 4, identify.data.begin() + 18), "S4EWNX0N123456");
+    const auto log = requests();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].transport, "NvmeMini");
+    EXPECT_EQ(log[0].command, "NVME IDENTIFY");
+    ASSERT_EQ(log[0].cdb.size(), 64u);
+    EXPECT_EQ(log[0].cdb[0], 0x06);
+    EXPECT_EQ(log[0].cdb[40], 0x01) << "dword 10";
+    EXPECT_GE(log[0].transferLength, 4096u);
+}
+
+TEST_F(NVMeDrive, BytesTheDriveDidNotSendKeepTheReadFill) {
+    Read log = healthLog(4096);
+    ASSERT_TRUE(SendNVMERequest(kDrive, log.request));
+    EXPECT_EQ(log.data[3], 98) << "available spare";
+    EXPECT_EQ(std::vector<uint8_t>(log.data.begin() + 512, log.data.end()), std::vector<uint8_t>(3584, 0x55));
+}
+
+TEST_F(NVMeDrive, AFailedCommandLeavesTheCallersBufferAlone) {
+    struct Case {
+        const char* name;
+        Kind kind;
+        uint32_t error;
+    };
+    for (const Case c : {Case{"driver return code", Kind::ReturnCode, 1},
+                         Case{"completion status", Kind::CommandStatus, 0x002},
+                         Case{"system error", Kind::SystemError, ERROR_IO_DEVICE}}) {
+        plat::test::faults().clear();
+        sim::FaultAction action;
+        action.kind = c.kind;
+        action.error = c.error;
+        inject({}, action);
+        Read identify = identifyController();
+        EXPECT_FALSE(SendNVMERequest(kDrive, identify.request)) << c.name;
+        EXPECT_EQ(identify.data, std::vector<uint8_t>(4096, 0xAA)) << c.name;
+    }
+    Read identify = identifyController();
+    EXPECT_FALSE(SendNVMERequest(address({{FieldNodePath, "\\\\.\\Scsi7:"}}), identify.request));
+}
+
+} // namespace
