@@ -356,3 +356,34 @@ TEST_F(CsmiHba, TheDeviceInterfacePathLeadsToTheSamePort) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(CsmiHbaDescription, RefusesWhatItCannotBuildByItsPath) {
+    struct Case {
+        const char* storage;
+        const char* message;
+    } cases[] = {
+        {R"({"adapters": [{"name": "h", "pci": {"vendor": "1000", "device": "0097"}, "service": "s",
+             "csmi": {"driver": {"name": "d", "description": "d", "revision": [1, 2, 3, 4]},
+                      "controller": {"serial": "x"}, "phys": [{"attached": "nobody"}]}}]})",
+         "phy 0 of h is attached to \"nobody\""},
+        {R"({"adapters": [{"name": "h", "pci": {"vendor": "1000", "device": "0097"}, "service": "s",
+             "csmi": {"driver": {"name": "d", "description": "d", "revision": [1, 2, 3]}, "controller": {"serial": "x"}}}]})",
+         "/storage/adapters/0/csmi/driver/revision: needs 4 numbers"},
+        {R"({"adapters": [{"name": "h", "pci": {"vendor": "1000", "device": "0097"}, "service": "s",
+             "devices": [{"name": "e", "address": "1", "kind": "expander", "phys": [], "identity": {}}]}]})",
+         "/storage/adapters/0/devices/0/identity: unknown key"},
+        {R"({"adapters": [{"name": "h", "pci": {"vendor": "1000", "device": "0097"}, "service": "s",
+             "devices": [{"name": "a", "address": "1", "kind": "expander", "phys": []},
+                         {"name": "b", "address": "1", "kind": "expander", "phys": []}]}]})",
+         "another device has its address"},
+    };
+    for (const Case& c : cases) {
+        storagetest::DescribedMachine machine(c.storage);
+        EXPECT_FALSE(machine.loaded()) << c.message;
+        EXPECT_NE(machine.error().find(c.message), std::string::npos) << machine.error();
+    }
+}
+
+} // namespace
