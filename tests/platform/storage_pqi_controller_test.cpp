@@ -1,0 +1,126 @@
+// A controller run by a PQI driver, reached through CSMI: the "CSMIALL"
+// probes of a RAID-class controller, and SSP to its drives by the 8-byte
+// device address they are known by.
+#include <gtest/gtest.h>
+
+#include "sim/faults.h"
+#include "sim/request_log.h"
+#include "storage_miniport_buffer.h"
+
+namespace {
+
+using storagetest::MiniportRequest;
+
+const char* const kStorage = R"({
+  "adapters": [
+    {
+      "name": "pqi0",
+      "pci": {"vendor": "9005", "device": "028F", "subsystemVendor": "1590", "subsystem": "0294"},
+      "service": "SMARTPQI",
+      "objects": ["\\\\.\\Scsi5:", "\\\\?\\pci#ven_9005&dev_028f#4&5e6f7a8b&0&0040#{2accfe60-c130-11d2-b082-00a0c91efb8b}"],
+      "csmi": {
+        "driver": {"name": "simpqi", "description": "Simulated PQI controller driver", "revision": [1, 2, 3, 4]},
+        "controller": {"serial": "0000000000", "bus": 5, "device": 2, "function": 1,
+                       "firmware": [3, 21, 0, 0], "bios": [3, 20, 1, 0]}
+      },
+      "devices": [
+        {"name": "pqi0disk0", "address": "0000004000000001", "kind": "scsiDisk",
+         "identity": {"vendor": "SIMVEND", "product": "SIMSAS 2400", "revision": "C300", "serial": "PQID0001"}}
+      ]
+    },
+    {
+      "name": "pqi1",
+      "pci": {"vendor": "9005", "device": "028F"},
+      "service": "SMARTPQI",
+      "objects": ["\\\\.\\Scsi6:"],
+      "csmi": {
+        "driver": {"name": "simpqi", "description": "Simulated PQI controller driver", "revision": [1, 2, 3, 4]},
+        "controller": {"serial": "PQI1", "status": 2, "failureCode": 419}
+      }
+    }
+  ]
+})";
+
+constexpr uint64_t kDrive = 0x0000004000000001;
+
+// SSP as the dispatcher sends it for a drive of such a controller: the
+// device address as destination and as logical unit.
+MiniportRequest ssp(uint64_t device, const std::vector<uint8_t>& cdb, uint32_t dataLength) {
+    MiniportRequest r("CSMISAS", 24, 368 + dataLength);
+    r.put(29, 0xFF, 1);
+    r.putBig(32, device, 8);
+    r.putBig(40, device, 8);
+    r.put(48, cdb.size(), 1);
+    r.putBytes(52, cdb);
+    r.put(68, dataLength > 0 ? 1 : 4, 4);
+    r.put(96, dataLength, 4);
+    return r;
+}
+
+class PqiController : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(machine.loaded()) << machine.error();
+        node = storagetest::openDevice("\\\\.\\Scsi5:");
+        ASSERT_NE(node, INVALID_HANDLE_VALUE);
+        plat::test::requestLog().clear();
+    }
+    void TearDown() override { CloseHandle(node); }
+
+    storagetest::DescribedMachine machine{kStorage};
+    HANDLE node = INVALID_HANDLE_VALUE;
+};
+
+TEST_F(PqiController, ProbesDescribeARaidControllerWithoutPhysOfItsOwn) {
+    auto config = MiniportRequest("CSMIALL", 2, 208).send(node);
+    ASSERT_EQ(config.returnCode(), 0u);
+    EXPECT_EQ(config.text(28 + 52), "0000000000");  // kept as the controller reports it
+    EXPECT_EQ(config.get(28 + 20, 1), 5u);
+    EXPECT_EQ(config.get(28 + 21, 1), 2u);
+    EXPECT_EQ(config.get(28 + 22, 1), 1u);
+    EXPECT_EQ(config.get(28 + 12, 4), 0x02941590u);  // board id: subsystem, subsystem vendor
+    EXPECT_EQ(config.get(28 + 140, 2), 0u);
+    EXPECT_EQ(config.get(28 + 144, 2), 20u);
+    EXPECT_EQ(config.get(28 + 150, 4), 0x02u);  // SAS RAID
+    EXPECT_EQ(MiniportRequest("CSMIALL", 1, 204).send(node).text(28), "simpqi");
+    EXPECT_EQ(MiniportRequest("CSMIALL", 3, 64).send(node).get(28, 4), 1u);
+    EXPECT_EQ(MiniportRequest("CSMISAS", 20, 2080).send(node).get(28, 1), 0u);
+}
+
+TEST_F(PqiController, AFailedControllerReportsItsFailureCode) {
+    HANDLE failed = storagetest::openDevice("\\\\.\\Scsi6:");
+    auto status = MiniportRequest("CSMIALL", 3, 64).send(failed);
+    ASSERT_EQ(status.returnCode(), 0u);
+    EXPECT_EQ(status.get(28, 4), 2u);
+    EXPECT_EQ(status.get(28 + 8, 2), 0x01A3u);
+    CloseHandle(failed);
+}
+
+TEST_F(PqiController, SspReachesADriveByItsDeviceAddress) {
+    auto r = ssp(kDrive, {0x12, 0, 0, 0, 36, 0}, 36).send(node);
+    ASSERT_TRUE(r.ok);
+    ASSERT_EQ(r.returnCode(), 0u);
+    EXPECT_EQ(r.get(105, 1), 0u);
+    EXPECT_EQ(r.get(364, 4), 36u);
+    EXPECT_EQ(std::string(r.bytes.begin() + 368 + 16, r.bytes.begin() + 368 + 27), "SIMSAS 2400");
+    const auto log = plat::test::requestLog().entries();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].target, "pqi0/0000004000000001");
+    EXPECT_EQ(log[0].command, "INQUIRY");
+
+    EXPECT_EQ(ssp(0x0000004000000002, {0x00, 0, 0, 0, 0, 0}, 0).send(node).returnCode(), 1u);
+}
+
+TEST_F(PqiController, ABusyDriveAnswersBusyThroughThePassThrough) {
+    sim::Fault busy;
+    busy.match.target = "pqi0/0000004000000001";
+    busy.match.command = "TEST UNIT READY";
+    busy.action.kind = sim::FaultAction::Kind::Busy;
+    plat::test::faults().add(busy);
+    auto r = ssp(kDrive, {0x00, 0, 0, 0, 0, 0}, 0).send(node);
+    EXPECT_EQ(r.returnCode(), 0u);
+    EXPECT_EQ(r.get(105, 1), 0x08u);
+    EXPECT_EQ(plat::test::requestLog().entries().back().fault, "busy");
+}
+
+} // namespace
