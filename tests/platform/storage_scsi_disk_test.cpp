@@ -65,7 +65,7 @@ TEST_F(OneDisk, StandardInquiryIsCutToTheAllocationLengthWithAResidual) {
 TEST_F(OneDisk, VpdPagesDecodeToTheDisksIdentity) {
     const auto pages = send(drive, inquiry(1, 0x00, 255), 255);
     ASSERT_TRUE(pages.ok);
-    EXPECT_EQ(pages.data, (std::vector<uint8_t>{0x00, 0x00, 0x00, 0x03, 0x00, 0x80, 0x83}));
+    EXPECT_EQ(pages.data, (std::vector<uint8_t>{0x00, 0x00, 0x00, 0x04, 0x00, 0x80, 0x83, 0x86}));
     const std::string supported = decoded("sg_vpd", {"--inhex={}", "--raw"}, pages.data);
     EXPECT_NE(supported.find("Unit serial number"), std::string::npos) << supported;
     EXPECT_NE(supported.find("Device identification"), std::string::npos) << supported;

@@ -1,5 +1,6 @@
-// A simulated SCSI disk (SPC and SBC): identity and capacity, MODE SENSE(10)
-// with the caching and control pages, and a firmware store that takes WRITE
+// A simulated SCSI disk (SPC and SBC): identity and capacity, the extended
+// INQUIRY data page, START STOP UNIT, MODE SENSE(10) with the caching and
+// control pages, and a firmware store that takes WRITE
 // BUFFER downloads in modes 0x05, 0x07, 0x0E and 0x0F.
 #pragma once
 
@@ -47,12 +48,16 @@ public:
     // The image last saved by a complete download (empty before any).
     std::vector<uint8_t> savedImage() const;
 
+    std::optional<std::vector<uint8_t>> vpdPage(uint8_t code) const override;
+
 protected:
     std::span<const scsi::CommandRow> commands() const override;
+    std::vector<uint8_t> vpdPageCodes() const override { return {0x00, 0x80, 0x83, 0x86}; }
     void onReset() override;
 
 private:
     struct Handlers;  // the disk's command rows
+    bool stopped_ = false;  // START STOP UNIT with START clear
     uint64_t blocks_;
     uint32_t blockLength_;
     std::unique_ptr<FirmwareDownload> firmware_;

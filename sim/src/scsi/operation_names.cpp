@@ -25,6 +25,8 @@ const Name kNames[] = {
     {0x9E, 0x10, "READ CAPACITY(16)"},
     {0xA0, std::nullopt, "REPORT LUNS"},
     {0xA3, 0x0C, "REPORT SUPPORTED OPERATION CODES"},
+    {0xC2, std::nullopt, "REPORT LOGICAL LUNS"},
+    {0xC3, std::nullopt, "REPORT PHYSICAL LUNS"},
 };
 
 } // namespace
@@ -32,6 +34,12 @@ const Name kNames[] = {
 std::string operationName(const std::vector<uint8_t>& cdb) {
     if (cdb.empty()) {
         return "";
+    }
+    // A controller's management command is known by the opcode in byte 6.
+    if ((cdb[0] == 0x26 || cdb[0] == 0x27) && cdb.size() >= 10) {
+        char text[16];
+        std::snprintf(text, sizeof text, "BMIC %s 0x%02X", cdb[0] == 0x26 ? "READ" : "WRITE", cdb[6]);
+        return text;
     }
     for (const Name& n : kNames) {
         if (n.opcode == cdb[0] && (!n.serviceAction || (cdb.size() > 1 && (cdb[1] & 0x1F) == *n.serviceAction))) {

@@ -31,6 +31,19 @@ std::vector<uint8_t> fixed(const Sense& sense) {
         out[15] = senseKeySpecificFlags(*sense.field);
         putBigEndian(out, 16, sense.field->byte, 2);
     }
+    if (sense.ataReturn) {
+        // The registers in the information and command-specific fields.
+        const auto& r = *sense.ataReturn;
+        out[3] = r[1];   // error
+        out[4] = r[11];  // status
+        out[5] = r[10];  // device
+        out[6] = r[3];   // count (7:0)
+        out[8] = static_cast<uint8_t>((r[0] & 0x01) << 7 | (r[2] != 0) << 6 |
+                                      (r[4] != 0 || r[6] != 0 || r[8] != 0) << 5);
+        out[9] = r[5];    // LBA (7:0)
+        out[10] = r[7];   // LBA (15:8)
+        out[11] = r[9];   // LBA (23:16)
+    }
     return out;
 }
 
@@ -55,6 +68,11 @@ std::vector<uint8_t> descriptor(const Sense& sense) {
         d[4] = senseKeySpecificFlags(*sense.field);
         putBigEndian(d, 5, sense.field->byte, 2);
         out.insert(out.end(), d.begin(), d.end());
+    }
+    if (sense.ataReturn) {
+        out.push_back(0x09);  // ATA Status Return descriptor
+        out.push_back(0x0C);
+        out.insert(out.end(), sense.ataReturn->begin(), sense.ataReturn->end());
     }
     out[7] = static_cast<uint8_t>(out.size() - 8);
     return out;

@@ -14,6 +14,19 @@ using scsi::Result;
 struct ScsiDisk::Handlers {
     static ScsiDisk& disk(scsi::LogicalUnit& unit) { return static_cast<ScsiDisk&>(unit); }
 
+    // A stopped disk needs START STOP UNIT before it is ready again.
+    static Result testUnitReady(scsi::LogicalUnit& unit, const Command&) {
+        return disk(unit).stopped_ ? scsi::checkCondition(scsi::sense::kInitializingCommandRequired) : Result{};
+    }
+
+    // Power condition 0 (START_VALID): START sets the disk spinning or stops it.
+    static Result startStopUnit(scsi::LogicalUnit& unit, const Command& command) {
+        if ((command.cdb[4] & 0xF0) == 0) {
+            disk(unit).stopped_ = (command.cdb[4] & 0x01) == 0;
+        }
+        return Result{};
+    }
+
     static Result readCapacity10(scsi::LogicalUnit& unit, const Command& command) {
         const bool pmi = (command.cdb[8] & 0x01) != 0;
         if (!pmi && scsi::getBigEndian(command.cdb, 2, 4) != 0) {
@@ -128,9 +141,10 @@ std::span<const CommandRow> ScsiDisk::commands() const {
     constexpr uint8_t kWriteBuffer = 0x3B;
     static const CommandRow rows[] = {
     scsi::kInquiryRow,
-    scsi::kTestUnitReadyRow,
+    {0x00, std::nullopt, 6, {0}, 0, 0, false, Handlers::testUnitReady},
     scsi::kRequestSenseRow,
     scsi::kReportLunsRow,
+    {0x1B, std::nullopt, 6, {0, 0x01, 0, 0x0F, 0xF7, 0}, 0, 0, false, Handlers::startStopUnit},
     {0x25, std::nullopt, 10, {0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0x01, 0}, 0, 0, false,
      Handlers::readCapacity10},
     {0x9E, 0x10, 16, {0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0}, 10, 4,
@@ -149,7 +163,23 @@ std::span<const CommandRow> ScsiDisk::commands() const {
     return rows;
 }
 
+// Extended INQUIRY data: head of queue, ordered and simple task attributes;
+// LUICLR (a unit attention is cleared by the command that reports it).
+std::optional<std::vector<uint8_t>> ScsiDisk::vpdPage(uint8_t code) const {
+    if (code != 0x86) {
+        return scsi::LogicalUnit::vpdPage(code);
+    }
+    std::vector<uint8_t> page(64, 0);
+    page[0] = deviceType() & 0x1F;
+    page[1] = code;
+    scsi::putBigEndian(page, 2, page.size() - 4, 2);
+    page[5] = 0x07;  // HEADSUP, ORDSUP, SIMPSUP
+    page[8] = 0x01;  // LUICLR
+    return page;
+}
+
 void ScsiDisk::onReset() {
+    stopped_ = false;
     if (auto activated = firmware_->onReset()) {
         identityLocked().revision = activated->revision;
     }

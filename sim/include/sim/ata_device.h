@@ -1,0 +1,98 @@
+// A drive's ATA command set (ATA/ACS): IDENTIFY DEVICE and DOWNLOAD
+// MICROCODE, the registers a command leaves, and the firmware the drive
+// keeps. The same device answers behind ATA pass-through and behind a SCSI
+// to ATA translation.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "sim/scsi_disk.h"
+#include "sim/target.h"
+
+namespace sim {
+
+class FirmwareDownload;
+
+namespace ata {
+
+// The registers of a command as the host writes them (48-bit form).
+struct Input {
+    uint16_t features = 0;
+    uint16_t count = 0;
+    uint64_t lba = 0;  // 48 bits
+    uint8_t device = 0;
+    uint8_t command = 0;
+};
+
+// The registers the device leaves, and the data it sends.
+struct Output {
+    uint8_t error = 0;
+    uint8_t status = 0;
+    uint16_t count = 0;
+    uint64_t lba = 0;
+    uint8_t device = 0;
+    std::vector<uint8_t> dataIn;
+};
+
+enum : uint8_t {
+    kStatusError = 0x01,
+    kStatusReady = 0x40,
+    kStatusSeekComplete = 0x10,
+    kErrorAbort = 0x04,
+};
+
+struct Identity {
+    std::string model;     // 40 characters at most
+    std::string serial;    // 20
+    std::string firmware;  // 8
+    uint64_t sectors = 1u << 21;
+    uint64_t worldWideName = 0;  // NAA 5; 0 when the drive has none
+    bool solidState = false;
+};
+
+class Device {
+public:
+    Device(Identity identity, std::vector<FirmwareImage> images);
+    ~Device();
+
+    Output execute(const Input& in, const std::vector<uint8_t>& dataOut);
+    Identity identity() const;
+
+private:
+    Output identifyDevice() const;
+    Output downloadMicrocode(const Input& in, const std::vector<uint8_t>& dataOut);
+
+    mutable std::mutex mutex_;
+    Identity identity_;
+    std::unique_ptr<FirmwareDownload> firmware_;
+};
+
+} // namespace ata
+
+// A device that takes ATA commands (for IOCTL_ATA_PASS_THROUGH_DIRECT).
+class AtaTarget {
+public:
+    virtual ~AtaTarget() = default;
+    virtual ata::Output executeAta(const ata::Input& in, const std::vector<uint8_t>& dataOut) = 0;
+};
+
+// A plain ATA disk on an ATA or AHCI port.
+class AtaDisk : public Target, public AtaTarget {
+public:
+    AtaDisk(std::string name, ata::Identity identity, std::vector<FirmwareImage> images)
+        : Target(std::move(name)), device_(std::move(identity), std::move(images)) {}
+
+    ata::Output executeAta(const ata::Input& in, const std::vector<uint8_t>& dataOut) override {
+        return device_.execute(in, dataOut);
+    }
+    ata::Identity identity() const { return device_.identity(); }
+
+private:
+    ata::Device device_;
+};
+
+} // namespace sim

@@ -1,0 +1,97 @@
+// A RAID controller as its CISS driver shows it. Every device the controller
+// reaches has an 8-byte device address: all zero is the controller itself,
+// physical devices carry their device number in bytes 6 and 7, logical
+// drives their number in bytes 0 and 1 with 0x40 in byte 3. The controller
+// answers REPORT PHYSICAL LUNS (0xC3) and REPORT LOGICAL LUNS (0xC2) in
+// their 24-byte-entry forms and its management (BMIC) commands in read
+// (0x26) and write (0x27) command blocks; anything addressed elsewhere goes
+// to the device at that address.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/scsi_logical_unit.h"
+#include "sim/target.h"
+
+namespace sim {
+
+using CissAddress = std::array<uint8_t, 8>;
+
+struct CissControllerSettings {
+    std::string firmware = "1.00";  // running firmware revision, 4 characters
+    std::string pendingFirmware;    // a flashed revision waiting for a reset
+    uint8_t slot = 0xFF;            // 0xFF: no slot
+    std::string serial;
+    uint8_t bus = 0, device = 0, function = 0;
+    std::optional<uint16_t> segment;  // PCI segment, when the driver reports one
+    // The driver as the "BRLCSMI" probes report it.
+    std::string driverName;
+    std::string driverDescription;
+    std::array<uint16_t, 4> driverRevision{};  // major, minor, build, release
+    // 1 good, 2 failed (with `failureCode`), 3 offline, 4 powered off.
+    uint32_t status = 1;
+    uint16_t failureCode = 0;
+};
+
+// The device type byte of a physical device's report entry.
+enum class CissDeviceType : uint8_t {
+    SasDrive = 1,
+    SataDrive = 2,
+    Expander = 5,
+    EnclosureProcessor = 6,
+    ExternalController = 7,
+};
+
+class CissController : public ScsiTarget {
+public:
+    CissController(std::string name, CissControllerSettings settings);
+
+    const CissControllerSettings& settings() const { return settings_; }
+
+    // A physical device under its device number (0 to 16127).
+    void addPhysical(uint16_t number, CissDeviceType type, std::shared_ptr<scsi::LogicalUnit> device);
+    // A logical drive under its number, with its 16-byte unique identifier.
+    void addLogical(uint16_t number, const std::array<uint8_t, 16>& identifier,
+                    std::shared_ptr<scsi::LogicalUnit> drive);
+
+    static CissAddress physicalAddress(uint16_t number);
+    static CissAddress logicalAddress(uint16_t number);
+    // "CISS:" and the 16 hex digits of the address, as the request log names it.
+    static std::string addressText(const CissAddress& address);
+
+    // The device at a non-zero address, or null.
+    std::shared_ptr<scsi::LogicalUnit> find(const CissAddress& address) const;
+
+    // The controller's own commands (the all-zero address).
+    scsi::Result execute(const scsi::Command& command) override;
+
+private:
+    struct Physical {
+        CissDeviceType type;
+        std::shared_ptr<scsi::LogicalUnit> device;
+    };
+    struct Logical {
+        std::array<uint8_t, 16> identifier;
+        std::shared_ptr<scsi::LogicalUnit> drive;
+    };
+
+    scsi::Result reportPhysical(const scsi::Command& command) const;
+    scsi::Result reportLogical(const scsi::Command& command) const;
+    scsi::Result management(const scsi::Command& command) const;
+    std::vector<uint8_t> identifyController() const;
+    std::vector<uint8_t> identifyPhysicalDrive(uint16_t number) const;
+
+    const CissControllerSettings settings_;
+    mutable std::mutex mutex_;
+    std::map<uint16_t, Physical> physical_;
+    std::map<uint16_t, Logical> logical_;
+};
+
+} // namespace sim

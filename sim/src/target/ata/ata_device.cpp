@@ -1,0 +1,134 @@
+#include "sim/ata_device.h"
+
+#include "../firmware_download.h"
+
+namespace sim::ata {
+namespace {
+
+constexpr uint8_t kIdentifyDevice = 0xEC;
+constexpr uint8_t kDownloadMicrocode = 0x92;
+constexpr size_t kSector = 512;
+
+void putWord(std::vector<uint8_t>& out, size_t word, uint16_t value) {
+    out[2 * word] = static_cast<uint8_t>(value);
+    out[2 * word + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+// ATA strings: two characters a word, the first in the high byte, padded with spaces.
+void putString(std::vector<uint8_t>& out, size_t word, const std::string& text, size_t words) {
+    for (size_t i = 0; i < 2 * words; ++i) {
+        out[2 * word + (i ^ 1)] = i < text.size() ? static_cast<uint8_t>(text[i]) : ' ';
+    }
+}
+
+Output done() {
+    Output o;
+    o.status = kStatusReady | kStatusSeekComplete;
+    return o;
+}
+
+Output aborted() {
+    Output o;
+    o.status = kStatusReady | kStatusSeekComplete | kStatusError;
+    o.error = kErrorAbort;
+    return o;
+}
+
+} // namespace
+
+Device::Device(Identity identity, std::vector<FirmwareImage> images)
+    : identity_(std::move(identity)), firmware_(std::make_unique<FirmwareDownload>(std::move(images))) {}
+
+Device::~Device() = default;
+
+Identity Device::identity() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return identity_;
+}
+
+Output Device::execute(const Input& in, const std::vector<uint8_t>& dataOut) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    switch (in.command) {
+    case kIdentifyDevice:
+        return identifyDevice();
+    case kDownloadMicrocode:
+        return downloadMicrocode(in, dataOut);
+    default:
+        return aborted();
+    }
+}
+
+Output Device::identifyDevice() const {
+    std::vector<uint8_t> d(kSector, 0);
+    putWord(d, 0, 0x0040);  // fixed device, not removable
+    putString(d, 10, identity_.serial, 10);
+    putString(d, 23, identity_.firmware, 4);
+    putString(d, 27, identity_.model, 20);
+    putWord(d, 49, 0x0300);  // LBA and DMA
+    putWord(d, 53, 0x0006);  // words 64-70 and 88 valid
+    const uint64_t lba28 = std::min<uint64_t>(identity_.sectors, 0x0FFFFFFF);
+    putWord(d, 60, static_cast<uint16_t>(lba28));
+    putWord(d, 61, static_cast<uint16_t>(lba28 >> 16));
+    putWord(d, 80, 0x01F0);  // ATA8-ACS to ACS-4
+    const uint16_t wwn = identity_.worldWideName != 0 ? 0x0100 : 0;
+    putWord(d, 83, 0x4000 | 0x0400 | 0x0001);  // 48-bit addressing, DOWNLOAD MICROCODE
+    putWord(d, 84, 0x4000 | wwn);
+    putWord(d, 86, 0x0400 | 0x0001);
+    putWord(d, 87, 0x4000 | wwn);
+    for (size_t i = 0; i < 4; ++i) {
+        putWord(d, 100 + i, static_cast<uint16_t>(identity_.sectors >> (16 * i)));
+        putWord(d, 108 + i, static_cast<uint16_t>(identity_.worldWideName >> (16 * (3 - i))));
+    }
+    putWord(d, 106, 0x4000);          // 512-byte logical sectors
+    putWord(d, 119, 0x4000 | 0x0010);  // DOWNLOAD MICROCODE with offsets
+    putWord(d, 120, 0x4000 | 0x0010);
+    putWord(d, 217, identity_.solidState ? 1 : 7200);
+    putWord(d, 234, 1);       // fewest blocks of a segment
+    putWord(d, 235, 0xFFFF);  // most
+    d[510] = 0xA5;            // integrity word: signature, then the checksum
+    uint8_t sum = 0;
+    for (size_t i = 0; i < 511; ++i) {
+        sum = static_cast<uint8_t>(sum + d[i]);
+    }
+    d[511] = static_cast<uint8_t>(-sum);
+    Output o = done();
+    o.dataIn = std::move(d);
+    return o;
+}
+
+// The subcommand in the features register; the block count in count (7:0)
+// and LBA (7:0); the buffer offset, in blocks, in LBA (23:8).
+Output Device::downloadMicrocode(const Input& in, const std::vector<uint8_t>& dataOut) {
+    const uint8_t subcommand = static_cast<uint8_t>(in.features);
+    const size_t blocks = (in.count & 0xFF) | (in.lba & 0xFF) << 8;
+    const auto offset = static_cast<uint32_t>(((in.lba >> 8) & 0xFFFF) * kSector);
+    if (subcommand != 0x0F && dataOut.size() != blocks * kSector) {
+        return aborted();
+    }
+    FirmwareDownload::Outcome outcome;
+    switch (subcommand) {
+    case 0x07:  // the whole image, saved and used at once
+        outcome = firmware_->whole(offset, dataOut);
+        break;
+    case 0x03:  // segments, used once complete
+        outcome = firmware_->segment(0x07, offset, dataOut);
+        break;
+    case 0x0E:  // segments, saved for a later activation
+        outcome = firmware_->segment(0x0E, offset, dataOut);
+        break;
+    case 0x0F:
+        outcome = firmware_->activateDeferred();
+        break;
+    default:
+        return aborted();
+    }
+    if (outcome.refusal) {
+        return aborted();
+    }
+    if (outcome.activated) {
+        identity_.firmware = outcome.activated->revision;
+    }
+    return done();
+}
+
+} // namespace sim::ata

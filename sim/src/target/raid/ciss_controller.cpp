@@ -1,0 +1,252 @@
+#include "sim/ciss_controller.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "../../scsi/bytes.h"
+#include "../../scsi/sense_codes.h"
+
+namespace sim {
+namespace {
+
+constexpr uint8_t kReportLogical = 0xC2;
+constexpr uint8_t kReportPhysical = 0xC3;
+constexpr uint8_t kManagementRead = 0x26;
+constexpr uint8_t kManagementWrite = 0x27;
+constexpr uint8_t kIdentifyController = 0x11;
+constexpr uint8_t kIdentifyPhysicalDrive = 0x15;
+
+constexpr size_t kEntry = 24;
+constexpr size_t kIdentifyControllerSize = 1024;
+constexpr size_t kIdentifyPhysicalDriveSize = 2560;
+constexpr uint16_t kMaxDeviceNumber = 63 * 256 - 1;  // bits 5-0 of byte 7 hold (number >> 8) + 1
+
+void putLittleEndian(std::vector<uint8_t>& out, size_t offset, uint64_t value, size_t width) {
+    for (size_t i = 0; i < width; ++i) {
+        out[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+    }
+}
+
+// A NUL-padded text field.
+void putText(std::vector<uint8_t>& out, size_t offset, const std::string& text, size_t width) {
+    for (size_t i = 0; i < width; ++i) {
+        out[offset + i] = i < text.size() ? static_cast<uint8_t>(text[i]) : 0;
+    }
+}
+
+// The 8-byte header of a report: list length, then the extended-format flag.
+std::vector<uint8_t> reportHeader(size_t entries, uint8_t format) {
+    std::vector<uint8_t> out(8, 0);
+    scsi::putBigEndian(out, 0, entries * kEntry, 4);
+    out[4] = format;
+    return out;
+}
+
+// READ CAPACITY(16) asked of a device: its last block and block length.
+std::pair<uint64_t, uint32_t> capacityOf(scsi::LogicalUnit& device) {
+    scsi::Command c;
+    c.cdb = {0x9E, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 32, 0, 0};
+    const scsi::Result r = device.execute(c);
+    if (r.status != scsi::kGood || r.dataIn.size() < 12) {
+        return {0, 0};
+    }
+    return {scsi::getBigEndian(r.dataIn, 0, 8) + 1, static_cast<uint32_t>(scsi::getBigEndian(r.dataIn, 8, 4))};
+}
+
+} // namespace
+
+CissController::CissController(std::string name, CissControllerSettings settings)
+    : ScsiTarget(std::move(name)), settings_(std::move(settings)) {}
+
+CissAddress CissController::physicalAddress(uint16_t number) {
+    CissAddress a{};
+    a[6] = static_cast<uint8_t>(number);
+    a[7] = static_cast<uint8_t>(((number >> 8) + 1) & 0x3F);
+    return a;
+}
+
+CissAddress CissController::logicalAddress(uint16_t number) {
+    CissAddress a{};
+    a[0] = static_cast<uint8_t>(number);
+    a[1] = static_cast<uint8_t>(number >> 8);
+    a[3] = 0x40;  // logical volume addressing
+    return a;
+}
+
+std::string CissController::addressText(const CissAddress& address) {
+    std::string text = "CISS:";
+    char digits[3];
+    for (uint8_t b : address) {
+        std::snprintf(digits, sizeof digits, "%02X", b);
+        text += digits;
+    }
+    return text;
+}
+
+void CissController::addPhysical(uint16_t number, CissDeviceType type, std::shared_ptr<scsi::LogicalUnit> device) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    physical_[std::min(number, kMaxDeviceNumber)] = Physical{type, std::move(device)};
+}
+
+void CissController::addLogical(uint16_t number, const std::array<uint8_t, 16>& identifier,
+                                std::shared_ptr<scsi::LogicalUnit> drive) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    logical_[number] = Logical{identifier, std::move(drive)};
+}
+
+std::shared_ptr<scsi::LogicalUnit> CissController::find(const CissAddress& address) const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (address[3] == 0x40) {
+        const auto it = logical_.find(static_cast<uint16_t>(address[0] | address[1] << 8));
+        return it != logical_.end() && address == logicalAddress(it->first) ? it->second.drive : nullptr;
+    }
+    if ((address[7] & 0x3F) == 0) {
+        return nullptr;
+    }
+    const auto number = static_cast<uint16_t>(((address[7] & 0x3F) - 1) * 256 + address[6]);
+    const auto it = physical_.find(number);
+    return it != physical_.end() && address == physicalAddress(number) ? it->second.device : nullptr;
+}
+
+scsi::Result CissController::execute(const scsi::Command& command) {
+    if (command.cdb.empty()) {
+        return scsi::checkCondition(scsi::sense::kInvalidOperationCode);
+    }
+    switch (command.cdb[0]) {
+    case kReportPhysical:
+        return reportPhysical(command);
+    case kReportLogical:
+        return reportLogical(command);
+    case kManagementRead:
+    case kManagementWrite:
+        return management(command);
+    default:
+        return scsi::checkCondition(scsi::sense::kInvalidOperationCode);
+    }
+}
+
+// C3 02 … with the allocation length in bytes 6 to 9: 24-byte entries of
+// address, world-wide name, device type and flags.
+scsi::Result CissController::reportPhysical(const scsi::Command& command) const {
+    if (command.cdb.size() < 12) {
+        return scsi::checkCondition(scsi::sense::kInvalidFieldInCdb);
+    }
+    if (command.cdb[1] != 0x02) {
+        return scsi::checkCondition(scsi::sense::invalidFieldInCdb(1));
+    }
+    std::vector<std::pair<uint16_t, Physical>> devices;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        devices.assign(physical_.begin(), physical_.end());
+    }
+    scsi::Result result;
+    result.dataIn = reportHeader(devices.size(), 0x02);
+    for (const auto& [number, p] : devices) {
+        std::vector<uint8_t> entry(kEntry, 0);
+        const CissAddress address = physicalAddress(number);
+        std::copy(address.begin(), address.end(), entry.begin());
+        scsi::putBigEndian(entry, 8, p.device->identity().naa, 8);
+        entry[16] = static_cast<uint8_t>(p.type);
+        result.dataIn.insert(result.dataIn.end(), entry.begin(), entry.end());
+    }
+    result.dataIn.resize(std::min<size_t>(result.dataIn.size(), scsi::getBigEndian(command.cdb, 6, 4)));
+    return result;
+}
+
+// C2 01 …: 24-byte entries of address and the drive's unique identifier.
+scsi::Result CissController::reportLogical(const scsi::Command& command) const {
+    if (command.cdb.size() < 12) {
+        return scsi::checkCondition(scsi::sense::kInvalidFieldInCdb);
+    }
+    if (command.cdb[1] != 0x01) {
+        return scsi::checkCondition(scsi::sense::invalidFieldInCdb(1));
+    }
+    std::lock_guard<std::mutex> guard(mutex_);
+    scsi::Result result;
+    result.dataIn = reportHeader(logical_.size(), 0x01);
+    for (const auto& [number, l] : logical_) {
+        std::vector<uint8_t> entry(kEntry, 0);
+        const CissAddress address = logicalAddress(number);
+        std::copy(address.begin(), address.end(), entry.begin());
+        std::copy(l.identifier.begin(), l.identifier.end(), entry.begin() + 8);
+        result.dataIn.insert(result.dataIn.end(), entry.begin(), entry.end());
+    }
+    result.dataIn.resize(std::min<size_t>(result.dataIn.size(), scsi::getBigEndian(command.cdb, 6, 4)));
+    return result;
+}
+
+// A management command block: byte 1 the unit, bytes 2 to 5 the selector,
+// byte 6 the opcode, bytes 7 and 8 the transfer length, byte 9 the index's
+// high byte. Physical-drive commands name the drive by the selector's top
+// byte and the index high byte.
+scsi::Result CissController::management(const scsi::Command& command) const {
+    if (command.cdb.size() < 10) {
+        return scsi::checkCondition(scsi::sense::kInvalidFieldInCdb);
+    }
+    const bool read = command.cdb[0] == kManagementRead;
+    const uint8_t opcode = command.cdb[6];
+    const size_t length = scsi::getBigEndian(command.cdb, 7, 2);
+    scsi::Result result;
+    if (read && opcode == kIdentifyController) {
+        result.dataIn = identifyController();
+    } else if (read && opcode == kIdentifyPhysicalDrive) {
+        const auto number = static_cast<uint16_t>(command.cdb[2] | command.cdb[9] << 8);
+        std::vector<uint8_t> reply = identifyPhysicalDrive(number);
+        if (reply.empty()) {
+            return scsi::checkCondition(scsi::sense::invalidFieldInCdb(2));
+        }
+        result.dataIn = std::move(reply);
+    } else {
+        return scsi::checkCondition(scsi::sense::invalidFieldInCdb(6));
+    }
+    result.dataIn.resize(std::min(result.dataIn.size(), length));
+    return result;
+}
+
+std::vector<uint8_t> CissController::identifyController() const {
+    std::vector<uint8_t> out(kIdentifyControllerSize, 0);
+    std::lock_guard<std::mutex> guard(mutex_);
+    out[0] = static_cast<uint8_t>(std::min<size_t>(logical_.size(), 0xFF));
+    putText(out, 5, settings_.firmware, 4);
+    putText(out, 9, settings_.pendingFirmware, 4);
+    putLittleEndian(out, 152, 64, 2);   // logical drives the controller can hold
+    putLittleEndian(out, 156, 256, 2);  // physical drives
+    out[160] = 1;                       // boxes
+    out[189] = settings_.slot;
+    putLittleEndian(out, 196, kIdentifyControllerSize, 4);  // the size of this reply
+    putLittleEndian(out, 240, kIdentifyControllerSize, 4);  // valid identify data
+    return out;
+}
+
+// An empty reply when no physical device has the number.
+std::vector<uint8_t> CissController::identifyPhysicalDrive(uint16_t number) const {
+    std::shared_ptr<scsi::LogicalUnit> device;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        const auto it = physical_.find(number);
+        if (it == physical_.end()) {
+            return {};
+        }
+        device = it->second.device;
+    }
+    const scsi::Identity id = device->identity();
+    const auto [blocks, blockLength] = capacityOf(*device);
+    std::vector<uint8_t> out(kIdentifyPhysicalDriveSize, 0);
+    putLittleEndian(out, 2, blockLength, 2);
+    putLittleEndian(out, 4, std::min<uint64_t>(blocks, 0xFFFFFFFFu), 4);
+    putText(out, 12, id.vendor, 8);
+    putText(out, 20, id.product, 16);
+    putText(out, 36, id.serial, 40);
+    putText(out, 92, id.revision, 8);
+    putText(out, 112, "1I", 2);  // port connector
+    out[114] = 1;                // box
+    scsi::putBigEndian(out, 142, id.naa, 8);
+    out[1220] = 1;                  // box index
+    putLittleEndian(out, 1736, 1, 2);  // one path, path 0, active
+    out[1738] = 0;
+    putText(out, 1739, "1I", 2);
+    out[1755] = 1;
+    return out;
+}
+
+} // namespace sim

@@ -1,0 +1,106 @@
+#include "sim/sat_disk.h"
+
+#include <vector>
+
+#include "../../scsi/sense_codes.h"
+
+namespace sim {
+namespace {
+
+std::string lastFour(const std::string& firmware) {
+    return firmware.size() > 4 ? firmware.substr(firmware.size() - 4) : firmware;
+}
+
+ScsiDiskSettings translated(ScsiDiskSettings scsi, const ata::Identity& identity) {
+    scsi.images.clear();  // the ATA command set keeps the firmware
+    scsi.identity.vendor = "ATA";
+    scsi.identity.product = identity.model.substr(0, 16);
+    scsi.identity.revision = lastFour(identity.firmware);
+    scsi.identity.serial = identity.serial;
+    scsi.identity.naa = identity.worldWideName;
+    scsi.blocks = identity.sectors;
+    scsi.blockLength = 512;
+    return scsi;
+}
+
+// Bytes 2 to 13 of the ATA Status Return descriptor.
+std::array<uint8_t, 12> returned(const ata::Output& o, bool extend) {
+    return {static_cast<uint8_t>(extend ? 1 : 0),
+            o.error,
+            static_cast<uint8_t>(o.count >> 8),
+            static_cast<uint8_t>(o.count),
+            static_cast<uint8_t>(o.lba >> 24),
+            static_cast<uint8_t>(o.lba),
+            static_cast<uint8_t>(o.lba >> 32),
+            static_cast<uint8_t>(o.lba >> 8),
+            static_cast<uint8_t>(o.lba >> 40),
+            static_cast<uint8_t>(o.lba >> 16),
+            o.device,
+            o.status};
+}
+
+} // namespace
+
+using scsi::Command;
+using scsi::Result;
+
+struct SatDisk::Handlers {
+    // Protocols: 3 non-data, 4 PIO data-in, 5 PIO data-out, 6 DMA.
+    static Result ataPassThrough16(scsi::LogicalUnit& unit, const Command& command) {
+        const std::vector<uint8_t>& c = command.cdb;
+        const uint8_t protocol = (c[1] >> 1) & 0x0F;
+        const bool extend = (c[1] & 0x01) != 0;
+        const bool checkCondition = (c[2] & 0x20) != 0;
+        const bool toHost = (c[2] & 0x08) != 0;
+        const bool transfers = (c[2] & 0x03) != 0;
+        if (protocol < 3 || protocol > 6 || (protocol == 3) == transfers ||
+            (protocol == 4 && !toHost) || (protocol == 5 && toHost)) {
+            return scsi::checkCondition(scsi::sense::invalidFieldInCdb(protocol < 3 || protocol > 6 ? 1 : 2));
+        }
+        ata::Input in;
+        in.features = static_cast<uint16_t>((extend ? c[3] << 8 : 0) | c[4]);
+        in.count = static_cast<uint16_t>((extend ? c[5] << 8 : 0) | c[6]);
+        in.lba = uint64_t{c[8]} | uint64_t{c[10]} << 8 | uint64_t{c[12]} << 16;
+        if (extend) {
+            in.lba |= uint64_t{c[7]} << 24 | uint64_t{c[9]} << 32 | uint64_t{c[11]} << 40;
+        }
+        in.device = c[13];
+        in.command = c[14];
+        ata::Device& ata = static_cast<SatDisk&>(unit).ata_;
+        ata::Output out = ata.execute(in, toHost ? std::vector<uint8_t>{} : command.dataOut);
+        unit.identityLocked().revision = lastFour(ata.identity().firmware);  // after a microcode activation
+        const bool failed = (out.status & ata::kStatusError) != 0;
+        if (failed || checkCondition) {
+            scsi::Sense sense = scsi::sense::kAtaPassThroughInformation;
+            if (failed) {
+                sense.key = scsi::kAbortedCommand;
+            }
+            sense.ataReturn = returned(out, extend);
+            Result result = scsi::checkCondition(sense);
+            if (!failed && toHost) {
+                result.dataIn = std::move(out.dataIn);
+            }
+            return result;
+        }
+        Result result;
+        result.dataIn = std::move(out.dataIn);
+        return result;
+    }
+};
+
+SatDisk::SatDisk(std::string name, ScsiDiskSettings scsi, ata::Identity identity)
+    : ScsiDisk(std::move(name), translated(scsi, identity)), ata_(identity, scsi.images) {}
+
+std::span<const scsi::CommandRow> SatDisk::commands() const {
+    static const std::vector<scsi::CommandRow> rows = [&] {
+        std::span<const scsi::CommandRow> disk = ScsiDisk::commands();
+        std::vector<scsi::CommandRow> all(disk.begin(), disk.end());
+        all.push_back({0x85, std::nullopt, 16, {0, 0x1F, 0xEF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                0xFF, 0xFF, 0xFF, 0xFF},
+                       0, 0, false, Handlers::ataPassThrough16});
+        return all;
+    }();
+    return rows;
+}
+
+} // namespace sim

@@ -1,0 +1,20 @@
+// Requests an adapter's port driver answers itself, with no device behind
+// them (a property query, a bus rescan): the record names the adapter and
+// the request, and an injected fault may end it first.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "sim/device_control.h"
+#include "sim/faults.h"
+#include "sim/request_log.h"
+
+namespace sim {
+
+// The fault that hits the request, after its delay; `*error` is set when the
+// request ends there with a system error.
+std::optional<FaultAction> adapterFault(const ControlRequest& request, const char* transport, std::string command,
+                                        RequestRecord& record, uint32_t* error);
+
+} // namespace sim

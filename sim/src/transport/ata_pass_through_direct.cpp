@@ -1,0 +1,122 @@
+#include "ata_pass_through_direct.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/ata_pass_through.h"
+#include "scsi_exchange.h"
+#include "sim/ata_device.h"
+#include "sim/faults.h"
+
+namespace sim {
+namespace {
+
+constexpr size_t kRecordSize = sizeof(ATA_PASS_THROUGH_DIRECT);
+
+std::string commandName(uint8_t command) {
+    switch (command) {
+    case 0xEC:
+        return "IDENTIFY DEVICE";
+    case 0x92:
+        return "DOWNLOAD MICROCODE";
+    default:
+        char text[16];
+        std::snprintf(text, sizeof text, "ATA 0x%02X", command);
+        return text;
+    }
+}
+
+} // namespace
+
+uint32_t AtaPassThroughDirect::controlCode() const { return IOCTL_ATA_PASS_THROUGH_DIRECT; }
+
+ControlReply AtaPassThroughDirect::handle(const ControlRequest& request, RequestRecord& record) const {
+    ATA_PASS_THROUGH_DIRECT r;
+    if (request.input.size() < kRecordSize || request.outputCapacity < kRecordSize) {
+        return ControlReply{ERROR_INVALID_PARAMETER, {}};
+    }
+    std::memcpy(&r, request.input.data(), kRecordSize);
+    const bool dataIn = (r.AtaFlags & ATA_FLAGS_DATA_IN) != 0;
+    const bool dataOut = (r.AtaFlags & ATA_FLAGS_DATA_OUT) != 0;
+    if (r.Length != kRecordSize || (dataIn && dataOut) || ((dataIn || dataOut) && r.DataTransferLength == 0)) {
+        return ControlReply{ERROR_INVALID_PARAMETER, {}};
+    }
+    const bool extend = (r.AtaFlags & ATA_FLAGS_48BIT_COMMAND) != 0;
+    const uint8_t* cur = r.CurrentTaskFile;
+    const uint8_t* prev = r.PreviousTaskFile;
+    ata::Input in;
+    in.features = static_cast<uint16_t>((extend ? prev[0] << 8 : 0) | cur[0]);
+    in.count = static_cast<uint16_t>((extend ? prev[1] << 8 : 0) | cur[1]);
+    in.lba = uint64_t{cur[2]} | uint64_t{cur[3]} << 8 | uint64_t{cur[4]} << 16;
+    if (extend) {
+        in.lba |= uint64_t{prev[2]} << 24 | uint64_t{prev[3]} << 32 | uint64_t{prev[4]} << 40;
+    }
+    in.device = cur[5];
+    in.command = cur[6];
+
+    const uint64_t buffer = reinterpret_cast<uintptr_t>(r.DataBuffer);
+    std::vector<uint8_t> out;
+    if (dataOut && !request.memory.read(buffer, r.DataTransferLength, out)) {
+        return ControlReply{ERROR_NOACCESS, {}};
+    }
+    const ScsiAddress address = request.object.address.value_or(ScsiAddress{r.PathId, r.TargetId, r.Lun});
+    const Adapter::Lookup found = request.object.adapter->find(address);
+    record.target = request.object.adapter->addressText(address);
+    record.command = commandName(in.command);
+    record.cdb = {cur, cur + 8};
+    record.transferLength = r.DataTransferLength;
+    record.dataOut = Payload::of(out);
+    auto* target = dynamic_cast<AtaTarget*>(found.target.get());
+    if (target == nullptr) {
+        return ControlReply{found.target ? ERROR_INVALID_FUNCTION : ERROR_SEM_TIMEOUT, {}};
+    }
+    const std::optional<FaultAction> fault = faults().onRequest(FaultSubject{
+        request.object.name, name(), found.target->name(), record.target, record.command, in.command});
+    ata::Output result;
+    if (fault) {
+        record.fault = describe(*fault);
+        uint32_t error = 0;
+        if (faultEndsRequest(*fault, &error)) {
+            return ControlReply{error, {}};
+        }
+    }
+    if (fault && fault->kind == FaultAction::Kind::Busy) {
+        result.status = 0x80;  // BSY: the device never took the command
+    } else {
+        result = target->executeAta(in, out);
+    }
+    if (dataIn) {
+        std::vector<uint8_t> moved(result.dataIn.begin(),
+                                   result.dataIn.begin() + std::min<size_t>(result.dataIn.size(), r.DataTransferLength));
+        if (fault && fault->kind == FaultAction::Kind::ShortAnswer) {
+            moved.resize(moved.size() - std::min<size_t>(moved.size(), fault->bytes));
+        }
+        if (!moved.empty() && !request.memory.write(buffer, moved)) {
+            return ControlReply{ERROR_NOACCESS, {}};
+        }
+        record.dataIn = Payload::of(moved);
+        record.residual = r.DataTransferLength - static_cast<uint32_t>(moved.size());
+        r.DataTransferLength = static_cast<ULONG>(moved.size());
+    }
+    r.CurrentTaskFile[0] = result.error;
+    r.CurrentTaskFile[1] = static_cast<uint8_t>(result.count);
+    r.CurrentTaskFile[2] = static_cast<uint8_t>(result.lba);
+    r.CurrentTaskFile[3] = static_cast<uint8_t>(result.lba >> 8);
+    r.CurrentTaskFile[4] = static_cast<uint8_t>(result.lba >> 16);
+    r.CurrentTaskFile[5] = result.device;
+    r.CurrentTaskFile[6] = result.status;
+    r.CurrentTaskFile[7] = 0;
+    if (extend) {
+        r.PreviousTaskFile[1] = static_cast<uint8_t>(result.count >> 8);
+        r.PreviousTaskFile[2] = static_cast<uint8_t>(result.lba >> 24);
+        r.PreviousTaskFile[3] = static_cast<uint8_t>(result.lba >> 32);
+        r.PreviousTaskFile[4] = static_cast<uint8_t>(result.lba >> 40);
+    }
+    ControlReply reply;
+    reply.output.resize(kRecordSize);
+    std::memcpy(reply.output.data(), &r, kRecordSize);
+    return reply;
+}
+
+} // namespace sim

@@ -1,0 +1,137 @@
+#include "ciss_pass_through.h"
+
+#include <algorithm>
+
+#include "miniport_buffer.h"
+#include "platform/types.h"
+#include "scsi_exchange.h"
+#include "sim/adapter_drivers.h"
+#include "sim/ciss_controller.h"
+#include "sim/scsi.h"
+
+namespace sim {
+namespace {
+
+// The request after the header; offsets from the start of the buffer.
+constexpr size_t kAddress = 28;
+constexpr size_t kCdbLength = 38;
+constexpr size_t kCdb = 40;
+constexpr size_t kDirection = 56;
+constexpr size_t kScsiStatus = 76;
+constexpr size_t kCommandStatus = 78;
+constexpr size_t kSense = 92;
+constexpr size_t kSenseSize = 40;
+constexpr size_t kData = 148;
+constexpr size_t kRequest = kData - MiniportBuffer::kHeader;
+
+constexpr uint32_t kPassThrough = 2;  // the header's control code
+enum Direction : uint32_t { kRead = 1, kWrite = 2, kNoData = 4 };
+
+// Driver return codes.
+constexpr uint32_t kInvalidRequest = 1;
+
+// Command statuses.
+enum CommandStatus : uint16_t {
+    kSuccess = 0,
+    kTargetStatus = 1,  // the device ended the command with a SCSI status
+    kUnderrun = 2,
+    kOverrun = 3,
+    kInvalid = 4,  // no device at the address, or a command the controller cannot carry
+};
+
+ControlReply answered(MiniportBuffer& buffer) { return ControlReply{0, std::move(buffer.bytes())}; }
+
+} // namespace
+
+ControlReply answerCissPassThrough(const ControlRequest& request, RequestRecord& record) {
+    const auto controller = driverOf<CissController>(*request.object.adapter);
+    if (!controller) {
+        return ControlReply{ERROR_INVALID_FUNCTION, {}};
+    }
+    MiniportBuffer buffer(request);
+    const size_t length = buffer.payloadLength();
+    const auto cdbLength = buffer.byte(kCdbLength);
+    const auto direction = static_cast<uint32_t>(buffer.get(kDirection, 4));
+    if (buffer.controlCode() != kPassThrough || length < kRequest || cdbLength == 0 || cdbLength > 16 ||
+        (direction != kRead && direction != kWrite && direction != kNoData)) {
+        record.command = "CISS PASS-THROUGH";
+        buffer.setReturnCode(kInvalidRequest);
+        return answered(buffer);
+    }
+    const size_t dataLength = length - kRequest;
+    record.transferLength = static_cast<uint32_t>(dataLength);
+
+    CissAddress address;
+    for (size_t i = 0; i < address.size(); ++i) {
+        address[i] = buffer.byte(kAddress + i);
+    }
+    scsi::Command command;
+    command.cdb = buffer.slice(kCdb, cdbLength);
+    if (direction == kWrite) {
+        command.dataOut = buffer.slice(kData, dataLength);
+    }
+    const bool toController = address == CissAddress{};
+    Adapter::Lookup found;
+    if (toController) {
+        found.target = controller;
+    } else {
+        found.target = controller->find(address);
+    }
+    found.luns = {0};
+    const std::string targetText = request.object.adapter->name() + "/" + CissController::addressText(address);
+
+    ScsiDelivery delivery;
+    uint16_t commandStatus = kSuccess;
+    if (!found.target) {
+        // Nothing to select: the controller fails the command itself.
+        record.target = targetText;
+        record.cdb = command.cdb;
+        commandStatus = kInvalid;
+    } else {
+        delivery = deliverScsiTo(request.object, record.transport.c_str(), targetText, found, std::move(command),
+                                 record);
+    }
+    if (delivery.fault && delivery.fault->kind == FaultAction::Kind::Busy) {
+        return ControlReply{ERROR_BUSY, {}};  // the driver turns the request away
+    }
+    if (delivery.systemError != 0) {
+        return ControlReply{delivery.systemError, {}};
+    }
+    if (delivery.fault && delivery.fault->kind == FaultAction::Kind::ReturnCode) {
+        buffer.setReturnCode(delivery.fault->error);
+        return answered(buffer);
+    }
+    const scsi::Result& result = delivery.result;
+    if (delivery.fault && delivery.fault->kind == FaultAction::Kind::CommandStatus) {
+        commandStatus = static_cast<uint16_t>(delivery.fault->error);
+    } else if (found.target) {
+        if (result.status != scsi::kGood) {
+            commandStatus = kTargetStatus;
+        } else if (direction == kRead) {
+            const size_t had = result.dataIn.size() + delivery.overstatement;
+            commandStatus = had == dataLength ? kSuccess : had < dataLength ? kUnderrun : kOverrun;
+        }
+    }
+    record.scsiStatus = result.status;
+
+    if (direction == kRead) {
+        const std::vector<uint8_t> moved(result.dataIn.begin(),
+                                         result.dataIn.begin() + std::min(result.dataIn.size(), dataLength));
+        buffer.write(kData, moved);
+        record.dataIn = Payload::of(moved);
+        record.residual = static_cast<uint32_t>(dataLength - moved.size());
+    }
+    buffer.put(kScsiStatus, result.status, 1);
+    buffer.put(kCommandStatus, commandStatus, 2);
+    if (result.status == scsi::kCheckCondition) {
+        record.senseKey = result.sense.key;
+        record.asc = result.sense.asc;
+        record.ascq = result.sense.ascq;
+        std::vector<uint8_t> sense = scsi::encodeSense(result.sense, result.senseFormat);
+        sense.resize(std::min(sense.size(), kSenseSize));
+        buffer.write(kSense, sense);
+    }
+    return answered(buffer);
+}
+
+} // namespace sim

@@ -1,0 +1,40 @@
+#include "storage_query.h"
+
+#include "adapter_request.h"
+#include "miniport_buffer.h"
+#include "platform/storage_query.h"
+
+namespace sim {
+namespace {
+
+// STORAGE_PROPERTY_QUERY: property id, query type, additional parameters.
+constexpr size_t kQuerySize = 12;
+constexpr uint32_t kMiniportProperty = 5;
+constexpr uint32_t kPropertyExistsQuery = 1;
+
+} // namespace
+
+uint32_t StorageQuery::controlCode() const { return IOCTL_STORAGE_QUERY_PROPERTY; }
+
+ControlReply StorageQuery::handle(const ControlRequest& request, RequestRecord& record) const {
+    if (request.input.size() < kQuerySize) {
+        return ControlReply{ERROR_INVALID_PARAMETER, {}};
+    }
+    const MiniportBuffer query(request.input);
+    const auto property = static_cast<uint32_t>(query.get(0, 4));
+    const auto type = static_cast<uint32_t>(query.get(4, 4));
+    uint32_t error = 0;
+    adapterFault(request, name(), "PROPERTY " + std::to_string(property) + " QUERY " + std::to_string(type), record,
+                 &error);
+    if (error != 0) {
+        return ControlReply{error, {}};
+    }
+    // Every port driver of an adapter runs a miniport; a disk's object is no port.
+    const bool exists = property == kMiniportProperty && !request.object.address;
+    if (type != kPropertyExistsQuery || !exists) {
+        return ControlReply{ERROR_NOT_SUPPORTED, {}};
+    }
+    return ControlReply{};
+}
+
+} // namespace sim

@@ -1,0 +1,101 @@
+#include "vendor_csmi.h"
+
+#include "miniport_buffer.h"
+#include "platform/types.h"
+#include "scsi_exchange.h"
+#include "sim/adapter_drivers.h"
+#include "sim/ciss_controller.h"
+#include "sim/faults.h"
+
+namespace sim {
+namespace {
+
+constexpr size_t P = MiniportBuffer::kHeader;  // reply offsets count from the payload
+
+// Return codes.
+constexpr uint32_t kSuccess = 0;
+constexpr uint32_t kBadControlCode = 2;
+constexpr uint32_t kInvalidParameter = 3;
+
+struct Probe {
+    uint32_t code;
+    const char* name;
+    size_t payload;  // the payload the reply needs
+    void (*fill)(const CissControllerSettings& s, MiniportBuffer& b);
+};
+
+void driverInfo(const CissControllerSettings& s, MiniportBuffer& b) {
+    b.putText(P + 0, s.driverName, 81);
+    b.putText(P + 81, s.driverDescription, 81);
+    for (size_t i = 0; i < 4; ++i) {
+        b.put(P + 162 + 2 * i, s.driverRevision[i], 2);
+    }
+}
+
+void configuration(const CissControllerSettings& s, MiniportBuffer& b) {
+    b.put(P + 16, s.slot, 2);
+    b.put(P + 20, s.bus, 1);
+    b.put(P + 21, s.device, 1);
+    b.put(P + 22, s.function, 1);
+    b.put(P + 24, s.segment ? 1 : 0, 2);  // segment valid
+    b.put(P + 26, s.segment.value_or(0), 2);
+    b.putText(P + 52, s.serial, 81);
+}
+
+void status(const CissControllerSettings& s, MiniportBuffer& b) {
+    b.put(P + 0, s.status, 4);
+    b.put(P + 8, s.status == 2 ? s.failureCode : 0, 2);
+}
+
+const Probe kProbes[] = {
+    {1, "CSMI GET DRIVER INFO", 172, driverInfo},
+    {2, "CSMI GET CONTROLLER CONFIGURATION", 168, configuration},
+    {3, "CSMI GET CONTROLLER STATUS", 36, status},
+};
+
+} // namespace
+
+ControlReply answerVendorCsmi(const ControlRequest& request, RequestRecord& record) {
+    const auto controller = driverOf<CissController>(*request.object.adapter);
+    if (!controller) {
+        return ControlReply{ERROR_INVALID_FUNCTION, {}};
+    }
+    MiniportBuffer buffer(request);
+    const Probe* probe = nullptr;
+    for (const Probe& p : kProbes) {
+        if (p.code == buffer.controlCode()) {
+            probe = &p;
+        }
+    }
+    record.command = probe ? probe->name : "CSMI " + std::to_string(buffer.controlCode());
+    record.target = request.object.adapter->name();
+    const std::optional<FaultAction> fault = faults().onRequest(
+        FaultSubject{request.object.name, record.transport, controller->name(), record.target, record.command, {}});
+    if (fault) {
+        record.fault = describe(*fault);
+        uint32_t error = 0;
+        if (fault->kind == FaultAction::Kind::Busy) {
+            return ControlReply{ERROR_BUSY, {}};
+        }
+        if (faultEndsRequest(*fault, &error)) {
+            return ControlReply{error, {}};
+        }
+        if (fault->kind == FaultAction::Kind::ReturnCode) {
+            buffer.setReturnCode(fault->error);
+            return ControlReply{0, std::move(buffer.bytes())};
+        }
+    }
+    if (probe == nullptr) {
+        buffer.setReturnCode(kBadControlCode);
+    } else if (buffer.payloadLength() < probe->payload) {
+        buffer.setReturnCode(kInvalidParameter);
+    } else {
+        buffer.clear(P, probe->payload);
+        probe->fill(controller->settings(), buffer);
+        buffer.setReturnCode(kSuccess);
+        record.dataIn = Payload::of(buffer.slice(P, probe->payload));
+    }
+    return ControlReply{0, std::move(buffer.bytes())};
+}
+
+} // namespace sim

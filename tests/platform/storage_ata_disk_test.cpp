@@ -1,0 +1,146 @@
+// A plain ATA disk behind "\\.\PhysicalDrive2", reached with
+// IOCTL_ATA_PASS_THROUGH_DIRECT: IDENTIFY DEVICE data, the registers it
+// leaves in the current and previous task files, DOWNLOAD MICROCODE, and
+// injected faults.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/ata_pass_through.h"
+#include "sim/ata_device.h"
+#include "sim/faults.h"
+#include "sim/request_log.h"
+#include "storage_fixture.h"
+
+namespace {
+
+struct Exchange {
+    BOOL ok = FALSE;
+    DWORD error = 0;
+    DWORD returned = 0;
+    ATA_PASS_THROUGH_DIRECT record{};
+    std::vector<uint8_t> data;
+};
+
+// current: features, count, LBA low, mid, high, device, command;
+// previous: the high-order bytes of a 48-bit command.
+Exchange send(HANDLE h, USHORT flags, std::array<uint8_t, 8> current, std::array<uint8_t, 8> previous,
+              std::vector<uint8_t> data) {
+    ATA_PASS_THROUGH_DIRECT r{};
+    r.Length = sizeof r;
+    r.AtaFlags = flags;
+    r.DataTransferLength = static_cast<ULONG>(data.size());
+    r.TimeOutValue = 10;
+    r.DataBuffer = data.empty() ? nullptr : data.data();
+    std::memcpy(r.CurrentTaskFile, current.data(), 8);
+    std::memcpy(r.PreviousTaskFile, previous.data(), 8);
+    Exchange e;
+    e.ok = DeviceIoControl(h, IOCTL_ATA_PASS_THROUGH_DIRECT, &r, sizeof r, &r, sizeof r, &e.returned, nullptr);
+    e.error = e.ok ? 0 : GetLastError();
+    e.record = r;
+    e.data = std::move(data);
+    return e;
+}
+
+constexpr USHORT kIn = ATA_FLAGS_DRDY_REQUIRED | ATA_FLAGS_48BIT_COMMAND | ATA_FLAGS_DATA_IN;
+constexpr USHORT kOut = ATA_FLAGS_DRDY_REQUIRED | ATA_FLAGS_48BIT_COMMAND | ATA_FLAGS_DATA_OUT;
+
+std::string ataString(const std::vector<uint8_t>& d, size_t word, size_t words) {
+    std::string s;
+    for (size_t i = 0; i < 2 * words; ++i) {
+        s += static_cast<char>(d[2 * word + (i ^ 1)]);
+    }
+    return s.substr(0, s.find_last_not_of(' ') + 1);
+}
+
+class AtaDisk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        plat::test::resetMachine();
+        auto storage = sim::storage();
+        auto adapter = storage->addAdapter("ahci0", {0x8086, 0xA282, 0, 0}, "storahci");
+        sim::ata::Identity id;
+        id.model = "SIMATA HDD 2TB";
+        id.serial = "WD-SIM0000001";
+        id.firmware = "01.01A01";
+        id.sectors = 3907029168ull;
+        disk = std::make_shared<sim::AtaDisk>("ata0", id,
+                                              std::vector<sim::FirmwareImage>{sim::FirmwareImage::of(image, "01.01A02")});
+        adapter->attach({0, 0, 0}, disk);
+        storage->addObject("\\\\.\\PhysicalDrive2", adapter, sim::ScsiAddress{0, 0, 0});
+        drive = CreateFileA("\\\\.\\PhysicalDrive2", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(drive, INVALID_HANDLE_VALUE);
+    }
+    void TearDown() override {
+        CloseHandle(drive);
+        plat::test::resetMachine();
+    }
+
+    std::vector<uint8_t> image = std::vector<uint8_t>(2048, 0xA7);
+    std::shared_ptr<sim::AtaDisk> disk;
+    HANDLE drive = INVALID_HANDLE_VALUE;
+};
+
+TEST_F(AtaDisk, IdentifyDeviceFillsTheBufferAndReturnsTheRegisters) {
+    const auto e = send(drive, kIn, {0, 1, 0, 0, 0, 0xA0, 0xEC, 0}, {}, std::vector<uint8_t>(512, 0xEE));
+    ASSERT_TRUE(e.ok) << e.error;
+    EXPECT_EQ(e.returned, sizeof(ATA_PASS_THROUGH_DIRECT));
+    EXPECT_EQ(e.record.DataTransferLength, 512u);
+    EXPECT_EQ(ataString(e.data, 27, 20), "SIMATA HDD 2TB");
+    EXPECT_EQ(ataString(e.data, 10, 10), "WD-SIM0000001");
+    EXPECT_EQ(ataString(e.data, 23, 4), "01.01A01");
+    // 48-bit capacity in words 100 to 103, little-endian.
+    uint64_t sectors = 0;
+    for (int i = 7; i >= 0; --i) {
+        sectors = sectors << 8 | e.data[200 + i];
+    }
+    EXPECT_EQ(sectors, 3907029168ull);
+    EXPECT_EQ(e.record.CurrentTaskFile[0], 0x00);  // error
+    EXPECT_EQ(e.record.CurrentTaskFile[6], 0x50);  // status
+}
+
+TEST_F(AtaDisk, DownloadMicrocodeInSegmentsActivatesTheImage) {
+    // Subcommand 3: offsets in LBA (23:8), block count in count and LBA (7:0).
+    for (uint8_t segment = 0; segment < 2; ++segment) {
+        const std::vector<uint8_t> part(image.begin() + segment * 1024, image.begin() + (segment + 1) * 1024);
+        const auto e = send(drive, kOut, {0x03, 2, 0, static_cast<uint8_t>(2 * segment), 0, 0xA0, 0x92, 0}, {}, part);
+        ASSERT_TRUE(e.ok);
+        EXPECT_EQ(e.record.CurrentTaskFile[6], 0x50) << int(segment);
+    }
+    EXPECT_EQ(disk->identity().firmware, "01.01A02");
+
+    // A block count that disagrees with the data: aborted, the registers say so.
+    const auto e = send(drive, kOut, {0x03, 4, 0, 0, 0, 0xA0, 0x92, 0}, {}, std::vector<uint8_t>(1024, 0));
+    ASSERT_TRUE(e.ok);
+    EXPECT_EQ(e.record.CurrentTaskFile[0], 0x04);
+    EXPECT_EQ(e.record.CurrentTaskFile[6], 0x51);
+}
+
+TEST_F(AtaDisk, RefusesMalformedRecordsAndTakesFaults) {
+    auto bad = send(drive, kIn | kOut, {0, 1, 0, 0, 0, 0xA0, 0xEC, 0}, {}, std::vector<uint8_t>(512));
+    EXPECT_FALSE(bad.ok);
+    EXPECT_EQ(bad.error, ERROR_INVALID_PARAMETER);
+
+    sim::Fault f;
+    f.match.command = "IDENTIFY DEVICE";
+    f.match.nth = 1;
+    f.action.kind = sim::FaultAction::Kind::SystemError;
+    f.action.error = ERROR_SEM_TIMEOUT;
+    plat::test::faults().add(f);
+    const auto failed = send(drive, kIn, {0, 1, 0, 0, 0, 0xA0, 0xEC, 0}, {}, std::vector<uint8_t>(512));
+    EXPECT_FALSE(failed.ok);
+    EXPECT_EQ(failed.error, ERROR_SEM_TIMEOUT);
+    EXPECT_TRUE(send(drive, kIn, {0, 1, 0, 0, 0, 0xA0, 0xEC, 0}, {}, std::vector<uint8_t>(512)).ok);
+
+    const auto log = plat::test::requestLog().entries();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().transport, "ATA_PASS_THROUGH_DIRECT");
+    EXPECT_EQ(log.back().target, "ahci0/0:0:0");
+    EXPECT_EQ(log.back().command, "IDENTIFY DEVICE");
+    EXPECT_EQ(log.back().dataIn.length, 512u);
+}
+
+} // namespace
