@@ -75,7 +75,7 @@ int32_t Installer::identifyCandidates()
 void Installer::applySupportFilters()
 {
     SupportFilter support(componentXml_);
-    SpecFilter spec;
+    SpecFilter specification;
     StatusFilter status;
     RestrictionFilter restriction(taskXml_);
     HostStatusFilter hostStatus;
@@ -83,7 +83,7 @@ void Installer::applySupportFilters()
 
     FlashableFinder finder;
     finder.addFilter(&support);
-    finder.addFilter(&spec);
+    finder.addFilter(&specification);
     finder.addFilter(&restriction);
     const bool hostComponent = componentXml_.isHostDeviceComponent();
     if (!optionParser_.isSet("force-ignore-bad-dev-status")) {
@@ -109,7 +109,7 @@ void Installer::applySupportFilters()
     };
     Refusal refusals[] = {
         {restriction, kHostAndEngineeringLog, setIntersection(supportedDevices_, restriction.getRejected())},
-        {spec, kHostAndEngineeringLog, setIntersection(supportedDevices_, spec.getRejected())},
+        {specification, kHostAndEngineeringLog, setIntersection(supportedDevices_, specification.getRejected())},
         {status, kHostLogAndConsole, setIntersection(supportedDevices_, status.getRejected())},
         {hostStatus, kHostLogAndConsole, setIntersection(supportedDevices_, hostStatus.getRejected())},
         {zoning, kHostLogAndConsole, setIntersection(supportedDevices_, zoning.getRejected())},
