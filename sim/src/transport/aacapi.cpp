@@ -6,11 +6,11 @@
 #include "../scsi/bytes.h"
 #include "../scsi/sense_codes.h"
 #include "csmi_pass_through.h"
+#include "driver_fault.h"
 #include "miniport_buffer.h"
 #include "platform/types.h"
 #include "scsi_exchange.h"
 #include "sim/adapter_drivers.h"
-#include "sim/faults.h"
 #include "sim/sis_controller.h"
 
 namespace sim {
@@ -216,6 +216,23 @@ Answer adapterInfo(MiniportBuffer& b) {
     return {};
 }
 
+// The driver's own requests.
+Answer ownRequest(const SisController& sis, MiniportBuffer& b, RequestRecord& record, uint32_t code) {
+    switch (code) {
+    case kPrepare:
+        return {};
+    case kAdapterInfo:
+        return adapterInfo(b);
+    case kControllerRequest:
+        record.cdb = {b.byte(P + 0)};
+        return {0, b.payloadLength() >= 2 ? kDone : kRefused};
+    case kFirmwareCommand:
+        return firmwareCommand(sis, b);
+    default:
+        return {0, kRefused};
+    }
+}
+
 } // namespace
 
 ControlReply answerAacapi(const ControlRequest& request, RequestRecord& record) {
@@ -233,37 +250,11 @@ ControlReply answerAacapi(const ControlRequest& request, RequestRecord& record) 
     if (code == kPassThrough) {
         answer = passThrough(request, record, *sis, b);
     } else {
-        // The driver's own requests.
-        if (auto fault = faults().onRequest({request.object.name, record.transport, sis->name(), record.target,
-                                             record.command, std::nullopt})) {
-            record.fault = describe(*fault);
-            uint32_t error = 0;
-            if (faultEndsRequest(*fault, &error)) {
-                reply.error = error;
-                return reply;
-            }
-            if (fault->kind == FaultAction::Kind::ReturnCode) {
-                b.setReturnCode(fault->error);
-                reply.output = std::move(b.bytes());
-                return reply;
-            }
-        }
-        switch (code) {
-        case kPrepare:
-            break;
-        case kAdapterInfo:
-            answer = adapterInfo(b);
-            break;
-        case kControllerRequest:
-            record.cdb = {b.byte(P + 0)};
-            answer.returnCode = b.payloadLength() >= 2 ? kDone : kRefused;
-            break;
-        case kFirmwareCommand:
-            answer = firmwareCommand(*sis, b);
-            break;
-        default:
-            answer.returnCode = kRefused;
-        }
+        const DriverFault fault = driverFault(
+            {request.object.name, record.transport, sis->name(), record.target, record.command, std::nullopt}, record);
+        answer = fault.systemError != 0 || fault.returnCode
+                     ? Answer{fault.systemError, fault.returnCode.value_or(kDone)}
+                     : ownRequest(*sis, b, record, code);
     }
     if (answer.systemError != 0) {
         reply.error = answer.systemError;

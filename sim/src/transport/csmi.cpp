@@ -5,10 +5,9 @@
 
 #include "csmi_pass_through.h"
 #include "platform/types.h"
-#include "scsi_exchange.h"
+#include "driver_fault.h"
 #include "sim/adapter_drivers.h"
 #include "sim/csmi_port.h"
-#include "sim/faults.h"
 
 namespace sim {
 namespace {
@@ -121,18 +120,12 @@ constexpr Request kRequests[] = {
 // whose own faults apply there.
 csmi::Outcome answerOwn(const ControlRequest& request, RequestRecord& record, CsmiPort& port, MiniportBuffer& b,
                         uint32_t opcode) {
-    if (auto fault = faults().onRequest({request.object.name, record.transport, port.name(),
-                                         request.object.adapter->name(), record.command, uint8_t(opcode)})) {
-        record.fault = describe(*fault);
-        uint32_t error = 0;
-        if (faultEndsRequest(*fault, &error)) {
-            return {error, csmi::kSuccess};
-        }
-        if (fault->kind == FaultAction::Kind::ReturnCode) {
-            return {0, fault->error};
-        }
-    }
     record.target = request.object.adapter->name();
+    const DriverFault fault = driverFault(
+        {request.object.name, record.transport, port.name(), record.target, record.command, uint8_t(opcode)}, record);
+    if (fault.systemError != 0 || fault.returnCode) {
+        return {fault.systemError, fault.returnCode.value_or(csmi::kSuccess)};
+    }
     switch (opcode) {
     case csmi::kDriverInfo:
         return {0, driverInfo(port, b)};

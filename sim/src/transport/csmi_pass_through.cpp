@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "../scsi/operation_names.h"
+#include "driver_fault.h"
 #include "scsi_exchange.h"
 #include "sim/faults.h"
 
@@ -147,16 +148,10 @@ Outcome smpPassThrough(const DeviceObject& object, const std::string& transport,
         buffer.put(kSmpConnectionStatus, target ? kOpenRejectProtocolNotSupported : kOpenRejectNoDestination, 4);
         return {0, kFailed};
     }
-    if (auto fault = faults().onRequest({object.name, transport, expander->name(), record.target, record.command,
-                                         request[1]})) {
-        record.fault = describe(*fault);
-        uint32_t error = 0;
-        if (faultEndsRequest(*fault, &error)) {
-            return {error, kSuccess};
-        }
-        if (fault->kind == FaultAction::Kind::ReturnCode) {
-            return {0, fault->error};
-        }
+    const DriverFault fault =
+        driverFault({object.name, transport, expander->name(), record.target, record.command, request[1]}, record);
+    if (fault.systemError != 0 || fault.returnCode) {
+        return {fault.systemError, fault.returnCode.value_or(kSuccess)};
     }
     std::vector<uint8_t> response = expander->smp(request);
     response.resize(std::min(response.size(), kSmpFrameSize));

@@ -5,9 +5,8 @@
 
 #include "miniport_buffer.h"
 #include "platform/types.h"
-#include "scsi_exchange.h"
+#include "driver_fault.h"
 #include "sim/adapter_drivers.h"
-#include "sim/faults.h"
 #include "sim/nvme_drive.h"
 
 namespace sim {
@@ -84,24 +83,20 @@ ControlReply answerNvmeMini(const ControlRequest& request, RequestRecord& record
     const size_t room = direction & kToHost ? std::min<size_t>(returnLength, b.size()) - kData : 0;
     record.transferLength = static_cast<uint32_t>(room);
 
-    const std::optional<FaultAction> fault = faults().onRequest(
-        {request.object.name, record.transport, drive->name(), record.target, record.command, opcode});
-    if (fault) {
-        record.fault = describe(*fault);
-        uint32_t error = 0;
-        if (faultEndsRequest(*fault, &error)) {
-            reply.error = error;
-            return reply;
-        }
-        if (fault->kind == FaultAction::Kind::ReturnCode) {
-            b.setReturnCode(fault->error);
-            reply.output = std::move(b.bytes());
-            return reply;
-        }
+    const DriverFault fault = driverFault(
+        {request.object.name, record.transport, drive->name(), record.target, record.command, opcode}, record);
+    if (fault.systemError != 0) {
+        reply.error = fault.systemError;
+        return reply;
+    }
+    if (fault.returnCode) {
+        b.setReturnCode(*fault.returnCode);
+        reply.output = std::move(b.bytes());
+        return reply;
     }
     NvmeDrive::Completion done;
-    if (fault && fault->kind == FaultAction::Kind::CommandStatus) {
-        done.status = static_cast<uint16_t>(fault->error);
+    if (fault.action && fault.action->kind == FaultAction::Kind::CommandStatus) {
+        done.status = static_cast<uint16_t>(fault.action->error);
     } else if (b.get(kQueueId, 4) == 0) {
         done = drive->admin(command);
     } else {

@@ -1,0 +1,23 @@
+// Injected faults on a request a miniport driver answers itself (a probe, an
+// SMP request to an expander, an NVMe command): the delay or hang on the
+// clock, and what ends the request there.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "sim/faults.h"
+#include "sim/request_log.h"
+
+namespace sim {
+
+struct DriverFault {
+    std::optional<FaultAction> action;   // the fault applied, when one was
+    uint32_t systemError = 0;            // the call fails with it
+    std::optional<uint32_t> returnCode;  // the driver answers with it and asks no device
+};
+
+// Matches the request, notes the fault in the record and applies its delay.
+DriverFault driverFault(const FaultSubject& subject, RequestRecord& record);
+
+} // namespace sim
