@@ -133,11 +133,12 @@ TEST_F(SisController, TheProbeSequenceFindsTheVirtualNode) {
     second.put(28, 2, 4);
     EXPECT_EQ(second.send(node).get(28 + 256, 1) & 0x02, 0u);
 
-    auto features = firmwareCommand(703).send(node);
+    // The firmware commands go with 64 bytes in and come back with 540.
+    auto features = firmwareCommand(703).send(node, 64);
     ASSERT_TRUE(features.ok);
     EXPECT_EQ(features.returnCode(), 1u);
     EXPECT_EQ(features.get(28 + 112, 4) & 1u << 16, 1u << 16);
-    auto where = firmwareCommand(706).send(node);
+    auto where = firmwareCommand(706).send(node, 64);
     ASSERT_EQ(where.returnCode(), 1u);
     EXPECT_EQ(where.get(28 + 232, 2), 3u);
     EXPECT_EQ(where.get(28 + 234, 2), 0u);

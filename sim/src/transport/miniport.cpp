@@ -1,5 +1,6 @@
 #include "miniport.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -46,8 +47,11 @@ ControlReply Miniport::handle(const ControlRequest& request, RequestRecord& reco
     }
     std::memcpy(&header, request.input.data(), sizeof header);
     // The port driver hands the miniport a header that describes the buffer
-    // it came in, sent as both input and output.
-    if (header.HeaderLength != sizeof header || sizeof header + uint64_t{header.Length} > request.input.size() ||
+    // it came in, sent as both input and output: a buffered request's buffer
+    // is the larger of the two (a driver may take a short request and answer
+    // at length).
+    if (header.HeaderLength != sizeof header ||
+        sizeof header + uint64_t{header.Length} > std::max<uint64_t>(request.input.size(), request.outputCapacity) ||
         request.outputCapacity < request.input.size()) {
         return ControlReply{ERROR_INVALID_PARAMETER, {}};
     }
