@@ -33,11 +33,12 @@ constexpr std::size_t SmpBufferSize = 2092;
 constexpr std::size_t SmpPhy = 28;
 constexpr std::size_t SmpPort = 29;
 constexpr std::size_t SmpDestination = 32;
-constexpr std::size_t SmpRequestLength = 40;
+constexpr std::size_t SmpRequestLength = 40;  // the request frame's length, header included
 constexpr std::size_t SmpRequest = 44;  // frame type, function, bytes 2 and 3, then the request bytes
 constexpr std::size_t SmpConnectionStatus = 1064;
 constexpr std::size_t SmpResponseBytes = 1068;
 constexpr std::size_t SmpResponse = 1072;  // frame type, function, result, byte 3, then the response bytes
+constexpr std::size_t SmpFrameHeaderSize = 4;
 constexpr std::size_t SmpMaxFrameData = 1016;
 
 }  // namespace Core::SysMod::CSMILayout

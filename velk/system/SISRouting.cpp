@@ -227,12 +227,13 @@ bool SendSMPRequest(const std::string& address, Interface::SysMod::Command::SMPR
     buffer[SmpPhy] = request.bPhyIdentifier;
     buffer[SmpPort] = request.bPortIdentifier;
     buffer.putBytes(SmpDestination, request.destinationSasAddress, sizeof request.destinationSasAddress);
-    buffer.put32(SmpRequestLength, requestBytes);
+    // The frame's length: its 4-byte header and the request bytes.
+    buffer.put32(SmpRequestLength, SmpFrameHeaderSize + requestBytes);
     buffer[SmpRequest] = request.bFrameType;
     buffer[SmpRequest + 1] = request.bFunction;
     buffer[SmpRequest + 2] = request.bRequestByte2;
     buffer[SmpRequest + 3] = request.bRequestByte3;
-    buffer.putBytes(SmpRequest + 4, request.pRequestData, requestBytes);
+    buffer.putBytes(SmpRequest + SmpFrameHeaderSize, request.pRequestData, requestBytes);
     if (Common::IsDebugLogEnabled()) {
         Common::DebugLogMasked(DumpMask, "CSMI Payload. Total Length: %d", static_cast<int>(SmpBufferSize));
         Common::DebugLogHexDump(DumpMask, buffer.data(), static_cast<int>(SmpBufferSize));
@@ -248,7 +249,7 @@ bool SendSMPRequest(const std::string& address, Interface::SysMod::Command::SMPR
         request.bFunctionResult = buffer[SmpResponse + 2];
         request.bResponseByte3 = buffer[SmpResponse + 3];
         if (request.pResponseData != nullptr) {
-            buffer.getBytes(SmpResponse + 4, request.pResponseData,
+            buffer.getBytes(SmpResponse + SmpFrameHeaderSize, request.pResponseData,
                             std::min<uint32_t>(request.u32ResponseDataSize, SmpMaxFrameData));
         }
     }

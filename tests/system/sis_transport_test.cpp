@@ -1,0 +1,186 @@
+// A SIS controller through its AACAPI driver: the probe that finds its
+// virtual node, SCSI commands to that node, commands to its drives
+// tunnelled in controller command 0x68, and SMP to its expanders.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/storage_miniport_buffer.h"
+#include "transport_fixture.h"
+#include "velk/system/AACAPITransport.h"
+#include "velk/system/SCSITransport.h"
+#include "velk/system/SISRouting.h"
+
+namespace {
+
+using namespace systemtest;
+using namespace Core::SysMod;
+using Interface::SysMod::Command::SCSIRequest;
+using Interface::SysMod::Command::SMPRequest;
+using Kind = sim::FaultAction::Kind;
+
+std::string storage(bool reportsNode) {
+    return std::string(R"({
+  "adapters": [{
+    "name": "sis0",
+    "pci": {"vendor": "9005", "device": "028F", "subsystemVendor": "9005", "subsystem": "0800"},
+    "service": "ARCHBA",
+    "objects": ["\\\\.\\Scsi4:"],
+    "sis": {"node": {"path": 3, "target": 0, "lun": 0}, "reportsNode": )") +
+           (reportsNode ? "true" : "false") + R"(,
+            "nodeIdentity": {"vendor": "SIMVEND", "product": "SIMSIS VNODE", "revision": "1.00", "serial": "SISNODE1"}},
+    "devices": [
+      {"name": "sisdisk0", "address": "0000000000000501", "kind": "scsiDisk",
+       "identity": {"vendor": "SIMVEND", "product": "SIMSIS DISK", "revision": "C100", "serial": "SISD0001"}},
+      {"name": "sisexp0", "address": "500605B0000001FF", "kind": "expander", "phys": [{}, {}, {}]}
+    ]
+  }]
+})";
+}
+
+const std::string kNode = "SCSI:3:0:0";
+
+std::string device(const std::string& protocolAddress, const std::string& kind = "") {
+    return address({{FieldNodePath, "\\\\.\\Scsi4:"},
+                    {FieldProtocol, "2"},
+                    {FieldProtocolAddress, protocolAddress},
+                    {FieldParentProtocolAddress, kNode},
+                    {FieldKind, kind}});
+}
+
+const uint8_t kInquiry[6] = {0x12, 0, 0, 0, 36, 0};
+
+struct Inquiry {
+    std::vector<uint8_t> data = std::vector<uint8_t>(36, 0xEE);
+    std::vector<uint8_t> sense = std::vector<uint8_t>(64, 0xEE);
+    SCSIRequest request{};
+
+    Inquiry() {
+        request.u32Direction = 0;
+        request.pCdb = kInquiry;
+        request.u8CdbLength = sizeof kInquiry;
+        request.pData = data.data();
+        request.u32DataLength = static_cast<uint32_t>(data.size());
+        request.pSense = sense.data();
+        request.u32SenseLength = static_cast<uint32_t>(sense.size());
+    }
+    std::string product() const { return std::string(data.begin() + 16, data.begin() + 28); }
+};
+
+class SISController : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(machine.loaded()) << machine.error();
+        plat::test::requestLog().clear();
+    }
+    static void fault(const char* command, Kind kind, uint32_t error = 0) {
+        sim::FaultAction action;
+        action.kind = kind;
+        action.error = error;
+        action.sense = sim::scsi::Sense{sim::scsi::kHardwareError, 0x11, 0x00, std::nullopt, std::nullopt};
+        sim::FaultMatch match;
+        match.command = command;
+        inject(match, action);
+    }
+    storagetest::DescribedMachine machine{storage(true)};
+};
+
+TEST_F(SISController, TheProbeFindsTheVirtualNode) {
+    DeviceAddress fields;
+    ParseDeviceAddress(address({{FieldNodePath, "\\\\.\\Scsi4:"}}), fields);
+    ASSERT_TRUE(ProbeSISAdapter(fields));
+    EXPECT_EQ(fields[FieldProtocolAddress], kNode);
+    EXPECT_EQ(fields[FieldParentProtocolAddress], kNode);
+    std::vector<std::string> commands;
+    for (const auto& r : requests()) {
+        commands.push_back(r.command);
+    }
+    EXPECT_EQ(commands, (std::vector<std::string>{"AACAPI PREPARE", "AACAPI ADAPTER INFO", "AACAPI ADAPTER INFO",
+                                                  "AACAPI FIRMWARE COMMAND", "AACAPI FIRMWARE COMMAND"}));
+}
+
+TEST(SISControllerWithoutNode, TheProbeLeavesTheAddressAlone) {
+    storagetest::DescribedMachine machine{storage(false)};
+    ASSERT_TRUE(machine.loaded()) << machine.error();
+    DeviceAddress fields;
+    ParseDeviceAddress(address({{FieldNodePath, "\\\\.\\Scsi4:"}}), fields);
+    EXPECT_FALSE(ProbeSISAdapter(fields));
+    EXPECT_EQ(fields[FieldProtocolAddress], "");
+    EXPECT_EQ(fields[FieldParentProtocolAddress], "");
+}
+
+TEST_F(SISController, CommandsReachTheNodeOrTheDriveBehindIt) {
+    struct Case {
+        std::string protocolAddress;
+        const char* target;
+        const char* product;
+    };
+    for (const Case& c : {Case{kNode, "sis0/3:0:0", "SIMSIS VNODE"},
+                          Case{"CISS:0000000000000003", "sis0/3:0:0", "SIMSIS VNODE"},
+                          Case{"CISS:0000000000000501", "sis0/0000000000000501", "SIMSIS DISK "},
+                          Case{"BMIC:1281", "sis0/0105004000000000", ""}}) {
+        plat::test::requestLog().clear();
+        Inquiry inquiry;
+        const bool ok = SendSCSIRequest(device(c.protocolAddress), inquiry.request);
+        const auto log = requests();
+        ASSERT_EQ(log.size(), 1u) << c.protocolAddress;
+        EXPECT_EQ(log[0].target, c.target) << c.protocolAddress;
+        if (*c.product != '\0') {
+            EXPECT_TRUE(ok) << c.protocolAddress;
+            EXPECT_EQ(inquiry.product(), c.product) << c.protocolAddress;
+            EXPECT_EQ(log[0].command, "INQUIRY");
+            EXPECT_EQ(log[0].transferLength, 36u);
+        }
+    }
+}
+
+TEST_F(SISController, ATunnelledCheckConditionIsTheDrives) {
+    fault("INQUIRY", Kind::CheckCondition);
+    Inquiry inquiry;
+    EXPECT_TRUE(SendSCSIRequest(device("CISS:0000000000000501"), inquiry.request));
+    EXPECT_EQ(inquiry.request.bScsiStatus, 0x02);
+    EXPECT_EQ(inquiry.request.i32LowLevelStatus, 0);
+    EXPECT_EQ(inquiry.sense[2] & 0x0F, sim::scsi::kHardwareError);
+    EXPECT_EQ(inquiry.sense[12], 0x11);
+}
+
+TEST_F(SISController, ATunnelledReturnCodeFailsAsTheLowLevelStatus) {
+    fault("INQUIRY", Kind::ReturnCode, 3);
+    Inquiry inquiry;
+    EXPECT_FALSE(SendSCSIRequest(device("CISS:0000000000000501"), inquiry.request));
+    EXPECT_EQ(inquiry.request.i32LowLevelStatus, 3);
+    EXPECT_EQ(inquiry.data, std::vector<uint8_t>(36, 0xEE));
+}
+
+TEST_F(SISController, ARequestThatNeverCompletedFailsAsADeviceError) {
+    fault("INQUIRY", Kind::CommandStatus, 0);
+    Inquiry inquiry;
+    EXPECT_FALSE(SendSCSIRequest(device(kNode), inquiry.request));
+    EXPECT_EQ(inquiry.request.i32LowLevelStatus, static_cast<int32_t>(ERROR_IO_DEVICE));
+}
+
+TEST_F(SISController, SMPReachesTheExpanderBySASAddress) {
+    std::vector<uint8_t> response(64, 0xEE);
+    SMPRequest request{};
+    request.bFrameType = 0x40;
+    request.bFunction = 0x00;  // REPORT GENERAL
+    const uint8_t expander[8] = {0x50, 0x06, 0x05, 0xB0, 0x00, 0x00, 0x01, 0xFF};
+    std::copy(expander, expander + 8, request.destinationSasAddress);
+    request.pResponseData = response.data();
+    request.u32ResponseDataSize = static_cast<uint32_t>(response.size());
+    request.i32LowLevelStatus = -1;
+    ASSERT_TRUE(SendSMPRequest(device("CISS:500605B0000001FF", "EXPANDER"), request));
+    EXPECT_EQ(request.bFrameType, 0x41);
+    EXPECT_EQ(request.bFunction, 0x00);
+    EXPECT_EQ(request.bFunctionResult, 0x00);
+    EXPECT_EQ(request.i32LowLevelStatus, 0);
+    EXPECT_EQ(response[5], 3) << "number of phys";
+    const auto log = requests();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].command, "SMP REPORT GENERAL");
+    EXPECT_EQ(log[0].target, "sis0/500605B0000001FF");
+    EXPECT_EQ(log[0].cdb, (std::vector<uint8_t>{0x40, 0x00, 0x00, 0x00}));
+}
+
+} // namespace
