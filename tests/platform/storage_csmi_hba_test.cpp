@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/clock.h"
+#include "platform/thread.h"
 #include "sim/adapter_drivers.h"
 #include "sim/csmi_port.h"
 #include "sim/faults.h"
@@ -343,6 +344,52 @@ TEST_F(CsmiHba, FaultsHitTheDeviceBehindThePortUnderItsOwnAddress) {
     EXPECT_TRUE(MiniportRequest("CSMISAS", 20, 2080).send(node).ok);
     EXPECT_GE(GetTickCount64() - before, 2500u);
     EXPECT_EQ(plat::test::requestLog().entries().back().fault, "delay 2500 ms");
+}
+
+// One caller's share of the traffic: SSP to a disk, SMP to the expander, or
+// pausing and resuming it, each answered with return code 0.
+struct Caller {
+    HANDLE node;
+    int kind;
+    int failures = 0;
+};
+
+DWORD callRepeatedly(void* argument) {
+    auto* caller = static_cast<Caller*>(argument);
+    for (int i = 0; i < 24; ++i) {
+        MiniportRequest r = caller->kind == 0   ? ssp(0, kDiskA, {0x12, 0, 0, 0, 36, 0}, 36)
+                            : caller->kind == 1 ? ssp(1, kDiskB, {0x00, 0, 0, 0, 0, 0}, 0)
+                            : caller->kind == 2 ? smp(kExpander, discover(static_cast<uint8_t>(i % 4)))
+                                                : MiniportRequest("CSMISAS", i % 2 == 0 ? 0x25 : 0x26, 100);
+        if (caller->kind == 3) {
+            r.putBig(28, kExpander, 8);
+        }
+        if (!r.send(caller->node).ok || r.returnCode() != 0) {
+            ++caller->failures;
+        }
+    }
+    return 0;
+}
+
+TEST_F(CsmiHba, SeveralThreadsShareThePortAndItsDomain) {
+    std::vector<Caller> callers;
+    for (int kind = 0; kind < 4; ++kind) {
+        callers.push_back({node, kind});
+    }
+    std::vector<HANDLE> threads;
+    for (Caller& caller : callers) {
+        threads.push_back(CreateThread(nullptr, 0, callRepeatedly, &caller, 0, nullptr));
+        ASSERT_NE(threads.back(), nullptr);
+    }
+    for (HANDLE thread : threads) {
+        EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+        CloseHandle(thread);
+    }
+    for (const Caller& caller : callers) {
+        EXPECT_EQ(caller.failures, 0) << caller.kind;
+    }
+    EXPECT_EQ(plat::test::requestLog().size(), 96u);
+    EXPECT_FALSE(port()->paused(kExpander));  // the last of the pair resumed it
 }
 
 TEST_F(CsmiHba, TheDeviceInterfacePathLeadsToTheSamePort) {
