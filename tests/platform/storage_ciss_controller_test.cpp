@@ -20,6 +20,7 @@
 #include "sim/request_log.h"
 #include "sim/ciss_controller.h"
 #include "sim/sat_disk.h"
+#include "storage_ciss_request.h"
 #include "storage_fixture.h"
 #include "support/reply_decoder.h"
 
@@ -29,71 +30,20 @@ namespace scsi = sim::scsi;
 using storagetest::diskSettings;
 using testsupport::decodeReply;
 
-using Address = std::array<uint8_t, 8>;
+using storagetest::Address;
+using storagetest::cissPassThrough;
+using storagetest::exchange;
+using storagetest::header;
+using storagetest::le32;
+using storagetest::putLe32;
 constexpr Address kController{};
 constexpr Address kSasDrive{0, 0, 0, 0, 0, 0, 5, 1};    // device number 5
 constexpr Address kSataDrive{0, 0, 0, 0, 0, 0, 5, 2};   // device number 261
 constexpr Address kLogicalDrive{0, 0, 0, 0x40, 0, 0, 0, 0};
 
-constexpr uint32_t kRead = 1, kWrite = 2, kNoData = 4;
-
-// The pass-through buffer as a caller lays it out: header, 120-byte request,
-// data area.
-struct Reply {
-    BOOL ok = FALSE;
-    DWORD error = 0;
-    uint32_t returnCode = 0;
-    uint8_t scsiStatus = 0;
-    uint16_t commandStatus = 0;
-    std::vector<uint8_t> sense;  // the 40-byte sense area
-    std::vector<uint8_t> data;   // the data area
-};
-
-uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
-    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t{b[at + 3]} << 24;
-}
-void putLe32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    for (size_t i = 0; i < 4; ++i) {
-        b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-    }
-}
-
-std::vector<uint8_t> header(const char* signature, uint32_t controlCode, size_t total) {
-    std::vector<uint8_t> b(total, 0);
-    putLe32(b, 0, 28);
-    std::memcpy(&b[4], signature, std::strlen(signature));
-    putLe32(b, 12, 180);
-    putLe32(b, 16, controlCode);
-    putLe32(b, 24, static_cast<uint32_t>(total - 28));
-    return b;
-}
-
-std::vector<uint8_t> exchange(HANDLE h, std::vector<uint8_t> b, BOOL* ok, DWORD* error) {
-    DWORD returned = 0;
-    *ok = DeviceIoControl(h, IOCTL_SCSI_MINIPORT, b.data(), static_cast<DWORD>(b.size()), b.data(),
-                          static_cast<DWORD>(b.size()), &returned, nullptr);
-    *error = *ok ? 0 : GetLastError();
-    return b;
-}
-
-Reply cissPassThrough(HANDLE h, const Address& address, std::vector<uint8_t> cdb, uint32_t direction,
-                      size_t dataLength, std::vector<uint8_t> dataOut = {}) {
-    std::vector<uint8_t> b = header("BRLCISS", 2, 148 + dataLength);
-    std::copy(address.begin(), address.end(), b.begin() + 28);
-    b[36] = 180;
-    b[38] = static_cast<uint8_t>(cdb.size());
-    std::copy(cdb.begin(), cdb.end(), b.begin() + 40);
-    putLe32(b, 56, direction);
-    std::copy(dataOut.begin(), dataOut.end(), b.begin() + 148);
-    Reply r;
-    b = exchange(h, std::move(b), &r.ok, &r.error);
-    r.returnCode = le32(b, 20);
-    r.scsiStatus = b[76];
-    r.commandStatus = static_cast<uint16_t>(b[78] | b[79] << 8);
-    r.sense.assign(b.begin() + 92, b.begin() + 132);
-    r.data.assign(b.begin() + 148, b.end());
-    return r;
-}
+using storagetest::kNoData;
+using storagetest::kRead;
+using storagetest::kWrite;
 
 // A management read: 0x26, the selector's top byte and index high naming a
 // drive, the opcode, the length.

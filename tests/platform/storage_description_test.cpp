@@ -12,7 +12,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/ata_pass_through.h"
 #include "sim/faults.h"
+#include "storage_ciss_request.h"
 #include "storage_fixture.h"
 
 namespace {
@@ -169,6 +171,86 @@ TEST_F(StorageDescription, RefusesAFieldItCannotUseByItsPath) {
         std::string error;
         EXPECT_FALSE(load(machine(storage), &error));
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+}
+
+TEST_F(StorageDescription, TheExampleMachineHasARaidControllerWithDrivesAndAnAtaDisk) {
+    std::string error;
+    ASSERT_TRUE(plat::test::loadMachine(exampleMachine(), &error)) << error;
+    HANDLE controller = open("\\\\.\\Scsi1:");
+    ASSERT_NE(controller, INVALID_HANDLE_VALUE);
+    const auto report = storagetest::cissPassThrough(controller, {}, {0xC3, 2, 0, 0, 0, 0, 0, 0, 0, 56, 0, 0},
+                                        storagetest::kRead, 56);
+    ASSERT_TRUE(report.ok) << report.error;
+    EXPECT_EQ(report.data[3], 48);
+    EXPECT_EQ(report.data[8 + 16], 1);       // SAS drive, number 0
+    EXPECT_EQ(report.data[32 + 6], 1);       // SATA drive, number 1
+    EXPECT_EQ(report.data[32 + 16], 2);
+    const auto sata = storagetest::cissPassThrough(controller, {0, 0, 0, 0, 0, 0, 1, 1}, {0x12, 0, 0, 0, 36, 0},
+                                      storagetest::kRead, 36);
+    EXPECT_EQ(std::string(sata.data.begin() + 8, sata.data.begin() + 32), "ATA     SIMSATA SSD 960G");
+    const auto logical = storagetest::cissPassThrough(controller, {}, {0xC2, 1, 0, 0, 0, 0, 0, 0, 0, 32, 0, 0},
+                                         storagetest::kRead, 32);
+    EXPECT_EQ(logical.data[8 + 8], 0x60);
+    CloseHandle(controller);
+
+    HANDLE ata = open("\\\\.\\PhysicalDrive2");
+    ASSERT_NE(ata, INVALID_HANDLE_VALUE);
+    ATA_PASS_THROUGH_DIRECT r{};
+    std::vector<uint8_t> data(512);
+    r.Length = sizeof r;
+    r.AtaFlags = ATA_FLAGS_DRDY_REQUIRED | ATA_FLAGS_DATA_IN;
+    r.DataTransferLength = 512;
+    r.DataBuffer = data.data();
+    r.CurrentTaskFile[6] = 0xEC;
+    DWORD returned = 0;
+    ASSERT_TRUE(DeviceIoControl(ata, IOCTL_ATA_PASS_THROUGH_DIRECT, &r, sizeof r, &r, sizeof r, &returned, nullptr));
+    EXPECT_EQ(data[54], 'I');  // "SIMATA…", two characters a word, swapped
+    EXPECT_EQ(data[55], 'S');
+    CloseHandle(ata);
+}
+
+TEST_F(StorageDescription, RefusesARaidControllerFieldItCannotUseByItsPath) {
+    const json drive = {{"name", "bay0"}, {"number", 0}, {"kind", "scsiDisk"},
+                        {"identity", {{"vendor", "V"}, {"product", "P"}, {"revision", "R"}, {"serial", "S"}}}};
+    const json ciss = {{"firmware", "1.00"},
+                       {"driver", {{"name", "d"}, {"description", "d"}, {"revision", {1, 2, 3, 4}}}},
+                       {"physical", json::array({drive})}};
+    struct Case {
+        const char* what;
+        std::function<void(json&)> change;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"one drive number twice", [&](json& c) { c["physical"].push_back(drive); },
+         "/storage/adapters/0/ciss/physical/1/number: another drive has number 0"},
+        {"a drive number past the address space", [](json& c) { c["physical"][0]["number"] = 16128; },
+         "/storage/adapters/0/ciss/physical/0/number: 16128 is out of range"},
+        {"a drive kind it does not know", [](json& c) { c["physical"][0]["kind"] = "tape"; },
+         "/storage/adapters/0/ciss/physical/0/kind: \"tape\" is not a drive kind"},
+        {"a SATA drive without its ATA identity", [](json& c) { c["physical"][0]["kind"] = "sataDisk"; },
+         "/storage/adapters/0/ciss/physical/0/ata: is missing"},
+        {"a logical identifier too short",
+         [&](json& c) {
+             json logical = drive;
+             logical.erase("kind");
+             logical["identifier"] = "600508B1";
+             c["logical"] = json::array({logical});
+         },
+         "/storage/adapters/0/ciss/logical/0/identifier: \"600508B1\" is not 32 hexadecimal digits"},
+        {"a driver revision of three numbers", [](json& c) { c["driver"]["revision"] = {1, 2, 3}; },
+         "/storage/adapters/0/ciss/driver/revision: needs 4 numbers"},
+    };
+    for (const Case& c : cases) {
+        json controller = ciss;
+        c.change(controller);
+        const json storage = {{"adapters", json::array({{{"name", "ctrl0"},
+                                                         {"pci", {{"vendor", "9005"}, {"device", "028F"}}},
+                                                         {"service", "XQCISSS3"},
+                                                         {"ciss", controller}}})}};
+        std::string error;
+        EXPECT_FALSE(load(machine(storage), &error)) << c.what;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
     }
 }
 

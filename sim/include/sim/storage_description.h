@@ -4,9 +4,12 @@
 // (sim::storage()) is built from it.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "sim/ata_device.h"
+#include "sim/ciss_description.h"
 #include "sim/faults.h"
 #include "sim/miniport_description.h"
 #include "sim/scsi_disk.h"
@@ -17,7 +20,8 @@ namespace sim {
 struct TargetDescription {
     std::string name;
     ScsiAddress address;
-    ScsiDiskSettings disk;  // the one target kind so far: a SCSI disk
+    ScsiDiskSettings disk;
+    std::optional<ata::Identity> ata;  // an ATA disk rather than a SCSI one
     std::vector<std::string> objects;
 };
 
@@ -28,6 +32,7 @@ struct AdapterDescription {
     std::vector<std::string> objects;
     std::vector<TargetDescription> targets;
     MiniportDescription miniport;
+    std::optional<CissDescription> ciss;  // a RAID controller behind its CISS driver
 };
 
 struct StorageDescription {

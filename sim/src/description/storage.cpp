@@ -121,11 +121,21 @@ TargetDescription readTarget(const Value& v, ObjectNames& names) {
             });
         });
         o.required("kind", [&](const Value& f) {
-            if (f.text() != "scsiDisk") {
-                f.fail("\"" + f.text() + "\" is not a target kind (\"scsiDisk\")");
+            if (f.text() != "scsiDisk" && f.text() != "ataDisk") {
+                f.fail("\"" + f.text() + "\" is not a target kind (\"scsiDisk\", \"ataDisk\")");
+            }
+            if (f.text() == "ataDisk") {
+                target.ata.emplace();
             }
         });
-        readDiskSettings(o, target.disk);
+        if (target.ata) {
+            o.required("ata", [&](const Value& f) { target.ata = readAtaIdentity(f); });
+            o.optional("firmwareImages", [&](const Value& f) {
+                f.array([&](const Value& image) { target.disk.images.push_back(readImage(image)); });
+            });
+        } else {
+            readDiskSettings(o, target.disk);
+        }
         o.optional("objects", [&](const Value& f) { target.objects = names.read(f); });
     });
     return target;
@@ -148,6 +158,7 @@ AdapterDescription readAdapter(const Value& v, ObjectNames& names) {
         o.required("service", [&](const Value& f) { adapter.service = f.text(); });
         o.optional("objects", [&](const Value& f) { adapter.objects = names.read(f); });
         readMiniport(o, adapter.name, adapter.miniport);
+        readCiss(o, adapter.ciss);
         o.optional("targets", [&](const Value& f) {
             std::set<ScsiAddress> addresses;
             f.array([&](const Value& entry) {

@@ -17,6 +17,13 @@ scsi::Identity readIdentity(const Value& v);
 // A SCSI disk's identity, capacity, sense format and firmware images.
 void readDiskSettings(Object& o, ScsiDiskSettings& disk);
 
+scsi::SenseFormat readSenseFormat(const Value& v);
+FirmwareImage readImage(const Value& v);
+// An ATA drive's identity.
+ata::Identity readAtaIdentity(const Value& v);
+// An adapter's "ciss" key.
+void readCiss(Object& adapter, std::optional<CissDescription>& out);
+
 // An adapter's "csmi", "sis", "nvme" and "devices" keys.
 void readMiniport(Object& adapter, const std::string& adapterName, MiniportDescription& out);
 

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include "ciss_from_description.h"
 #include "miniport_from_description.h"
+#include "sim/ata_device.h"
 #include "sim/request_log.h"
 
 namespace sim {
@@ -12,11 +14,18 @@ std::shared_ptr<Storage> storageFromDescription(const StorageDescription& descri
     for (const AdapterDescription& a : description.adapters) {
         auto adapter = storage->addAdapter(a.name, a.pci, a.service);
         attachMiniport(adapter, a.miniport);
+        if (a.ciss) {
+            attachCiss(adapter, *a.ciss);
+        }
         for (const std::string& name : a.objects) {
             storage->addObject(name, adapter);
         }
         for (const TargetDescription& t : a.targets) {
-            adapter->attach(t.address, std::make_shared<ScsiDisk>(t.name, t.disk));
+            if (t.ata) {
+                adapter->attach(t.address, std::make_shared<AtaDisk>(t.name, *t.ata, t.disk.images));
+            } else {
+                adapter->attach(t.address, std::make_shared<ScsiDisk>(t.name, t.disk));
+            }
             for (const std::string& name : t.objects) {
                 storage->addObject(name, adapter, t.address);
             }

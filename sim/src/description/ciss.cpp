@@ -1,0 +1,134 @@
+// An adapter's RAID controller ("ciss"), and the ATA identity its SATA
+// drives and the plain ATA disks share.
+#include <set>
+
+#include "storage_fields.h"
+
+namespace sim::description {
+namespace {
+
+std::array<uint16_t, 4> readRevision(const Value& v) {
+    std::array<uint16_t, 4> numbers{};
+    size_t count = 0;
+    v.array([&](const Value& n) {
+        if (count == numbers.size()) {
+            n.fail("more than 4 numbers");
+        }
+        numbers[count++] = n.integer<uint16_t>();
+    });
+    if (count != numbers.size()) {
+        v.fail("needs 4 numbers");
+    }
+    return numbers;
+}
+
+// 32 hexadecimal digits.
+std::array<uint8_t, 16> readIdentifier(const Value& v) {
+    const std::string text = v.text();
+    std::array<uint8_t, 16> bytes{};
+    if (text.size() != 32 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+        v.fail("\"" + text + "\" is not 32 hexadecimal digits");
+    }
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<uint8_t>(std::stoul(text.substr(2 * i, 2), nullptr, 16));
+    }
+    return bytes;
+}
+
+// A device number from 0 to 16127, once per controller.
+uint16_t readNumber(const Value& v, std::set<uint16_t>& seen) {
+    const auto number = v.integer<uint16_t>(0, 63 * 256 - 1);
+    if (!seen.insert(number).second) {
+        v.fail("another drive has number " + std::to_string(number));
+    }
+    return number;
+}
+
+CissDriveDescription readPhysical(const Value& v, std::set<uint16_t>& numbers) {
+    CissDriveDescription drive;
+    v.object([&](Object& o) {
+        o.required("name", [&](const Value& f) { drive.name = f.text(); });
+        o.required("number", [&](const Value& f) { drive.number = readNumber(f, numbers); });
+        bool sata = false;
+        o.required("kind", [&](const Value& f) {
+            const std::string kind = f.text();
+            if (kind != "scsiDisk" && kind != "sataDisk") {
+                f.fail("\"" + kind + "\" is not a drive kind (\"scsiDisk\", \"sataDisk\")");
+            }
+            sata = kind == "sataDisk";
+        });
+        if (sata) {
+            o.required("ata", [&](const Value& f) { drive.ata = readAtaIdentity(f); });
+            o.optional("senseFormat", [&](const Value& f) { drive.disk.senseFormat = readSenseFormat(f); });
+            o.optional("firmwareImages", [&](const Value& f) {
+                f.array([&](const Value& image) { drive.disk.images.push_back(readImage(image)); });
+            });
+        } else {
+            readDiskSettings(o, drive.disk);
+        }
+    });
+    return drive;
+}
+
+CissLogicalDriveDescription readLogical(const Value& v, std::set<uint16_t>& numbers) {
+    CissLogicalDriveDescription drive;
+    v.object([&](Object& o) {
+        o.required("name", [&](const Value& f) { drive.name = f.text(); });
+        o.required("number", [&](const Value& f) { drive.number = readNumber(f, numbers); });
+        o.required("identifier", [&](const Value& f) { drive.identifier = readIdentifier(f); });
+        readDiskSettings(o, drive.disk);
+    });
+    return drive;
+}
+
+} // namespace
+
+ata::Identity readAtaIdentity(const Value& v) {
+    ata::Identity id;
+    v.object([&](Object& o) {
+        o.required("model", [&](const Value& f) { id.model = readText(f, 40); });
+        o.required("serial", [&](const Value& f) { id.serial = readText(f, 20); });
+        o.required("firmware", [&](const Value& f) { id.firmware = readText(f, 8); });
+        o.optional("sectors", [&](const Value& f) { id.sectors = f.integer<uint64_t>(1, (uint64_t{1} << 48) - 1); });
+        o.optional("worldWideName", [&](const Value& f) { id.worldWideName = readHex(f, 16); });
+        o.field("solidState", id.solidState);
+    });
+    return id;
+}
+
+void readCiss(Object& adapter, std::optional<CissDescription>& out) {
+    adapter.optional("ciss", [&](const Value& v) {
+        CissDescription ciss;
+        CissControllerSettings& s = ciss.settings;
+        v.object([&](Object& o) {
+            o.required("firmware", [&](const Value& f) { s.firmware = readText(f, 4); });
+            o.optional("pendingFirmware", [&](const Value& f) { s.pendingFirmware = readText(f, 4); });
+            o.field("slot", s.slot);
+            o.optional("serial", [&](const Value& f) { s.serial = readText(f, 80); });
+            o.field("bus", s.bus);
+            o.field("device", s.device, uint8_t{0}, uint8_t{31});
+            o.field("function", s.function, uint8_t{0}, uint8_t{7});
+            o.optional("segment", [&](const Value& f) { s.segment = f.integer<uint16_t>(); });
+            o.required("driver", [&](const Value& f) {
+                f.object([&](Object& d) {
+                    d.required("name", [&](const Value& x) { s.driverName = readText(x, 80); });
+                    d.required("description", [&](const Value& x) { s.driverDescription = readText(x, 80); });
+                    d.required("revision", [&](const Value& x) { s.driverRevision = readRevision(x); });
+                });
+            });
+            o.field("status", s.status, 1u, 4u);
+            o.field("failureCode", s.failureCode);
+            std::set<uint16_t> physicalNumbers;
+            o.optional("physical", [&](const Value& f) {
+                f.array([&](const Value& e) { ciss.physical.push_back(readPhysical(e, physicalNumbers)); });
+            });
+            std::set<uint16_t> logicalNumbers;
+            o.optional("logical", [&](const Value& f) {
+                f.array([&](const Value& e) { ciss.logical.push_back(readLogical(e, logicalNumbers)); });
+            });
+        });
+        out = std::move(ciss);
+    });
+}
+
+} // namespace sim::description
