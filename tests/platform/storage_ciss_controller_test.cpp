@@ -15,6 +15,7 @@
 #include "platform/bus_rescan.h"
 #include "platform/miniport.h"
 #include "platform/storage_query.h"
+#include "platform/thread.h"
 #include "sim/adapter_drivers.h"
 #include "sim/faults.h"
 #include "sim/request_log.h"
@@ -36,6 +37,7 @@ using storagetest::exchange;
 using storagetest::header;
 using storagetest::le32;
 using storagetest::putLe32;
+using storagetest::Reply;
 constexpr Address kController{};
 constexpr Address kSasDrive{0, 0, 0, 0, 0, 0, 5, 1};    // device number 5
 constexpr Address kSataDrive{0, 0, 0, 0, 0, 0, 5, 2};   // device number 261
@@ -426,6 +428,61 @@ TEST_F(CissController, TheDriverAnswersItsProbes) {
     refused.action.error = 1;
     plat::test::faults().add(refused);
     EXPECT_EQ(le32(exchange(node, header("BRLCSMI", 3, 64), &ok, &error), 20), 1u);
+}
+
+// Each thread asks its own device over and over: the report, a SAS drive's
+// INQUIRY, the SATA drive's IDENTIFY DEVICE and the controller's identify.
+struct Caller {
+    HANDLE node;
+    int kind;
+    int failures = 0;
+};
+
+DWORD callRepeatedly(void* argument) {
+    auto& c = *static_cast<Caller*>(argument);
+    const std::vector<uint8_t> identify{0x85, 4 << 1 | 1, 0x2E, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0x40, 0xEC, 0};
+    for (int i = 0; i < 25; ++i) {
+        Reply r;
+        switch (c.kind) {
+        case 0:
+            r = cissPassThrough(c.node, kController, report(0xC3, 2, 56), kRead, 56);
+            c.failures += r.commandStatus != 0 || r.data[3] != 48;
+            break;
+        case 1:
+            r = cissPassThrough(c.node, kSasDrive, {0x12, 0, 0, 0, 36, 0}, kRead, 36);
+            c.failures += r.commandStatus != 0 || r.data[8] != 'S';
+            break;
+        case 2:
+            r = cissPassThrough(c.node, kSataDrive, identify, kRead, 512);
+            c.failures += r.sense[21] != 0x50 || r.data[510] != 0xA5;
+            break;
+        default:
+            r = cissPassThrough(c.node, kController, managementRead(0x15, 2560, 5), kRead, 2560);
+            c.failures += r.commandStatus != 0 || r.data[12] != 'S';
+        }
+        c.failures += !r.ok;
+    }
+    return 0;
+}
+
+TEST_F(CissController, SeveralThreadsShareTheControllerAndItsDrives) {
+    std::vector<Caller> callers;
+    for (int kind = 0; kind < 4; ++kind) {
+        callers.push_back({node, kind});
+    }
+    std::vector<HANDLE> threads;
+    for (Caller& caller : callers) {
+        threads.push_back(CreateThread(nullptr, 0, callRepeatedly, &caller, 0, nullptr));
+        ASSERT_NE(threads.back(), nullptr);
+    }
+    for (HANDLE thread : threads) {
+        EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+        CloseHandle(thread);
+    }
+    for (const Caller& caller : callers) {
+        EXPECT_EQ(caller.failures, 0) << caller.kind;
+    }
+    EXPECT_EQ(plat::test::requestLog().size(), 100u);
 }
 
 class FailedCissController : public CissController {
