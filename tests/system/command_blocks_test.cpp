@@ -161,9 +161,11 @@ TEST(ATAStatusInSense, ErrorBitDecides) {
         uint32_t length;
         bool ok;
     };
-    Bytes fixed = {0x70, 0, 0x01, 0x04, 0x50, 0xE0, 0x01, 0x0A};
+    Bytes fixed = {0x70, 0, 0x01, 0x04, 0x50, 0xE0, 0x01, 0x0A, 0, 0, 0, 0, 0x00, 0x1D};
     Bytes fixedError = fixed;
     fixedError[4] = 0x51;
+    // A refused command block: ILLEGAL REQUEST, INVALID FIELD IN CDB.
+    Bytes fixedRefusal = {0x70, 0, 0x05, 0x00, 0x00, 0x00, 0x00, 0x0A, 0, 0, 0, 0, 0x24, 0x00};
     Bytes otherDescriptor = descriptorSense(0x51);
     otherDescriptor[8] = 0x00;
     Bytes noAdditional = descriptorSense(0x51);
@@ -173,8 +175,10 @@ TEST(ATAStatusInSense, ErrorBitDecides) {
         {"descriptor, status 0x51", descriptorSense(0x51), 22, false},
         {"deferred descriptor, status 0x51", [] { Bytes s = descriptorSense(0x51); s[0] = 0x73; return s; }(), 22,
          false},
-        {"fixed, status 0x50", fixed, 8, true},
-        {"fixed, status 0x51", fixedError, 8, false},
+        {"fixed, status 0x50", fixed, 14, true},
+        {"fixed, status 0x51", fixedError, 14, false},
+        {"fixed refusal of the command block", fixedRefusal, 14, false},
+        {"fixed cut before its additional sense code", fixed, 13, false},
         {"descriptor without ATA status descriptor", otherDescriptor, 22, false},
         {"descriptor without additional bytes", noAdditional, 22, false},
         {"no sense data", Bytes(22, 0), 22, true},

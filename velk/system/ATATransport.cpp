@@ -52,6 +52,14 @@ bool isFixed(const uint8_t* sense, uint32_t length, uint32_t needed)
     return length >= needed && (sense[0] == 0x70 || sense[0] == 0x71);
 }
 
+// Fixed sense carries the ATA registers only with ATA PASS THROUGH
+// INFORMATION AVAILABLE (00h/1Dh); any other fixed sense is a refusal of the
+// command block, whatever its information bytes hold.
+bool isFixedWithAtaStatus(const uint8_t* sense, uint32_t length)
+{
+    return isFixed(sense, length, 14) && sense[12] == 0x00 && sense[13] == 0x1D;
+}
+
 // The device's registers as the sense data of ATA PASS-THROUGH(16) returns them.
 void readRegisters(ATARequest& request, const uint8_t* sense, uint32_t length)
 {
@@ -200,7 +208,7 @@ bool IsATACommandSuccessful(const uint8_t* sense, uint32_t senseLength)
         return (sense[21] & AtaStatusError) == 0;
     }
     if (isFixed(sense, senseLength, 5)) {
-        return (sense[4] & AtaStatusError) == 0;
+        return isFixedWithAtaStatus(sense, senseLength) && (sense[4] & AtaStatusError) == 0;
     }
     return sense[0] == 0;
 }

@@ -26,7 +26,8 @@ bool SendATACommand(const NodeHandle& node, const DeviceAddress& fields,
 // ATA PASS-THROUGH(16) for the request; false unless size is exactly 16.
 bool BuildATAPassThroughCDB(const Interface::SysMod::Command::ATARequest& request, uint8_t* cdb, uint32_t size);
 
-// Whether the ATA status in the sense data shows no error.
+// Whether the ATA status in the sense data shows no error. Fixed sense counts
+// only when it says it carries the ATA registers (ASC/ASCQ 00h/1Dh).
 bool IsATACommandSuccessful(const uint8_t* sense, uint32_t senseLength);
 
 // ATA pass-through directly. The device's registers come back, in task-file

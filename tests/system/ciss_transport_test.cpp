@@ -1,0 +1,282 @@
+// Requests to a RAID controller and the devices behind it through the CISS
+// controller pass-through (protocols 0 and 1): SCSI, controller commands,
+// ATA commands to a SATA drive and logical-drive reads and writes.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/adapter_drivers.h"
+#include "sim/ciss_controller.h"
+#include "sim/sat_disk.h"
+#include "transport_fixture.h"
+#include "velk/system/ATATransport.h"
+#include "velk/system/SCSITransport.h"
+
+namespace {
+
+using namespace systemtest;
+using namespace Core::SysMod;
+using namespace Interface::SysMod::Command;
+using Kind = sim::FaultAction::Kind;
+
+const std::string kController = "CISS:0000000000000000";
+const std::string kSasDrive = "CISS:0000000000000501";   // device number 5
+const std::string kSataDrive = "CISS:0000000000000502";  // device number 261
+const std::string kVolume = "CISS:0000004000000000";     // logical drive 0
+
+std::string device(const std::string& protocolAddress, const std::string& protocol = "0") {
+    return address({{FieldNodePath, "\\\\.\\Scsi1:"},
+                    {FieldProtocol, protocol},
+                    {FieldProtocolAddress, protocolAddress},
+                    {FieldParentProtocolAddress, kController}});
+}
+
+sim::ScsiDiskSettings disk(const char* product) {
+    sim::ScsiDiskSettings s;
+    s.identity = {"SIMVEND", product, "A100", "S1MD0000001", 0x5000C5001234ABCDull};
+    s.blocks = 1u << 20;
+    s.blockLength = 512;
+    return s;
+}
+
+const uint8_t kInquiry[6] = {0x12, 0, 0, 0, 36, 0};
+
+struct Inquiry {
+    std::vector<uint8_t> data = std::vector<uint8_t>(36, 0xEE);
+    std::vector<uint8_t> sense = std::vector<uint8_t>(64, 0xEE);
+    SCSIRequest request{};
+
+    Inquiry() {
+        request.u32Direction = 0;
+        request.pCdb = kInquiry;
+        request.u8CdbLength = sizeof kInquiry;
+        request.pData = data.data();
+        request.u32DataLength = static_cast<uint32_t>(data.size());
+        request.pSense = sense.data();
+        request.u32SenseLength = static_cast<uint32_t>(sense.size());
+    }
+    std::string product() const { return std::string(data.begin() + 16, data.begin() + 32); }
+};
+
+class CISSController : public ::testing::Test {
+protected:
+    void SetUp() override {
+        plat::test::resetMachine();
+        auto storage = sim::storage();
+        auto adapter = storage->addAdapter("ctrl0", {0x9005, 0x028F, 0x103C, 0x0600}, "xqcisss3");
+        sim::CissControllerSettings settings;
+        settings.firmware = "2.60";
+        settings.serial = "PXXVK0ARH8F00A";
+        auto controller = std::make_shared<sim::CissController>("ctrl0", settings);
+        controller->addPhysical(5, sim::CissDeviceType::SasDrive, std::make_shared<sim::ScsiDisk>("bay5", disk("SIMSAS")));
+        sim::ScsiDiskSettings sataSettings;
+        sataSettings.senseFormat = sataSense();
+        sim::ata::Identity identity;
+        identity.model = "SIMSATA SSD 960GB";
+        identity.serial = "SATA0000000000000042";
+        identity.firmware = "SF01";
+        controller->addPhysical(261, sim::CissDeviceType::SataDrive,
+                                std::make_shared<sim::SatDisk>("bay6", sataSettings, identity));
+        controller->addLogical(0, {0x60, 0x05, 0x08, 0xB1, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8},
+                               std::make_shared<sim::ScsiDisk>("volume0", disk("LOGICAL VOLUME")));
+        sim::attachDriver(adapter, controller);
+        storage->addObject("\\\\.\\Scsi1:", adapter);
+    }
+    void TearDown() override { plat::test::resetMachine(); }
+    virtual sim::scsi::SenseFormat sataSense() const { return sim::scsi::SenseFormat::Descriptor; }
+
+    static void fault(const std::string& command, sim::FaultAction action) {
+        sim::FaultMatch match;
+        match.command = command;
+        inject(match, action);
+    }
+};
+
+TEST_F(CISSController, ReachesEachDeviceByItsAddress) {
+    struct Case {
+        std::string protocol;
+        std::string protocolAddress;
+        const char* target;
+        const char* product;
+    };
+    for (const Case& c : {Case{"0", kSasDrive, "ctrl0/CISS:0000000000000501", "SIMSAS          "},
+                          Case{"1", kSasDrive, "ctrl0/CISS:0000000000000501", "SIMSAS          "},
+                          Case{"0", kVolume, "ctrl0/CISS:0000004000000000", "LOGICAL VOLUME  "},
+                          Case{"0", "BMIC:0", "ctrl0/CISS:0000004000000000", "LOGICAL VOLUME  "}}) {
+        plat::test::requestLog().clear();
+        Inquiry inquiry;
+        ASSERT_TRUE(SendSCSIRequest(device(c.protocolAddress, c.protocol), inquiry.request)) << c.protocolAddress;
+        EXPECT_EQ(inquiry.request.bScsiStatus, 0);
+        EXPECT_EQ(inquiry.request.wCommandStatus, 0);
+        EXPECT_EQ(inquiry.product(), c.product);
+        const auto log = requests();
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_EQ(log[0].transport, "BRLCISS");
+        EXPECT_EQ(log[0].target, c.target);
+        EXPECT_EQ(log[0].command, "INQUIRY");
+        EXPECT_EQ(log[0].transferLength, 36u);
+    }
+}
+
+TEST_F(CISSController, ANoDataCommandCarriesAnEightByteDataArea) {
+    const uint8_t testUnitReady[6] = {};
+    SCSIRequest request{};
+    request.u32Direction = 5;
+    request.pCdb = testUnitReady;
+    request.u8CdbLength = sizeof testUnitReady;
+    ASSERT_TRUE(SendSCSIRequest(device(kSasDrive), request));
+    ASSERT_EQ(requests().size(), 1u);
+    EXPECT_EQ(requests()[0].command, "TEST UNIT READY");
+    EXPECT_EQ(requests()[0].transferLength, 8u);
+}
+
+TEST_F(CISSController, ADriverReturnCodeFailsAndLeavesDataAndStatusesAlone) {
+    sim::FaultAction refuse;
+    refuse.kind = Kind::ReturnCode;
+    refuse.error = 5;
+    fault("INQUIRY", refuse);
+    Inquiry inquiry;
+    inquiry.request.bScsiStatus = 0x77;
+    EXPECT_FALSE(SendSCSIRequest(device(kSasDrive), inquiry.request));
+    EXPECT_EQ(inquiry.request.i32LowLevelStatus, 5);
+    EXPECT_EQ(inquiry.request.bScsiStatus, 0x77);
+    EXPECT_EQ(inquiry.data, std::vector<uint8_t>(36, 0xEE));
+}
+
+TEST_F(CISSController, ASenseBufferGetsAtMostTheFortyBytesOfTheRequest) {
+    sim::FaultAction check;
+    check.kind = Kind::CheckCondition;
+    check.sense = sim::scsi::Sense{sim::scsi::kHardwareError, 0x44, 0x00, std::nullopt, std::nullopt};
+    fault("INQUIRY", check);
+    Inquiry inquiry;
+    inquiry.request.u32SenseLength = 64;
+    ASSERT_TRUE(SendSCSIRequest(device(kSasDrive), inquiry.request));
+    EXPECT_EQ(inquiry.request.bScsiStatus, 0x02);
+    EXPECT_EQ(inquiry.sense[0], 0x70);
+    EXPECT_EQ(inquiry.sense[12], 0x44);
+    EXPECT_EQ(std::vector<uint8_t>(inquiry.sense.begin() + 40, inquiry.sense.end()), std::vector<uint8_t>(24, 0xEE));
+}
+
+// A controller command that reads the list of physical devices.
+BMICRequest reportPhysical(std::vector<uint8_t>& data) {
+    BMICRequest request{};
+    request.u32Direction = 0;
+    request.bOpcode = 0x11;
+    request.pData = data.data();
+    request.u32DataLength = static_cast<uint32_t>(data.size());
+    return request;
+}
+
+TEST_F(CISSController, AControllerCommandGoesAsAReadCommandBlockToTheController) {
+    std::vector<uint8_t> data(1024, 0xEE);
+    BMICRequest request = reportPhysical(data);
+    request.u32Selector = 0x01020304;
+    request.bUnit = 7;
+    request.bIndexHigh = 9;
+    request.u32LengthOverride = 2;
+    SendBMICRequest(device(kController), request);
+    const auto log = requests();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].target, "ctrl0/CISS:0000000000000000");
+    EXPECT_EQ(log[0].cdb, (std::vector<uint8_t>{0x26, 7, 0x01, 0x02, 0x03, 0x04, 0x11, 0x00, 0x02, 9}));
+    EXPECT_EQ(log[0].transferLength, 1024u);
+}
+
+TEST_F(CISSController, AControllerCommandReturnsTheCommandStatus) {
+    // Identify controller: the controller has fewer bytes than 4096 (underrun).
+    std::vector<uint8_t> data(4096, 0xEE);
+    BMICRequest request = reportPhysical(data);
+    ASSERT_TRUE(SendBMICRequest(device(kController), request));
+    EXPECT_EQ(request.wCommandStatus, 2);
+    EXPECT_EQ(request.i32LowLevelStatus, 0);
+    EXPECT_EQ(requests()[0].residual + requests()[0].dataIn.length, 4096u);
+}
+
+// The simulated volume takes neither READ(16) nor WRITE(16): it ends them
+// with a check condition, which must fail the read or write.
+TEST_F(CISSController, LogicalReadsAndWritesGoAsREAD16AndWRITE16AndFailOnACheckCondition) {
+    struct Case {
+        uint32_t write;
+        uint64_t firstBlock;
+        std::vector<uint8_t> cdb;
+    };
+    for (const Case& c : {Case{0, 8, {0x88, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0, 0, 8, 0, 0}},
+                          Case{1, 1ull << 32, {0x8A, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0}}}) {
+        plat::test::requestLog().clear();
+        std::vector<uint8_t> data(4096, 0x5A);
+        LogicalIORequest request{};
+        request.u32Write = c.write;
+        request.u64FirstBlock = c.firstBlock;
+        request.pData = data.data();
+        request.u32DataLength = static_cast<uint32_t>(data.size());
+        EXPECT_FALSE(SendLogicalIORequest(device(kVolume), request)) << c.write;
+        EXPECT_EQ(request.i32LowLevelStatus, 0);
+        const auto log = requests();
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_EQ(log[0].target, "ctrl0/CISS:0000004000000000");
+        EXPECT_EQ(log[0].cdb, c.cdb);
+        EXPECT_EQ(log[0].scsiStatus, 0x02);
+    }
+}
+
+ATARequest ataCommand(uint8_t command, std::vector<uint8_t>& data) {
+    ATARequest request{};
+    request.u32Direction = data.empty() ? 5 : 0;
+    request.currentTaskFile.bCommand = command;
+    request.currentTaskFile.bCount = data.empty() ? 0 : 1;
+    request.currentTaskFile.bDevice = 0xA0;
+    request.pData = data.empty() ? nullptr : data.data();
+    request.u32DataLength = static_cast<uint32_t>(data.size());
+    return request;
+}
+
+TEST_F(CISSController, AnATACommandReadsTheRegistersFromDescriptorSense) {
+    std::vector<uint8_t> identify(512, 0);
+    ATARequest request = ataCommand(0xEC, identify);
+    uint8_t sense[32] = {};
+    request.pSense = sense;
+    request.u32SenseLength = sizeof sense;
+    ASSERT_TRUE(SendATARequest(device(kSataDrive), request));
+    EXPECT_EQ(request.bScsiStatus, 0x02) << "the check condition the command asks for";
+    EXPECT_EQ(request.bSenseResponseCode, 0x72);
+    EXPECT_EQ(request.returnedRegisters[10], 0x50) << "status";
+    EXPECT_EQ(request.returnedRegisters[0], 0x00) << "error";
+    EXPECT_EQ(sense[0], 0x72);
+    // Model number words, bytes swapped.
+    EXPECT_EQ(std::string(identify.begin() + 54, identify.begin() + 58), "ISSM");
+    const auto log = requests();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].target, "ctrl0/CISS:0000000000000502");
+    EXPECT_EQ(log[0].cdb[0], 0x85);
+    EXPECT_EQ(log[0].cdb[14], 0xEC);
+}
+
+TEST_F(CISSController, AnATACommandTheDriveAbortsFails) {
+    std::vector<uint8_t> buffer(512);
+    ATARequest request = ataCommand(0xFF, buffer);
+    EXPECT_FALSE(SendATARequest(device(kSataDrive), request));
+    EXPECT_EQ(request.returnedRegisters[10] & 0x01, 0x01) << "status shows the error";
+    EXPECT_EQ(request.returnedRegisters[0] & 0x04, 0x04) << "error: aborted";
+}
+
+class CISSControllerWithFixedSense : public CISSController {
+protected:
+    sim::scsi::SenseFormat sataSense() const override { return sim::scsi::SenseFormat::Fixed; }
+};
+
+TEST_F(CISSControllerWithFixedSense, AnATACommandReadsTheRegistersFromFixedSense) {
+    std::vector<uint8_t> identify(512, 0);
+    ATARequest request = ataCommand(0xEC, identify);
+    ASSERT_TRUE(SendATARequest(device(kSataDrive), request));
+    EXPECT_EQ(request.bSenseResponseCode, 0x70);
+    EXPECT_EQ(request.returnedRegisters[10], 0x50) << "status";
+    std::vector<uint8_t> none;
+    request = ataCommand(0xFF, identify);
+    EXPECT_FALSE(SendATARequest(device(kSataDrive), request));
+    EXPECT_EQ(request.returnedRegisters[0] & 0x04, 0x04) << "error: aborted";
+    EXPECT_EQ(request.returnedRegisters[10] & 0x01, 0x01);
+}
+
+} // namespace
