@@ -425,6 +425,9 @@ TEST(CsmiHbaDescription, RefusesWhatItCannotBuildByItsPath) {
              "devices": [{"name": "a", "address": "1", "kind": "expander", "phys": []},
                          {"name": "b", "address": "1", "kind": "expander", "phys": []}]}]})",
          "another device has its address"},
+        {R"({"adapters": [{"name": "h", "pci": {"vendor": "1000", "device": "0097"}, "service": "s",
+             "devices": [{"name": "a", "address": "1", "kind": "expander", "phys": []}]}]})",
+         "has devices but no CSMI port or SIS controller"},
     };
     for (const Case& c : cases) {
         storagetest::DescribedMachine machine(c.storage);

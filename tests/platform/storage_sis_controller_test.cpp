@@ -62,13 +62,14 @@ PassThrough aacapi(uint8_t target, const std::vector<uint8_t>& cdb, const std::v
 }
 
 // A CSMI SSP buffer for the tunnel: the drive's device address as logical unit.
-std::vector<uint8_t> tunnelled(uint64_t device, const std::vector<uint8_t>& cdb, uint32_t dataLength) {
+std::vector<uint8_t> tunnelled(uint64_t device, const std::vector<uint8_t>& cdb, uint32_t dataLength,
+                               uint32_t flags = 0) {
     MiniportRequest inner("", 24, dataLength + 372);
     inner.put(12, 60, 4);
     inner.putBig(40, device, 8);
     inner.put(48, cdb.size(), 1);
     inner.putBytes(52, cdb);
-    inner.put(68, dataLength > 0 ? 1 : 4, 4);
+    inner.put(68, flags != 0 ? flags : dataLength > 0 ? 1 : 4, 4);
     inner.put(96, dataLength, 4);
     return inner.bytes;
 }
@@ -85,8 +86,8 @@ std::vector<uint8_t> carrier(uint8_t csmiOpcode, size_t size) {
 
 // Sends a tunnelled SSP command; answers the embedded buffer after the call.
 MiniportRequest tunnel(HANDLE node, uint64_t device, const std::vector<uint8_t>& cdb, uint32_t dataLength,
-                       PassThrough* carried = nullptr) {
-    const std::vector<uint8_t> inner = tunnelled(device, cdb, dataLength);
+                       PassThrough* carried = nullptr, uint32_t flags = 0) {
+    const std::vector<uint8_t> inner = tunnelled(device, cdb, dataLength, flags);
     PassThrough p = aacapi(0, carrier(0x18, inner.size()), inner, static_cast<uint32_t>(inner.size()));
     p.request.send(node);
     MiniportRequest embedded("", 24, inner.size());
@@ -209,6 +210,14 @@ TEST_F(SisController, TheTunnelCarriesSspToTheDriveBehindTheController) {
     EXPECT_EQ(log[0].transport, "AACAPI");
     EXPECT_EQ(log[0].target, "sis0/0000000000000501");
     EXPECT_EQ(log[0].command, "INQUIRY");
+}
+
+TEST_F(SisController, TheTunnelTakesACommandOutAndBackIn) {
+    // Flags 3: the data goes out with the command and the answer comes back.
+    auto embedded = tunnel(node, kDrive, {0x12, 0, 0, 0, 36, 0}, 36, nullptr, 3);
+    EXPECT_EQ(embedded.returnCode(), 0u);
+    EXPECT_EQ(embedded.get(364, 4), 36u);
+    EXPECT_EQ(std::string(embedded.bytes.begin() + 368 + 16, embedded.bytes.begin() + 368 + 27), "SIMSIS DISK");
 }
 
 TEST_F(SisController, TunnelledFailuresLandInTheEmbeddedBuffer) {

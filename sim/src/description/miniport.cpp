@@ -170,6 +170,9 @@ void readMiniport(Object& adapter, const std::string& adapterName, MiniportDescr
             out.devices.push_back(std::move(device));
         });
     });
+    if (!out.devices.empty() && !out.csmi && !out.sis) {
+        adapter.value().fail("has devices but no CSMI port or SIS controller to reach them");
+    }
     // Every link leads to a device of the adapter, or to the adapter's port.
     std::set<std::string> known{adapterName};
     for (const AddressedDeviceDescription& d : out.devices) {

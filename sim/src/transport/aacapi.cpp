@@ -146,7 +146,7 @@ Answer passThrough(const ControlRequest& request, RequestRecord& record, const S
         }
         scsi::Command command;
         command.cdb = cdb;
-        if (flags & kDataOut && !(flags & kDataIn)) {
+        if (flags & kDataOut) {
             command.dataOut = data;
         }
         const ScsiDelivery delivery = deliverScsi(request.object, record.transport.c_str(), address, std::move(command), record);
@@ -160,7 +160,7 @@ Answer passThrough(const ControlRequest& request, RequestRecord& record, const S
         result = delivery.result;
     }
     record.scsiStatus = result.status;
-    uint32_t moved = flags & kDataOut && !(flags & kDataIn) ? dataLength : 0;
+    uint32_t moved = flags & kDataOut ? dataLength : 0;
     if (flags & kDataIn) {
         const size_t n = std::min<size_t>(result.dataIn.size(), dataLength);
         const std::vector<uint8_t> in(result.dataIn.begin(), result.dataIn.begin() + static_cast<std::ptrdiff_t>(n));

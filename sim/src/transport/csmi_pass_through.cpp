@@ -72,14 +72,14 @@ Outcome sspPassThrough(const DeviceObject& object, const std::string& transport,
     const uint32_t flags = static_cast<uint32_t>(buffer.get(kSspFlags, 4));
     const uint32_t dataLength = static_cast<uint32_t>(buffer.get(kSspDataLength, 4));
     if (buffer.size() < kSspData || cdbLength == 0 || cdbLength > 16 ||
-        uint64_t{kSspData} + dataLength > buffer.size() || (flags & kSspRead && flags & kSspWrite)) {
+        uint64_t{kSspData} + dataLength > buffer.size()) {
         return {0, kInvalidParameter};
     }
     const uint64_t address =
         buffer.getBig(route == SspRoute::ByDestination ? kSspDestination : kSspLogicalUnit, 8);
     scsi::Command command;
     command.cdb = buffer.slice(kSspCdb, cdbLength);
-    if (flags & kSspWrite) {
+    if (flags & kSspWrite) {  // with the read flag too: out, and back in
         command.dataOut = buffer.slice(kSspData, dataLength);
     }
     record.transferLength = dataLength;
