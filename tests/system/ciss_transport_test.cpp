@@ -194,8 +194,7 @@ TEST_F(CISSController, AControllerCommandReturnsTheCommandStatus) {
     EXPECT_EQ(requests()[0].residual + requests()[0].dataIn.length, 4096u);
 }
 
-// The simulated volume takes neither READ(16) nor WRITE(16): it ends them
-// with a check condition, which must fail the read or write.
+// A check condition fails the read or write, though the controller took it.
 TEST_F(CISSController, LogicalReadsAndWritesGoAsREAD16AndWRITE16AndFailOnACheckCondition) {
     struct Case {
         uint32_t write;
@@ -205,6 +204,13 @@ TEST_F(CISSController, LogicalReadsAndWritesGoAsREAD16AndWRITE16AndFailOnACheckC
     for (const Case& c : {Case{0, 8, {0x88, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0, 0, 8, 0, 0}},
                           Case{1, 1ull << 32, {0x8A, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0}}}) {
         plat::test::requestLog().clear();
+        plat::test::faults().clear();
+        sim::FaultMatch match;
+        match.opcode = c.cdb[0];
+        sim::FaultAction check;
+        check.kind = Kind::CheckCondition;
+        check.sense = sim::scsi::Sense{sim::scsi::kHardwareError, 0x44, 0x00, std::nullopt, std::nullopt};
+        inject(match, check);
         std::vector<uint8_t> data(4096, 0x5A);
         LogicalIORequest request{};
         request.u32Write = c.write;

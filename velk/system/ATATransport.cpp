@@ -2,10 +2,9 @@
 
 #include "velk/commands/SCSIRequest.h"
 #include "velk/system/DeviceControl.h"
-#include "velk/system/ProtocolDispatcher.h"
+#include "velk/system/OpenAddress.h"
 #include "velk/system/SCSITransport.h"
 #include "velk/system/TransportTrace.h"
-#include "velk/system/OpenAddress.h"
 
 #include "platform/ata_pass_through.h"
 
@@ -101,13 +100,11 @@ void readRegisters(ATARequest& request, const uint8_t* previous, const uint8_t* 
     request.bSenseResponseCode = 0;
 }
 
+// ATA PASS-THROUGH(16) as a SCSI request to the device of the address. The
+// command block asks for a check condition that carries the registers, so
+// the ATA status in its sense data decides.
 bool sendWrapped(const NodeHandle& node, const DeviceAddress& fields, ATARequest& request)
 {
-    const std::string& protocolAddress = fields[FieldProtocolAddress];
-    if (protocolAddress.compare(0, 4, "CISS") != 0 && protocolAddress.compare(0, 4, "CSMI") != 0) {
-        request.i32LowLevelStatus = static_cast<int32_t>(ERROR_INVALID_PARAMETER);
-        return false;
-    }
     uint8_t cdb[ATACdbSize];
     BuildATAPassThroughCDB(request, cdb, sizeof cdb);
     uint8_t sense[LocalSenseSize] = {};
@@ -121,36 +118,17 @@ bool sendWrapped(const NodeHandle& node, const DeviceAddress& fields, ATARequest
     scsi.pSense = sense;
     scsi.u32SenseLength = sizeof sense;
     scsi.bScsiStatus = request.bScsiStatus;
-    const bool sent = SendSCSICommand(node, fields, scsi);
+    SendSCSICommand(node, fields, scsi);
     request.bScsiStatus = scsi.bScsiStatus;
     request.i32LowLevelStatus = scsi.i32LowLevelStatus;
     if (request.pSense != nullptr) {
         std::memcpy(request.pSense, sense, std::min(request.u32SenseLength, LocalSenseSize));
     }
     readRegisters(request, sense, sizeof sense);
-    // The command block asks for a check condition that carries the registers.
-    return sent && request.bScsiStatus != 0 && IsATACommandSuccessful(sense, sizeof sense);
-}
-
-bool sendOnSCSINode(const NodeHandle& node, const DeviceAddress& fields, ATARequest& request)
-{
-    uint8_t cdb[ATACdbSize];
-    BuildATAPassThroughCDB(request, cdb, sizeof cdb);
-    ProtocolCommand command = CommandForAddress(fields);
-    command.protocol = ProtocolSCSI;
-    command.direction = request.u32Direction;
-    command.cdb = cdb;
-    command.cdbLength = sizeof cdb;
-    command.data = request.pData;
-    command.dataLength = request.u32DataLength;
-    command.timeout = request.u32Timeout;
-    command.sense = request.pSense;
-    command.senseLength = request.u32SenseLength;
-    command.scsiStatus = request.bScsiStatus;
-    const bool ok = SendProtocolCommand(node, command);
-    request.bScsiStatus = command.scsiStatus;
-    request.i32LowLevelStatus = static_cast<int32_t>(command.lowLevelStatus);
-    return ok;
+    // The device answers with the check condition the command block asks for,
+    // which plain SCSI pass-through counts as a failure: that the request
+    // reached the device is what counts here.
+    return request.i32LowLevelStatus == 0 && request.bScsiStatus != 0 && IsATACommandSuccessful(sense, sizeof sense);
 }
 
 bool sendDirect(const NodeHandle& node, ATARequest& request)
@@ -257,11 +235,18 @@ bool SendATARequest(const std::string& address, ATARequest& request)
 
 bool SendATACommand(const NodeHandle& node, const DeviceAddress& fields, ATARequest& request)
 {
-    if (!fields[FieldProtocolAddress].empty()) {
+    const std::string& protocolAddress = fields[FieldProtocolAddress];
+    if (!protocolAddress.empty()) {
+        if (protocolAddress.compare(0, 4, "CISS") != 0 && protocolAddress.compare(0, 4, "CSMI") != 0) {
+            request.i32LowLevelStatus = static_cast<int32_t>(ERROR_INVALID_PARAMETER);
+            return false;
+        }
         return sendWrapped(node, fields, request);
     }
     if (fields[FieldBusType] == "SCSI" || fields[FieldBusType] == "SCSIPT") {
-        return sendOnSCSINode(node, fields, request);
+        DeviceAddress onDiskNode = fields;
+        onDiskNode[FieldProtocol] = std::to_string(ProtocolSCSI);
+        return sendWrapped(node, onDiskNode, request);
     }
     return sendDirect(node, request);
 }
