@@ -42,9 +42,12 @@ const char* const kStorage = R"({
       {"name": "diskA", "address": "5000C500000000A1", "kind": "scsiDisk",
        "identity": {"vendor": "SIMVEND", "product": "SIMSAS A", "revision": "A100", "serial": "SASA0001"}},
       {"name": "exp0", "address": "500605B0000000FF", "kind": "expander",
-       "phys": [{"attached": "hba0"}, {"attached": "hba0"}, {"attached": "diskB", "linkRate": "12"}, {}]},
+       "phys": [{"attached": "hba0"}, {"attached": "hba0"}, {"attached": "diskB", "linkRate": "12"},
+                {"attached": "diskC", "virtual": true}]},
       {"name": "diskB", "address": "5000C500000000B1", "kind": "scsiDisk",
-       "identity": {"vendor": "SIMVEND", "product": "SIMSAS B", "revision": "B200", "serial": "SASB0001"}}
+       "identity": {"vendor": "SIMVEND", "product": "SIMSAS B", "revision": "B200", "serial": "SASB0001"}},
+      {"name": "diskC", "address": "500605B0000000FE", "kind": "scsiDisk",
+       "identity": {"vendor": "SIMVEND", "product": "SIMSAS C", "revision": "C300", "serial": "SASC0001"}}
     ]
   }]
 })";
@@ -253,7 +256,7 @@ TEST_F(CsmiHba, SmpWalksTheExpanderAndSspReachesTheDiskBehindIt) {
         {0x10, 0x0E, 0x00, kPort, 1},
         {0x10, 0x0E, 0x00, kPort, 2},
         {0x10, 0x00, 0x08, kDiskB, 0},
-        {0x00, 0x00, 0x00, 0, 0},
+        {0x10, 0x00, 0x08, 0x500605B0000000FE, 0},
     };
     for (uint8_t phy = 0; phy < 4; ++phy) {
         auto d = smp(kExpander, discover(phy)).send(node);
@@ -269,6 +272,8 @@ TEST_F(CsmiHba, SmpWalksTheExpanderAndSspReachesTheDiskBehindIt) {
         EXPECT_EQ(d.get(at + 32, 1), expected[phy].attachedPhy) << +phy;
     }
     EXPECT_EQ(smp(kExpander, discover(2)).send(node).get(1072 + 13, 1), 0x0Bu);  // 12 Gbit/s
+    EXPECT_EQ(smp(kExpander, discover(2)).send(node).get(1072 + 43, 1) & 0x80, 0u);
+    EXPECT_EQ(smp(kExpander, discover(3)).send(node).get(1072 + 43, 1) & 0x80, 0x80u);  // virtual phy
     auto none = smp(kExpander, discover(4)).send(node);
     EXPECT_EQ(none.get(1072 + 2, 1), 0x10u);  // phy does not exist
     EXPECT_EQ(none.get(1068, 4), 4u);

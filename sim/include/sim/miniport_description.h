@@ -22,6 +22,7 @@ struct SasPhyDescription {
     uint8_t port = 0;
     uint8_t linkRate = sas::k6Gbps;
     std::string attached;
+    bool virtualPhy = false;  // an expander's phy to a device inside it
 };
 
 struct AddressedDeviceDescription {

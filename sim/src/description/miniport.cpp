@@ -44,6 +44,7 @@ std::vector<SasPhyDescription> readPhys(const Value& v) {
             o.field("port", phy.port);
             o.optional("linkRate", [&](const Value& f) { phy.linkRate = readLinkRate(f); });
             o.field("attached", phy.attached);
+            o.field("virtual", phy.virtualPhy);
         });
         if (phys.size() == CsmiPort::kMaxPhys) {
             entry.fail("more than " + std::to_string(CsmiPort::kMaxPhys) + " phys");

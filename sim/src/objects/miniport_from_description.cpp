@@ -23,6 +23,7 @@ public:
             if (!p.attached.empty()) {
                 phy.attached = identify(p.attached);
                 phy.attached.phy = backPhy(p.attached, owner, seen[p.attached]++);
+                phy.attached.virtualPhy = p.virtualPhy;
             }
             phys.push_back(phy);
         }
