@@ -110,6 +110,7 @@ protected:
         controller->addPhysical(261, sim::CissDeviceType::SataDrive, sata);
         auto volumeSettings = diskSettings();
         volumeSettings.identity = {"SIMRAID", "LOGICAL VOLUME", "2.60", "600508B1001C", 0x600508B1001C4D2Aull};
+        volumeSettings.blocks = 1ull << 33;
         controller->addLogical(0, {0x60, 0x05, 0x08, 0xB1, 0x00, 0x1C, 0x4D, 0x2A, 1, 2, 3, 4, 5, 6, 7, 8},
                                std::make_shared<sim::ScsiDisk>("volume0", volumeSettings));
         sim::attachDriver(adapter, controller);
@@ -267,6 +268,39 @@ TEST_F(CissController, RoutesCommandsToTheDeviceAtTheAddress) {
     ASSERT_TRUE(none.ok);
     EXPECT_EQ(none.commandStatus, 4);
     EXPECT_EQ(plat::test::requestLog().entries().back().target, "ctrl0/CISS:0000000000000901");
+}
+
+// READ(16) and WRITE(16) to the logical drive: what was written reads back,
+// blocks never written read as zeros, the range ends at the last block.
+TEST_F(CissController, TheLogicalDriveKeepsWhatIsWrittenToIt) {
+    // 4096 bytes at block 2^32.
+    const std::vector<uint8_t> readAt2e32{0x88, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0};
+    const auto empty = cissPassThrough(node, kLogicalDrive, readAt2e32, kRead, 4096);
+    ASSERT_TRUE(empty.ok);
+    EXPECT_EQ(empty.commandStatus, 0);
+    EXPECT_EQ(empty.data, std::vector<uint8_t>(4096, 0));
+
+    std::vector<uint8_t> written(1024);
+    for (size_t i = 0; i < written.size(); ++i) {
+        written[i] = static_cast<uint8_t>(i * 7);
+    }
+    const std::vector<uint8_t> writeTwo{0x8A, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0};
+    const auto write = cissPassThrough(node, kLogicalDrive, writeTwo, kWrite, 1024, written);
+    ASSERT_TRUE(write.ok);
+    EXPECT_EQ(write.scsiStatus, 0);
+    EXPECT_EQ(write.commandStatus, 0);
+    const auto back = cissPassThrough(node, kLogicalDrive, readAt2e32, kRead, 4096);
+    EXPECT_EQ(std::vector<uint8_t>(back.data.begin() + 512, back.data.begin() + 1536), written);
+    EXPECT_EQ(std::vector<uint8_t>(back.data.begin(), back.data.begin() + 512), std::vector<uint8_t>(512, 0));
+
+    // Past the last block (2^33 blocks), and a write whose data disagrees with its count.
+    const std::vector<uint8_t> pastEnd{0x88, 0, 0, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 2, 0, 0};
+    const auto out = cissPassThrough(node, kLogicalDrive, pastEnd, kRead, 1024);
+    EXPECT_EQ(out.scsiStatus, 2);
+    EXPECT_EQ(out.sense[12], 0x21);
+    const auto mismatch = cissPassThrough(node, kLogicalDrive, writeTwo, kWrite, 512, std::vector<uint8_t>(512));
+    EXPECT_EQ(mismatch.scsiStatus, 2);
+    EXPECT_EQ(mismatch.sense[12], 0x24);
 }
 
 TEST_F(CissController, TheSataDriveAnswersAtaPassThroughWithItsRegistersInTheSense) {

@@ -1,10 +1,11 @@
 // A simulated SCSI disk (SPC and SBC): identity and capacity, the extended
-// INQUIRY data page, START STOP UNIT, MODE SENSE(10) with the caching and
-// control pages, and a firmware store that takes WRITE
+// INQUIRY data page, START STOP UNIT, READ(16) and WRITE(16), MODE SENSE(10)
+// with the caching and control pages, and a firmware store that takes WRITE
 // BUFFER downloads in modes 0x05, 0x07, 0x0E and 0x0F.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -58,6 +59,8 @@ protected:
 private:
     struct Handlers;  // the disk's command rows
     bool stopped_ = false;  // START STOP UNIT with START clear
+    // Blocks written by WRITE(16), by address; the others read as zeros.
+    std::map<uint64_t, std::vector<uint8_t>> written_;
     uint64_t blocks_;
     uint32_t blockLength_;
     std::unique_ptr<FirmwareDownload> firmware_;

@@ -22,6 +22,8 @@ const Name kNames[] = {
     {0x3C, std::nullopt, "READ BUFFER"},
     {0x5A, std::nullopt, "MODE SENSE(10)"},
     {0x85, std::nullopt, "ATA PASS-THROUGH(16)"},
+    {0x88, std::nullopt, "READ(16)"},
+    {0x8A, std::nullopt, "WRITE(16)"},
     {0x9E, 0x10, "READ CAPACITY(16)"},
     {0xA0, std::nullopt, "REPORT LUNS"},
     {0xA3, 0x0C, "REPORT SUPPORTED OPERATION CODES"},

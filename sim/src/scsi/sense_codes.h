@@ -18,6 +18,7 @@ constexpr Sense condition(uint8_t key, uint8_t asc, uint8_t ascq) {
 inline constexpr Sense kNoSense = condition(SenseKey::kNoSense, 0, 0);
 inline constexpr Sense kParameterListLengthError = condition(kIllegalRequest, 0x1A, 0x00);
 inline constexpr Sense kInvalidOperationCode = condition(kIllegalRequest, 0x20, 0x00);
+inline constexpr Sense kLbaOutOfRange = condition(kIllegalRequest, 0x21, 0x00);
 inline constexpr Sense kInvalidFieldInCdb = condition(kIllegalRequest, 0x24, 0x00);
 inline constexpr Sense kLogicalUnitNotSupported = condition(kIllegalRequest, 0x25, 0x00);
 inline constexpr Sense kInvalidFieldInParameterList = condition(kIllegalRequest, 0x26, 0x00);

@@ -1,5 +1,7 @@
 #include "sim/scsi_disk.h"
 
+#include <algorithm>
+
 #include "../scsi/bytes.h"
 #include "../scsi/mode_sense.h"
 #include "../scsi/sense_codes.h"
@@ -23,6 +25,56 @@ struct ScsiDisk::Handlers {
     static Result startStopUnit(scsi::LogicalUnit& unit, const Command& command) {
         if ((command.cdb[4] & 0xF0) == 0) {
             disk(unit).stopped_ = (command.cdb[4] & 0x01) == 0;
+        }
+        return Result{};
+    }
+
+    // READ(16) and WRITE(16): the LBA in bytes 2 to 9, the block count in 10
+    // to 13. A transfer past the last block, or longer than the disk moves
+    // at once, is refused.
+    static constexpr uint64_t kMostBlocksAtOnce = 65536;
+
+    static std::optional<scsi::Sense> checkRange(const ScsiDisk& d, const Command& command) {
+        const uint64_t lba = scsi::getBigEndian(command.cdb, 2, 8);
+        const uint64_t count = scsi::getBigEndian(command.cdb, 10, 4);
+        if (count > kMostBlocksAtOnce) {
+            return scsi::sense::invalidFieldInCdb(10);
+        }
+        if (lba > d.blocks_ || count > d.blocks_ - lba) {
+            return scsi::sense::kLbaOutOfRange;
+        }
+        return std::nullopt;
+    }
+
+    static Result read16(scsi::LogicalUnit& unit, const Command& command) {
+        const ScsiDisk& d = disk(unit);
+        if (auto refusal = checkRange(d, command)) {
+            return scsi::checkCondition(*refusal);
+        }
+        const uint64_t lba = scsi::getBigEndian(command.cdb, 2, 8);
+        const uint64_t count = scsi::getBigEndian(command.cdb, 10, 4);
+        Result result;
+        result.dataIn.assign(count * d.blockLength_, 0);
+        for (auto it = d.written_.lower_bound(lba); it != d.written_.end() && it->first < lba + count; ++it) {
+            std::copy(it->second.begin(), it->second.end(),
+                      result.dataIn.begin() + static_cast<std::ptrdiff_t>((it->first - lba) * d.blockLength_));
+        }
+        return result;
+    }
+
+    static Result write16(scsi::LogicalUnit& unit, const Command& command) {
+        ScsiDisk& d = disk(unit);
+        if (auto refusal = checkRange(d, command)) {
+            return scsi::checkCondition(*refusal);
+        }
+        const uint64_t lba = scsi::getBigEndian(command.cdb, 2, 8);
+        const uint64_t count = scsi::getBigEndian(command.cdb, 10, 4);
+        if (command.dataOut.size() != count * d.blockLength_) {
+            return scsi::checkCondition(scsi::sense::invalidFieldInCdb(10));
+        }
+        for (uint64_t i = 0; i < count; ++i) {
+            const auto from = command.dataOut.begin() + static_cast<std::ptrdiff_t>(i * d.blockLength_);
+            d.written_[lba + i].assign(from, from + d.blockLength_);
         }
         return Result{};
     }
@@ -145,6 +197,10 @@ std::span<const CommandRow> ScsiDisk::commands() const {
     scsi::kRequestSenseRow,
     scsi::kReportLunsRow,
     {0x1B, std::nullopt, 6, {0, 0x01, 0, 0x0F, 0xF7, 0}, 0, 0, false, Handlers::startStopUnit},
+    {0x88, std::nullopt, 16, {0, 0x1C, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x3F, 0},
+     0, 0, false, Handlers::read16},
+    {0x8A, std::nullopt, 16, {0, 0x18, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x3F, 0},
+     0, 0, false, Handlers::write16},
     {0x25, std::nullopt, 10, {0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0x01, 0}, 0, 0, false,
      Handlers::readCapacity10},
     {0x9E, 0x10, 16, {0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0}, 10, 4,
