@@ -1,6 +1,6 @@
-// Requests an adapter's port driver answers itself, with no device behind
-// them (a property query, a bus rescan): the record names the adapter and
-// the request, and an injected fault may end it first.
+// Requests an adapter's driver answers itself, with no device behind them
+// (a property query, a bus rescan, a driver probe): the record names the
+// adapter and the request, and an injected fault may end it first.
 #pragma once
 
 #include <optional>

@@ -1,8 +1,8 @@
 #include "vendor_csmi.h"
 
+#include "adapter_request.h"
 #include "miniport_buffer.h"
 #include "platform/types.h"
-#include "scsi_exchange.h"
 #include "sim/adapter_drivers.h"
 #include "sim/ciss_controller.h"
 #include "sim/faults.h"
@@ -67,23 +67,16 @@ ControlReply answerVendorCsmi(const ControlRequest& request, RequestRecord& reco
             probe = &p;
         }
     }
-    record.command = probe ? probe->name : "CSMI " + std::to_string(buffer.controlCode());
-    record.target = request.object.adapter->name();
-    const std::optional<FaultAction> fault = faults().onRequest(
-        FaultSubject{request.object.name, record.transport, controller->name(), record.target, record.command, {}});
-    if (fault) {
-        record.fault = describe(*fault);
-        uint32_t error = 0;
-        if (fault->kind == FaultAction::Kind::Busy) {
-            return ControlReply{ERROR_BUSY, {}};
-        }
-        if (faultEndsRequest(*fault, &error)) {
-            return ControlReply{error, {}};
-        }
-        if (fault->kind == FaultAction::Kind::ReturnCode) {
-            buffer.setReturnCode(fault->error);
-            return ControlReply{0, std::move(buffer.bytes())};
-        }
+    uint32_t error = 0;
+    const std::optional<FaultAction> fault =
+        adapterFault(request, record.transport.c_str(),
+                     probe ? probe->name : "CSMI " + std::to_string(buffer.controlCode()), record, &error);
+    if (error != 0) {
+        return ControlReply{error, {}};
+    }
+    if (fault && fault->kind == FaultAction::Kind::ReturnCode) {
+        buffer.setReturnCode(fault->error);
+        return ControlReply{0, std::move(buffer.bytes())};
     }
     if (probe == nullptr) {
         buffer.setReturnCode(kBadControlCode);
