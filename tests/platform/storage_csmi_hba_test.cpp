@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/clock.h"
-#include "platform/thread.h"
 #include "sim/adapter_drivers.h"
 #include "sim/csmi_port.h"
 #include "sim/faults.h"
 #include "sim/request_log.h"
 #include "sim/topology.h"
+#include "storage_fixture.h"
 #include "storage_miniport_buffer.h"
 #include "support/reply_decoder.h"
 
@@ -381,15 +381,7 @@ TEST_F(CsmiHba, SeveralThreadsShareThePortAndItsDomain) {
     for (int kind = 0; kind < 4; ++kind) {
         callers.push_back({node, kind});
     }
-    std::vector<HANDLE> threads;
-    for (Caller& caller : callers) {
-        threads.push_back(CreateThread(nullptr, 0, callRepeatedly, &caller, 0, nullptr));
-        ASSERT_NE(threads.back(), nullptr);
-    }
-    for (HANDLE thread : threads) {
-        EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
-        CloseHandle(thread);
-    }
+    storagetest::runOnThreads(callers, callRepeatedly);
     for (const Caller& caller : callers) {
         EXPECT_EQ(caller.failures, 0) << caller.kind;
     }

@@ -15,6 +15,7 @@
 #include "platform/io_control.h"
 #include "platform/storage_ioctl.h"
 #include "platform/sync.h"
+#include "platform/thread.h"
 #include "platform/testing.h"
 #include "sim/scsi_disk.h"
 #include "sim/topology.h"
@@ -64,6 +65,20 @@ inline Exchange send(HANDLE device, std::vector<uint8_t> cdb, uint32_t dataInLen
     }
     e.sense.assign(p.sense, p.sense + std::min<size_t>(p.record.SenseInfoLength, sizeof p.sense));
     return e;
+}
+
+// Runs each caller on a stand-in thread of its own and waits for them all.
+template <class Caller>
+void runOnThreads(std::vector<Caller>& callers, DWORD (*run)(void*)) {
+    std::vector<HANDLE> threads;
+    for (Caller& caller : callers) {
+        threads.push_back(CreateThread(nullptr, 0, run, &caller, 0, nullptr));
+        ASSERT_NE(threads.back(), nullptr);
+    }
+    for (HANDLE thread : threads) {
+        EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+        CloseHandle(thread);
+    }
 }
 
 inline sim::ScsiDiskSettings diskSettings() {
