@@ -12,6 +12,7 @@
 #include "sim/sat_disk.h"
 #include "transport_fixture.h"
 #include "velk/system/ATATransport.h"
+#include "velk/system/CSMITransport.h"
 #include "velk/system/SCSITransport.h"
 
 namespace {
@@ -40,25 +41,6 @@ sim::ScsiDiskSettings disk(const char* product) {
     s.blockLength = 512;
     return s;
 }
-
-const uint8_t kInquiry[6] = {0x12, 0, 0, 0, 36, 0};
-
-struct Inquiry {
-    std::vector<uint8_t> data = std::vector<uint8_t>(36, 0xEE);
-    std::vector<uint8_t> sense = std::vector<uint8_t>(64, 0xEE);
-    SCSIRequest request{};
-
-    Inquiry() {
-        request.u32Direction = 0;
-        request.pCdb = kInquiry;
-        request.u8CdbLength = sizeof kInquiry;
-        request.pData = data.data();
-        request.u32DataLength = static_cast<uint32_t>(data.size());
-        request.pSense = sense.data();
-        request.u32SenseLength = static_cast<uint32_t>(sense.size());
-    }
-    std::string product() const { return std::string(data.begin() + 16, data.begin() + 32); }
-};
 
 class CISSController : public ::testing::Test {
 protected:
@@ -148,7 +130,7 @@ TEST_F(CISSController, ADriverReturnCodeFailsAndLeavesDataAndStatusesAlone) {
 TEST_F(CISSController, ASenseBufferGetsAtMostTheFortyBytesOfTheRequest) {
     sim::FaultAction check;
     check.kind = Kind::CheckCondition;
-    check.sense = sim::scsi::Sense{sim::scsi::kHardwareError, 0x44, 0x00, std::nullopt, std::nullopt};
+    check.sense = hardwareError(0x44);
     fault("INQUIRY", check);
     Inquiry inquiry;
     inquiry.request.u32SenseLength = 64;
@@ -209,7 +191,7 @@ TEST_F(CISSController, LogicalReadsAndWritesGoAsREAD16AndWRITE16AndFailOnACheckC
         match.opcode = c.cdb[0];
         sim::FaultAction check;
         check.kind = Kind::CheckCondition;
-        check.sense = sim::scsi::Sense{sim::scsi::kHardwareError, 0x44, 0x00, std::nullopt, std::nullopt};
+        check.sense = hardwareError(0x44);
         inject(match, check);
         std::vector<uint8_t> data(4096, 0x5A);
         LogicalIORequest request{};
@@ -283,6 +265,27 @@ TEST_F(CISSControllerWithFixedSense, AnATACommandReadsTheRegistersFromFixedSense
     EXPECT_FALSE(SendATARequest(device(kSataDrive), request));
     EXPECT_EQ(request.returnedRegisters[0] & 0x04, 0x04) << "error: aborted";
     EXPECT_EQ(request.returnedRegisters[10] & 0x01, 0x01);
+}
+
+TEST_F(CISSController, TheDriverAnswersTheMakersCSMIProbes) {
+    DeviceAddress fields;
+    ParseDeviceAddress(device(kController), fields);
+    NodeHandle node;
+    OpenNode(fields, false, node);
+    RequestContext context(true);
+    RequestBuffer reply(0);
+    ASSERT_TRUE(ProbeCSMIDriverInfo(context, node, reply));
+    EXPECT_EQ(reply.size(), 204u);
+    EXPECT_EQ(reply.get32(20), 0u);
+    ASSERT_TRUE(ProbeCSMIVendorControllerConfig(context, node, reply));
+    EXPECT_EQ(reply.size(), 196u);
+    EXPECT_EQ(reply.get32(20), 0u);
+    ASSERT_TRUE(ProbeCSMIControllerStatus(context, node, reply));
+    EXPECT_EQ(reply.get32(20), 0u);
+    for (const auto& r : requests()) {
+        EXPECT_EQ(r.transport, "BRLCSMI");
+    }
+    EXPECT_EQ(requests().size(), 3u);
 }
 
 } // namespace

@@ -15,7 +15,6 @@ namespace {
 
 using namespace systemtest;
 using namespace Core::SysMod;
-using Interface::SysMod::Command::SCSIRequest;
 using Kind = sim::FaultAction::Kind;
 
 const char* const kStorage = R"({
@@ -47,25 +46,6 @@ std::string drive(const std::string& protocolAddress, const std::string& protoco
         {{FieldNodePath, "\\\\.\\Scsi2:"}, {FieldProtocol, protocol}, {FieldProtocolAddress, protocolAddress}});
 }
 
-const uint8_t kInquiry[6] = {0x12, 0, 0, 0, 36, 0};
-
-// An INQUIRY into a 512-byte buffer filled with 0xEE.
-struct Inquiry {
-    std::vector<uint8_t> data = std::vector<uint8_t>(512, 0xEE);
-    std::vector<uint8_t> sense = std::vector<uint8_t>(64, 0xEE);
-    SCSIRequest request{};
-
-    Inquiry() {
-        request.u32Direction = 0;
-        request.pCdb = kInquiry;
-        request.u8CdbLength = sizeof kInquiry;
-        request.pData = data.data();
-        request.u32DataLength = static_cast<uint32_t>(data.size());
-        request.pSense = sense.data();
-        request.u32SenseLength = static_cast<uint32_t>(sense.size());
-    }
-};
-
 class CSMIHostBusAdapter : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -77,7 +57,7 @@ protected:
         action.kind = kind;
         action.error = error;
         action.bytes = bytes;
-        action.sense = sim::scsi::Sense{sim::scsi::kHardwareError, 0x44, 0x00, std::nullopt, std::nullopt};
+        action.sense = hardwareError(0x44);
         sim::FaultMatch match;
         match.command = "INQUIRY";
         inject(match, action);
@@ -95,15 +75,15 @@ TEST_F(CSMIHostBusAdapter, ReachesEachDriveByPhyAndSASAddress) {
         const char* target;
         const char* product;
     };
-    for (const Case c : {Case{"3", "CSMI:0:5000C500000000A1", "hba0/5000C500000000A1", "SIMSAS A"},
-                         Case{"3", "CSMI:1:5000C500000000B1", "hba0/5000C500000000B1", "SIMSAS B"},
-                         Case{"4", "CISS:5000C500000000B1", "hba0/5000C500000000B1", "SIMSAS B"}}) {
+    for (const Case c : {Case{"3", "CSMI:0:5000C500000000A1", "hba0/5000C500000000A1", "SIMSAS A        "},
+                         Case{"3", "CSMI:1:5000C500000000B1", "hba0/5000C500000000B1", "SIMSAS B        "},
+                         Case{"4", "CISS:5000C500000000B1", "hba0/5000C500000000B1", "SIMSAS B        "}}) {
         plat::test::requestLog().clear();
-        Inquiry inquiry;
+        Inquiry inquiry(512);
         ASSERT_TRUE(SendSCSIRequest(drive(c.protocolAddress, c.protocol), inquiry.request)) << c.protocolAddress;
         EXPECT_EQ(inquiry.request.bScsiStatus, 0);
         EXPECT_EQ(inquiry.request.i32LowLevelStatus, 0);
-        EXPECT_EQ(std::string(reinterpret_cast<char*>(inquiry.data.data() + 16), 8), c.product);
+        EXPECT_EQ(inquiry.product(), c.product);
         // The drive moved 36 bytes: the length says so and the rest is untouched.
         EXPECT_EQ(inquiry.request.u32DataLength, 36u);
         EXPECT_EQ(inquiry.data[36], 0xEE);
@@ -112,14 +92,14 @@ TEST_F(CSMIHostBusAdapter, ReachesEachDriveByPhyAndSASAddress) {
         EXPECT_EQ(log[0].transport, "CSMISAS");
         EXPECT_EQ(log[0].target, c.target);
         EXPECT_EQ(log[0].command, "INQUIRY");
-        EXPECT_EQ(log[0].cdb, std::vector<uint8_t>(kInquiry, kInquiry + 6));
+        EXPECT_EQ(log[0].cdb, std::vector<uint8_t>(Inquiry::kCdb, Inquiry::kCdb + 6));
         EXPECT_EQ(log[0].transferLength, 512u);
     }
 }
 
 TEST_F(CSMIHostBusAdapter, ACheckConditionReturnsStatusAndTheSenseTheDriveSent) {
     fault(Kind::CheckCondition);
-    Inquiry inquiry;
+    Inquiry inquiry(512);
     EXPECT_TRUE(SendSCSIRequest(drive("CSMI:0:5000C500000000A1"), inquiry.request));
     EXPECT_EQ(inquiry.request.bScsiStatus, 0x02);
     EXPECT_EQ(inquiry.sense[0], 0x70);
@@ -130,7 +110,7 @@ TEST_F(CSMIHostBusAdapter, ACheckConditionReturnsStatusAndTheSenseTheDriveSent) 
 
 TEST_F(CSMIHostBusAdapter, ADriverReturnCodeFailsTheRequestAsItsLowLevelStatus) {
     fault(Kind::ReturnCode, 3);
-    Inquiry inquiry;
+    Inquiry inquiry(512);
     EXPECT_FALSE(SendSCSIRequest(drive("CSMI:0:5000C500000000A1"), inquiry.request));
     EXPECT_EQ(inquiry.request.i32LowLevelStatus, 3);
     EXPECT_EQ(inquiry.data, std::vector<uint8_t>(512, 0xEE));
@@ -138,17 +118,32 @@ TEST_F(CSMIHostBusAdapter, ADriverReturnCodeFailsTheRequestAsItsLowLevelStatus) 
 
 TEST_F(CSMIHostBusAdapter, ADriverClaimingMoreThanTheBufferGivesNoMoreThanTheBuffer) {
     fault(Kind::LongAnswer, 0, 4096);
-    Inquiry inquiry;
+    Inquiry inquiry(512);
     ASSERT_TRUE(SendSCSIRequest(drive("CSMI:0:5000C500000000A1"), inquiry.request));
     EXPECT_EQ(inquiry.request.u32DataLength, 512u);
 }
 
 TEST_F(CSMIHostBusAdapter, AnAddressThatNoDeviceAnswersReachesNoDrive) {
-    Inquiry inquiry;
+    Inquiry inquiry(512);
     SendSCSIRequest(drive("CSMI:0:5000C50000000099"), inquiry.request);
     ASSERT_EQ(requests().size(), 1u);
     EXPECT_EQ(requests()[0].target, "hba0/5000C50000000099");
     EXPECT_EQ(inquiry.data, std::vector<uint8_t>(512, 0xEE));
+}
+
+// Only the controller pass-through has a command status to give.
+TEST_F(CSMIHostBusAdapter, AControllerCommandOverCSMIReportsCommandStatus0) {
+    std::vector<uint8_t> data(64, 0xEE);
+    Interface::SysMod::Command::BMICRequest request{};
+    request.bOpcode = 0x11;
+    request.pData = data.data();
+    request.u32DataLength = static_cast<uint32_t>(data.size());
+    request.wCommandStatus = 0x55;
+    SendBMICRequest(drive("CISS:5000C500000000A1", "4"), request);
+    EXPECT_EQ(request.wCommandStatus, 0);
+    ASSERT_EQ(requests().size(), 1u);
+    EXPECT_EQ(requests()[0].target, "hba0/5000C500000000A1");
+    EXPECT_EQ(requests()[0].cdb[0], 0x26);
 }
 
 TEST_F(CSMIHostBusAdapter, ProbesReadTheDriverControllerAndStatus) {

@@ -16,7 +16,6 @@ namespace {
 
 using namespace systemtest;
 using namespace Core::SysMod;
-using Interface::SysMod::Command::SCSIRequest;
 using Interface::SysMod::Command::SMPRequest;
 using Kind = sim::FaultAction::Kind;
 
@@ -49,25 +48,6 @@ std::string device(const std::string& protocolAddress, const std::string& kind =
                     {FieldKind, kind}});
 }
 
-const uint8_t kInquiry[6] = {0x12, 0, 0, 0, 36, 0};
-
-struct Inquiry {
-    std::vector<uint8_t> data = std::vector<uint8_t>(36, 0xEE);
-    std::vector<uint8_t> sense = std::vector<uint8_t>(64, 0xEE);
-    SCSIRequest request{};
-
-    Inquiry() {
-        request.u32Direction = 0;
-        request.pCdb = kInquiry;
-        request.u8CdbLength = sizeof kInquiry;
-        request.pData = data.data();
-        request.u32DataLength = static_cast<uint32_t>(data.size());
-        request.pSense = sense.data();
-        request.u32SenseLength = static_cast<uint32_t>(sense.size());
-    }
-    std::string product() const { return std::string(data.begin() + 16, data.begin() + 28); }
-};
-
 class SISController : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -78,7 +58,7 @@ protected:
         sim::FaultAction action;
         action.kind = kind;
         action.error = error;
-        action.sense = sim::scsi::Sense{sim::scsi::kHardwareError, 0x11, 0x00, std::nullopt, std::nullopt};
+        action.sense = hardwareError(0x11);
         sim::FaultMatch match;
         match.command = command;
         inject(match, action);
@@ -116,9 +96,9 @@ TEST_F(SISController, CommandsReachTheNodeOrTheDriveBehindIt) {
         const char* target;
         const char* product;
     };
-    for (const Case& c : {Case{kNode, "sis0/3:0:0", "SIMSIS VNODE"},
-                          Case{"CISS:0000000000000003", "sis0/3:0:0", "SIMSIS VNODE"},
-                          Case{"CISS:0000000000000501", "sis0/0000000000000501", "SIMSIS DISK "},
+    for (const Case& c : {Case{kNode, "sis0/3:0:0", "SIMSIS VNODE    "},
+                          Case{"CISS:0000000000000003", "sis0/3:0:0", "SIMSIS VNODE    "},
+                          Case{"CISS:0000000000000501", "sis0/0000000000000501", "SIMSIS DISK     "},
                           Case{"BMIC:1281", "sis0/0105004000000000", ""}}) {
         plat::test::requestLog().clear();
         Inquiry inquiry;
@@ -158,6 +138,15 @@ TEST_F(SISController, ARequestThatNeverCompletedFailsAsADeviceError) {
     Inquiry inquiry;
     EXPECT_FALSE(SendSCSIRequest(device(kNode), inquiry.request));
     EXPECT_EQ(inquiry.request.i32LowLevelStatus, static_cast<int32_t>(ERROR_IO_DEVICE));
+}
+
+TEST_F(SISController, AOneByteRequestReachesTheDriver) {
+    EXPECT_TRUE(SendAACAPIRequest(device(kNode), 0x2A));
+    const auto log = requests();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].command, "AACAPI CONTROLLER REQUEST");
+    EXPECT_EQ(log[0].cdb, std::vector<uint8_t>{0x2A});
+    EXPECT_EQ(log[0].inputLength, 118u);
 }
 
 TEST_F(SISController, SMPReachesTheExpanderBySASAddress) {

@@ -14,6 +14,7 @@
 #include "sim/request_log.h"
 #include "sim/scsi_disk.h"
 #include "sim/topology.h"
+#include "velk/commands/SCSIRequest.h"
 #include "velk/system/DeviceAddress.h"
 
 namespace systemtest {
@@ -33,11 +34,41 @@ inline std::string plainDisk(const std::string& protocolAddress = "SCSI:0:1:0") 
     return address({{FieldNodePath, "\\\\.\\Scsi0:"}, {FieldProtocol, "5"}, {FieldProtocolAddress, protocolAddress}});
 }
 
+// An INQUIRY of 36 bytes into a buffer of `dataLength` bytes, with a sense
+// buffer of `senseLength` bytes (none for 0); both filled with 0xEE.
+struct Inquiry {
+    static constexpr uint8_t kCdb[6] = {0x12, 0, 0, 0, 36, 0};
+
+    std::vector<uint8_t> data;
+    std::vector<uint8_t> sense;
+    Interface::SysMod::Command::SCSIRequest request{};
+
+    explicit Inquiry(uint32_t dataLength = 36, uint32_t senseLength = 64)
+        : data(dataLength, 0xEE), sense(senseLength, 0xEE) {
+        request.u32Direction = 0;
+        request.u32Timeout = 10;
+        request.pCdb = kCdb;
+        request.u8CdbLength = sizeof kCdb;
+        request.pData = data.data();
+        request.u32DataLength = dataLength;
+        request.pSense = sense.empty() ? nullptr : sense.data();
+        request.u32SenseLength = senseLength;
+    }
+    std::string product() const { return std::string(data.begin() + 16, data.begin() + 32); }
+};
+
 inline std::vector<sim::RequestRecord> requests() { return plat::test::requestLog().entries(); }
 
 // A fault of `kind` on every request that `match` picks.
 inline void inject(sim::FaultMatch match, sim::FaultAction action) {
     plat::test::faults().add(sim::Fault{std::move(match), std::move(action)});
+}
+
+inline sim::scsi::Sense hardwareError(uint8_t asc) {
+    sim::scsi::Sense sense;
+    sense.key = sim::scsi::kHardwareError;
+    sense.asc = asc;
+    return sense;
 }
 
 inline sim::FaultAction systemError(uint32_t error) {
