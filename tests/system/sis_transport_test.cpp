@@ -115,6 +115,30 @@ TEST_F(SISController, CommandsReachTheNodeOrTheDriveBehindIt) {
     }
 }
 
+// The data follows the sense area, 8-aligned: (sense size + 123) rounded down.
+TEST_F(SISController, ThePassThroughBufferGrowsWithTheSenseArea) {
+    struct Case {
+        uint32_t senseSize;
+        uint32_t bufferSize;
+    };
+    for (const Case c : {Case{0, 120 + 36}, Case{32, 152 + 36}, Case{64, 184 + 36}}) {
+        plat::test::requestLog().clear();
+        Inquiry inquiry(36, c.senseSize);
+        ASSERT_TRUE(SendSCSIRequest(device(kNode), inquiry.request)) << c.senseSize;
+        EXPECT_EQ(inquiry.product(), "SIMSIS VNODE    ") << c.senseSize;
+        ASSERT_EQ(requests().size(), 1u);
+        EXPECT_EQ(requests()[0].inputLength, c.bufferSize) << c.senseSize;
+    }
+}
+
+// The carried buffer is the data length + 372 bytes, behind a 32-byte sense area.
+TEST_F(SISController, ATunnelCarriesTheDataLengthAnd372Bytes) {
+    Inquiry inquiry;
+    ASSERT_TRUE(SendSCSIRequest(device("CISS:0000000000000501"), inquiry.request));
+    ASSERT_EQ(requests().size(), 1u);
+    EXPECT_EQ(requests()[0].inputLength, 152u + 408u);
+}
+
 TEST_F(SISController, ATunnelledCheckConditionIsTheDrives) {
     fault("INQUIRY", Kind::CheckCondition);
     Inquiry inquiry;
