@@ -248,6 +248,39 @@ TEST_F(SisController, TunnelledFailuresLandInTheEmbeddedBuffer) {
     EXPECT_EQ(tunnel(node, kDrive, {0x00, 0, 0, 0, 0, 0}, 0).returnCode(), 3u);
 }
 
+TEST_F(SisController, AFaultOnTheCarrierKeepsTheDriveUnasked) {
+    struct Case {
+        Kind kind;
+        uint32_t code;
+        uint8_t requestStatus, scsiStatus;
+    } cases[] = {
+        {Kind::CheckCondition, 0, 0x04, 2},
+        {Kind::Busy, 0, 0x04, 0x08},
+        {Kind::CommandStatus, 0, 0x00, 0},
+    };
+    for (const Case& c : cases) {
+        sim::Fault f;
+        f.match.target = "sis0/3:0:0";
+        f.match.command = "CSMI TUNNEL";
+        f.action.kind = c.kind;
+        f.action.error = c.code;
+        f.action.sense.key = 0x4;
+        f.action.sense.asc = 0x44;
+        plat::test::faults().add(f);
+        plat::test::requestLog().clear();
+        PassThrough carried{MiniportRequest("", 0, 28), 0};
+        auto embedded = tunnel(node, kDrive, {0x12, 0, 0, 0, 36, 0}, 36, &carried);
+        EXPECT_EQ(carried.request.get(31, 1), c.requestStatus) << sim::describe(f.action);
+        EXPECT_EQ(carried.request.get(32, 1), c.scsiStatus) << sim::describe(f.action);
+        EXPECT_EQ(embedded.get(364, 4), 0u) << sim::describe(f.action);  // no data from the drive
+        const auto log = plat::test::requestLog().entries();
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_EQ(log[0].target, "sis0/3:0:0");
+        EXPECT_EQ(log[0].command, "CSMI TUNNEL");
+        plat::test::faults().clear();
+    }
+}
+
 TEST_F(SisController, ACarrierThatDoesNotDescribeItsBufferIsRefused) {
     const std::vector<uint8_t> inner = tunnelled(kDrive, {0x00, 0, 0, 0, 0, 0}, 0);
     auto wrongSize = aacapi(0, carrier(0x18, inner.size() + 8), inner, static_cast<uint32_t>(inner.size()));

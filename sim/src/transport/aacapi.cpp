@@ -111,6 +111,35 @@ std::optional<scsi::Sense> tunnel(const ControlRequest& request, RequestRecord& 
     return std::nullopt;
 }
 
+// The outcome of a pass-through, written back into its request.
+Answer finishPassThrough(MiniportBuffer& b, RequestRecord& record, const scsi::Result& result, uint32_t flags,
+                         uint32_t dataLength, size_t dataOffset, uint8_t senseSize) {
+    record.scsiStatus = result.status;
+    uint32_t moved = flags & kDataOut ? dataLength : 0;
+    if (flags & kDataIn) {
+        const size_t n = std::min<size_t>(result.dataIn.size(), dataLength);
+        const std::vector<uint8_t> in(result.dataIn.begin(), result.dataIn.begin() + static_cast<std::ptrdiff_t>(n));
+        b.write(dataOffset, in);
+        record.dataIn = Payload::of(in);
+        record.residual = dataLength - static_cast<uint32_t>(n);
+        moved = static_cast<uint32_t>(n);
+    }
+    std::vector<uint8_t> sense;
+    if (result.status == scsi::kCheckCondition) {
+        record.senseKey = result.sense.key;
+        record.asc = result.sense.asc;
+        record.ascq = result.sense.ascq;
+        sense = scsi::encodeSense(result.sense, result.senseFormat);
+        sense.resize(std::min<size_t>(sense.size(), senseSize));
+        b.write(kSense, sense);
+    }
+    b.put(kSenseSize, sense.size(), 1);
+    b.put(kDataLength, moved, 4);
+    b.put(kScsiStatus, result.status, 1);
+    b.put(kRequestStatus, result.status == scsi::kGood ? kSuccess : kError, 1);
+    return {};
+}
+
 Answer passThrough(const ControlRequest& request, RequestRecord& record, const SisController& sis, MiniportBuffer& b) {
     const uint8_t cdbLength = b.byte(kCdbLength);
     const uint8_t senseSize = b.byte(kSenseSize);
@@ -128,6 +157,31 @@ Answer passThrough(const ControlRequest& request, RequestRecord& record, const S
     std::vector<uint8_t> data = b.slice(dataOffset, dataLength);
     scsi::Result result;
     if (address == sis.settings().node && cdb[0] == kBmicWrite && cdbLength >= 9 && cdb[6] == kCsmiTunnel) {
+        // The carrier itself may fail before the controller opens it; what
+        // it carries is logged and faulted under the device it reaches.
+        record.target = request.object.adapter->addressText(address);
+        record.command = "CSMI TUNNEL";
+        const DriverFault carrierFault =
+            driverFault({request.object.name, record.transport, sis.name(), record.target, record.command, cdb[0]},
+                        record);
+        if (carrierFault.systemError != 0 || carrierFault.returnCode) {
+            return {carrierFault.systemError, carrierFault.returnCode.value_or(kDone)};
+        }
+        if (const std::optional<FaultAction>& f = carrierFault.action) {
+            using Kind = FaultAction::Kind;
+            if (f->kind == Kind::CommandStatus) {
+                b.put(kRequestStatus, f->error, 1);
+                return {};
+            }
+            if (f->kind == Kind::CheckCondition || f->kind == Kind::Busy) {
+                if (f->kind == Kind::Busy) {
+                    result.status = scsi::kBusy;
+                } else {
+                    result = scsi::checkCondition(f->sense, f->senseFormat);
+                }
+                return finishPassThrough(b, record, result, flags, dataLength, dataOffset, senseSize);
+            }
+        }
         // Out and back in: the carried buffer returns with its outcome.
         uint32_t systemError = 0;
         if (auto refusal = tunnel(request, record, sis, cdb, data, &systemError)) {
@@ -159,30 +213,7 @@ Answer passThrough(const ControlRequest& request, RequestRecord& record, const S
         }
         result = delivery.result;
     }
-    record.scsiStatus = result.status;
-    uint32_t moved = flags & kDataOut ? dataLength : 0;
-    if (flags & kDataIn) {
-        const size_t n = std::min<size_t>(result.dataIn.size(), dataLength);
-        const std::vector<uint8_t> in(result.dataIn.begin(), result.dataIn.begin() + static_cast<std::ptrdiff_t>(n));
-        b.write(dataOffset, in);
-        record.dataIn = Payload::of(in);
-        record.residual = dataLength - static_cast<uint32_t>(n);
-        moved = static_cast<uint32_t>(n);
-    }
-    std::vector<uint8_t> sense;
-    if (result.status == scsi::kCheckCondition) {
-        record.senseKey = result.sense.key;
-        record.asc = result.sense.asc;
-        record.ascq = result.sense.ascq;
-        sense = scsi::encodeSense(result.sense, result.senseFormat);
-        sense.resize(std::min<size_t>(sense.size(), senseSize));
-        b.write(kSense, sense);
-    }
-    b.put(kSenseSize, sense.size(), 1);
-    b.put(kDataLength, moved, 4);
-    b.put(kScsiStatus, result.status, 1);
-    b.put(kRequestStatus, result.status == scsi::kGood ? kSuccess : kError, 1);
-    return {};
+    return finishPassThrough(b, record, result, flags, dataLength, dataOffset, senseSize);
 }
 
 // Commands 703 (features: bit 16 of the word at 112 when 706 is there) and
