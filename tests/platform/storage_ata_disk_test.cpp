@@ -66,8 +66,8 @@ protected:
         id.serial = "WD-SIM0000001";
         id.firmware = "01.01A01";
         id.sectors = 3907029168ull;
-        disk = std::make_shared<sim::AtaDisk>("ata0", id,
-                                              std::vector<sim::FirmwareImage>{sim::FirmwareImage::of(image, "01.01A02")});
+        const std::vector<sim::FirmwareImage> images{sim::FirmwareImage::of(image, "01.01A02")};
+        disk = std::make_shared<sim::AtaDisk>("ata0", id, images);
         adapter->attach({0, 0, 0}, disk);
         storage->addObject("\\\\.\\PhysicalDrive2", adapter, sim::ScsiAddress{0, 0, 0});
         drive = CreateFileA("\\\\.\\PhysicalDrive2", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -100,6 +100,18 @@ TEST_F(AtaDisk, IdentifyDeviceFillsTheBufferAndReturnsTheRegisters) {
     EXPECT_EQ(sectors, 3907029168ull);
     EXPECT_EQ(e.record.CurrentTaskFile[0], 0x00);  // error
     EXPECT_EQ(e.record.CurrentTaskFile[6], 0x50);  // status
+}
+
+// 3907029167 = 0xE8E088AF: LBA (7:0), (15:8), (23:16) in the current task
+// file, (31:24), (39:32), (47:40) in the previous one.
+TEST_F(AtaDisk, TheHighOrderRegistersComeBackInThePreviousTaskFile) {
+    const auto e = send(drive, ATA_FLAGS_DRDY_REQUIRED | ATA_FLAGS_48BIT_COMMAND, {0, 0, 0, 0, 0, 0x40, 0x27, 0}, {},
+                        {});
+    ASSERT_TRUE(e.ok) << e.error;
+    EXPECT_EQ(std::vector<uint8_t>(e.record.CurrentTaskFile, e.record.CurrentTaskFile + 7),
+              (std::vector<uint8_t>{0x00, 0x00, 0xAF, 0x88, 0xE0, 0x40, 0x50}));
+    EXPECT_EQ(std::vector<uint8_t>(e.record.PreviousTaskFile + 1, e.record.PreviousTaskFile + 5),
+              (std::vector<uint8_t>{0x00, 0xE8, 0x00, 0x00}));
 }
 
 TEST_F(AtaDisk, DownloadMicrocodeInSegmentsActivatesTheImage) {

@@ -236,8 +236,8 @@ TEST_F(CissController, RoutesCommandsToTheDeviceAtTheAddress) {
     const auto inquiry = cissPassThrough(node, kSasDrive, {0x12, 0, 0, 0, 96, 0}, kRead, 96);
     ASSERT_TRUE(inquiry.ok);
     EXPECT_EQ(inquiry.commandStatus, 2);  // 36 of 96 bytes
-    const std::string standard =
-        decoded("sg_inq", {"--inhex={}", "--raw"}, std::vector<uint8_t>(inquiry.data.begin(), inquiry.data.begin() + 36));
+    const std::vector<uint8_t> standardData(inquiry.data.begin(), inquiry.data.begin() + 36);
+    const std::string standard = decoded("sg_inq", {"--inhex={}", "--raw"}, standardData);
     EXPECT_NE(standard.find("Product identification: SIMDISK 1200"), std::string::npos) << standard;
 
     const auto extended = cissPassThrough(node, kSasDrive, {0x12, 1, 0x86, 0, 64, 0}, kRead, 64);
@@ -256,8 +256,8 @@ TEST_F(CissController, RoutesCommandsToTheDeviceAtTheAddress) {
     const auto notReady = cissPassThrough(node, kSasDrive, {0x00, 0, 0, 0, 0, 0}, kNoData, 0);
     EXPECT_EQ(notReady.scsiStatus, 2);
     EXPECT_EQ(notReady.commandStatus, 1);
-    const std::string sense =
-        decoded("sg_decode_sense", {"--binary={}"}, std::vector<uint8_t>(notReady.sense.begin(), notReady.sense.begin() + 18));
+    const std::vector<uint8_t> fixedSense(notReady.sense.begin(), notReady.sense.begin() + 18);
+    const std::string sense = decoded("sg_decode_sense", {"--binary={}"}, fixedSense);
     EXPECT_NE(sense.find("initializing command required"), std::string::npos) << sense;
     ASSERT_EQ(cissPassThrough(node, kSasDrive, {0x1B, 0, 0, 0, 0x01, 0}, kNoData, 0).commandStatus, 0);
     EXPECT_EQ(cissPassThrough(node, kSasDrive, {0x00, 0, 0, 0, 0, 0}, kNoData, 0).scsiStatus, 0);
@@ -329,6 +329,14 @@ TEST_F(CissController, TheSataDriveAnswersAtaPassThroughWithItsRegistersInTheSen
     }
     EXPECT_EQ(sum, 0);
 
+    // READ NATIVE MAX ADDRESS EXT, non-data: 1875385007 = 0x6FC81AAF in the
+    // descriptor's order (LBA 31:24, 7:0, 39:32, 15:8, 47:40, 23:16).
+    const std::vector<uint8_t> nativeMax{0x85, 3 << 1 | 1, 0x20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x40, 0x27, 0};
+    const auto max = cissPassThrough(node, kSataDrive, nativeMax, kNoData, 0);
+    EXPECT_EQ(max.scsiStatus, 2);
+    EXPECT_EQ(std::vector<uint8_t>(max.sense.begin() + 14, max.sense.begin() + 20),
+              (std::vector<uint8_t>{0x6F, 0xAF, 0x00, 0x1A, 0x00, 0xC8}));
+
     // DOWNLOAD MICROCODE, whole image (subcommand 7, two blocks), PIO data-out.
     const std::vector<uint8_t> download{0x85, 5 << 1 | 1, 0x26, 0, 0x07, 0, 2, 0, 0, 0, 0, 0, 0, 0x40, 0x92, 0};
     const auto flashed = cissPassThrough(node, kSataDrive, download, kWrite, 1024, image);
@@ -342,6 +350,28 @@ TEST_F(CissController, TheSataDriveAnswersAtaPassThroughWithItsRegistersInTheSen
     EXPECT_EQ(refused.sense[1] & 0x0F, 0x0B);  // ABORTED COMMAND
     EXPECT_EQ(refused.sense[11], 0x04);
     EXPECT_EQ(refused.sense[21], 0x51);
+}
+
+// A SATA drive whose sense is in fixed format: the registers in the
+// information field (error, status, device, count) and the command-specific
+// field (flags, then LBA 7:0, 15:8, 23:16).
+TEST_F(CissController, FixedSenseCarriesTheRegistersInItsFields) {
+    sim::ScsiDiskSettings fixed;
+    controller->addPhysical(262, sim::CissDeviceType::SataDrive,
+                            std::make_shared<sim::SatDisk>("bay7", fixed, sataIdentity()));
+    const Address bay7{0, 0, 0, 0, 0, 0, 6, 2};
+    const std::vector<uint8_t> nativeMax{0x85, 3 << 1 | 1, 0x20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x40, 0x27, 0};
+    const auto max = cissPassThrough(node, bay7, nativeMax, kNoData, 0);
+    EXPECT_EQ(max.scsiStatus, 2);
+    EXPECT_EQ(max.sense[0], 0x70);
+    EXPECT_EQ(max.sense[2], 0x01);  // RECOVERED ERROR
+    EXPECT_EQ(std::vector<uint8_t>(max.sense.begin() + 3, max.sense.begin() + 7),
+              (std::vector<uint8_t>{0x00, 0x50, 0x40, 0x00}));
+    // EXTEND, LBA upper non-zero; then the low three LBA bytes of 0x6FC81AAF.
+    EXPECT_EQ(std::vector<uint8_t>(max.sense.begin() + 8, max.sense.begin() + 12),
+              (std::vector<uint8_t>{0xA0, 0xAF, 0x1A, 0xC8}));
+    EXPECT_EQ(max.sense[12], 0x00);
+    EXPECT_EQ(max.sense[13], 0x1D);
 }
 
 TEST_F(CissController, FaultsHitTheDeviceTheyNameUnderItsOwnAddress) {

@@ -1,5 +1,5 @@
-// A drive's ATA command set (ATA/ACS): IDENTIFY DEVICE and DOWNLOAD
-// MICROCODE, the registers a command leaves, and the firmware the drive
+// A drive's ATA command set (ATA/ACS): IDENTIFY DEVICE, DOWNLOAD MICROCODE
+// and READ NATIVE MAX ADDRESS EXT, the registers a command leaves, and the firmware the drive
 // keeps. The same device answers behind ATA pass-through and behind a SCSI
 // to ATA translation.
 #pragma once

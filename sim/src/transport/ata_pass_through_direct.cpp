@@ -20,6 +20,8 @@ std::string commandName(uint8_t command) {
         return "IDENTIFY DEVICE";
     case 0x92:
         return "DOWNLOAD MICROCODE";
+    case 0x27:
+        return "READ NATIVE MAX ADDRESS EXT";
     default:
         char text[16];
         std::snprintf(text, sizeof text, "ATA 0x%02X", command);
@@ -87,8 +89,8 @@ ControlReply AtaPassThroughDirect::handle(const ControlRequest& request, Request
         result = target->executeAta(in, out);
     }
     if (dataIn) {
-        std::vector<uint8_t> moved(result.dataIn.begin(),
-                                   result.dataIn.begin() + std::min<size_t>(result.dataIn.size(), r.DataTransferLength));
+        const size_t delivered = std::min<size_t>(result.dataIn.size(), r.DataTransferLength);
+        std::vector<uint8_t> moved(result.dataIn.begin(), result.dataIn.begin() + static_cast<std::ptrdiff_t>(delivered));
         if (fault && fault->kind == FaultAction::Kind::ShortAnswer) {
             moved.resize(moved.size() - std::min<size_t>(moved.size(), fault->bytes));
         }

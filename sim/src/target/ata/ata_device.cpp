@@ -7,6 +7,7 @@ namespace {
 
 constexpr uint8_t kIdentifyDevice = 0xEC;
 constexpr uint8_t kDownloadMicrocode = 0x92;
+constexpr uint8_t kReadNativeMaxAddressExt = 0x27;
 constexpr size_t kSector = 512;
 
 void putWord(std::vector<uint8_t>& out, size_t word, uint16_t value) {
@@ -53,6 +54,13 @@ Output Device::execute(const Input& in, const std::vector<uint8_t>& dataOut) {
         return identifyDevice();
     case kDownloadMicrocode:
         return downloadMicrocode(in, dataOut);
+    case kReadNativeMaxAddressExt: {
+        // The last addressable sector, in the six LBA registers.
+        Output o = done();
+        o.lba = identity_.sectors - 1;
+        o.device = 0x40;
+        return o;
+    }
     default:
         return aborted();
     }
