@@ -221,6 +221,14 @@ TEST_F(CissController, IdentifiesItselfAndItsDrivesByManagementCommands) {
     EXPECT_EQ(drive.data[142], 0x50);  // WWID
     EXPECT_EQ(drive.data[149], 0xC3);
 
+    // Identifying a drive leaves its pending unit attention for the host.
+    sas->reset();
+    const auto bay5 = cissPassThrough(node, kController, managementRead(0x15, 2560, 5), kRead, 2560);
+    EXPECT_EQ(le32(bay5.data, 4), 0x8BBA0CB0u);  // 2344225968 blocks
+    const auto attention = cissPassThrough(node, kSasDrive, {0x00, 0, 0, 0, 0, 0}, kNoData, 0);
+    EXPECT_EQ(attention.sense[2] & 0x0F, 6);
+    EXPECT_EQ(attention.sense[12], 0x29);
+
     // A drive number that names nothing, and an opcode the controller lacks.
     for (const auto& cdb : {managementRead(0x15, 2560, 7), managementRead(0xE9, 64)}) {
         const auto refused = cissPassThrough(node, kController, cdb, kRead, 2560);

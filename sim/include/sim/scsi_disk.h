@@ -43,6 +43,8 @@ public:
     ScsiDisk(std::string name, ScsiDiskSettings settings);
     ~ScsiDisk() override;
 
+    uint64_t blocks() const { return blocks_; }
+    uint32_t blockLength() const { return blockLength_; }
     std::string revision() const;
     // The revision of a downloaded image waiting for activation.
     std::optional<std::string> deferredRevision() const;

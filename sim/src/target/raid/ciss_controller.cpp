@@ -5,6 +5,7 @@
 
 #include "../../scsi/bytes.h"
 #include "../../scsi/sense_codes.h"
+#include "sim/scsi_disk.h"
 
 namespace sim {
 namespace {
@@ -42,15 +43,10 @@ std::vector<uint8_t> reportHeader(size_t entries, uint8_t format) {
     return out;
 }
 
-// READ CAPACITY(16) asked of a device: its last block and block length.
-std::pair<uint64_t, uint32_t> capacityOf(scsi::LogicalUnit& device) {
-    scsi::Command c;
-    c.cdb = {0x9E, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 32, 0, 0};
-    const scsi::Result r = device.execute(c);
-    if (r.status != scsi::kGood || r.dataIn.size() < 12) {
-        return {0, 0};
-    }
-    return {scsi::getBigEndian(r.dataIn, 0, 8) + 1, static_cast<uint32_t>(scsi::getBigEndian(r.dataIn, 8, 4))};
+// A disk's block count and block length; none for other devices.
+std::pair<uint64_t, uint32_t> capacityOf(const scsi::LogicalUnit& device) {
+    const auto* disk = dynamic_cast<const ScsiDisk*>(&device);
+    return disk != nullptr ? std::pair{disk->blocks(), disk->blockLength()} : std::pair<uint64_t, uint32_t>{0, 0};
 }
 
 } // namespace
