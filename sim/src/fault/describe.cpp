@@ -5,42 +5,34 @@
 namespace sim {
 
 std::string describe(const FaultAction& a) {
-    char text[96];
     using Kind = FaultAction::Kind;
     switch (a.kind) {
     case Kind::SystemError:
-        std::snprintf(text, sizeof text, "system error %u", a.error);
-        break;
+        return "system error " + std::to_string(a.error);
     case Kind::OpenError:
-        std::snprintf(text, sizeof text, "open error %u", a.error);
-        break;
+        return "open error " + std::to_string(a.error);
     case Kind::Busy:
-        std::snprintf(text, sizeof text, "busy");
-        break;
-    case Kind::CheckCondition:
-        std::snprintf(text, sizeof text, "check condition %X/%02X/%02X %s", a.sense.key, a.sense.asc, a.sense.ascq,
-                      a.senseFormat == scsi::SenseFormat::Fixed ? "fixed" : "descriptor");
-        break;
-    case Kind::ShortAnswer:
-        std::snprintf(text, sizeof text, "short answer by %u", a.bytes);
-        break;
-    case Kind::LongAnswer:
-        std::snprintf(text, sizeof text, "long answer by %u", a.bytes);
-        break;
-    case Kind::Delay:
-        std::snprintf(text, sizeof text, "delay %u ms", a.milliseconds);
-        break;
-    case Kind::Hang:
-        std::snprintf(text, sizeof text, "hang");
-        break;
-    case Kind::ReturnCode:
-        std::snprintf(text, sizeof text, "return code %u", a.error);
-        break;
-    case Kind::CommandStatus:
-        std::snprintf(text, sizeof text, "command status %u", a.error);
-        break;
+        return "busy";
+    case Kind::CheckCondition: {
+        char sense[16];
+        std::snprintf(sense, sizeof sense, "%X/%02X/%02X", a.sense.key, a.sense.asc, a.sense.ascq);
+        return std::string("check condition ") + sense +
+               (a.senseFormat == scsi::SenseFormat::Fixed ? " fixed" : " descriptor");
     }
-    return text;
+    case Kind::ShortAnswer:
+        return "short answer by " + std::to_string(a.bytes);
+    case Kind::LongAnswer:
+        return "long answer by " + std::to_string(a.bytes);
+    case Kind::Delay:
+        return "delay " + std::to_string(a.milliseconds) + " ms";
+    case Kind::Hang:
+        return "hang";
+    case Kind::ReturnCode:
+        return "return code " + std::to_string(a.error);
+    case Kind::CommandStatus:
+        return "command status " + std::to_string(a.error);
+    }
+    return "";
 }
 
 } // namespace sim
