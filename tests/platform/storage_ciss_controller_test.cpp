@@ -15,7 +15,6 @@
 #include "platform/bus_rescan.h"
 #include "platform/miniport.h"
 #include "platform/storage_query.h"
-#include "platform/thread.h"
 #include "sim/adapter_drivers.h"
 #include "sim/faults.h"
 #include "sim/request_log.h"
@@ -542,15 +541,7 @@ TEST_F(CissController, SeveralThreadsShareTheControllerAndItsDrives) {
     for (int kind = 0; kind < 4; ++kind) {
         callers.push_back({node, kind});
     }
-    std::vector<HANDLE> threads;
-    for (Caller& caller : callers) {
-        threads.push_back(CreateThread(nullptr, 0, callRepeatedly, &caller, 0, nullptr));
-        ASSERT_NE(threads.back(), nullptr);
-    }
-    for (HANDLE thread : threads) {
-        EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
-        CloseHandle(thread);
-    }
+    storagetest::runOnThreads(callers, callRepeatedly);
     for (const Caller& caller : callers) {
         EXPECT_EQ(caller.failures, 0) << caller.kind;
     }
