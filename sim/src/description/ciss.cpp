@@ -7,21 +7,6 @@
 namespace sim::description {
 namespace {
 
-std::array<uint16_t, 4> readRevision(const Value& v) {
-    std::array<uint16_t, 4> numbers{};
-    size_t count = 0;
-    v.array([&](const Value& n) {
-        if (count == numbers.size()) {
-            n.fail("more than 4 numbers");
-        }
-        numbers[count++] = n.integer<uint16_t>();
-    });
-    if (count != numbers.size()) {
-        v.fail("needs 4 numbers");
-    }
-    return numbers;
-}
-
 // 32 hexadecimal digits.
 std::array<uint8_t, 16> readIdentifier(const Value& v) {
     const std::string text = v.text();
@@ -113,7 +98,7 @@ void readCiss(Object& adapter, std::optional<CissDescription>& out) {
                 f.object([&](Object& d) {
                     d.required("name", [&](const Value& x) { s.driverName = readText(x, 80); });
                     d.required("description", [&](const Value& x) { s.driverDescription = readText(x, 80); });
-                    d.required("revision", [&](const Value& x) { s.driverRevision = readRevision(x); });
+                    d.required("revision", [&](const Value& x) { s.driverRevision = readNumbers<4>(x); });
                 });
             });
             o.field("status", s.status, 1u, 4u);

@@ -7,22 +7,6 @@
 namespace sim::description {
 namespace {
 
-template <size_t N>
-std::array<uint16_t, N> readNumbers(const Value& v) {
-    std::array<uint16_t, N> numbers{};
-    size_t count = 0;
-    v.array([&](const Value& n) {
-        if (count == N) {
-            n.fail("more than " + std::to_string(N) + " numbers");
-        }
-        numbers[count++] = n.integer<uint16_t>();
-    });
-    if (count != N) {
-        v.fail("needs " + std::to_string(N) + " numbers");
-    }
-    return numbers;
-}
-
 uint8_t readLinkRate(const Value& v) {
     static const std::pair<const char*, uint8_t> rates[] = {
         {"1.5", sas::k1_5Gbps}, {"3", sas::k3Gbps}, {"6", sas::k6Gbps}, {"12", sas::k12Gbps}};

@@ -1,6 +1,7 @@
 // Field readers the storage section's parts share.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,6 +14,22 @@ namespace sim::description {
 // Hexadecimal text of at most `digits` digits ("1000", "5000C5001234ABCD").
 uint64_t readHex(const Value& v, size_t digits);
 std::string readText(const Value& v, size_t maxLength);
+// Exactly N integers 0..65535 (a revision's major, minor, build, release).
+template <size_t N>
+std::array<uint16_t, N> readNumbers(const Value& v) {
+    std::array<uint16_t, N> numbers{};
+    size_t count = 0;
+    v.array([&](const Value& n) {
+        if (count == N) {
+            n.fail("more than " + std::to_string(N) + " numbers");
+        }
+        numbers[count++] = n.integer<uint16_t>();
+    });
+    if (count != N) {
+        v.fail("needs " + std::to_string(N) + " numbers");
+    }
+    return numbers;
+}
 scsi::Identity readIdentity(const Value& v);
 // A SCSI disk's identity, capacity, sense format and firmware images.
 void readDiskSettings(Object& o, ScsiDiskSettings& disk);
