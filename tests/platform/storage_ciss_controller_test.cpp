@@ -362,6 +362,30 @@ TEST_F(CissController, TheSataDriveAnswersAtaPassThroughWithItsRegistersInTheSen
 // A SATA drive whose sense is in fixed format: the registers in the
 // information field (error, status, device, count) and the command-specific
 // field (flags, then LBA 7:0, 15:8, 23:16).
+// WRITE BUFFER reaches the same firmware as DOWNLOAD MICROCODE: mode 0x0E in
+// two segments, then mode 0x0F activates.
+TEST_F(CissController, TheSataDriveTakesWriteBufferAsDownloadMicrocode) {
+    const std::vector<uint8_t> first{0x3B, 0x0E, 0, 0, 0, 0, 0, 0x02, 0x00, 0};
+    const std::vector<uint8_t> second{0x3B, 0x0E, 0, 0, 0x02, 0, 0, 0x02, 0x00, 0};
+    const std::vector<uint8_t> half(image.begin(), image.begin() + 512);
+    EXPECT_EQ(cissPassThrough(node, kSataDrive, first, kWrite, 512, half).scsiStatus, 0);
+    EXPECT_EQ(cissPassThrough(node, kSataDrive, second, kWrite, 512, half).scsiStatus, 0);
+    EXPECT_EQ(sata->ataIdentity().firmware, "SF01");  // deferred
+    EXPECT_EQ(cissPassThrough(node, kSataDrive, {0x3B, 0x0F, 0, 0, 0, 0, 0, 0, 0, 0}, kNoData, 0).scsiStatus, 0);
+    EXPECT_EQ(sata->ataIdentity().firmware, "SF02");
+    const auto inquiry = cissPassThrough(node, kSataDrive, {0x12, 0, 0, 0, 36, 0}, kRead, 36);
+    EXPECT_EQ(text(inquiry.data, 32, 4), "SF02");
+
+    const auto odd = cissPassThrough(node, kSataDrive, {0x3B, 0x05, 0, 0, 0, 0, 0, 0x01, 0x00, 0}, kWrite, 256,
+                                     std::vector<uint8_t>(256));
+    EXPECT_EQ(odd.scsiStatus, 2);
+    EXPECT_EQ(odd.sense[2], 0x24);  // descriptor sense's ASC: a length that is not whole blocks
+    const auto refused = cissPassThrough(node, kSataDrive, {0x3B, 0x05, 0, 0, 0, 0, 0, 0x04, 0x00, 0}, kWrite,
+                                         1024, std::vector<uint8_t>(1024, 1));
+    EXPECT_EQ(refused.sense[1], 0x05);  // an image the drive does not take
+    EXPECT_EQ(refused.sense[2], 0x26);
+}
+
 TEST_F(CissController, FixedSenseCarriesTheRegistersInItsFields) {
     sim::ScsiDiskSettings fixed;
     controller->addPhysical(262, sim::CissDeviceType::SataDrive,

@@ -1,6 +1,6 @@
-// A SATA drive as a SCSI disk: the SCSI commands of the frame's disk, and
-// ATA PASS-THROUGH(16) carrying ATA commands to the drive's ATA command
-// set. With CK_COND set, or when the ATA command fails, the registers come
+// A SATA drive as a SCSI disk: the SCSI commands of the frame's disk, WRITE
+// BUFFER translated into DOWNLOAD MICROCODE, and ATA PASS-THROUGH(16)
+// carrying ATA commands to the drive's ATA command set. With CK_COND set, or when the ATA command fails, the registers come
 // back in the sense data: the ATA Status Return descriptor, or the fixed
 // format's information and command-specific fields.
 #pragma once

@@ -12,7 +12,7 @@ std::string lastFour(const std::string& firmware) {
 }
 
 ScsiDiskSettings translated(ScsiDiskSettings scsi, const ata::Identity& identity) {
-    scsi.images.clear();  // the ATA command set keeps the firmware
+    scsi.images.clear();  // the ATA command set keeps the firmware, for both ways of downloading
     scsi.identity.vendor = "ATA";
     scsi.identity.product = identity.model.substr(0, 16);
     scsi.identity.revision = lastFour(identity.firmware);
@@ -45,6 +45,47 @@ using scsi::Command;
 using scsi::Result;
 
 struct SatDisk::Handlers {
+    static Result afterAta(scsi::LogicalUnit& unit, const ata::Output& out) {
+        unit.identityLocked().revision = lastFour(static_cast<SatDisk&>(unit).ata_.identity().firmware);
+        if ((out.status & ata::kStatusError) != 0) {
+            return scsi::checkCondition(scsi::sense::kInvalidFieldInParameterList);
+        }
+        return Result{};
+    }
+
+    // WRITE BUFFER becomes DOWNLOAD MICROCODE: modes 0x05, 0x07, 0x0E and
+    // 0x0F are its subcommands 0x07, 0x03, 0x0E and 0x0F; offsets and
+    // lengths count 512-byte blocks.
+    static Result writeBuffer(scsi::LogicalUnit& unit, const Command& command) {
+        const std::vector<uint8_t>& c = command.cdb;
+        const uint8_t mode = c[1] & 0x1F;
+        const uint32_t offset = static_cast<uint32_t>(c[3] << 16 | c[4] << 8 | c[5]);
+        const uint32_t length = static_cast<uint32_t>(c[6] << 16 | c[7] << 8 | c[8]);
+        if (c[2] != 0) {
+            return scsi::checkCondition(scsi::sense::invalidFieldInCdb(2));
+        }
+        if (offset % 512 != 0 || (mode == 0x05 && offset != 0) || (mode == 0x0F && offset != 0)) {
+            return scsi::checkCondition(scsi::sense::invalidFieldInCdb(3));
+        }
+        if (length % 512 != 0 || length != command.dataOut.size() || (mode == 0x0F) != (length == 0)) {
+            return scsi::checkCondition(scsi::sense::invalidFieldInCdb(6));
+        }
+        static const std::pair<uint8_t, uint8_t> subcommands[] = {{0x05, 0x07}, {0x07, 0x03}, {0x0E, 0x0E},
+                                                                  {0x0F, 0x0F}};
+        ata::Input in;
+        for (const auto& [m, subcommand] : subcommands) {
+            if (m == mode) {
+                in.features = subcommand;
+            }
+        }
+        const uint32_t blocks = length / 512;
+        in.count = static_cast<uint16_t>(blocks & 0xFF);
+        in.lba = (blocks >> 8 & 0xFF) | uint64_t{offset / 512} << 8;
+        in.device = 0x40;
+        in.command = 0x92;  // DOWNLOAD MICROCODE
+        return afterAta(unit, static_cast<SatDisk&>(unit).ata_.execute(in, command.dataOut));
+    }
+
     // Protocols: 3 non-data, 4 PIO data-in, 5 PIO data-out, 6 DMA.
     static Result ataPassThrough16(scsi::LogicalUnit& unit, const Command& command) {
         const std::vector<uint8_t>& c = command.cdb;
@@ -66,9 +107,9 @@ struct SatDisk::Handlers {
         }
         in.device = c[13];
         in.command = c[14];
-        ata::Device& ata = static_cast<SatDisk&>(unit).ata_;
-        ata::Output out = ata.execute(in, toHost ? std::vector<uint8_t>{} : command.dataOut);
-        unit.identityLocked().revision = lastFour(ata.identity().firmware);  // after a microcode activation
+        const std::vector<uint8_t> none;
+        ata::Output out = static_cast<SatDisk&>(unit).ata_.execute(in, toHost ? none : command.dataOut);
+        afterAta(unit, out);  // a microcode activation changes the revision
         const bool failed = (out.status & ata::kStatusError) != 0;
         if (failed || checkCondition) {
             scsi::Sense sense = scsi::sense::kAtaPassThroughInformation;
@@ -93,8 +134,14 @@ SatDisk::SatDisk(std::string name, ScsiDiskSettings scsi, ata::Identity identity
 
 std::span<const scsi::CommandRow> SatDisk::commands() const {
     static const std::vector<scsi::CommandRow> rows = [&] {
+        // The translated rows come first, so that they answer in the disk's place.
+        std::vector<scsi::CommandRow> all;
+        for (uint8_t mode : {0x05, 0x07, 0x0E, 0x0F}) {
+            all.push_back({0x3B, mode, 10, {0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0}, 0, 0, false,
+                           Handlers::writeBuffer});
+        }
         std::span<const scsi::CommandRow> disk = ScsiDisk::commands();
-        std::vector<scsi::CommandRow> all(disk.begin(), disk.end());
+        all.insert(all.end(), disk.begin(), disk.end());
         all.push_back({0x85, std::nullopt, 16, {0, 0x1F, 0xEF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                                 0xFF, 0xFF, 0xFF, 0xFF},
                        0, 0, false, Handlers::ataPassThrough16});
