@@ -59,6 +59,7 @@ protected:
         identity.model = "SIMSATA SSD 960GB";
         identity.serial = "SATA0000000000000042";
         identity.firmware = "SF01";
+        identity.sectors = 1u << 21;
         controller->addPhysical(261, sim::CissDeviceType::SataDrive,
                                 std::make_shared<sim::SatDisk>("bay6", sataSettings, identity));
         controller->addLogical(0, {0x60, 0x05, 0x08, 0xB1, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8},
@@ -265,6 +266,22 @@ TEST_F(CISSControllerWithFixedSense, AnATACommandReadsTheRegistersFromFixedSense
     EXPECT_FALSE(SendATARequest(device(kSataDrive), request));
     EXPECT_EQ(request.returnedRegisters[0] & 0x04, 0x04) << "error: aborted";
     EXPECT_EQ(request.returnedRegisters[10] & 0x01, 0x01);
+}
+
+// READ NATIVE MAX ADDRESS EXT is a non-data command whose answer is the last
+// sector (2^21 - 1 here) in the LBA registers: fixed sense carries LBA (7:0),
+// (15:8) and (23:16) in bytes 9, 10 and 11, the extend flag in byte 8.
+TEST_F(CISSControllerWithFixedSense, ANonDataCommandReturnsItsLbaRegistersFromFixedSense) {
+    std::vector<uint8_t> none;
+    ATARequest request = ataCommand(0x27, none);
+    request.currentTaskFile.bDevice = 0x40;
+    ASSERT_TRUE(SendATARequest(device(kSataDrive), request));
+    EXPECT_EQ(request.bSenseResponseCode, 0x70);
+    EXPECT_EQ(request.returnedRegisters[4], 0xFF) << "LBA (7:0)";
+    EXPECT_EQ(request.returnedRegisters[6], 0xFF) << "LBA (15:8)";
+    EXPECT_EQ(request.returnedRegisters[8], 0x1F) << "LBA (23:16)";
+    EXPECT_EQ(request.returnedRegisters[7] & 0x80, 0x80) << "the extend flag, in the LBA (47:40) slot";
+    EXPECT_EQ(request.returnedRegisters[10], 0x50) << "status";
 }
 
 TEST_F(CISSController, TheDriverAnswersTheMakersCSMIProbes) {

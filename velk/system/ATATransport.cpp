@@ -72,11 +72,14 @@ void readRegisters(ATARequest& request, const uint8_t* sense, uint32_t length)
         r[RegStatus] = sense[4];
         r[RegDevice] = sense[5];
         r[RegCountLow] = sense[6];
+        // Byte 8 holds the extend and upper-bytes-nonzero flags, kept in the
+        // LBA (47:40) slot for the callers that read them there; bytes 9 to 11
+        // are LBA (7:0), (15:8) and (23:16), low byte first.
         if (sense[7] >= 4) {
             r[RegLba47_40] = sense[8];
-            r[RegLba23_16] = sense[9];
+            r[RegLba7_0] = sense[9];
             r[RegLba15_8] = sense[10];
-            r[RegLba7_0] = sense[11];
+            r[RegLba23_16] = sense[11];
         }
     }
     request.bSenseResponseCode = length != 0 ? sense[0] : 0;

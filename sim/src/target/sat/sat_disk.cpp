@@ -93,8 +93,10 @@ struct SatDisk::Handlers {
         const bool extend = (c[1] & 0x01) != 0;
         const bool checkCondition = (c[2] & 0x20) != 0;
         const bool toHost = (c[2] & 0x08) != 0;
+        // A non-data command moves nothing whatever T_LENGTH says, as
+        // translation layers take it; a data protocol must name its length.
         const bool transfers = (c[2] & 0x03) != 0;
-        if (protocol < 3 || protocol > 6 || (protocol == 3) == transfers ||
+        if (protocol < 3 || protocol > 6 || (protocol != 3 && !transfers) ||
             (protocol == 4 && !toHost) || (protocol == 5 && toHost)) {
             return scsi::checkCondition(scsi::sense::invalidFieldInCdb(protocol < 3 || protocol > 6 ? 1 : 2));
         }
