@@ -74,21 +74,13 @@ bool SendBMICCommand(const NodeHandle& node, const DeviceAddress& fields,
     command.direction = request.u32Direction;
     command.cdb = cdb;
     command.cdbLength = BMICCdbLength;
-    command.data = request.pData;
-    command.dataLength = request.u32DataLength;
-    command.timeout = request.u32Timeout;
-    command.sense = request.pSense;
-    command.senseLength = request.u32SenseLength;
-    command.scsiStatus = request.bScsiStatus;
+    TakeTransfer(command, request);
     command.commandStatus = &request.wCommandStatus;
     const bool ok = SendProtocolCommand(node, command);
-    request.u32DataLength = command.dataLength;
-    request.u32SenseLength = command.senseLength;
-    request.bScsiStatus = command.scsiStatus;
+    ReturnTransfer(command, request);
     if (protocol != ProtocolCISS) {
         request.wCommandStatus = 0;
     }
-    request.i32LowLevelStatus = static_cast<int32_t>(command.lowLevelStatus);
     traceAfter(request, ok);
     return ok;
 }

@@ -29,6 +29,29 @@ struct ProtocolCommand {
     uint32_t lowLevelStatus = 0;
 };
 
+// A request record's transfer (data, time-out, sense, SCSI status) moved into
+// a command before it is sent, and what the command brought back moved out.
+// Controller and SCSI requests name these fields alike.
+template <typename Request>
+void TakeTransfer(ProtocolCommand& command, const Request& request)
+{
+    command.data = request.pData;
+    command.dataLength = request.u32DataLength;
+    command.timeout = request.u32Timeout;
+    command.sense = request.pSense;
+    command.senseLength = request.u32SenseLength;
+    command.scsiStatus = request.bScsiStatus;
+}
+
+template <typename Request>
+void ReturnTransfer(const ProtocolCommand& command, Request& request)
+{
+    request.u32DataLength = command.dataLength;
+    request.u32SenseLength = command.senseLength;
+    request.bScsiStatus = command.scsiStatus;
+    request.i32LowLevelStatus = static_cast<int32_t>(command.lowLevelStatus);
+}
+
 // A protocol address decoded by its first four characters.
 struct DecodedAddress {
     bool device = false;  // "CISS:" hex or "BMIC:" logical drive: the 8-byte device address

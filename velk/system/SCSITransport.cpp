@@ -13,7 +13,6 @@ namespace {
 
 constexpr int TraceMask = 0x20;
 
-
 }  // namespace
 
 bool SendSCSIRequest(const std::string& address, Interface::SysMod::Command::SCSIRequest& request)
@@ -44,17 +43,9 @@ bool SendSCSICommand(const NodeHandle& node, const DeviceAddress& fields,
     command.direction = request.u32Direction;
     command.cdb = request.pCdb;
     command.cdbLength = request.u8CdbLength;
-    command.data = request.pData;
-    command.dataLength = request.u32DataLength;
-    command.timeout = request.u32Timeout;
-    command.sense = request.pSense;
-    command.senseLength = request.u32SenseLength;
-    command.scsiStatus = request.bScsiStatus;
+    TakeTransfer(command, request);
     const bool ok = SendProtocolCommand(node, command);
-    request.u32DataLength = command.dataLength;
-    request.u32SenseLength = command.senseLength;
-    request.bScsiStatus = command.scsiStatus;
-    request.i32LowLevelStatus = static_cast<int32_t>(command.lowLevelStatus);
+    ReturnTransfer(command, request);
 
     if (tracing) {
         Common::DebugLogMasked(TraceMask, "SCSI(%s) Status:%s,bStatus:%u,LLCode:0x%s", cdbText.c_str(), StatusText(ok),
