@@ -35,6 +35,8 @@ struct RequestRecord {
     uint32_t inputLength = 0;     // the call's buffers
     uint32_t outputLength = 0;
     uint32_t transferLength = 0;  // the data length the envelope asked for
+    std::optional<uint32_t> timeoutSeconds;         // the envelope's time-out, when it carries one
+    std::optional<uint32_t> requestTimeoutSeconds;  // a driver request's own time-out for its device
     Payload dataOut;
     Payload dataIn;
     // Outcome.

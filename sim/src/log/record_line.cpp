@@ -45,6 +45,12 @@ std::string recordLine(const RequestRecord& r) {
         {"residual", r.residual},
         {"fault", r.fault},
     };
+    if (r.timeoutSeconds) {
+        line["timeoutSeconds"] = *r.timeoutSeconds;
+    }
+    if (r.requestTimeoutSeconds) {
+        line["requestTimeoutSeconds"] = *r.requestTimeoutSeconds;
+    }
     if (r.scsiStatus) {
         line["scsiStatus"] = *r.scsiStatus;
         line["sense"] = {{"key", r.senseKey}, {"asc", r.asc}, {"ascq", r.ascq}};

@@ -41,6 +41,7 @@ constexpr size_t kCdbLength = 38;
 constexpr size_t kSenseSize = 39;
 constexpr size_t kFlags = 40;
 constexpr size_t kDataLength = 44;
+constexpr size_t kRequestTimeout = 48;
 constexpr size_t kCdb = 100;
 constexpr size_t kSense = 116;
 
@@ -150,6 +151,7 @@ Answer passThrough(const ControlRequest& request, RequestRecord& record, const S
     std::vector<uint8_t> cdb = b.slice(kCdb, std::min<size_t>(cdbLength, 16));
     record.cdb = cdb;
     record.transferLength = dataLength;
+    record.requestTimeoutSeconds = static_cast<uint32_t>(b.get(kRequestTimeout, 4));
     if (b.get(kRequestSize, 2) != 88 || cdbLength == 0 || cdbLength > 16 || b.size() < dataOffset + dataLength) {
         b.put(kRequestStatus, kInvalidRequest, 1);
         return {};

@@ -68,6 +68,7 @@ ControlReply AtaPassThroughDirect::handle(const ControlRequest& request, Request
     record.command = commandName(in.command);
     record.cdb = {cur, cur + 8};
     record.transferLength = r.DataTransferLength;
+    record.timeoutSeconds = r.TimeOutValue;
     record.dataOut = Payload::of(out);
     auto* target = dynamic_cast<AtaTarget*>(found.target.get());
     if (target == nullptr) {

@@ -14,6 +14,7 @@ namespace {
 
 // The request after the header; offsets from the start of the buffer.
 constexpr size_t kAddress = 28;
+constexpr size_t kRequestTimeout = 36;
 constexpr size_t kCdbLength = 38;
 constexpr size_t kCdb = 40;
 constexpr size_t kDirection = 56;
@@ -59,6 +60,7 @@ ControlReply answerCissPassThrough(const ControlRequest& request, RequestRecord&
         return answered(buffer);
     }
     const size_t dataLength = length - kRequest;
+    record.requestTimeoutSeconds = static_cast<uint32_t>(buffer.get(kRequestTimeout, 2));
     record.transferLength = static_cast<uint32_t>(dataLength);
 
     CissAddress address;

@@ -56,6 +56,7 @@ ControlReply Miniport::handle(const ControlRequest& request, RequestRecord& reco
         return ControlReply{ERROR_INVALID_PARAMETER, {}};
     }
     record.transport = signatureOf(header);
+    record.timeoutSeconds = header.Timeout;
     for (const auto& driver : kDrivers) {
         if (record.transport == driver.signature) {
             return driver.answer(request, record);

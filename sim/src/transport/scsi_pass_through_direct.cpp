@@ -41,6 +41,7 @@ ControlReply ScsiPassThroughDirect::handle(const ControlRequest& request, Reques
     const uint64_t buffer = reinterpret_cast<uintptr_t>(r.DataBuffer);
     const bool dataOut = r.DataIn == SCSI_IOCTL_DATA_OUT;
     record.transferLength = r.DataTransferLength;
+    record.timeoutSeconds = r.TimeOutValue;
 
     scsi::Command command;
     command.cdb.assign(r.Cdb, r.Cdb + r.CdbLength);
