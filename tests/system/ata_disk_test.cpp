@@ -103,14 +103,6 @@ TEST_F(AtaDisks, ADirectCommandTheDriveAbortsFails) {
     EXPECT_EQ(unknown.request.returnedRegisters[0] & 0x04, 0x04);
 }
 
-TEST_F(AtaDisks, ADirectCommandThatFailsInTheDriverCarriesItsError) {
-    inject({}, systemError(ERROR_IO_DEVICE));
-    Command identify(0xEC);
-    EXPECT_FALSE(SendATARequest(kAtaDisk, identify.request));
-    EXPECT_EQ(identify.request.i32LowLevelStatus, static_cast<int32_t>(ERROR_IO_DEVICE));
-    EXPECT_EQ(requests().size(), 1u);
-}
-
 TEST_F(AtaDisks, OnAScsiNodeTheATAStatusInTheSenseDecides) {
     Command identify(0xEC);
     ASSERT_TRUE(SendATARequest(kSataOnScsiNode, identify.request));

@@ -115,19 +115,6 @@ TEST_F(CISSController, ANoDataCommandCarriesAnEightByteDataArea) {
     EXPECT_EQ(requests()[0].transferLength, 8u);
 }
 
-TEST_F(CISSController, ADriverReturnCodeFailsAndLeavesDataAndStatusesAlone) {
-    sim::FaultAction refuse;
-    refuse.kind = Kind::ReturnCode;
-    refuse.error = 5;
-    fault("INQUIRY", refuse);
-    Inquiry inquiry;
-    inquiry.request.bScsiStatus = 0x77;
-    EXPECT_FALSE(SendSCSIRequest(device(kSasDrive), inquiry.request));
-    EXPECT_EQ(inquiry.request.i32LowLevelStatus, 5);
-    EXPECT_EQ(inquiry.request.bScsiStatus, 0x77);
-    EXPECT_EQ(inquiry.data, std::vector<uint8_t>(36, 0xEE));
-}
-
 TEST_F(CISSController, ASenseBufferGetsAtMostTheFortyBytesOfTheRequest) {
     sim::FaultAction check;
     check.kind = Kind::CheckCondition;

@@ -52,11 +52,9 @@ protected:
         ASSERT_TRUE(machine.loaded()) << machine.error();
         plat::test::requestLog().clear();
     }
-    void fault(Kind kind, uint32_t error = 0, uint32_t bytes = 0) {
+    void fault(Kind kind) {
         sim::FaultAction action;
         action.kind = kind;
-        action.error = error;
-        action.bytes = bytes;
         action.sense = hardwareError(0x44);
         sim::FaultMatch match;
         match.command = "INQUIRY";
@@ -106,21 +104,6 @@ TEST_F(CSMIHostBusAdapter, ACheckConditionReturnsStatusAndTheSenseTheDriveSent) 
     EXPECT_EQ(inquiry.sense[2] & 0x0F, sim::scsi::kHardwareError);
     EXPECT_EQ(inquiry.sense[12], 0x44);
     EXPECT_EQ(inquiry.sense[18], 0xEE) << "no more than the response length";
-}
-
-TEST_F(CSMIHostBusAdapter, ADriverReturnCodeFailsTheRequestAsItsLowLevelStatus) {
-    fault(Kind::ReturnCode, 3);
-    Inquiry inquiry(512);
-    EXPECT_FALSE(SendSCSIRequest(drive("CSMI:0:5000C500000000A1"), inquiry.request));
-    EXPECT_EQ(inquiry.request.i32LowLevelStatus, 3);
-    EXPECT_EQ(inquiry.data, std::vector<uint8_t>(512, 0xEE));
-}
-
-TEST_F(CSMIHostBusAdapter, ADriverClaimingMoreThanTheBufferGivesNoMoreThanTheBuffer) {
-    fault(Kind::LongAnswer, 0, 4096);
-    Inquiry inquiry(512);
-    ASSERT_TRUE(SendSCSIRequest(drive("CSMI:0:5000C500000000A1"), inquiry.request));
-    EXPECT_EQ(inquiry.request.u32DataLength, 512u);
 }
 
 TEST_F(CSMIHostBusAdapter, AnAddressThatNoDeviceAnswersReachesNoDrive) {

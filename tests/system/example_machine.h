@@ -36,7 +36,7 @@ inline std::string on(const std::string& node, const std::string& protocol, cons
 const std::string kRaidController = "CISS:0000000000000000";
 
 // The plain SCSI disk.
-inline std::string plainDisk() { return on("\\\\.\\Scsi0:", "5", "SCSI:0:1:0"); }
+inline std::string sasDisk() { return on("\\\\.\\Scsi0:", "5", "SCSI:0:1:0"); }
 // The RAID controller's SAS drive (device number 0), itself and its volume.
 inline std::string raidDrive() { return on("\\\\.\\Scsi1:", "0", "CISS:0000000000000001", kRaidController); }
 inline std::string raidController() { return on("\\\\.\\Scsi1:", "0", kRaidController); }

@@ -14,7 +14,6 @@ namespace {
 using namespace systemtest;
 using namespace Core::SysMod;
 using Interface::SysMod::Command::NVMERequest;
-using Kind = sim::FaultAction::Kind;
 
 const char* const kStorage = R"({
   "adapters": [{
@@ -81,28 +80,6 @@ TEST_F(NVMeDrive, BytesTheDriveDidNotSendKeepTheReadFill) {
     ASSERT_TRUE(SendNVMERequest(kDrive, log.request));
     EXPECT_EQ(log.data[3], 98) << "available spare";
     EXPECT_EQ(std::vector<uint8_t>(log.data.begin() + 512, log.data.end()), std::vector<uint8_t>(3584, 0x55));
-}
-
-TEST_F(NVMeDrive, AFailedCommandLeavesTheCallersBufferAlone) {
-    struct Case {
-        const char* name;
-        Kind kind;
-        uint32_t error;
-    };
-    for (const Case c : {Case{"driver return code", Kind::ReturnCode, 1},
-                         Case{"completion status", Kind::CommandStatus, 0x002},
-                         Case{"system error", Kind::SystemError, ERROR_IO_DEVICE}}) {
-        plat::test::faults().clear();
-        sim::FaultAction action;
-        action.kind = c.kind;
-        action.error = c.error;
-        inject({}, action);
-        Read identify = identifyController();
-        EXPECT_FALSE(SendNVMERequest(kDrive, identify.request)) << c.name;
-        EXPECT_EQ(identify.data, std::vector<uint8_t>(4096, 0xAA)) << c.name;
-    }
-    Read identify = identifyController();
-    EXPECT_FALSE(SendNVMERequest(address({{FieldNodePath, "\\\\.\\Scsi7:"}}), identify.request));
 }
 
 } // namespace

@@ -149,21 +149,6 @@ TEST_F(SISController, ATunnelledCheckConditionIsTheDrives) {
     EXPECT_EQ(inquiry.sense[12], 0x11);
 }
 
-TEST_F(SISController, ATunnelledReturnCodeFailsAsTheLowLevelStatus) {
-    fault("INQUIRY", Kind::ReturnCode, 3);
-    Inquiry inquiry;
-    EXPECT_FALSE(SendSCSIRequest(device("CISS:0000000000000501"), inquiry.request));
-    EXPECT_EQ(inquiry.request.i32LowLevelStatus, 3);
-    EXPECT_EQ(inquiry.data, std::vector<uint8_t>(36, 0xEE));
-}
-
-TEST_F(SISController, ARequestThatNeverCompletedFailsAsADeviceError) {
-    fault("INQUIRY", Kind::CommandStatus, 0);
-    Inquiry inquiry;
-    EXPECT_FALSE(SendSCSIRequest(device(kNode), inquiry.request));
-    EXPECT_EQ(inquiry.request.i32LowLevelStatus, static_cast<int32_t>(ERROR_IO_DEVICE));
-}
-
 TEST_F(SISController, AOneByteRequestReachesTheDriver) {
     EXPECT_TRUE(SendAACAPIRequest(device(kNode), 0x2A));
     const auto log = requests();

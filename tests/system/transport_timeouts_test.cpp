@@ -70,8 +70,8 @@ using TransportTimeouts = ExampleMachine;
 
 TEST_F(TransportTimeouts, EachPathSendsItsTimeout) {
     const std::vector<TimeoutCase> cases = {
-        {"SCSI pass-through, caller's", "sas0/0:1:0", [] { scsi(example::plainDisk(), 25); }, 25, std::nullopt},
-        {"SCSI pass-through, none given", "sas0/0:1:0", [] { scsi(example::plainDisk(), 0); }, 1, std::nullopt},
+        {"SCSI pass-through, caller's", "sas0/0:1:0", [] { scsi(example::sasDisk(), 25); }, 25, std::nullopt},
+        {"SCSI pass-through, none given", "sas0/0:1:0", [] { scsi(example::sasDisk(), 0); }, 1, std::nullopt},
         {"controller pass-through", "ctrl0/CISS:0000000000000001", [] { scsi(example::raidDrive(), 25); }, 180, 180},
         {"controller pass-through, none given", "ctrl0/CISS:0000000000000001", [] { scsi(example::raidDrive(), 0); }, 180, 180},
         {"controller command", "ctrl0/CISS:0000000000000000", [] { bmic(example::raidController(), 25); }, 180, 180},
