@@ -3,8 +3,8 @@
 // leaves its return code as the low-level status, a pass-through that never
 // completed 1117, a request the library refuses before sending 87, an
 // operating-system error itself; the NVMe path, whose block has no low-level
-// status, fails outright. No failure hands the caller data, and no length a
-// device gives reaches past the caller's buffer.
+// status, fails outright. No refused or failed call hands the caller data,
+// and no length a device gives reaches past the caller's buffer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -143,8 +143,8 @@ struct FailureCase {
     size_t requests;                     // 0: refused before any driver call
     std::optional<uint8_t> scsiStatus = std::nullopt;   // checked when given
     std::optional<uint32_t> dataLength = std::nullopt;  // checked when given
-    // A failure leaves the caller's buffer as it was; the AACAPI pass-through
-    // copies its data area back whenever the driver call itself succeeded.
+    // A failure leaves the caller's buffer as it was, but for the statuses a
+    // completed pass-through carries: its data area comes back with them.
     bool keepsData = true;
 };
 
@@ -174,6 +174,9 @@ TEST_F(FailureRule, EachFailureLeavesItsLowLevelStatus) {
          [] { return ata(ataDisk()); }, false, kDeviceError, 1},
         // The drive's ERR bit fails a direct ATA command; the registers say why.
         {"ATA pass-through aborted by the drive", std::nullopt, [] { return ata(ataDisk(), 0xFF); }, false, 0, 1},
+        // The controller's command status fails a logical read beyond 0, 2 and 3.
+        {"logical read the controller failed", fault("READ(16)", Kind::CommandStatus, 4),
+         [] { return logical(raidVolume()); }, false, 0, 1, std::nullopt, std::nullopt, false},
         // NVMe: the driver's return code, the completion's status, the system.
         {"NVMe refused by the driver", fault("NVME IDENTIFY", Kind::ReturnCode, 1), [] { return nvme(nvmeDrive()); },
          false, std::nullopt, 1},
