@@ -3,12 +3,17 @@
 // controller, CSMI and AACAPI drivers get their own fixed ones.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "example_machine.h"
+#include "platform/thread.h"
 #include "velk/system/ATATransport.h"
 #include "velk/system/NVMETransport.h"
 #include "velk/system/SCSITransport.h"
@@ -94,6 +99,29 @@ TEST_F(TransportTimeouts, EachPathSendsItsTimeout) {
         EXPECT_EQ(log[0].timeoutSeconds, c.envelope) << c.name;
         EXPECT_EQ(log[0].requestTimeoutSeconds, c.request) << c.name;
     }
+}
+
+// The log file writes each time-out a request carries, and leaves out the
+// one it does not.
+TEST_F(TransportTimeouts, TheLogFileCarriesThem) {
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("ostrel-timeouts-" + std::to_string(GetCurrentProcessId()) + ".jsonl"))
+                                 .string();
+    ASSERT_TRUE(plat::test::requestLog().writeTo(path));
+    scsi(example::raidDrive(), 0);
+    nvme(0);
+    ASSERT_TRUE(plat::test::requestLog().writeTo(""));
+    std::ifstream in(path);
+    std::vector<nlohmann::json> lines;
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(nlohmann::json::parse(line));
+    }
+    std::filesystem::remove(path);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0]["timeoutSeconds"], 180);
+    EXPECT_EQ(lines[0]["requestTimeoutSeconds"], 180);
+    EXPECT_EQ(lines[1]["timeoutSeconds"], 1);
+    EXPECT_FALSE(lines[1].contains("requestTimeoutSeconds"));
 }
 
 } // namespace
