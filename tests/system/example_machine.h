@@ -48,6 +48,9 @@ inline std::string pqiDrive() { return on("\\\\.\\Scsi5:", "4", "CISS:0000004000
 // The SIS controller's virtual node and the drive reached through it.
 inline std::string sisNode() { return on("\\\\.\\Scsi4:", "2", "SCSI:3:0:0"); }
 inline std::string sisDrive() { return on("\\\\.\\Scsi4:", "2", "CISS:0000000000000501", "SCSI:3:0:0"); }
+inline std::string sisExpander() {
+    return on("\\\\.\\Scsi4:", "2", "CISS:500605B0000001FF", "SCSI:3:0:0", "EXPANDER");
+}
 inline std::string nvmeDrive() { return address({{FieldNodePath, "\\\\.\\Scsi3:"}}); }
 // The plain ATA disk, by ATA pass-through directly.
 inline std::string ataDisk() {

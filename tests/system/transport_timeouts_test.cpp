@@ -3,6 +3,7 @@
 // controller, CSMI and AACAPI drivers get their own fixed ones.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "velk/system/ATATransport.h"
 #include "velk/system/NVMETransport.h"
 #include "velk/system/SCSITransport.h"
+#include "velk/system/SISRouting.h"
 
 namespace {
 
@@ -63,6 +65,26 @@ void nvme(uint32_t timeout) {
     SendNVMERequest(example::nvmeDrive(), request);
 }
 
+void logicalRead() {
+    std::vector<uint8_t> data(512);
+    LogicalIORequest request{};
+    request.pData = data.data();
+    request.u32DataLength = static_cast<uint32_t>(data.size());
+    SendLogicalIORequest(example::raidVolume(), request);
+}
+
+// REPORT GENERAL to the SIS controller's expander.
+void smp() {
+    std::vector<uint8_t> response(64);
+    SMPRequest request{};
+    request.bFrameType = 0x40;
+    const uint8_t expander[8] = {0x50, 0x06, 0x05, 0xB0, 0x00, 0x00, 0x01, 0xFF};
+    std::copy(expander, expander + 8, request.destinationSasAddress);
+    request.pResponseData = response.data();
+    request.u32ResponseDataSize = static_cast<uint32_t>(response.size());
+    SendSMPRequest(example::sisExpander(), request);
+}
+
 struct TimeoutCase {
     const char* name;
     const char* target;  // the device the request reaches
@@ -83,6 +105,8 @@ TEST_F(TransportTimeouts, EachPathSendsItsTimeout) {
         {"CSMI SSP", "hba0/5000C500000000A1", [] { scsi(example::hbaDisk(), 25); }, 60, std::nullopt},
         {"CSMI SSP on a PQI controller", "pqi0/0000004000000001", [] { scsi(example::pqiDrive(), 0); }, 60, std::nullopt},
         {"AACAPI pass-through", "sis0/3:0:0", [] { scsi(example::sisNode(), 25); }, 180, 60},
+        {"logical read on the controller", "ctrl0/CISS:0000004000000000", [] { logicalRead(); }, 180, 180},
+        {"SMP over AACAPI", "sis0/500605B0000001FF", [] { smp(); }, 180, 60},
         {"AACAPI tunnel", "sis0/0000000000000501", [] { scsi(example::sisDrive(), 25); }, 180, 60},
         {"ATA pass-through, caller's", "ahci0/0:0:0", [] { ata(25); }, 25, std::nullopt},
         {"ATA pass-through, none given", "ahci0/0:0:0", [] { ata(0); }, 1, std::nullopt},
