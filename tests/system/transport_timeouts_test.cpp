@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "example_machine.h"
+#include "sim/topology.h"
 #include "platform/thread.h"
 #include "velk/system/ATATransport.h"
 #include "velk/system/NVMETransport.h"
@@ -131,6 +132,9 @@ TEST_F(TransportTimeouts, TheLogFileCarriesThem) {
     const std::string path = (std::filesystem::temp_directory_path() /
                               ("ostrel-timeouts-" + std::to_string(GetCurrentProcessId()) + ".jsonl"))
                                  .string();
+    // The machine's storage is made on first use and then opens the log file
+    // its description names (none here): make it before naming ours.
+    sim::storage();
     ASSERT_TRUE(plat::test::requestLog().writeTo(path));
     scsi(example::raidDrive(), 0);
     nvme(0);
