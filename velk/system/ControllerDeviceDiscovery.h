@@ -1,0 +1,35 @@
+#pragma once
+// The devices behind a controller or CSMI adapter as device addresses: the
+// physical devices by kind code, the logical devices by number, and the
+// addresses made without asking the device.
+
+#include <cstdint>
+#include <string>
+
+#include "velk/core/List.h"
+#include "velk/core/Map.h"
+
+// CISS discovery for an "ARRAY_CONTROLLER", CSMI discovery for any other
+// kind; empties the map first and returns the number of devices found.
+int DiscoverUnmaskedPhysicalDevices(const std::string& controllerAddress,
+                                    Common::map<unsigned short, Common::list<std::string>>& devicesByKind);
+int DiscoverCSMIPhysicalDevices(const std::string& adapterAddress,
+                                Common::map<unsigned short, Common::list<std::string>>& devicesByKind);
+
+namespace Core::SysMod {
+
+int DiscoverCISSPhysicalDevices(const std::string& controllerAddress,
+                                Common::map<unsigned short, Common::list<std::string>>& devicesByKind);
+// Empties both outputs; external logical devices go to the list, local ones
+// into the map by logical drive number. Returns the number of report entries.
+int DiscoverCISSLogicalDevices(const std::string& controllerAddress, Common::list<std::string>& externalDevices,
+                               Common::map<unsigned short, std::string>& logicalDrives);
+// 1 when an address for the number was added, 0 when the map had one.
+int MakeBMICLogicalDriveAddress(const std::string& controllerAddress, unsigned short number,
+                                Common::map<unsigned short, std::string>& logicalDrives);
+// The placeholder (protocol 9) address of a device number behind an array
+// controller; false, nothing added, for any other kind.
+bool MakeControllerDeviceAddress(const std::string& controllerAddress, unsigned short number,
+                                 Common::list<std::string>& addresses);
+
+}  // namespace Core::SysMod
