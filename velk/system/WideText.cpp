@@ -1,0 +1,55 @@
+#include "velk/system/WideText.h"
+
+#include "platform/command_line.h"
+
+#include <climits>
+#include <string_view>
+
+namespace Core::SysMod {
+
+std::string WideToUtf8(const WCHAR* text, std::size_t maxCharacters)
+{
+    if (text == nullptr) {
+        return std::string();
+    }
+    std::size_t length = 0;
+    while (length < maxCharacters && text[length] != 0) {
+        ++length;
+    }
+    if (length == 0 || length > static_cast<std::size_t>(INT_MAX)) {
+        return std::string();
+    }
+    const int wide = static_cast<int>(length);
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, wide, nullptr, 0, nullptr, nullptr);
+    if (size <= 0) {
+        return std::string();
+    }
+    std::string out(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, wide, out.data(), size, nullptr, nullptr);
+    return out;
+}
+
+std::string WideToUtf8(const WCHAR* text)
+{
+    return WideToUtf8(text, std::u16string_view::npos);
+}
+
+std::u16string Utf8ToWide(const std::string& text, std::size_t maxCharacters)
+{
+    if (text.empty() || text.size() > static_cast<std::size_t>(INT_MAX)) {
+        return std::u16string();
+    }
+    const int narrow = static_cast<int>(text.size());
+    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), narrow, nullptr, 0);
+    if (size <= 0) {
+        return std::u16string();
+    }
+    std::u16string out(static_cast<std::size_t>(size), u'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), narrow, out.data(), size);
+    if (out.size() > maxCharacters) {
+        out.resize(maxCharacters);
+    }
+    return out;
+}
+
+}  // namespace Core::SysMod
