@@ -3,7 +3,9 @@
 #include "platform/command_line.h"
 
 #include <climits>
+#include <cstring>
 #include <string_view>
+#include <vector>
 
 namespace Core::SysMod {
 
@@ -32,6 +34,18 @@ std::string WideToUtf8(const WCHAR* text, std::size_t maxCharacters)
 std::string WideToUtf8(const WCHAR* text)
 {
     return WideToUtf8(text, std::u16string_view::npos);
+}
+
+std::string WideBytesToUtf8(const BYTE* bytes, std::size_t size)
+{
+    if (bytes == nullptr) {
+        return std::string();
+    }
+    std::vector<WCHAR> text(size / sizeof(WCHAR));
+    if (!text.empty()) {
+        std::memcpy(text.data(), bytes, text.size() * sizeof(WCHAR));
+    }
+    return WideToUtf8(text.data(), text.size());
 }
 
 std::u16string Utf8ToWide(const std::string& text, std::size_t maxCharacters)

@@ -14,6 +14,9 @@ namespace Core::SysMod {
 std::string WideToUtf8(const WCHAR* text, std::size_t maxCharacters);
 // The same without a bound: the text must end in a NUL.
 std::string WideToUtf8(const WCHAR* text);
+// The UTF-8 text of a property value of `size` bytes: up to its first NUL or
+// its end.
+std::string WideBytesToUtf8(const BYTE* bytes, std::size_t size);
 
 // The wide text of a UTF-8 text, cut to at most `maxCharacters` units.
 std::u16string Utf8ToWide(const std::string& text, std::size_t maxCharacters);
