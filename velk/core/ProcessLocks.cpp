@@ -14,6 +14,12 @@ ProcessMutex& GetEnclosureProcessorLookupMutex()
     return mutex;
 }
 
+ProcessMutex& GetCommandCacheMutex()
+{
+    static ProcessMutex mutex;
+    return mutex;
+}
+
 Common::shared_ptr<RecursiveProcessMutex> GetEventSourceRegistryMutex()
 {
     static Common::shared_ptr<RecursiveProcessMutex> mutex(new RecursiveProcessMutex);
@@ -33,6 +39,7 @@ namespace {
 const bool loadTimeLocksCreated = [] {
     GetLibraryReenumerationMutex();
     GetEnclosureProcessorLookupMutex();
+    GetCommandCacheMutex();
     return true;
 }();
 

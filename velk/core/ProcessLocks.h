@@ -1,8 +1,8 @@
 #pragma once
-// Process-wide locks of the library. Each is created once (the re-enumeration
-// and enclosure-processor locks when the library is loaded, the event locks on
-// first use, safely against two threads asking at once) and destroyed at
-// process exit; a shared one lives on while a copy is held.
+// Process-wide locks of the library. Each is created once (the re-enumeration,
+// enclosure-processor and command-cache locks when the library is loaded, the
+// event locks on first use, safely against two threads asking at once) and
+// destroyed at process exit; a shared one lives on while a copy is held.
 
 #include "velk/core/ProcessMutex.h"
 #include "velk/core/RecursiveProcessMutex.h"
@@ -14,6 +14,10 @@ namespace Common::Synchronization {
 Common::shared_ptr<ProcessMutex> GetLibraryReenumerationMutex();
 // Guards the enclosure-processor lookups of the command layer.
 ProcessMutex& GetEnclosureProcessorLookupMutex();
+// Guards the system layer's command read cache, its adapter-discovery result
+// and the allowed-controller list; held for one look-up, store or drop, never
+// across a send or a scan.
+ProcessMutex& GetCommandCacheMutex();
 // Guards the event-source registry.
 Common::shared_ptr<RecursiveProcessMutex> GetEventSourceRegistryMutex();
 // Guards every event source's poll settings and each refresh-and-publish pass.
