@@ -12,4 +12,8 @@ namespace Core::SysMod {
 // and returns the number of disks. Empties the volume mount-point cache.
 uint32_t ScanAdapterDisks(const std::string& adapterAddress, Common::list<std::string>& disks);
 
+// Whether the IDE channel of that device id is the one a location text
+// ("Channel n") names: n equals the id's part after its last '&'.
+bool MatchesIdeChannel(const std::string& channelLocation, const std::string& channelDeviceId);
+
 }  // namespace Core::SysMod

@@ -1,0 +1,115 @@
+#include "velk/system/DiskDescription.h"
+
+#include "velk/core/Conversions.h"
+#include "velk/system/DeviceControl.h"
+#include "velk/system/DeviceInterfaceList.h"
+#include "velk/system/DiskDescriptor.h"
+#include "velk/system/DiskIdentifiers.h"
+#include "velk/system/NodeHandle.h"
+#include "velk/system/ProtocolDispatcher.h"
+#include "velk/system/WideText.h"
+
+#include "platform/disk_ioctl.h"
+
+#include <vector>
+
+namespace Core::SysMod {
+
+namespace {
+
+constexpr DWORD PropertyReplySize = 8192;
+constexpr uint32_t DevicePageSize = 1024;
+
+// A standard query of one property of the disk into a zeroed reply buffer.
+bool QueryProperty(const NodeHandle& node, DWORD property, std::vector<uint8_t>& reply)
+{
+    STORAGE_PROPERTY_QUERY query{};
+    query.PropertyId = property;
+    query.QueryType = PropertyStandardQuery;
+    reply.assign(PropertyReplySize, 0);
+    DWORD returned = 0;
+    uint32_t status = 0;
+    return DeviceControl(node.handle, IOCTL_STORAGE_QUERY_PROPERTY, &query, sizeof query, reply.data(),
+                         PropertyReplySize, &returned, status, DeviceControlTries);
+}
+
+// The device identification page, when the disk gives no identifier list.
+std::string ReadPageIdentifier(const NodeHandle& node)
+{
+    static constexpr uint8_t Cdb[6] = {0x12, 0x01, 0x83, 0x04, 0x00, 0x00};
+    std::vector<uint8_t> page(DevicePageSize, 0);
+    ProtocolCommand command;
+    command.protocol = ProtocolSCSI;
+    command.kind = "STORAGE_VOLUME";
+    command.direction = 0;
+    command.cdb = Cdb;
+    command.cdbLength = sizeof Cdb;
+    command.data = page.data();
+    command.dataLength = DevicePageSize;
+    command.timeout = 1;
+    if (!SendProtocolCommand(node, command)) {
+        return std::string();
+    }
+    return PickPageIdentifier(page.data(), std::min<std::size_t>(command.dataLength, page.size()));
+}
+
+}  // namespace
+
+bool FindDiskInterfacePath(const std::string& deviceId, std::string& path)
+{
+    std::vector<std::u16string> interfaces;
+    if (!ListDeviceInterfaces(GUID_DEVINTERFACE_DISK, interfaces)) {
+        return false;
+    }
+    const std::string wanted = Common::ToUpper(deviceId);
+    for (const std::u16string& interface : interfaces) {
+        if (Common::ToUpper(GetInterfaceProperty(interface, DEVPKEY_Device_InstanceId)) == wanted) {
+            path = WideToUtf8(interface.c_str());
+            return true;
+        }
+    }
+    return false;
+}
+
+uint32_t DescribeDisk(const std::string& deviceId, Common::list<std::string>& disks)
+{
+    std::string path;
+    if (!FindDiskInterfacePath(deviceId, path)) {
+        return 0;
+    }
+    DeviceAddress fields;
+    fields[FieldBaseId] = deviceId;
+    fields[FieldNodePath] = path;
+    fields[FieldInUse] = "UNKNOWN";
+    fields[FieldProtocol] = "5";
+
+    NodeHandle node;
+    OpenNode(fields, false, node);
+    if (!IsNodeOpen(node)) {
+        return 0;
+    }
+    STORAGE_DEVICE_NUMBER number{};
+    DWORD returned = 0;
+    uint32_t status = 0;
+    if (!DeviceControl(node.handle, IOCTL_STORAGE_GET_DEVICE_NUMBER, nullptr, 0, &number, sizeof number, &returned,
+                       status, DeviceControlTries)) {
+        return 0;
+    }
+    fields[FieldDeviceNumber] = Common::NumberToString<unsigned int>(number.DeviceNumber);
+    fields[FieldPhysicalDrivePath] = "\\\\.\\PhysicalDrive" + fields[FieldDeviceNumber];
+
+    std::vector<uint8_t> reply;
+    if (QueryProperty(node, StorageDeviceIdProperty, reply)) {
+        fields[FieldUniqueId] = PickDiskIdentifier(reply.data(), reply.size());
+    } else {
+        fields[FieldUniqueId] = ReadPageIdentifier(node);
+    }
+    if (!QueryProperty(node, StorageDeviceProperty, reply)) {
+        return 0;
+    }
+    ApplyDiskDescriptor(reply.data(), reply.size(), fields);
+    disks.push_back(FormatDeviceAddress(fields));
+    return 1;
+}
+
+}  // namespace Core::SysMod
