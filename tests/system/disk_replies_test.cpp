@@ -13,6 +13,7 @@
 #include "platform/storage_query.h"
 #include "velk/system/AdapterDiskScan.h"
 #include "velk/system/DiskDescriptor.h"
+#include "velk/system/DiskGeometry.h"
 #include "velk/system/DiskIdentifiers.h"
 #include "velk/system/PartitionTable.h"
 #include "velk/system/VolumeMountPoints.h"
@@ -277,6 +278,38 @@ TEST(DiskDescriptor, TextsEndAtNulOrTheReplyAndOffsetsOutsideGiveNone) {
         EXPECT_EQ(fields[FieldModel], c.model) << c.name;
         EXPECT_EQ(fields[FieldSerialNumber], c.serial) << c.name;
         EXPECT_EQ(fields[FieldBusType], "SCSI") << c.name;
+    }
+}
+
+TEST(ReadCapacityData, CountsBlocksAndScalesThePhysicalBlockByItsExponent) {
+    struct Case {
+        const char* name;
+        uint8_t exponent;
+        uint32_t returned;
+        bool taken;
+        uint64_t blockCount;
+        uint64_t physicalBlockSize;
+    };
+    const Case cases[] = {
+        {"exponent 3", 3, 32, true, 1953525168, 4096},
+        {"exponent 0 keeps the physical size", 0, 32, true, 1953525168, 512},
+        {"12 bytes: no exponent byte", 3, 12, true, 1953525168, 512},
+        {"11 bytes are not an answer", 3, 11, false, 7, 512},
+    };
+    for (const Case& c : cases) {
+        Bytes data(32, 0);
+        const uint64_t last = 1953525167;
+        for (int i = 0; i < 8; ++i) {
+            data[i] = static_cast<uint8_t>(last >> (56 - 8 * i));
+        }
+        data[10] = 0x02;  // block length 512
+        data[13] = c.exponent;
+        Core::SysMod::DiskGeometry geometry;
+        geometry.blockCount = 7;
+        geometry.physicalBlockSize = 512;
+        EXPECT_EQ(Core::SysMod::ApplyCapacityData(data.data(), c.returned, geometry), c.taken) << c.name;
+        EXPECT_EQ(geometry.blockCount, c.blockCount) << c.name;
+        EXPECT_EQ(geometry.physicalBlockSize, c.physicalBlockSize) << c.name;
     }
 }
 

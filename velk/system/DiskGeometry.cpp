@@ -78,8 +78,8 @@ void ReadWindowsGeometry(const NodeHandle& node, DiskGeometry& geometry)
     }
 }
 
-// The disk's own capacity, when it answers READ CAPACITY (16) with GOOD
-// status and at least the block address and length.
+// The disk's own capacity and SCSI address, when it answers READ CAPACITY
+// (16) with GOOD status and at least the block address and length.
 void ReadCapacity(const NodeHandle& node, DiskGeometry& geometry)
 {
     uint8_t data[CapacityDataSize] = {};
@@ -101,13 +101,8 @@ void ReadCapacity(const NodeHandle& node, DiskGeometry& geometry)
     uint32_t status = 0;
     if (!DeviceControl(node.handle, IOCTL_SCSI_PASS_THROUGH_DIRECT, &request, sizeof request, &request,
                        sizeof request, &returned, status, DeviceControlTries) ||
-        record.ScsiStatus != 0 || record.DataTransferLength < CapacityMinimum) {
+        record.ScsiStatus != 0 || !ApplyCapacityData(data, record.DataTransferLength, geometry)) {
         return;
-    }
-    geometry.blockCount = BigEndian(data, 8) + 1;
-    const unsigned exponent = data[13] & 0x0F;
-    if (exponent != 0) {
-        geometry.physicalBlockSize = BigEndian(data + 8, 4) << exponent;
     }
     geometry.busId = record.PathId;
     geometry.targetId = record.TargetId;
@@ -116,6 +111,19 @@ void ReadCapacity(const NodeHandle& node, DiskGeometry& geometry)
 }
 
 }  // namespace
+
+bool ApplyCapacityData(const uint8_t* data, uint32_t returned, DiskGeometry& geometry)
+{
+    if (data == nullptr || returned < CapacityMinimum) {
+        return false;
+    }
+    geometry.blockCount = BigEndian(data, 8) + 1;
+    const unsigned exponent = returned > 13 ? data[13] & 0x0F : 0;
+    if (exponent != 0) {
+        geometry.physicalBlockSize = BigEndian(data + 8, 4) << exponent;
+    }
+    return true;
+}
 
 bool ReadDiskGeometry(const std::string& diskAddress, DiskGeometry& geometry)
 {

@@ -37,4 +37,10 @@ enum DiskGeometryFlag : uint16_t {
 // what could be read (0 when the disk cannot be opened).
 bool ReadDiskGeometry(const std::string& diskAddress, DiskGeometry& geometry);
 
+// Takes the block count and, when the answer gives a logical-per-physical
+// exponent, the physical block size from READ CAPACITY (16) data of which
+// `returned` bytes came back. False, with nothing taken, for fewer than the
+// 12 bytes of the last block address and block length.
+bool ApplyCapacityData(const uint8_t* data, uint32_t returned, DiskGeometry& geometry);
+
 }  // namespace Core::SysMod
