@@ -226,8 +226,20 @@ TEST_F(StorageDescription, RefusesARaidControllerFieldItCannotUseByItsPath) {
          "/storage/adapters/0/ciss/physical/1/number: another drive has number 0"},
         {"a drive number past the address space", [](json& c) { c["physical"][0]["number"] = 16128; },
          "/storage/adapters/0/ciss/physical/0/number: 16128 is out of range"},
-        {"a drive kind it does not know", [](json& c) { c["physical"][0]["kind"] = "tape"; },
-         "/storage/adapters/0/ciss/physical/0/kind: \"tape\" is not a drive kind"},
+        {"a device kind it does not know", [](json& c) { c["physical"][0]["kind"] = "floppy"; },
+         "/storage/adapters/0/ciss/physical/0/kind: \"floppy\" is not a device kind"},
+        {"another device without its device type", [](json& c) { c["physical"][0]["kind"] = "other"; },
+         "/storage/adapters/0/ciss/physical/0/deviceType: is missing"},
+        {"a disk's field on an enclosure processor",
+         [](json& c) {
+             c["physical"][0]["kind"] = "enclosure";
+             c["physical"][0]["blocks"] = 8;
+         },
+         "/storage/adapters/0/ciss/physical/0/blocks: unknown key"},
+        {"a unit past the six bits of address byte 3", [](json& c) { c["physical"][0]["unit"] = 64; },
+         "/storage/adapters/0/ciss/physical/0/unit: 64 is out of range"},
+        {"a claimed list length past 32 bits", [](json& c) { c["claimedListLength"] = 4294967296; },
+         "/storage/adapters/0/ciss/claimedListLength: 4294967296 is out of range"},
         {"a SATA drive without its ATA identity", [](json& c) { c["physical"][0]["kind"] = "sataDisk"; },
          "/storage/adapters/0/ciss/physical/0/ata: is missing"},
         {"a logical identifier too short",

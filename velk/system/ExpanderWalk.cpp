@@ -100,8 +100,10 @@ void RecordCSMIEndDevice(RequestContext& context, const NodeHandle& node, const 
     uint32_t dataLength = InquiryLength;
     uint8_t sense[SenseSize] = {};
     uint8_t scsiStatus = 0;
+    // A device that ends its INQUIRY in CHECK CONDITION sent no data to classify.
     if (!SendCSMISSPPassThrough(context, node, 0, target, inquiry, sizeof inquiry, data, dataLength, sense,
-                                SenseSize, scsiStatus)) {
+                                SenseSize, scsiStatus) ||
+        scsiStatus != 0) {
         return;
     }
     const std::string product =

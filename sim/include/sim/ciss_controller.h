@@ -1,7 +1,10 @@
 // A RAID controller as its CISS driver shows it. Every device the controller
 // reaches has an 8-byte device address: all zero is the controller itself,
-// physical devices carry their device number in bytes 6 and 7, logical
-// drives their number in bytes 0 and 1 with 0x40 in byte 3. The controller
+// physical devices carry their device number in bytes 6 and 7 (a unit other
+// than a device's first its unit in bits 5-0 of byte 3, an external array
+// controller also the number's low byte in byte 0), logical drives their
+// number in bytes 0 and 1 with 0x40 in byte 3 (and 1 in byte 4 for a logical
+// device of an external array). The controller
 // answers REPORT PHYSICAL LUNS (0xC3) and REPORT LOGICAL LUNS (0xC2) in
 // their 24-byte-entry forms and its management (BMIC) commands in read
 // (0x26) and write (0x27) command blocks; anything addressed elsewhere goes
@@ -38,9 +41,13 @@ struct CissControllerSettings {
     // 1 good, 2 failed (with `failureCode`), 3 offline, 4 powered off.
     uint32_t status = 1;
     uint16_t failureCode = 0;
+    // Firmware that claims a list length of its own in both report headers,
+    // whatever the entries that follow.
+    std::optional<uint32_t> claimedListLength;
 };
 
-// The device type byte of a physical device's report entry.
+// The device type byte of a physical device's report entry; a controller
+// may report other values, which name no kind of its own.
 enum class CissDeviceType : uint8_t {
     SasDrive = 1,
     SataDrive = 2,
@@ -49,20 +56,32 @@ enum class CissDeviceType : uint8_t {
     ExternalController = 7,
 };
 
+// More of a physical device's report entry.
+struct CissPhysicalOptions {
+    bool tape = false;  // a SAS or SATA tape drive: bit 0 of the flags byte (entry byte 17)
+    uint8_t unit = 0;   // a unit other than the first of its device (1 to 63): bits 5-0 of address byte 3
+};
+
 class CissController : public ScsiTarget {
 public:
     CissController(std::string name, CissControllerSettings settings);
 
     const CissControllerSettings& settings() const { return settings_; }
 
-    // A physical device under its device number (0 to 16127).
-    void addPhysical(uint16_t number, CissDeviceType type, std::shared_ptr<scsi::LogicalUnit> device);
-    // A logical drive under its number, with its 16-byte unique identifier.
+    // A physical device under its device number (0 to 16383). Numbers from
+    // 16128 on overflow the six bits of byte 7, which then reads 0, as a
+    // controller with more devices than its addressing names reports them.
+    void addPhysical(uint16_t number, CissDeviceType type, std::shared_ptr<scsi::LogicalUnit> device,
+                     CissPhysicalOptions options = {});
+    // A logical drive under its number, with its 16-byte unique identifier;
+    // an external one is a logical device of an external array.
     void addLogical(uint16_t number, const std::array<uint8_t, 16>& identifier,
-                    std::shared_ptr<scsi::LogicalUnit> drive);
+                    std::shared_ptr<scsi::LogicalUnit> drive, bool external = false);
 
     static CissAddress physicalAddress(uint16_t number);
     static CissAddress logicalAddress(uint16_t number);
+    // The address a physical device of the type and options is reported under.
+    static CissAddress physicalAddress(uint16_t number, CissDeviceType type, const CissPhysicalOptions& options);
     // "CISS:" and the 16 hex digits of the address, as the request log names it.
     static std::string addressText(const CissAddress& address);
 
@@ -76,12 +95,16 @@ private:
     struct Physical {
         CissDeviceType type;
         std::shared_ptr<scsi::LogicalUnit> device;
+        CissPhysicalOptions options;
+        CissAddress address;
     };
     struct Logical {
         std::array<uint8_t, 16> identifier;
         std::shared_ptr<scsi::LogicalUnit> drive;
+        CissAddress address;
     };
 
+    std::vector<uint8_t> reportHeader(size_t entries, uint8_t format) const;
     scsi::Result reportPhysical(const scsi::Command& command) const;
     scsi::Result reportLogical(const scsi::Command& command) const;
     scsi::Result management(const scsi::Command& command) const;

@@ -15,16 +15,22 @@
 namespace sim {
 
 struct CissDriveDescription {
+    // A disk answers SBC commands; the other kinds only those every unit shares.
+    enum class Kind { ScsiDisk, SataDisk, Tape, Expander, Enclosure, ExternalController, Other };
     std::string name;
     uint16_t number = 0;  // the device number
-    ScsiDiskSettings disk;
+    Kind kind = Kind::ScsiDisk;
+    ScsiDiskSettings disk;             // a disk's; the identity of the others
     std::optional<ata::Identity> ata;  // a SATA drive, answering through translation
+    uint8_t deviceType = 0;            // the report's device type byte of an "other" device
+    uint8_t unit = 0;                  // a unit other than its device's first (address byte 3)
 };
 
 struct CissLogicalDriveDescription {
     std::string name;
     uint16_t number = 0;
     std::array<uint8_t, 16> identifier{};
+    bool external = false;  // a logical device of an external array
     ScsiDiskSettings disk;
 };
 

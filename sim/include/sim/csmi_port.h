@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -40,6 +41,9 @@ struct CsmiPortSettings {
     CsmiController controller;
     uint64_t address = 0;       // the port's own SAS address
     std::vector<SasPhy> phys;   // 32 at most; none on a PQI controller
+    // A driver that claims a number of phys of its own in the phy
+    // information reply (its entries stay those of `phys`).
+    std::optional<uint8_t> claimedPhyCount;
 };
 
 class CsmiPort : public Target {

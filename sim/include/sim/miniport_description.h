@@ -26,11 +26,13 @@ struct SasPhyDescription {
 };
 
 struct AddressedDeviceDescription {
-    enum class Kind { ScsiDisk, Expander };
+    // A tape drive and an enclosure processor answer only the commands every
+    // SCSI unit shares.
+    enum class Kind { ScsiDisk, Expander, Tape, Enclosure };
     std::string name;
     uint64_t address = 0;  // SAS address, or a controller's 8-byte device address
     Kind kind = Kind::ScsiDisk;
-    ScsiDiskSettings disk;
+    ScsiDiskSettings disk;                // a disk's; the identity of a tape or enclosure
     std::vector<SasPhyDescription> phys;  // an expander's
 };
 
@@ -39,6 +41,7 @@ struct CsmiDescription {
     CsmiController controller;
     uint64_t address = 0;
     std::vector<SasPhyDescription> phys;
+    std::optional<uint8_t> claimedPhyCount;
 };
 
 struct SisDescription {

@@ -76,6 +76,8 @@ class SasDomain {
 public:
     void add(uint64_t address, std::shared_ptr<Target> target);
     std::shared_ptr<Target> find(uint64_t address) const;
+    // Every target, by ascending address.
+    std::vector<std::pair<uint64_t, std::shared_ptr<Target>>> targets() const;
 
 private:
     mutable std::mutex mutex_;

@@ -34,13 +34,21 @@ private:
 };
 
 // The virtual node itself: an enclosure services logical unit with the SPC
-// commands every unit answers.
+// commands every unit answers, and the controller's report-LUNs commands in
+// their 24-byte-entry forms: REPORT PHYSICAL LUNS (0xC3) lists the devices
+// of the controller's domain by their addresses, REPORT LOGICAL LUNS (0xC4
+// on this family) its logical drives, of which it has none.
 class SisVirtualNode : public scsi::LogicalUnit {
 public:
-    SisVirtualNode(std::string name, scsi::Identity identity);
+    SisVirtualNode(std::string name, scsi::Identity identity, std::shared_ptr<const SisController> controller);
+
+    const SisController& controller() const { return *controller_; }
 
 protected:
     std::span<const scsi::CommandRow> commands() const override;
+
+private:
+    const std::shared_ptr<const SisController> controller_;
 };
 
 } // namespace sim

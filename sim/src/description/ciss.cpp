@@ -1,5 +1,7 @@
 // An adapter's RAID controller ("ciss"), and the ATA identity its SATA
 // drives and the plain ATA disks share.
+#include <algorithm>
+#include <iterator>
 #include <set>
 
 #include "storage_fields.h"
@@ -30,26 +32,45 @@ uint16_t readNumber(const Value& v, std::set<uint16_t>& seen) {
 }
 
 CissDriveDescription readPhysical(const Value& v, std::set<uint16_t>& numbers) {
+    using Kind = CissDriveDescription::Kind;
+    static const std::pair<const char*, Kind> kinds[] = {
+        {"scsiDisk", Kind::ScsiDisk},   {"sataDisk", Kind::SataDisk},
+        {"tape", Kind::Tape},           {"expander", Kind::Expander},
+        {"enclosure", Kind::Enclosure}, {"externalController", Kind::ExternalController},
+        {"other", Kind::Other}};
     CissDriveDescription drive;
     v.object([&](Object& o) {
         o.required("name", [&](const Value& f) { drive.name = f.text(); });
         o.required("number", [&](const Value& f) { drive.number = readNumber(f, numbers); });
-        bool sata = false;
         o.required("kind", [&](const Value& f) {
             const std::string kind = f.text();
-            if (kind != "scsiDisk" && kind != "sataDisk") {
-                f.fail("\"" + kind + "\" is not a drive kind (\"scsiDisk\", \"sataDisk\")");
+            const auto* found = std::find_if(std::begin(kinds), std::end(kinds),
+                                             [&](const auto& k) { return kind == k.first; });
+            if (found == std::end(kinds)) {
+                f.fail("\"" + kind +
+                       "\" is not a device kind (\"scsiDisk\", \"sataDisk\", \"tape\", \"expander\", "
+                       "\"enclosure\", \"externalController\", \"other\")");
             }
-            sata = kind == "sataDisk";
+            drive.kind = found->second;
         });
-        if (sata) {
+        o.field("unit", drive.unit, uint8_t{0}, uint8_t{63});
+        switch (drive.kind) {
+        case Kind::ScsiDisk:
+            readDiskSettings(o, drive.disk);
+            break;
+        case Kind::SataDisk:
             o.required("ata", [&](const Value& f) { drive.ata = readAtaIdentity(f); });
             o.optional("senseFormat", [&](const Value& f) { drive.disk.senseFormat = readSenseFormat(f); });
             o.optional("firmwareImages", [&](const Value& f) {
                 f.array([&](const Value& image) { drive.disk.images.push_back(readImage(image)); });
             });
-        } else {
-            readDiskSettings(o, drive.disk);
+            break;
+        case Kind::Other:
+            o.required("deviceType", [&](const Value& f) { drive.deviceType = f.integer<uint8_t>(); });
+            [[fallthrough]];
+        default:
+            o.required("identity", [&](const Value& f) { drive.disk.identity = readIdentity(f); });
+            break;
         }
     });
     return drive;
@@ -61,6 +82,7 @@ CissLogicalDriveDescription readLogical(const Value& v, std::set<uint16_t>& numb
         o.required("name", [&](const Value& f) { drive.name = f.text(); });
         o.required("number", [&](const Value& f) { drive.number = readNumber(f, numbers); });
         o.required("identifier", [&](const Value& f) { drive.identifier = readIdentifier(f); });
+        o.field("external", drive.external);
         readDiskSettings(o, drive.disk);
     });
     return drive;
@@ -103,6 +125,7 @@ void readCiss(Object& adapter, std::optional<CissDescription>& out) {
             });
             o.field("status", s.status, 1u, 4u);
             o.field("failureCode", s.failureCode);
+            o.optional("claimedListLength", [&](const Value& f) { s.claimedListLength = f.integer<uint32_t>(); });
             std::set<uint16_t> physicalNumbers;
             o.optional("physical", [&](const Value& f) {
                 f.array([&](const Value& e) { ciss.physical.push_back(readPhysical(e, physicalNumbers)); });

@@ -1,5 +1,7 @@
 // An adapter's miniport drivers: a CSMI port with its phys, a SIS controller,
 // an NVMe drive, and the devices they reach by address.
+#include <algorithm>
+#include <iterator>
 #include <set>
 
 #include "storage_fields.h"
@@ -64,6 +66,7 @@ CsmiDescription readCsmi(const Value& v) {
         });
         o.optional("sasAddress", [&](const Value& f) { csmi.address = readHex(f, 16); });
         o.optional("phys", [&](const Value& f) { csmi.phys = readPhys(f); });
+        o.optional("claimedPhyCount", [&](const Value& f) { csmi.claimedPhyCount = f.integer<uint8_t>(); });
     });
     return csmi;
 }
@@ -114,22 +117,33 @@ NvmeDescription readNvme(const Value& v) {
 
 AddressedDeviceDescription readDevice(const Value& v) {
     using Kind = AddressedDeviceDescription::Kind;
+    static const std::pair<const char*, Kind> kinds[] = {
+        {"scsiDisk", Kind::ScsiDisk}, {"expander", Kind::Expander}, {"tape", Kind::Tape}, {"enclosure", Kind::Enclosure}};
     AddressedDeviceDescription device;
     v.object([&](Object& o) {
         o.required("name", [&](const Value& f) { device.name = f.text(); });
         o.required("address", [&](const Value& f) { device.address = readHex(f, 16); });
         o.required("kind", [&](const Value& f) {
             const std::string kind = f.text();
-            if (kind != "scsiDisk" && kind != "expander") {
-                f.fail("\"" + kind + "\" is not a device kind (\"scsiDisk\", \"expander\")");
+            const auto* found = std::find_if(std::begin(kinds), std::end(kinds),
+                                             [&](const auto& k) { return kind == k.first; });
+            if (found == std::end(kinds)) {
+                f.fail("\"" + kind + "\" is not a device kind (\"scsiDisk\", \"expander\", \"tape\", \"enclosure\")");
             }
-            device.kind = kind == "scsiDisk" ? Kind::ScsiDisk : Kind::Expander;
+            device.kind = found->second;
         });
         // Each kind reads its own fields; another kind's is an unknown key.
-        if (device.kind == Kind::ScsiDisk) {
+        switch (device.kind) {
+        case Kind::ScsiDisk:
             readDiskSettings(o, device.disk);
-        } else {
+            break;
+        case Kind::Expander:
             o.required("phys", [&](const Value& f) { device.phys = readPhys(f); });
+            break;
+        case Kind::Tape:
+        case Kind::Enclosure:
+            o.required("identity", [&](const Value& f) { device.disk.identity = readIdentity(f); });
+            break;
         }
     });
     return device;

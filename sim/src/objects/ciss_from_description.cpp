@@ -2,22 +2,50 @@
 
 #include "sim/adapter_drivers.h"
 #include "sim/sat_disk.h"
+#include "sim/spc_device.h"
 
 namespace sim {
+namespace {
+
+using Kind = CissDriveDescription::Kind;
+
+// The report's device type of a described physical device, and the unit
+// that answers for it.
+std::pair<CissDeviceType, std::shared_ptr<scsi::LogicalUnit>> physicalDevice(const CissDriveDescription& drive) {
+    const scsi::Identity& id = drive.disk.identity;
+    switch (drive.kind) {
+    case Kind::ScsiDisk:
+        return {CissDeviceType::SasDrive, std::make_shared<ScsiDisk>(drive.name, drive.disk)};
+    case Kind::SataDisk:
+        return {CissDeviceType::SataDrive, std::make_shared<SatDisk>(drive.name, drive.disk, *drive.ata)};
+    case Kind::Tape:
+        return {CissDeviceType::SasDrive, std::make_shared<SpcDevice>(drive.name, scsi::kSequentialAccess, id)};
+    case Kind::Expander:
+        return {CissDeviceType::Expander, std::make_shared<SpcDevice>(drive.name, scsi::kEnclosureServices, id)};
+    case Kind::Enclosure:
+        return {CissDeviceType::EnclosureProcessor,
+                std::make_shared<SpcDevice>(drive.name, scsi::kEnclosureServices, id)};
+    case Kind::ExternalController:
+        return {CissDeviceType::ExternalController,
+                std::make_shared<SpcDevice>(drive.name, scsi::kStorageArrayController, id)};
+    case Kind::Other:
+        break;
+    }
+    return {static_cast<CissDeviceType>(drive.deviceType),
+            std::make_shared<SpcDevice>(drive.name, scsi::kUnknownDeviceType, id)};
+}
+
+} // namespace
 
 void attachCiss(const std::shared_ptr<Adapter>& adapter, const CissDescription& d) {
     auto controller = std::make_shared<CissController>(adapter->name(), d.settings);
     for (const CissDriveDescription& drive : d.physical) {
-        if (drive.ata) {
-            controller->addPhysical(drive.number, CissDeviceType::SataDrive,
-                                    std::make_shared<SatDisk>(drive.name, drive.disk, *drive.ata));
-        } else {
-            controller->addPhysical(drive.number, CissDeviceType::SasDrive,
-                                    std::make_shared<ScsiDisk>(drive.name, drive.disk));
-        }
+        auto [type, device] = physicalDevice(drive);
+        controller->addPhysical(drive.number, type, std::move(device), {drive.kind == Kind::Tape, drive.unit});
     }
     for (const CissLogicalDriveDescription& drive : d.logical) {
-        controller->addLogical(drive.number, drive.identifier, std::make_shared<ScsiDisk>(drive.name, drive.disk));
+        controller->addLogical(drive.number, drive.identifier, std::make_shared<ScsiDisk>(drive.name, drive.disk),
+                               drive.external);
     }
     attachDriver(adapter, controller);
 }

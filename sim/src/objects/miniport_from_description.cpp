@@ -3,6 +3,7 @@
 #include <map>
 
 #include "sim/adapter_drivers.h"
+#include "sim/spc_device.h"
 
 namespace sim {
 namespace {
@@ -79,8 +80,11 @@ void attachMiniport(const std::shared_ptr<Adapter>& adapter, const MiniportDescr
         if (device.kind == Kind::Expander) {
             target = std::make_shared<SasExpander>(device.name, device.address, sas::kEdgeExpander,
                                                    links.phys(device.name, device.phys));
-        } else {
+        } else if (device.kind == Kind::ScsiDisk) {
             target = std::make_shared<ScsiDisk>(device.name, device.disk);
+        } else {
+            const uint8_t type = device.kind == Kind::Tape ? scsi::kSequentialAccess : scsi::kEnclosureServices;
+            target = std::make_shared<SpcDevice>(device.name, type, device.disk.identity);
         }
         devices.emplace_back(device.address, std::move(target));
     }
@@ -91,7 +95,7 @@ void attachMiniport(const std::shared_ptr<Adapter>& adapter, const MiniportDescr
     };
     if (d.csmi) {
         CsmiPortSettings settings{d.csmi->driver, d.csmi->controller, d.csmi->address,
-                                  links.phys(adapter->name(), d.csmi->phys)};
+                                  links.phys(adapter->name(), d.csmi->phys), d.csmi->claimedPhyCount};
         auto port = std::make_shared<CsmiPort>(adapter->name(), std::move(settings));
         fill(port->domain());
         attachDriver(adapter, port);
@@ -100,7 +104,7 @@ void attachMiniport(const std::shared_ptr<Adapter>& adapter, const MiniportDescr
         auto sis = std::make_shared<SisController>(adapter->name(), d.sis->settings);
         fill(sis->devices());
         adapter->attach(d.sis->settings.node,
-                        std::make_shared<SisVirtualNode>(adapter->name() + " node", d.sis->nodeIdentity));
+                        std::make_shared<SisVirtualNode>(adapter->name() + " node", d.sis->nodeIdentity, sis));
         attachDriver(adapter, sis);
     }
     if (d.nvme) {

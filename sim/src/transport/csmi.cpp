@@ -79,7 +79,7 @@ void putIdentify(MiniportBuffer& b, size_t at, uint8_t deviceType, uint8_t initi
 uint32_t phyInfo(const CsmiPort& port, MiniportBuffer& b) {
     const CsmiPortSettings& s = port.settings();
     b.clear(P, 4 + CsmiPort::kMaxPhys * 64);
-    b.put(P + 0, s.phys.size(), 1);
+    b.put(P + 0, s.claimedPhyCount.value_or(static_cast<uint8_t>(s.phys.size())), 1);
     for (size_t i = 0; i < s.phys.size(); ++i) {
         const SasPhy& phy = s.phys[i];
         const size_t at = P + 4 + 64 * i;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "../../scsi/bytes.h"
+#include "ciss_report.h"
 #include "../../scsi/sense_codes.h"
 #include "sim/scsi_disk.h"
 
@@ -17,10 +18,10 @@ constexpr uint8_t kManagementWrite = 0x27;
 constexpr uint8_t kIdentifyController = 0x11;
 constexpr uint8_t kIdentifyPhysicalDrive = 0x15;
 
-constexpr size_t kEntry = 24;
 constexpr size_t kIdentifyControllerSize = 1024;
 constexpr size_t kIdentifyPhysicalDriveSize = 2560;
-constexpr uint16_t kMaxDeviceNumber = 63 * 256 - 1;  // bits 5-0 of byte 7 hold (number >> 8) + 1
+constexpr uint16_t kMaxDeviceNumber = 64 * 256 - 1;  // bits 5-0 of byte 7 hold (number >> 8) + 1, wrapping to 0
+constexpr uint8_t kExternalLogical = 0x01;
 
 void putLittleEndian(std::vector<uint8_t>& out, size_t offset, uint64_t value, size_t width) {
     for (size_t i = 0; i < width; ++i) {
@@ -35,13 +36,6 @@ void putText(std::vector<uint8_t>& out, size_t offset, const std::string& text, 
     }
 }
 
-// The 8-byte header of a report: list length, then the extended-format flag.
-std::vector<uint8_t> reportHeader(size_t entries, uint8_t format) {
-    std::vector<uint8_t> out(8, 0);
-    scsi::putBigEndian(out, 0, entries * kEntry, 4);
-    out[4] = format;
-    return out;
-}
 
 // A disk's block count and block length; none for other devices.
 std::pair<uint64_t, uint32_t> capacityOf(const scsi::LogicalUnit& device) {
@@ -58,6 +52,16 @@ CissAddress CissController::physicalAddress(uint16_t number) {
     CissAddress a{};
     a[6] = static_cast<uint8_t>(number);
     a[7] = static_cast<uint8_t>(((number >> 8) + 1) & 0x3F);
+    return a;
+}
+
+CissAddress CissController::physicalAddress(uint16_t number, CissDeviceType type,
+                                            const CissPhysicalOptions& options) {
+    CissAddress a = physicalAddress(number);
+    a[3] = options.unit & 0x3F;
+    if (type == CissDeviceType::ExternalController) {
+        a[0] = static_cast<uint8_t>(number);
+    }
     return a;
 }
 
@@ -79,29 +83,33 @@ std::string CissController::addressText(const CissAddress& address) {
     return text;
 }
 
-void CissController::addPhysical(uint16_t number, CissDeviceType type, std::shared_ptr<scsi::LogicalUnit> device) {
+void CissController::addPhysical(uint16_t number, CissDeviceType type, std::shared_ptr<scsi::LogicalUnit> device,
+                                 CissPhysicalOptions options) {
+    number = std::min(number, kMaxDeviceNumber);
     std::lock_guard<std::mutex> guard(mutex_);
-    physical_[std::min(number, kMaxDeviceNumber)] = Physical{type, std::move(device)};
+    physical_[number] = Physical{type, std::move(device), options, physicalAddress(number, type, options)};
 }
 
 void CissController::addLogical(uint16_t number, const std::array<uint8_t, 16>& identifier,
-                                std::shared_ptr<scsi::LogicalUnit> drive) {
+                                std::shared_ptr<scsi::LogicalUnit> drive, bool external) {
+    CissAddress address = logicalAddress(number);
+    address[4] = external ? kExternalLogical : 0;
     std::lock_guard<std::mutex> guard(mutex_);
-    logical_[number] = Logical{identifier, std::move(drive)};
+    logical_[number] = Logical{identifier, std::move(drive), address};
 }
 
 std::shared_ptr<scsi::LogicalUnit> CissController::find(const CissAddress& address) const {
     std::lock_guard<std::mutex> guard(mutex_);
     if (address[3] == 0x40) {
         const auto it = logical_.find(static_cast<uint16_t>(address[0] | address[1] << 8));
-        return it != logical_.end() && address == logicalAddress(it->first) ? it->second.drive : nullptr;
+        return it != logical_.end() && address == it->second.address ? it->second.drive : nullptr;
     }
     if ((address[7] & 0x3F) == 0) {
         return nullptr;
     }
     const auto number = static_cast<uint16_t>(((address[7] & 0x3F) - 1) * 256 + address[6]);
     const auto it = physical_.find(number);
-    return it != physical_.end() && address == physicalAddress(number) ? it->second.device : nullptr;
+    return it != physical_.end() && address == it->second.address ? it->second.device : nullptr;
 }
 
 scsi::Result CissController::execute(const scsi::Command& command) {
@@ -121,6 +129,12 @@ scsi::Result CissController::execute(const scsi::Command& command) {
     }
 }
 
+// The 8-byte header of a report: list length, then the extended-format flag.
+std::vector<uint8_t> CissController::reportHeader(size_t entries, uint8_t format) const {
+    return ciss::reportHeader(settings_.claimedListLength.value_or(static_cast<uint32_t>(entries * ciss::kReportEntry)),
+                              format);
+}
+
 // C3 02 … with the allocation length in bytes 6 to 9: 24-byte entries of
 // address, world-wide name, device type and flags.
 scsi::Result CissController::reportPhysical(const scsi::Command& command) const {
@@ -136,14 +150,11 @@ scsi::Result CissController::reportPhysical(const scsi::Command& command) const 
         devices.assign(physical_.begin(), physical_.end());
     }
     scsi::Result result;
-    result.dataIn = reportHeader(devices.size(), 0x02);
-    for (const auto& [number, p] : devices) {
-        std::vector<uint8_t> entry(kEntry, 0);
-        const CissAddress address = physicalAddress(number);
-        std::copy(address.begin(), address.end(), entry.begin());
-        scsi::putBigEndian(entry, 8, p.device->identity().naa, 8);
-        entry[16] = static_cast<uint8_t>(p.type);
-        result.dataIn.insert(result.dataIn.end(), entry.begin(), entry.end());
+    result.dataIn = reportHeader(devices.size(), ciss::kPhysicalFormat);
+    for (const auto& device : devices) {
+        const Physical& p = device.second;
+        ciss::appendPhysical(result.dataIn, p.address, p.device->identity().naa, static_cast<uint8_t>(p.type),
+                             p.options.tape ? ciss::kTapeFlag : 0);
     }
     result.dataIn.resize(std::min<size_t>(result.dataIn.size(), scsi::getBigEndian(command.cdb, 6, 4)));
     return result;
@@ -159,11 +170,11 @@ scsi::Result CissController::reportLogical(const scsi::Command& command) const {
     }
     std::lock_guard<std::mutex> guard(mutex_);
     scsi::Result result;
-    result.dataIn = reportHeader(logical_.size(), 0x01);
-    for (const auto& [number, l] : logical_) {
-        std::vector<uint8_t> entry(kEntry, 0);
-        const CissAddress address = logicalAddress(number);
-        std::copy(address.begin(), address.end(), entry.begin());
+    result.dataIn = reportHeader(logical_.size(), ciss::kLogicalFormat);
+    for (const auto& drive : logical_) {
+        const Logical& l = drive.second;
+        std::vector<uint8_t> entry(ciss::kReportEntry, 0);
+        std::copy(l.address.begin(), l.address.end(), entry.begin());
         std::copy(l.identifier.begin(), l.identifier.end(), entry.begin() + 8);
         result.dataIn.insert(result.dataIn.end(), entry.begin(), entry.end());
     }

@@ -15,6 +15,11 @@ std::shared_ptr<Target> SasDomain::find(uint64_t address) const {
     return it == targets_.end() ? nullptr : it->second;
 }
 
+std::vector<std::pair<uint64_t, std::shared_ptr<Target>>> SasDomain::targets() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return {targets_.begin(), targets_.end()};
+}
+
 std::string sasAddressText(uint64_t address) {
     char text[17];
     std::snprintf(text, sizeof text, "%016llX", static_cast<unsigned long long>(address));

@@ -1,0 +1,33 @@
+// A logical unit that answers only the commands every SCSI unit shares
+// (INQUIRY with its VPD pages, TEST UNIT READY, REQUEST SENSE, REPORT LUNS),
+// of any peripheral device type: a tape drive, an enclosure services device,
+// a storage array controller.
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "sim/scsi_logical_unit.h"
+
+namespace sim {
+
+namespace scsi {
+// Peripheral device types (SPC).
+enum PeripheralType : uint8_t {
+    kDirectAccess = 0x00,
+    kSequentialAccess = 0x01,
+    kStorageArrayController = 0x0C,
+    kEnclosureServices = 0x0D,
+    kUnknownDeviceType = 0x1F,
+};
+} // namespace scsi
+
+class SpcDevice : public scsi::LogicalUnit {
+public:
+    SpcDevice(std::string name, uint8_t deviceType, scsi::Identity identity);
+
+protected:
+    std::span<const scsi::CommandRow> commands() const override;
+};
+
+} // namespace sim
