@@ -1,0 +1,241 @@
+// The discovery entry points on the sample machine: a fresh scan for every
+// caller while the command cache is off, copies of the first result while it
+// is on.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "example_machine.h"
+#include "velk/system/CommandCache.h"
+#include "velk/system/DiscoveryEntryPoints.h"
+#include "velk/system/StorageAdapterIterator.h"
+#include "velk/system/StorageAdapterScan.h"
+
+namespace {
+
+using namespace systemtest;
+using namespace Core::SysMod;
+using Interface::SysMod::Discovery::EnStorageAdapterType;
+using Interface::SysMod::Discovery::StorageAdapterDiscoveryPredicate;
+
+// Takes no adapter.
+class RefuseAll : public StorageAdapterDiscoveryPredicate {
+public:
+    bool Classify(const DeviceAddress&, EnStorageAdapterType&) override { return false; }
+};
+
+std::vector<std::string> texts(const Common::list<std::string>& list) {
+    return std::vector<std::string>(list.begin(), list.end());
+}
+
+std::string field(const std::string& address, DeviceAddressField index) {
+    DeviceAddress fields;
+    ParseDeviceAddress(address, fields);
+    return fields[index];
+}
+
+struct Lists {
+    Common::list<std::string> raid, csmi, nvme, other;
+
+    explicit Lists(StorageAdapterDiscoveryPredicate& predicate) {
+        DiscoverStorageAdapters(raid, csmi, nvme, other, predicate);
+    }
+    std::vector<std::vector<std::string>> all() const { return {texts(raid), texts(csmi), texts(nvme), texts(other)}; }
+};
+
+std::vector<std::vector<std::string>> all(const StorageAdapterIterator& adapters) {
+    return {texts(adapters.raidControllers), texts(adapters.csmiAdapters), texts(adapters.nvmeDevices),
+            texts(adapters.otherAdapters)};
+}
+
+class DiscoveryEntries : public ExampleMachine {
+protected:
+    void SetUp() override {
+        SetCommandCacheEnabled(false);
+        ExampleMachine::SetUp();
+    }
+    void TearDown() override { SetCommandCacheEnabled(false); }
+
+    static size_t sent() {
+        const size_t count = plat::test::requestLog().size();
+        plat::test::requestLog().clear();
+        return count;
+    }
+
+    // The sample machine's adapter of a driver service, from a fresh scan.
+    static std::string adapter(const std::string& service) {
+        StorageAdapterIterator::IteratorDiscoveryPredicate named;
+        Common::list<std::string> raid, csmi, nvme, other;
+        ScanStorageAdapters(raid, csmi, nvme, other, named);
+        for (const auto* list : {&raid, &csmi, &nvme, &other}) {
+            for (const std::string& address : *list) {
+                if (field(address, FieldDriverService) == service) {
+                    return address;
+                }
+            }
+        }
+        ADD_FAILURE() << "no adapter " << service;
+        return std::string();
+    }
+};
+
+TEST_F(DiscoveryEntries, WithTheCacheOffEveryCallerScansWithItsOwnPredicate) {
+    StorageAdapterIterator first;
+    EXPECT_GT(sent(), 0u);
+    EXPECT_EQ(first.raidControllers.size(), 3u);
+    RefuseAll refuse;
+    const Lists refused(refuse);
+    EXPECT_EQ(refused.all(), (std::vector<std::vector<std::string>>(4)));
+    StorageAdapterIterator second;
+    EXPECT_GT(sent(), 0u);
+    EXPECT_EQ(all(second), all(first));
+    for (const std::string& controller : first.raidControllers) {
+        EXPECT_FALSE(HasDeviceCache(controller));
+    }
+}
+
+TEST_F(DiscoveryEntries, WithTheCacheOnLaterCallersGetTheFirstScansLists) {
+    SetCommandCacheEnabled(true);
+    SetDeviceCacheDefault(true);
+    StorageAdapterIterator first;
+    EXPECT_GT(sent(), 0u);
+    ASSERT_EQ(first.raidControllers.size(), 3u);
+    for (const std::string& controller : first.raidControllers) {
+        EXPECT_TRUE(HasDeviceCache(controller));
+        EXPECT_TRUE(IsDeviceCacheEnabled(controller));
+    }
+    for (const std::string& adapter : first.csmiAdapters) {
+        EXPECT_FALSE(HasDeviceCache(adapter));
+    }
+    RefuseAll refuse;
+    const Lists copy(refuse);
+    EXPECT_EQ(sent(), 0u);
+    EXPECT_EQ(copy.all(), all(first));
+}
+
+TEST_F(DiscoveryEntries, SwitchingTheCacheOffAndOnScansAgainAndMakesTheEntriesAgain) {
+    SetCommandCacheEnabled(true);
+    StorageAdapterIterator first;
+    const std::string controller = *first.raidControllers.begin();
+    ASSERT_TRUE(HasDeviceCache(controller));
+    EXPECT_FALSE(IsDeviceCacheEnabled(controller));  // the default was off
+    SetCommandCacheEnabled(false);
+    EXPECT_FALSE(HasDeviceCache(controller));
+    SetCommandCacheEnabled(true);
+    SetDeviceCacheDefault(true);
+    sent();
+    StorageAdapterIterator second;
+    EXPECT_GT(sent(), 0u);
+    EXPECT_EQ(all(second), all(first));
+    EXPECT_TRUE(IsDeviceCacheEnabled(controller));
+    StorageAdapterIterator third;
+    EXPECT_EQ(sent(), 0u);
+}
+
+// Each discovery behind an adapter, its result printed.
+struct Discovery {
+    const char* what;
+    const char* service;
+    std::function<std::string(const std::string&)> run;
+};
+
+std::string physical(const std::string& controller) {
+    Common::map<unsigned short, Common::list<std::string>> byKind;
+    DiscoverPhysicalDevices(controller, byKind);
+    std::string out;
+    for (const auto& kind : byKind) {
+        for (const std::string& address : kind.second) {
+            out += std::to_string(kind.first) + "=" + field(address, FieldProtocolAddress) + ";";
+        }
+    }
+    return out;
+}
+
+std::string logical(const std::string& controller) {
+    Common::list<std::string> external;
+    Common::map<unsigned short, std::string> numbers;
+    DiscoverLogicalDevices(controller, external, numbers);
+    std::string out;
+    for (const std::string& address : external) {
+        out += "external=" + field(address, FieldProtocolAddress) + ";";
+    }
+    for (const auto& number : numbers) {
+        out += std::to_string(number.first) + "=" + field(number.second, FieldProtocolAddress) + ";";
+    }
+    return out;
+}
+
+std::string disks(const std::string& adapter) {
+    const AdapterDiskList list(adapter);
+    std::string out;
+    for (const std::string& address : list.disks) {
+        out += field(address, FieldPhysicalDrivePath) + ";";
+    }
+    return out;
+}
+
+TEST_F(DiscoveryEntries, DiscoveriesBehindAnAdapterAreKeptInItsEnabledEntry) {
+    const std::vector<Discovery> discoveries = {
+        {"physical devices", "XQCISSS3", physical},
+        {"logical devices", "XQCISSS3", logical},
+        {"disks", "PLAINSAS", disks},
+    };
+    for (const Discovery& d : discoveries) {
+        SCOPED_TRACE(d.what);
+        const std::string address = adapter(d.service);
+        SetCommandCacheEnabled(false);
+        sent();
+        const std::string fresh = d.run(address);
+        EXPECT_NE(fresh, "");
+        const size_t freshSent = sent();
+        EXPECT_GT(freshSent, 0u);
+        EXPECT_EQ(d.run(address), fresh);
+        EXPECT_EQ(sent(), freshSent);
+
+        // An entry that is not enabled keeps nothing.
+        SetCommandCacheEnabled(true);
+        AddDeviceCache(address);
+        EXPECT_EQ(d.run(address), fresh);
+        EXPECT_EQ(sent(), freshSent);
+
+        SetDeviceCacheEnabled(address, true);
+        EXPECT_EQ(d.run(address), fresh);
+        EXPECT_EQ(sent(), freshSent);
+        EXPECT_EQ(d.run(address), fresh);
+        EXPECT_EQ(sent(), 0u);
+
+        // Dropping the entry's data runs the discovery again.
+        InvalidateDeviceCache(address);
+        EXPECT_EQ(d.run(address), fresh);
+        EXPECT_EQ(sent(), freshSent);
+    }
+}
+
+TEST_F(DiscoveryEntries, ALogicalDriveGetsABMICAddressOnlyWhenItHasNone) {
+    const std::string controller = adapter("XQCISSS3");
+    sent();
+    Common::map<unsigned short, std::string> numbers;
+    numbers[3] = "reported";
+    AddBMICLogicalDrive(controller, 3, numbers);
+    EXPECT_EQ(numbers.size(), 1u);
+    EXPECT_EQ(numbers[3], "reported");
+    AddBMICLogicalDrive(controller, 4, numbers);
+    EXPECT_EQ(numbers.size(), 2u);
+    EXPECT_EQ(field(numbers[4], FieldProtocolAddress), "BMIC:4");
+    EXPECT_EQ(sent(), 0u);
+}
+
+TEST_F(DiscoveryEntries, OnlyAnArrayControllerGetsAPlaceholderForADeviceNumber) {
+    Common::list<std::string> addresses;
+    addresses.push_back("earlier");
+    EXPECT_FALSE(DiscoverControllerPhysicalDevice(adapter("LSI_SAS2"), 12, addresses));
+    EXPECT_EQ(texts(addresses), std::vector<std::string>{"earlier"});
+    EXPECT_TRUE(DiscoverControllerPhysicalDevice(adapter("XQCISSS3"), 12, addresses));
+    ASSERT_EQ(addresses.size(), 2u);
+    EXPECT_EQ(field(*++addresses.begin(), FieldProtocol), "9");
+    EXPECT_EQ(field(*++addresses.begin(), FieldDeviceNumber), "12");
+}
+
+}  // namespace
