@@ -20,6 +20,7 @@
 #include "sim/request_log.h"
 #include "sim/ciss_controller.h"
 #include "sim/sat_disk.h"
+#include "sim/spc_device.h"
 #include "storage_ciss_request.h"
 #include "storage_fixture.h"
 #include "support/reply_decoder.h"
@@ -174,6 +175,84 @@ TEST_F(CissController, ReportsItsPhysicalAndLogicalDevicesIn24ByteEntries) {
               (std::vector<uint8_t>{0, 0, 0, 24, 1, 0, 0, 0, 0, 0, 0, 0x40, 0, 0, 0, 0}));
     EXPECT_EQ(logical.data[16], 0x60);
     EXPECT_EQ(logical.data[31], 8);
+}
+
+// Devices other than drives: each entry's address, device type (byte 16) and
+// flags (byte 17), as the controller numbers them.
+TEST_F(CissController, ReportsEveryKindOfPhysicalDeviceAndExternalLogicalDevices) {
+    auto spc = [](const char* name, uint8_t type) {
+        return std::make_shared<sim::SpcDevice>(name, type, scsi::Identity{"SIMVEND", name, "1.00", name, 0});
+    };
+    using Type = sim::CissDeviceType;
+    controller->addPhysical(7, Type::SasDrive, spc("tape7", sim::scsi::kSequentialAccess), {.tape = true});
+    controller->addPhysical(8, Type::Expander, spc("expander8", sim::scsi::kEnclosureServices));
+    controller->addPhysical(9, Type::EnclosureProcessor, spc("sep9", sim::scsi::kEnclosureServices));
+    controller->addPhysical(10, Type::ExternalController, spc("array10", sim::scsi::kStorageArrayController));
+    controller->addPhysical(11, Type::SasDrive, spc("changer11", sim::scsi::kUnknownDeviceType), {.unit = 2});
+    controller->addPhysical(16131, Type::SasDrive, spc("bay16131", sim::scsi::kDirectAccess));
+    controller->addLogical(1, {}, std::make_shared<sim::ScsiDisk>("external1", diskSettings()), true);
+
+    struct Entry {
+        Address address;
+        uint8_t type;
+        uint8_t flags;
+    };
+    const Entry expected[] = {
+        {kSasDrive, 1, 0},
+        {{0, 0, 0, 0, 0, 0, 7, 1}, 1, 1},
+        {{0, 0, 0, 0, 0, 0, 8, 1}, 5, 0},
+        {{0, 0, 0, 0, 0, 0, 9, 1}, 6, 0},
+        {{10, 0, 0, 0, 0, 0, 10, 1}, 7, 0},  // an external controller's number also in byte 0
+        {{0, 0, 0, 2, 0, 0, 11, 1}, 1, 0},   // a second unit: bits 5-0 of byte 3
+        {kSataDrive, 2, 0},
+        {{0, 0, 0, 0, 0, 0, 3, 0}, 1, 0},    // past 63 in byte 7's six bits: 0
+    };
+    const uint32_t length = 8 + 24 * std::size(expected);
+    const auto all = cissPassThrough(node, kController, report(0xC3, 2, length), kRead, length);
+    ASSERT_TRUE(all.ok) << all.error;
+    ASSERT_EQ(all.data.size(), length);
+    EXPECT_EQ(all.data[3], 24 * std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        const uint8_t* entry = all.data.data() + 8 + 24 * i;
+        EXPECT_EQ(Address(std::to_array<uint8_t>({entry[0], entry[1], entry[2], entry[3], entry[4], entry[5],
+                                                   entry[6], entry[7]})),
+                  expected[i].address)
+            << i;
+        EXPECT_EQ(entry[16], expected[i].type) << i;
+        EXPECT_EQ(entry[17], expected[i].flags) << i;
+    }
+
+    // The tape drive answers at its address with its own peripheral type.
+    const auto inquiry =
+        cissPassThrough(node, {0, 0, 0, 0, 0, 0, 7, 1}, {0x12, 0, 0, 0, 36, 0}, kRead, 36);
+    ASSERT_TRUE(inquiry.ok);
+    EXPECT_EQ(inquiry.data[0], sim::scsi::kSequentialAccess);
+
+    // An external array's logical device: 1 in address byte 4.
+    const auto logical = cissPassThrough(node, kController, report(0xC2, 1, 56), kRead, 56);
+    ASSERT_TRUE(logical.ok);
+    EXPECT_EQ(std::vector<uint8_t>(logical.data.begin() + 32, logical.data.begin() + 40),
+              (std::vector<uint8_t>{1, 0, 0, 0x40, 1, 0, 0, 0}));
+}
+
+TEST_F(CissController, FirmwareMayClaimAListLengthOfItsOwn) {
+    sim::CissControllerSettings s;
+    s.claimedListLength = 24u * 65536u + 24u;
+    auto claiming = std::make_shared<sim::CissController>("ctrl1", s);
+    claiming->addPhysical(5, sim::CissDeviceType::SasDrive, sas);
+    auto other = sim::storage()->addAdapter("ctrl1", {0xE0A1, 0x0C10, 0xE0B1, 0x0101}, "xqcisss3");
+    sim::attachDriver(other, claiming);
+    sim::storage()->addObject("\\\\.\\Scsi7:", other);
+    const HANDLE claimingNode = open("\\\\.\\Scsi7:");
+    ASSERT_NE(claimingNode, INVALID_HANDLE_VALUE);
+    for (const uint8_t opcode : {0xC3, 0xC2}) {
+        const auto head =
+            cissPassThrough(claimingNode, kController, report(opcode, opcode == 0xC3 ? 2 : 1, 8), kRead, 8);
+        ASSERT_TRUE(head.ok);
+        EXPECT_EQ(std::vector<uint8_t>(head.data.begin(), head.data.begin() + 4),
+                  (std::vector<uint8_t>{0, 0x18, 0, 0x18}));
+    }
+    CloseHandle(claimingNode);
 }
 
 TEST_F(CissController, CommandStatusComparesWhatTheDeviceHadWithTheTransferLength) {

@@ -448,3 +448,45 @@ TEST(CsmiHbaDescription, RefusesWhatItCannotBuildByItsPath) {
 }
 
 } // namespace
+
+namespace {
+
+// A tape drive and an enclosure processor on the port's phys answer INQUIRY
+// with their own peripheral types; a driver may claim more phys than the
+// reply's 32 entries.
+TEST(CsmiHbaDevices, TapesAndEnclosureProcessorsAnswerWithTheirTypes) {
+    storagetest::DescribedMachine machine(R"({"adapters": [{
+      "name": "h", "pci": {"vendor": "E0A2", "device": "0D10"}, "service": "LSI_SAS2", "objects": ["\\\\.\\Scsi6:"],
+      "csmi": {"driver": {"name": "d", "description": "d", "revision": [1, 2, 3, 4]}, "controller": {"serial": "x"},
+               "sasAddress": "500605B000000000", "claimedPhyCount": 40,
+               "phys": [{"attached": "tape0"}, {"attached": "sep0"}]},
+      "devices": [
+        {"name": "tape0", "address": "5000C500000000E1", "kind": "tape",
+         "identity": {"vendor": "SIMVEND", "product": "SIMTAPE", "revision": "T100", "serial": "T1"}},
+        {"name": "sep0", "address": "500605B0000000FE", "kind": "enclosure",
+         "identity": {"vendor": "SIMVEND", "product": "SIMSEP", "revision": "E100", "serial": "E1"}}]}]})");
+    ASSERT_TRUE(machine.loaded()) << machine.error();
+    const HANDLE node = storagetest::openDevice("\\\\.\\Scsi6:");
+    ASSERT_NE(node, INVALID_HANDLE_VALUE);
+
+    auto phys = MiniportRequest("CSMISAS", 20, 2080).send(node);
+    ASSERT_TRUE(phys.ok);
+    EXPECT_EQ(phys.get(28, 1), 40u);
+    for (size_t phy : {0u, 1u}) {
+        EXPECT_EQ(phys.get(32 + 64 * phy + 36, 1), 0x10u) << phy;  // an end device
+        EXPECT_EQ(phys.get(32 + 64 * phy + 39, 1), 0x08u) << phy;  // SSP target
+    }
+    EXPECT_EQ(phys.get(32 + 64 * 2 + 36, 1), 0u) << "no third phy";
+
+    for (const auto& [phy, address, type] : {std::tuple{0, 0x5000C500000000E1ull, 0x01u},
+                                              std::tuple{1, 0x500605B0000000FEull, 0x0Du}}) {
+        auto r = ssp(static_cast<uint8_t>(phy), address, {0x12, 0, 0, 0, 36, 0}, 36).send(node);
+        ASSERT_TRUE(r.ok);
+        ASSERT_EQ(r.returnCode(), 0u);
+        EXPECT_EQ(r.get(105, 1), 0u);
+        EXPECT_EQ(r.get(kSspData, 1), type) << phy;
+    }
+    CloseHandle(node);
+}
+
+} // namespace

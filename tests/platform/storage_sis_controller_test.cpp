@@ -173,6 +173,31 @@ TEST_F(SisController, PassThroughReachesTheVirtualNodeWithTheDataAfterTheSenseAr
     EXPECT_EQ(plat::test::requestLog().entries()[0].target, "sis0/3:0:0");
 }
 
+// The node lists the controller's devices in the 24-byte-entry report of
+// physical LUNs (drive type 1, expander type 5, each by its 8-byte address)
+// and has no logical drives to report.
+TEST_F(SisController, TheNodeReportsThePhysicalDevicesAndNoLogicalOnes) {
+    const std::vector<uint8_t> physical = {0xC3, 0x02, 0, 0, 0, 0, 0, 0, 0, 56, 0, 0};
+    PassThrough p = aacapi(0, physical, {}, 56);
+    MiniportRequest& r = p.request.send(node);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.get(31, 1), 1u);
+    EXPECT_EQ(r.get(44, 4), 56u);
+    const auto report = r.slice(p.dataOffset, 56);
+    EXPECT_EQ(std::vector<uint8_t>(report.begin(), report.begin() + 8), (std::vector<uint8_t>{0, 0, 0, 48, 2, 0, 0, 0}));
+    EXPECT_EQ(std::vector<uint8_t>(report.begin() + 8, report.begin() + 16), (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 5, 1}));
+    EXPECT_EQ(report[8 + 16], 1);
+    EXPECT_EQ(std::vector<uint8_t>(report.begin() + 32, report.begin() + 40),
+              (std::vector<uint8_t>{0x50, 0x06, 0x05, 0xB0, 0, 0, 0x01, 0xFF}));
+    EXPECT_EQ(report[32 + 16], 5);
+
+    PassThrough logical = aacapi(0, {0xC4, 0x01, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0}, {}, 8);
+    MiniportRequest& l = logical.request.send(node);
+    ASSERT_TRUE(l.ok);
+    EXPECT_EQ(l.get(32, 1), 0u);
+    EXPECT_EQ(l.slice(logical.dataOffset, 8), (std::vector<uint8_t>{0, 0, 0, 0, 1, 0, 0, 0}));
+}
+
 TEST_F(SisController, RequestStatusTellsAnAbsentDeviceABadRequestAndAnInjectedOne) {
     EXPECT_EQ(aacapi(7, {0x00, 0, 0, 0, 0, 0}, {}, 0).request.send(node).get(31, 1), 0x0Au);  // selection timeout
     EXPECT_EQ(aacapi(0, {}, {}, 0).request.send(node).get(31, 1), 0x06u);                     // invalid request
