@@ -1,7 +1,9 @@
 #include "velk/core/AttributeConstants.h"
 #include "velk/core/DebugLog.h"
 #include "velk/core/OutputStream.h"
+#include "velk/operations/identity/CapabilityMaskSwitches.h"
 #include "velk/operations/identity/ControllerIdentityTable.h"
+#include "velk/system/AllowedControllerList.h"
 #include "velk/system/AdapterIdentity.h"
 #include "velk/system/AdapterLocation.h"
 #include "velk/system/DeviceAddress.h"
@@ -500,6 +502,35 @@ TEST_F(AdapterScanTest, ASisControllerWithoutItsVirtualNodeSaysSo)
         EXPECT_EQ(messages->has("Virtual SEP node was not found"), !reportsNode);
         plat::test::resetMachine();
     }
+}
+
+TEST_F(AdapterScanTest, TheAllowedListAndTheGenericSwitchDecideWhatACissControllerIs)
+{
+    const auto& ciss = row(ATTR_VALUE_CONTROLLER_NAME_MODEL_0C10);
+    const std::string unknownPci = R"("pci":{"vendor":"E0A2","device":"0D10","subsystemVendor":"E0B2","subsystem":"0011"})";
+    load(R"("adapters":[)" + adapter("c0", pciOf(ciss), "XQCISSS3", cissDriver("A")) + "," +
+         adapter("u0", unknownPci, "XQCISSS3", cissDriver("B")) + "]");
+    const auto kinds = [](const Scan& result) {
+        std::vector<std::string> found;
+        for (const auto& [list, entries] : result.lists) {
+            for (const DeviceAddress& fields : entries) {
+                found.push_back(list + " " + fields[FieldPciIds] + " " + fields[FieldKind]);
+            }
+        }
+        return found;
+    };
+    const std::string known = "E0A10C10";
+    const std::string unknown = "E0A20D10";
+    EXPECT_EQ(kinds(scan()), (std::vector<std::string>{"other " + unknown + " DUMB_HBA", "raid " + known + " ARRAY_CONTROLLER"}));
+
+    Core::SysMod::GetAllowedControllerList().add(ciss.nameCode);  // refused while the mask type is "disabled"
+    EXPECT_EQ(kinds(scan()), (std::vector<std::string>{"other " + known + " DUMB_HBA", "other " + unknown + " DUMB_HBA"}));
+    Core::SysMod::GetAllowedControllerList().clear();
+
+    Operations::GenericControllerSwitch = 1;
+    EXPECT_EQ(kinds(scan()),
+              (std::vector<std::string>{"raid " + known + " ARRAY_CONTROLLER", "raid " + unknown + " ARRAY_CONTROLLER"}));
+    Operations::GenericControllerSwitch = 0;
 }
 
 TEST_F(AdapterScanTest, ListsFollowTheInterfaceOrder)
