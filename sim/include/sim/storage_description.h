@@ -14,6 +14,7 @@
 #include "sim/miniport_description.h"
 #include "sim/scsi_disk.h"
 #include "sim/topology.h"
+#include "sim/windows_disk.h"
 
 namespace sim {
 
@@ -23,6 +24,7 @@ struct TargetDescription {
     ScsiDiskSettings disk;
     std::optional<ata::Identity> ata;  // an ATA disk rather than a SCSI one
     std::vector<std::string> objects;
+    WindowsDiskDescription windows;
 };
 
 struct AdapterDescription {

@@ -33,6 +33,9 @@ std::array<uint16_t, N> readNumbers(const Value& v) {
 scsi::Identity readIdentity(const Value& v);
 // A SCSI disk's identity, capacity, sense format and firmware images.
 void readDiskSettings(Object& o, ScsiDiskSettings& disk);
+// A disk target's Windows side (layout, bus type, identifiers); read after
+// its kind, identity and objects.
+void readWindowsDisk(Object& o, TargetDescription& target);
 
 scsi::SenseFormat readSenseFormat(const Value& v);
 FirmwareImage readImage(const Value& v);
