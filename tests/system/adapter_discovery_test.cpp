@@ -571,6 +571,26 @@ TEST_F(AdapterScanTest, AMachineWithoutAdaptersAddsNothing)
 }
 
 
+TEST_F(AdapterScanTest, TheBasePredicateMakesEveryAdapterAPlainOne)
+{
+    std::string error;
+    ASSERT_TRUE(plat::test::loadMachine(systemtest::exampleMachinePath(), &error)) << error;
+    Common::list<std::string> raid;
+    Common::list<std::string> csmi;
+    Common::list<std::string> nvme;
+    Common::list<std::string> other;
+    Interface::SysMod::Discovery::StorageAdapterDiscoveryPredicate predicate;
+    EXPECT_EQ(ScanStorageAdapters(raid, csmi, nvme, other, predicate), 8u);
+    EXPECT_EQ(other.size(), 8u);
+    for (const std::string& text : other) {
+        DeviceAddress fields;
+        ParseDeviceAddress(text, fields);
+        EXPECT_EQ(fields[FieldKind], "DUMB_HBA") << fields[FieldDriverService];
+        EXPECT_EQ(fields[FieldDriverName], fields[FieldDriverService]);
+        EXPECT_EQ(fields[FieldStatus], "");
+    }
+}
+
 TEST_F(AdapterScanTest, EveryAdapterOfTheSampleMachineLandsInTheListItsServiceAndIdentityGiveIt)
 {
     DiscoveryMessages* messages = freshDiscoveryMessages();
