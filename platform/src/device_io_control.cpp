@@ -61,8 +61,7 @@ BOOL DeviceIoControl(HANDLE device, DWORD ioControlCode, LPVOID inBuffer, DWORD 
     sim::ControlRequest request{ref.as<DeviceObjectHandle>()->object, ioControlCode,
                                 std::vector<uint8_t>(in, in + inBufferSize), outBufferSize, memory};
     const sim::ControlReply reply = sim::deviceControl(request);
-    // ERROR_MORE_DATA fails the call yet hands back what fitted.
-    if (reply.error != 0 && reply.error != ERROR_MORE_DATA) {
+    if (reply.error != 0) {
         SetLastError(reply.error);
         return FALSE;
     }
@@ -70,9 +69,5 @@ BOOL DeviceIoControl(HANDLE device, DWORD ioControlCode, LPVOID inBuffer, DWORD 
         std::memcpy(outBuffer, reply.output.data(), reply.output.size());
     }
     *bytesReturned = static_cast<DWORD>(reply.output.size());
-    if (reply.error != 0) {
-        SetLastError(reply.error);
-        return FALSE;
-    }
     return 1;
 }

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,15 +17,14 @@ public:
 };
 
 // The messages of the category mask written since the last call, without
-// their time stamps. Each mask has a sink of its own, registered on first use
-// for the rest of the process.
+// their time stamps. The sink stays registered for the rest of the process
+// (one per mask: ask with the same mask every time).
 inline std::vector<std::string> debugMessages(int mask) {
-    static std::map<int, Common::shared_ptr<DebugLogMemory>> sinks;
-    Common::shared_ptr<DebugLogMemory>& sink = sinks[mask];
-    if (!sink) {
-        sink = Common::shared_ptr<DebugLogMemory>(new DebugLogMemory);
-        Common::AddDebugLogStream(mask, sink);
-    }
+    static Common::shared_ptr<DebugLogMemory> sink = [mask] {
+        Common::shared_ptr<DebugLogMemory> s(new DebugLogMemory);
+        Common::AddDebugLogStream(mask, s);
+        return s;
+    }();
     std::vector<std::string> lines;
     std::istringstream in(sink->text);
     for (std::string line; std::getline(in, line);) {

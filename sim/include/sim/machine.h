@@ -39,6 +39,15 @@ struct OsIdentity {
     int serverR2 = 0;               // GetSystemMetrics(SM_SERVERR2)
 };
 
+// A file's version resource: one language / code page pair and its
+// FileVersion string.
+struct FileVersion {
+    std::string path;  // full Windows path, as described
+    uint16_t language = 0x0409;
+    uint16_t codePage = 0x04B0;
+    std::string fileVersion;
+};
+
 // How the machine's clock runs.
 struct ClockSettings {
     bool virtualTime = false;
@@ -67,6 +76,7 @@ struct Machine {
     plat::HostSettings host;
     Registry registry;
     StorageDescription storage;
+    std::vector<FileVersion> files;  // files that carry a version resource
     // A temporary folder this machine owns and removes when it goes away.
     std::string ownedFolder;
 

@@ -4,17 +4,19 @@
 // (sim::storage()) is built from it.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "sim/ata_device.h"
 #include "sim/ciss_description.h"
+#include "sim/devnodes.h"
 #include "sim/faults.h"
 #include "sim/miniport_description.h"
 #include "sim/scsi_disk.h"
 #include "sim/topology.h"
-#include "sim/windows_disk.h"
 
 namespace sim {
 
@@ -24,7 +26,31 @@ struct TargetDescription {
     ScsiDiskSettings disk;
     std::optional<ata::Identity> ata;  // an ATA disk rather than a SCSI one
     std::vector<std::string> objects;
-    WindowsDiskDescription windows;
+};
+
+// What the configuration manager shows of a device node; an absent field
+// takes the default its adapter or controller implies.
+struct NodeDescription {
+    std::optional<std::string> instanceId;
+    std::optional<std::string> description;
+    std::optional<std::string> driverVersion;
+    std::optional<std::string> location;
+    std::optional<uint32_t> uiNumber;
+    std::optional<std::vector<std::string>> hardwareIds;
+};
+
+// A PCI IDE controller whose channels are adapters.
+struct IdeControllerDescription {
+    std::string name;
+    PciIdentity pci;
+    std::string service = "pciide";
+    NodeDescription node;
+};
+
+// An adapter that is a channel of an IDE controller.
+struct IdeChannelDescription {
+    std::string controller;  // an IdeControllerDescription's name
+    uint8_t channel = 0;
 };
 
 struct AdapterDescription {
@@ -35,12 +61,17 @@ struct AdapterDescription {
     std::vector<TargetDescription> targets;
     MiniportDescription miniport;
     std::optional<CissDescription> ciss;  // a RAID controller behind its CISS driver
+    NodeDescription node;
+    std::optional<IdeChannelDescription> ide;
 };
 
 struct StorageDescription {
+    std::vector<IdeControllerDescription> ideControllers;
     std::vector<AdapterDescription> adapters;
     std::vector<Fault> faults;
     std::string requestLog;  // host path of the request log file; "" for none
+    // Made from the adapters, their targets and the IDE controllers.
+    std::shared_ptr<const DevNodeTree> devNodes;
 };
 
 } // namespace sim

@@ -65,6 +65,8 @@ struct DeviceObject {
     std::optional<ScsiAddress> address;
 };
 
+class DevNodeTree;
+
 class Storage {
 public:
     std::shared_ptr<Adapter> addAdapter(std::string name, PciIdentity pci, std::string service);
@@ -73,9 +75,13 @@ public:
     void addObject(const std::string& name, std::shared_ptr<Adapter> adapter,
                    std::optional<ScsiAddress> address = std::nullopt);
     std::optional<DeviceObject> findObject(const std::string& name) const;
+    // The device-node tree; the root alone until one is set.
+    void setDevNodes(std::shared_ptr<const DevNodeTree> tree);
+    std::shared_ptr<const DevNodeTree> devNodes() const;
 
 private:
     mutable std::mutex mutex_;
+    mutable std::shared_ptr<const DevNodeTree> devNodes_;
     std::vector<std::shared_ptr<Adapter>> adapters_;
     std::map<std::string, DeviceObject> objects_;  // by folded name
 };

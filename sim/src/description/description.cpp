@@ -20,6 +20,7 @@ const Section kSections[] = {
     {"host", false, readHost},
     {"registry", false, readRegistry},
     {"storage", false, readStorage},
+    {"files", false, readFiles},
 };
 
 // A full Windows path ("X:\…") on one of the machine's drives.

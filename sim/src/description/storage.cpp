@@ -6,6 +6,7 @@
 #include <iterator>
 #include <set>
 
+#include "../devnodes/storage_nodes.h"
 #include "../objects/object_name.h"
 #include "sections.h"
 #include "storage_fields.h"
@@ -64,6 +65,18 @@ private:
 };
 
 } // namespace
+
+PciIdentity readPci(const Value& v) {
+    PciIdentity pci;
+    v.object([&](Object& p) {
+        p.required("vendor", [&](const Value& x) { pci.vendor = static_cast<uint16_t>(readHex(x, 4)); });
+        p.required("device", [&](const Value& x) { pci.device = static_cast<uint16_t>(readHex(x, 4)); });
+        p.optional("subsystemVendor",
+                   [&](const Value& x) { pci.subsystemVendor = static_cast<uint16_t>(readHex(x, 4)); });
+        p.optional("subsystem", [&](const Value& x) { pci.subsystem = static_cast<uint16_t>(readHex(x, 4)); });
+    });
+    return pci;
+}
 
 scsi::Identity readIdentity(const Value& v) {
     scsi::Identity id;
@@ -137,26 +150,30 @@ TargetDescription readTarget(const Value& v, ObjectNames& names) {
             readDiskSettings(o, target.disk);
         }
         o.optional("objects", [&](const Value& f) { target.objects = names.read(f); });
-        readWindowsDisk(o, target);
     });
     return target;
 }
 
-AdapterDescription readAdapter(const Value& v, ObjectNames& names) {
+AdapterDescription readAdapter(const Value& v, ObjectNames& names,
+                               const std::vector<IdeControllerDescription>& controllers) {
     AdapterDescription adapter;
     v.object([&](Object& o) {
         o.required("name", [&](const Value& f) { adapter.name = f.text(); });
-        o.required("pci", [&](const Value& f) {
-            f.object([&](Object& p) {
-                p.required("vendor", [&](const Value& x) { adapter.pci.vendor = static_cast<uint16_t>(readHex(x, 4)); });
-                p.required("device", [&](const Value& x) { adapter.pci.device = static_cast<uint16_t>(readHex(x, 4)); });
-                p.optional("subsystemVendor",
-                           [&](const Value& x) { adapter.pci.subsystemVendor = static_cast<uint16_t>(readHex(x, 4)); });
-                p.optional("subsystem",
-                           [&](const Value& x) { adapter.pci.subsystem = static_cast<uint16_t>(readHex(x, 4)); });
-            });
+        o.optional("ide", [&](const Value& f) { adapter.ide = readIdeChannel(f, controllers); });
+        if (adapter.ide) {
+            // A channel is no PCI function: its controller is.
+            o.optional("pci", [&](const Value& f) { f.fail("an IDE channel has its controller's PCI identifiers"); });
+            adapter.pci = findIdeController(controllers, adapter.ide->controller)->pci;
+        } else {
+            o.required("pci", [&](const Value& f) { adapter.pci = readPci(f); });
+        }
+        o.required("service", [&](const Value& f) {
+            adapter.service = f.text();
+            if (adapter.ide && adapter.service != "ATAPI") {
+                f.fail("an IDE channel runs the \"ATAPI\" service");
+            }
         });
-        o.required("service", [&](const Value& f) { adapter.service = f.text(); });
+        o.optional("node", [&](const Value& f) { adapter.node = readNode(f); });
         o.optional("objects", [&](const Value& f) { adapter.objects = names.read(f); });
         readMiniport(o, adapter.name, adapter.miniport);
         readCiss(o, adapter.ciss);
@@ -251,10 +268,11 @@ void readStorage(const Value& storage, Machine& machine) {
     StorageDescription& out = machine.storage;
     ObjectNames names;
     storage.object([&](Object& o) {
+        o.optional("ideControllers", [&](const Value& v) { out.ideControllers = readIdeControllers(v); });
         o.optional("adapters", [&](const Value& v) {
             std::set<std::string> adapterNames;
             v.array([&](const Value& entry) {
-                AdapterDescription adapter = readAdapter(entry, names);
+                AdapterDescription adapter = readAdapter(entry, names, out.ideControllers);
                 if (!adapterNames.insert(adapter.name).second) {
                     entry.fail("another adapter is named \"" + adapter.name + "\"");
                 }
@@ -280,6 +298,7 @@ void readStorage(const Value& storage, Machine& machine) {
             out.requestLog = file.string();
         });
     });
+    out.devNodes = storageDevNodes(out);
 }
 
 } // namespace sim::description

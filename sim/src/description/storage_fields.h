@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "sim/storage_description.h"
 #include "walker.h"
@@ -31,11 +32,17 @@ std::array<uint16_t, N> readNumbers(const Value& v) {
     return numbers;
 }
 scsi::Identity readIdentity(const Value& v);
+// `vendor` and `device` (required), `subsystemVendor`, `subsystem`.
+PciIdentity readPci(const Value& v);
+// An adapter's or IDE controller's "node": what the configuration manager shows.
+NodeDescription readNode(const Value& v);
+// The storage section's "ideControllers", and an adapter's "ide" naming one.
+std::vector<IdeControllerDescription> readIdeControllers(const Value& v);
+IdeChannelDescription readIdeChannel(const Value& v, const std::vector<IdeControllerDescription>& controllers);
+const IdeControllerDescription* findIdeController(const std::vector<IdeControllerDescription>& controllers,
+                                                  const std::string& name);
 // A SCSI disk's identity, capacity, sense format and firmware images.
 void readDiskSettings(Object& o, ScsiDiskSettings& disk);
-// A disk target's Windows side (layout, bus type, identifiers); read after
-// its kind, identity and objects.
-void readWindowsDisk(Object& o, TargetDescription& target);
 
 scsi::SenseFormat readSenseFormat(const Value& v);
 FirmwareImage readImage(const Value& v);

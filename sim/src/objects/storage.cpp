@@ -2,6 +2,7 @@
 
 #include "../ascii.h"
 #include "object_name.h"
+#include "sim/devnodes.h"
 #include "sim/machine.h"
 #include "sim/topology.h"
 #include "storage_from_description.h"
@@ -38,6 +39,19 @@ std::optional<DeviceObject> Storage::findObject(const std::string& name) const {
         return std::nullopt;
     }
     return it->second;
+}
+
+void Storage::setDevNodes(std::shared_ptr<const DevNodeTree> tree) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    devNodes_ = std::move(tree);
+}
+
+std::shared_ptr<const DevNodeTree> Storage::devNodes() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (!devNodes_) {
+        devNodes_ = std::make_shared<const DevNodeTree>();
+    }
+    return devNodes_;
 }
 
 std::shared_ptr<Storage> storage() {

@@ -1,18 +1,22 @@
 #include "storage_from_description.h"
 
 #include <cstdio>
+#include <map>
 
 #include "ciss_from_description.h"
 #include "miniport_from_description.h"
 #include "sim/ata_device.h"
+#include "sim/devnodes.h"
 #include "sim/request_log.h"
 
 namespace sim {
 
 std::shared_ptr<Storage> storageFromDescription(const StorageDescription& description) {
     auto storage = std::make_shared<Storage>();
+    std::map<std::string, std::shared_ptr<Adapter>> adapters;
     for (const AdapterDescription& a : description.adapters) {
         auto adapter = storage->addAdapter(a.name, a.pci, a.service);
+        adapters[a.name] = adapter;
         attachMiniport(adapter, a.miniport);
         if (a.ciss) {
             attachCiss(adapter, *a.ciss);
@@ -30,6 +34,16 @@ std::shared_ptr<Storage> storageFromDescription(const StorageDescription& descri
                 storage->addObject(name, adapter, t.address);
             }
         }
+    }
+    if (description.devNodes) {
+        // An interface path the description does not list as an object
+        // opens what its node stands for.
+        for (const DeviceInterface& i : description.devNodes->interfaces()) {
+            if (!storage->findObject(i.path)) {
+                storage->addObject(i.path, adapters.at(i.adapter), i.address);
+            }
+        }
+        storage->setDevNodes(description.devNodes);
     }
     for (const Fault& fault : description.faults) {
         faults().add(fault);
