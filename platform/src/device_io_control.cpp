@@ -61,7 +61,8 @@ BOOL DeviceIoControl(HANDLE device, DWORD ioControlCode, LPVOID inBuffer, DWORD 
     sim::ControlRequest request{ref.as<DeviceObjectHandle>()->object, ioControlCode,
                                 std::vector<uint8_t>(in, in + inBufferSize), outBufferSize, memory};
     const sim::ControlReply reply = sim::deviceControl(request);
-    if (reply.error != 0) {
+    // ERROR_MORE_DATA fails the call yet hands back what fitted.
+    if (reply.error != 0 && reply.error != ERROR_MORE_DATA) {
         SetLastError(reply.error);
         return FALSE;
     }
@@ -69,5 +70,9 @@ BOOL DeviceIoControl(HANDLE device, DWORD ioControlCode, LPVOID inBuffer, DWORD 
         std::memcpy(outBuffer, reply.output.data(), reply.output.size());
     }
     *bytesReturned = static_cast<DWORD>(reply.output.size());
+    if (reply.error != 0) {
+        SetLastError(reply.error);
+        return FALSE;
+    }
     return 1;
 }

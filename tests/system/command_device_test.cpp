@@ -2,6 +2,7 @@
 // which address, and how a device below a controller reaches the controller.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -140,46 +141,54 @@ TEST_F(CachedController, AControllerCommandThatEndsWithCheckConditionFailsAndKee
     EXPECT_EQ(identify.sense[12], 0x44);
 }
 
+// INQUIRY of 36 bytes as a command object.
+struct Inquiry : ScsiCommand {
+    static constexpr uint8_t kCdb[6] = {0x12, 0, 0, 0, 36, 0};
+    uint8_t data[36] = {};
+    uint8_t sense[32] = {};
+    Inquiry() {
+        SCSIRequest& r = *GetRequest();
+        r.pCdb = kCdb;
+        r.u8CdbLength = 6;
+        r.pData = data;
+        r.u32DataLength = 36;
+        r.pSense = sense;
+        r.u32SenseLength = sizeof sense;
+    }
+    std::string product() const { return std::string(reinterpret_cast<const char*>(data) + 16, 6); }
+};
+
 // The BMIC and SCSI sides read the command's cache switches.
 TEST_F(CachedController, TheCommandsCacheSwitchesReachTheCache) {
     cacheOn();
     ConcreteBMICDevice controller(device(kController), 32, 128);
+    ConcreteSCSIDevice drive(device(kDrive));
+    const auto identify = [&](bool lookupDisabled, bool storeDisabled) {
+        Identify command;
+        command.SetCacheLookupDisabled(lookupDisabled);
+        command.SetCacheStoreDisabled(storeDisabled);
+        return controller.Execute(command) && command.data[152] == 64;
+    };
+    const auto inquiry = [&](bool lookupDisabled, bool storeDisabled) {
+        Inquiry command;
+        command.SetCacheLookupDisabled(lookupDisabled);
+        command.SetCacheStoreDisabled(storeDisabled);
+        return command.Send(drive) && command.product() == "SIMSAS";
+    };
     struct Case {
         bool lookupDisabled;
         bool storeDisabled;
         size_t sentTwice;  // requests two sends of the command made
     };
-    for (const Case& c : {Case{false, false, 1}, Case{true, false, 2}, Case{false, true, 2}}) {
-        InvalidateDeviceCache(device(kController));
-        plat::test::requestLog().clear();
-        for (int i = 0; i < 2; ++i) {
-            Identify identify;
-            identify.SetCacheLookupDisabled(c.lookupDisabled);
-            identify.SetCacheStoreDisabled(c.storeDisabled);
-            EXPECT_TRUE(controller.Execute(identify));
+    for (const std::function<bool(bool, bool)>& send : {std::function<bool(bool, bool)>(identify),
+                                                         std::function<bool(bool, bool)>(inquiry)}) {
+        for (const Case& c : {Case{false, false, 1}, Case{true, false, 2}, Case{false, true, 2}}) {
+            InvalidateDeviceCache(device(kController));
+            plat::test::requestLog().clear();
+            EXPECT_TRUE(send(c.lookupDisabled, c.storeDisabled));
+            EXPECT_TRUE(send(c.lookupDisabled, c.storeDisabled));
+            EXPECT_EQ(plat::test::requestLog().size(), c.sentTwice);
         }
-        EXPECT_EQ(plat::test::requestLog().size(), c.sentTwice);
-    }
-
-    ConcreteSCSIDevice drive(device(kDrive));
-    for (const Case& c : {Case{false, false, 1}, Case{true, false, 2}, Case{false, true, 2}}) {
-        InvalidateDeviceCache(device(kController));
-        plat::test::requestLog().clear();
-        for (int i = 0; i < 2; ++i) {
-            ScsiCommand inquiry;
-            const uint8_t cdb[6] = {0x12, 0, 0, 0, 36, 0};
-            uint8_t data[36] = {};
-            SCSIRequest& r = *inquiry.GetRequest();
-            r.pCdb = cdb;
-            r.u8CdbLength = 6;
-            r.pData = data;
-            r.u32DataLength = 36;
-            inquiry.SetCacheLookupDisabled(c.lookupDisabled);
-            inquiry.SetCacheStoreDisabled(c.storeDisabled);
-            EXPECT_TRUE(inquiry.Send(drive));
-            EXPECT_EQ(std::string(reinterpret_cast<char*>(data) + 16, 6), "SIMSAS");
-        }
-        EXPECT_EQ(plat::test::requestLog().size(), c.sentTwice);
     }
 }
 
@@ -189,20 +198,10 @@ TEST_F(CachedController, ASCSICommandThatEndsWithCheckConditionFailsAndKeepsItsS
     check.sense = hardwareError(0x44);
     inject(sim::FaultMatch{}, check);
     ConcreteSCSIDevice drive(device(kDrive));
-    ScsiCommand inquiry;
-    const uint8_t cdb[6] = {0x12, 0, 0, 0, 36, 0};
-    uint8_t data[36] = {};
-    uint8_t sense[32] = {};
-    SCSIRequest& r = *inquiry.GetRequest();
-    r.pCdb = cdb;
-    r.u8CdbLength = 6;
-    r.pData = data;
-    r.u32DataLength = 36;
-    r.pSense = sense;
-    r.u32SenseLength = sizeof sense;
+    Inquiry inquiry;
     EXPECT_FALSE(drive.Execute(inquiry));
-    EXPECT_EQ(r.bScsiStatus, 2);
-    EXPECT_EQ(sense[12], 0x44);
+    EXPECT_EQ(inquiry.GetRequest()->bScsiStatus, 2);
+    EXPECT_EQ(inquiry.sense[12], 0x44);
     EXPECT_FALSE(drive.Query());
 }
 

@@ -254,9 +254,11 @@ TEST(BootControllerTable, ThisPlatformKeepsNone) {
     EXPECT_FALSE(IPLTable::IsBootController(4, 0x0C10E0A1));
 }
 
-// A SIS controller's devices through its virtual node by AACAPI pass-through:
-// the physical report, and the logical one with its own opcode.
-class SISControllerDiscovery : public ::testing::Test {
+// The sample machine: a SIS controller's devices through its virtual node by
+// AACAPI pass-through (the physical report, and the logical one with its own
+// opcode), and every kind of device behind the RAID controller and the host
+// bus adapter.
+class SampleMachineDiscovery : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(plat::test::loadMachine(exampleMachinePath()));
@@ -274,7 +276,7 @@ protected:
     }
 };
 
-TEST_F(SISControllerDiscovery, TheNodeReportsTheControllersDevices) {
+TEST_F(SampleMachineDiscovery, TheSISNodeReportsTheControllersDevices) {
     DevicesByKind devices;
     EXPECT_EQ(DiscoverUnmaskedPhysicalDevices(sisController(), devices), 1)
         << "the expander, named by its SAS address, has address byte 3 set";
@@ -297,6 +299,36 @@ TEST_F(SISControllerDiscovery, TheNodeReportsTheControllersDevices) {
     ASSERT_EQ(requests().size(), 1u) << "an empty list is not asked for again";
     EXPECT_EQ(requests()[0].cdb[0], 0xC4);
     EXPECT_EQ(requests()[0].scsiStatus, 0);
+}
+
+TEST_F(SampleMachineDiscovery, EveryKindIsFoundBehindTheRAIDControllerAndTheHostBusAdapter) {
+    struct Case {
+        std::string adapter;
+        std::map<unsigned short, std::vector<std::string>> protocolAddresses;
+    };
+    const Case cases[] = {
+        {example::on("\\\\.\\Scsi1:", "0", kControllerAddress, "", "ARRAY_CONTROLLER"),
+         {{0, {"CISS:0000000000000001", "CISS:0000000000000101"}},
+          {1, {"CISS:0000000000000201"}},
+          {6, {"CISS:0000000000000301"}}}},
+        {example::on("\\\\.\\Scsi2:", "3", "", "", "CSMI_HBA"),
+         {{0, {"CSMI:0:5000C500000000A1", "CSMI:1:5000C500000000B1"}},
+          {5, {"CSMI:1:500605B0000000FF"}},
+          {6, {"CSMI:1:500605B0000000FE"}}}},
+    };
+    for (const Case& c : cases) {
+        DevicesByKind devices;
+        DiscoverUnmaskedPhysicalDevices(c.adapter, devices);
+        std::map<unsigned short, std::vector<std::string>> found;
+        for (const auto& kind : devices) {
+            for (const std::string& text : kind.second) {
+                DeviceAddress fields;
+                ParseDeviceAddress(text, fields);
+                found[kind.first].push_back(fields[FieldProtocolAddress]);
+            }
+        }
+        EXPECT_EQ(found, c.protocolAddresses) << c.adapter;
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,14 +18,15 @@ public:
 };
 
 // The messages of the category mask written since the last call, without
-// their time stamps. The sink stays registered for the rest of the process
-// (one per mask: ask with the same mask every time).
+// their time stamps. Each mask has a sink of its own, registered on first use
+// for the rest of the process.
 inline std::vector<std::string> debugMessages(int mask) {
-    static Common::shared_ptr<DebugLogMemory> sink = [mask] {
-        Common::shared_ptr<DebugLogMemory> s(new DebugLogMemory);
-        Common::AddDebugLogStream(mask, s);
-        return s;
-    }();
+    static std::map<int, Common::shared_ptr<DebugLogMemory>> sinks;
+    Common::shared_ptr<DebugLogMemory>& sink = sinks[mask];
+    if (!sink) {
+        sink = Common::shared_ptr<DebugLogMemory>(new DebugLogMemory);
+        Common::AddDebugLogStream(mask, sink);
+    }
     std::vector<std::string> lines;
     std::istringstream in(sink->text);
     for (std::string line; std::getline(in, line);) {

@@ -1,10 +1,10 @@
 // The lines the transports write to the library's debug log.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "debug_messages.h"
 #include "transport_fixture.h"
 #include "velk/core/DebugLog.h"
 #include "velk/system/SCSITransport.h"
@@ -16,28 +16,8 @@ using namespace Core::SysMod;
 using Interface::SysMod::Command::BMICRequest;
 using Interface::SysMod::Command::SCSIRequest;
 
-class MemoryStream : public Common::OutputStream {
-public:
-    void Write(const char* data, std::uint64_t length) override { text.append(data, length); }
-    std::string text;
-};
-
-// The messages written since the last call, without their time stamps. The
-// sink stays registered for the rest of the process.
-std::vector<std::string> newMessages() {
-    static Common::shared_ptr<MemoryStream> sink = [] {
-        Common::shared_ptr<MemoryStream> s(new MemoryStream);
-        Common::AddDebugLogStream(0xFFFF, s);
-        return s;
-    }();
-    std::vector<std::string> lines;
-    std::istringstream in(sink->text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line.substr(line.find("] ") + 2));
-    }
-    sink->text.clear();
-    return lines;
-}
+// The messages written since the last call, without their time stamps.
+std::vector<std::string> newMessages() { return debugMessages(0xFFFF); }
 
 using TransportTrace = OneDiskMachine;
 

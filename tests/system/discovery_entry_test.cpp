@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -236,6 +237,44 @@ TEST_F(DiscoveryEntries, OnlyAnArrayControllerGetsAPlaceholderForADeviceNumber) 
     ASSERT_EQ(addresses.size(), 2u);
     EXPECT_EQ(field(*++addresses.begin(), FieldProtocol), "9");
     EXPECT_EQ(field(*++addresses.begin(), FieldDeviceNumber), "12");
+}
+
+}  // namespace
+
+namespace {
+
+// What the sample machine shows through the entry points: each adapter's
+// devices, logical drives and disks, by the adapter's driver service.
+TEST_F(DiscoveryEntries, TheSampleMachinesAdaptersShowTheirDevicesAndDisks) {
+    const StorageAdapterIterator adapters;
+    std::map<std::string, std::string> found;
+    for (const auto* list : {&adapters.raidControllers, &adapters.csmiAdapters, &adapters.nvmeDevices,
+                             &adapters.otherAdapters}) {
+        for (const std::string& adapter : *list) {
+            const std::string service = field(adapter, FieldDriverService);
+            found[service] = "physical " + physical(adapter) + " logical " + logical(adapter) + " disks " +
+                             disks(adapter);
+        }
+    }
+    const std::map<std::string, std::vector<std::string>> expected = {
+        {"XQCISSS3", {"0=CISS:0000000000000001;", "1=CISS:0000000000000201;", "6=CISS:0000000000000301;",
+                      "logical 0=CISS:0000004000000000;"}},
+        {"ARCHBA", {"0=CISS:0000000000000501;"}},
+        {"LSI_SAS2", {"0=CSMI:0:5000C500000000A1;", "0=CSMI:1:5000C500000000B1;", "5=CSMI:1:500605B0000000FF;",
+                      "6=CSMI:1:500605B0000000FE;"}},
+        {"PLAINSAS", {"disks \\\\.\\PhysicalDrive0;"}},
+        {"STORAHCI", {"disks \\\\.\\PhysicalDrive2;"}},
+        {"ATAPI", {"disks \\\\.\\PhysicalDrive3;"}},
+        {"SMARTPQI", {}},
+        {"STORNVME", {}},
+    };
+    EXPECT_EQ(found.size(), expected.size());
+    for (const auto& [service, parts] : expected) {
+        ASSERT_EQ(found.count(service), 1u) << service;
+        for (const std::string& part : parts) {
+            EXPECT_NE(found[service].find(part), std::string::npos) << service << ": " << found[service];
+        }
+    }
 }
 
 }  // namespace

@@ -84,15 +84,14 @@ TEST(ControllerIdentityTest, TheTableKeepsItsShape)
 TEST(ControllerIdentityTest, EveryRowNamesItsOwnControllerButTheShadowedOne)
 {
     GenericSwitch off(false);
+    const ControllerIdentityRecord& first = *tableRows().front();
     for (const ControllerIdentityRecord* row : tableRows()) {
-        const std::string expected =
-            row->vendorId == tableRows().front()->vendorId && row->deviceId == tableRows().front()->deviceId &&
-                    row->subsystemVendorId == tableRows().front()->subsystemVendorId
-                ? tableRows().front()->nameCode  // the any-subsystem row comes first and answers
-                : row->nameCode;
+        // The any-subsystem row comes first and answers for every board of its chip and board vendor.
+        const bool shadowed = row->vendorId == first.vendorId && row->deviceId == first.deviceId &&
+                              row->subsystemVendorId == first.subsystemVendorId;
         EXPECT_EQ(Operations::LookupControllerName(idText(row->subsystemVendorId, row->subsystemDeviceId),
                                                    idText(row->vendorId, row->deviceId)),
-                  expected)
+                  shadowed ? first.nameCode : row->nameCode)
             << row->nameCode;
     }
 }
@@ -116,6 +115,10 @@ TEST(ControllerIdentityTest, LookupCasesFollowTheFirstMatchingRow)
         {"the first row needs its board vendor", idText(0xE0B2, 0), idText(any.vendorId, any.deviceId), false, ""},
         {"board vendor differs: the search goes on and finds nothing", idText(0xE0B2, ctrl.subsystemDeviceId),
          ctrlDevice, false, ""},
+        {"board vendor differs from the first row's: a later row names it", idText(0xE0B2, 0x0002),
+         idText(any.vendorId, any.deviceId), false, ATTR_VALUE_CONTROLLER_NAME_MODEL_0C01_0002},
+        {"the first row answers before a later row of the same board", idText(any.subsystemVendorId, 0x0002),
+         idText(any.vendorId, any.deviceId), false, any.nameCode},
         {"subsystem id differs", idText(ctrl.subsystemVendorId, ctrl.subsystemDeviceId + 1), ctrlDevice, false, ""},
         {"device id differs", ctrlSubsystem, idText(ctrl.vendorId, ctrl.deviceId + 1), false, ""},
         {"a leading blank and sign still parse by value", " +" + ctrlSubsystem, ctrlDevice, false, ctrl.nameCode},
@@ -173,8 +176,11 @@ TEST(ControllerIdentityTest, FamilyAndOemIdByName)
         {"ATTR_VALUE_CONTROLLER_NAME_NOBODY", ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_UNKNOWN,
          ATTR_VALUE_CONTROLLER_OEM_ID_PMC},
     };
+    std::set<std::string> named;
     for (const ControllerIdentityRecord* row : tableRows()) {
-        cases.push_back({row->nameCode, row->firmwareFamily, row->oemId});
+        if (named.insert(row->nameCode).second) {  // a name's first row answers for it
+            cases.push_back({row->nameCode, row->firmwareFamily, row->oemId});
+        }
     }
     for (const Case& c : cases) {
         EXPECT_EQ(Operations::GetControllerFirmwareFamily(c.name), c.family) << '"' << c.name << '"';
@@ -184,6 +190,21 @@ TEST(ControllerIdentityTest, FamilyAndOemIdByName)
     EXPECT_FALSE(Operations::FindStaticControllerFirmwareFamily("", family));
     EXPECT_FALSE(Operations::FindStaticControllerFirmwareFamily(ATTR_VALUE_CONTROLLER_NAME_GENERIC, family));
     EXPECT_EQ(family, "untouched");
+}
+
+TEST(ControllerIdentityTest, ANameInSeveralRowsTakesFamilyAndOemIdFromItsFirstRow)
+{
+    std::vector<const ControllerIdentityRecord*> rows;
+    for (const ControllerIdentityRecord* row : tableRows()) {
+        if (row->nameCode == ATTR_VALUE_CONTROLLER_NAME_MODEL_0C01_0002) {
+            rows.push_back(row);
+        }
+    }
+    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_NE(rows[0]->firmwareFamily, rows[1]->firmwareFamily);
+    ASSERT_NE(rows[0]->oemId, rows[1]->oemId);
+    EXPECT_EQ(Operations::GetControllerFirmwareFamily(rows[1]->nameCode), rows[0]->firmwareFamily);
+    EXPECT_EQ(Operations::GetControllerOemId(rows[1]->nameCode), rows[0]->oemId);
 }
 
 TEST(ControllerIdentityTest, OnlyASulvaneControllerUnderTheArchbaDriverIsBadlyBound)

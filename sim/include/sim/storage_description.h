@@ -17,6 +17,7 @@
 #include "sim/miniport_description.h"
 #include "sim/scsi_disk.h"
 #include "sim/topology.h"
+#include "sim/windows_disk.h"
 
 namespace sim {
 
@@ -26,6 +27,7 @@ struct TargetDescription {
     ScsiDiskSettings disk;
     std::optional<ata::Identity> ata;  // an ATA disk rather than a SCSI one
     std::vector<std::string> objects;
+    WindowsDiskDescription windows;
 };
 
 // What the configuration manager shows of a device node; an absent field

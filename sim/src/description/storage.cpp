@@ -150,6 +150,7 @@ TargetDescription readTarget(const Value& v, ObjectNames& names) {
             readDiskSettings(o, target.disk);
         }
         o.optional("objects", [&](const Value& f) { target.objects = names.read(f); });
+        readWindowsDisk(o, target);
     });
     return target;
 }

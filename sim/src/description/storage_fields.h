@@ -43,6 +43,9 @@ const IdeControllerDescription* findIdeController(const std::vector<IdeControlle
                                                   const std::string& name);
 // A SCSI disk's identity, capacity, sense format and firmware images.
 void readDiskSettings(Object& o, ScsiDiskSettings& disk);
+// A disk target's Windows side (layout, bus type, identifiers); read after
+// its kind, identity and objects.
+void readWindowsDisk(Object& o, TargetDescription& target);
 
 scsi::SenseFormat readSenseFormat(const Value& v);
 FirmwareImage readImage(const Value& v);

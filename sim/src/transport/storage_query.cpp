@@ -1,6 +1,7 @@
 #include "storage_query.h"
 
 #include "adapter_request.h"
+#include "disk_request.h"
 #include "miniport_buffer.h"
 #include "platform/storage_query.h"
 
@@ -23,15 +24,18 @@ ControlReply StorageQuery::handle(const ControlRequest& request, RequestRecord& 
     const MiniportBuffer query(request.input);
     const auto property = static_cast<uint32_t>(query.get(0, 4));
     const auto type = static_cast<uint32_t>(query.get(4, 4));
+    std::string command = "PROPERTY " + std::to_string(property) + " QUERY " + std::to_string(type);
+    // A disk's or volume's object answers its disk's properties.
+    if (request.object.address) {
+        return answerDisk(request, name(), std::move(command), record, answerDiskProperty);
+    }
     uint32_t error = 0;
-    adapterFault(request, name(), "PROPERTY " + std::to_string(property) + " QUERY " + std::to_string(type), record,
-                 &error);
+    adapterFault(request, name(), std::move(command), record, &error);
     if (error != 0) {
         return ControlReply{error, {}};
     }
-    // Every port driver of an adapter runs a miniport; a disk's object is no port.
-    const bool exists = property == kMiniportProperty && !request.object.address;
-    if (type != kPropertyExistsQuery || !exists) {
+    // Every port driver of an adapter runs a miniport.
+    if (type != kPropertyExistsQuery || property != kMiniportProperty) {
         return ControlReply{ERROR_NOT_SUPPORTED, {}};
     }
     return ControlReply{};

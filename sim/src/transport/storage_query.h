@@ -1,5 +1,6 @@
-// IOCTL_STORAGE_QUERY_PROPERTY as the adapter scan sends it: whether an
-// adapter's port driver has the miniport property.
+// IOCTL_STORAGE_QUERY_PROPERTY: on an adapter's object, whether its port
+// driver has the miniport property (the adapter scan's probe); on a disk's
+// or volume's object, the disk's device, identifier and alignment properties.
 #pragma once
 
 #include "transport.h"

@@ -1,6 +1,8 @@
 #include "ata_pass_through_direct.h"
 #include "bus_rescan.h"
+#include "disk_request.h"
 #include "miniport.h"
+#include "platform/disk_ioctl.h"
 #include "scsi_pass_through_direct.h"
 #include "storage_query.h"
 #include "transport.h"
@@ -13,8 +15,17 @@ const Transport* transportFor(uint32_t controlCode) {
     static const AtaPassThroughDirect ataPassThroughDirect;
     static const StorageQuery storageQuery;
     static const BusRescan busRescan;
+    static const DiskRequest diskRequests[] = {
+        {"STORAGE_GET_DEVICE_NUMBER", IOCTL_STORAGE_GET_DEVICE_NUMBER, "DEVICE NUMBER", answerDeviceNumber},
+        {"DISK_GET_DRIVE_GEOMETRY", IOCTL_DISK_GET_DRIVE_GEOMETRY, "DRIVE GEOMETRY", answerGeometry},
+        {"DISK_GET_LENGTH_INFO", IOCTL_DISK_GET_LENGTH_INFO, "LENGTH INFO", answerLength},
+        {"DISK_GET_DRIVE_LAYOUT_EX", IOCTL_DISK_GET_DRIVE_LAYOUT_EX, "DRIVE LAYOUT", answerDriveLayout},
+        {"VOLUME_GET_VOLUME_DISK_EXTENTS", IOCTL_VOLUME_GET_VOLUME_DISK_EXTENTS, "VOLUME DISK EXTENTS",
+         answerVolumeExtents},
+    };
     static const Transport* const all[] = {&scsiPassThroughDirect, &miniport, &ataPassThroughDirect, &storageQuery,
-                                           &busRescan};
+                                           &busRescan,           &diskRequests[0], &diskRequests[1], &diskRequests[2],
+                                           &diskRequests[3],     &diskRequests[4]};
     for (const Transport* t : all) {
         if (t->controlCode() == controlCode) {
             return t;

@@ -13,9 +13,13 @@ ControllerIdentityRecord::~ControllerIdentityRecord() = default;
 const ControllerIdentityRecord ControllerIdentityTable[] = {
     {0xE0A1, 0xE0B1, 0x0C01, 0x0000, 7, 1, ATTR_VALUE_CONTROLLER_NAME_MODEL_0C01,
      ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_TOSKARY, ATTR_VALUE_CONTROLLER_OEM_ID_XQN},
-    // A board of the first row's chip: the first row answers for it.
+    // A board of the first row's chip: the first row answers for it. The same
+    // board made by vendor 0xE0B2 is named by the next row, whose family and
+    // OEM id give way to this row's.
     {0xE0A1, 0xE0B1, 0x0C01, 0x0002, 7, 0, ATTR_VALUE_CONTROLLER_NAME_MODEL_0C01_0002,
      ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_TOSKARY, ATTR_VALUE_CONTROLLER_OEM_ID_XQN},
+    {0xE0A1, 0xE0B2, 0x0C01, 0x0002, 7, 0, ATTR_VALUE_CONTROLLER_NAME_MODEL_0C01_0002,
+     ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PELVANE, ATTR_VALUE_CONTROLLER_OEM_ID_PMC},
     {0xE0A1, 0xE0B1, 0x0C10, 0x0101, 7, 0, ATTR_VALUE_CONTROLLER_NAME_MODEL_0C10,
      ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_TOSKARY, ATTR_VALUE_CONTROLLER_OEM_ID_XQN},
     {0xE0A1, 0xE0B1, 0x0C20, 0x0201, 7, 0, ATTR_VALUE_CONTROLLER_NAME_MODEL_0C20,

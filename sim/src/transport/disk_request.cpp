@@ -1,0 +1,73 @@
+#include "disk_request.h"
+
+#include <algorithm>
+
+#include "../objects/object_name.h"
+#include "platform/types.h"
+#include "scsi_exchange.h"
+#include "sim/faults.h"
+
+namespace sim {
+namespace {
+
+std::optional<DiskView> findDisk(const DeviceObject& object) {
+    DiskView view;
+    view.machine = currentMachine();
+    for (const AdapterDescription& adapter : view.machine->storage.adapters) {
+        if (adapter.name != object.adapter->name()) {
+            continue;
+        }
+        for (const TargetDescription& target : adapter.targets) {
+            if (target.address == *object.address) {
+                view.target = &target;
+            }
+        }
+    }
+    if (view.target == nullptr) {
+        return std::nullopt;
+    }
+    view.number = diskNumber(*view.target);
+    for (Volume& volume : volumes(*view.machine)) {
+        if (!volume.extents.empty() && objectKey(volume.name) == objectKey(object.name)) {
+            view.volume = std::move(volume);
+            break;
+        }
+    }
+    return view;
+}
+
+} // namespace
+
+ControlReply answerDisk(const ControlRequest& request, const char* transport, std::string command,
+                        RequestRecord& record, DiskAnswer answer) {
+    record.command = std::move(command);
+    if (!request.object.address) {
+        record.target = request.object.adapter->name();
+        return ControlReply{ERROR_INVALID_FUNCTION, {}};
+    }
+    record.target = request.object.adapter->addressText(*request.object.address);
+    const std::optional<DiskView> disk = findDisk(request.object);
+    if (!disk) {
+        return ControlReply{ERROR_INVALID_FUNCTION, {}};
+    }
+    const std::optional<FaultAction> fault = faults().onRequest(
+        FaultSubject{request.object.name, transport, disk->target->name, record.target, record.command, std::nullopt});
+    uint32_t error = 0;
+    if (fault) {
+        record.fault = describe(*fault);
+        if (fault->kind == FaultAction::Kind::Busy) {
+            return ControlReply{ERROR_BUSY, {}};
+        }
+        if (faultEndsRequest(*fault, &error)) {
+            return ControlReply{error, {}};
+        }
+    }
+    ControlReply reply = answer(*disk, request);
+    if (fault && fault->kind == FaultAction::Kind::ShortAnswer) {
+        reply.output.resize(reply.output.size() - std::min<size_t>(reply.output.size(), fault->bytes));
+    }
+    record.dataIn = Payload::of(reply.output);
+    return reply;
+}
+
+} // namespace sim
