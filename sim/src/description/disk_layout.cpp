@@ -94,7 +94,8 @@ std::string readMountPoint(const Value& v) {
 
 std::vector<uint8_t> hexBytes(const Value& v, std::initializer_list<size_t> digits) {
     const std::string text = v.text();
-    const bool hex = std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+    const auto digit = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    const bool hex = std::all_of(text.begin(), text.end(), digit);
     if (!hex || std::find(digits.begin(), digits.end(), text.size()) == digits.end()) {
         v.fail("\"" + text + "\" is not hexadecimal of the length the identifier takes");
     }

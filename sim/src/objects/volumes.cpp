@@ -12,8 +12,8 @@ std::optional<uint32_t> diskNumber(const TargetDescription& target) {
     for (const std::string& name : target.objects) {
         const std::string key = objectKey(name);
         const std::string digits = key.rfind(prefix, 0) == 0 ? key.substr(prefix.size()) : "";
-        if (!digits.empty() && digits.size() <= 9 &&
-            std::all_of(digits.begin(), digits.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+        const auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+        if (!digits.empty() && digits.size() <= 9 && std::all_of(digits.begin(), digits.end(), digit)) {
             return static_cast<uint32_t>(std::stoul(digits));
         }
     }
@@ -27,7 +27,8 @@ uint64_t diskBlocks(const TargetDescription& target) { return target.ata ? targe
 std::vector<Volume> volumes(const Machine& machine) {
     std::vector<Volume> all;
     const auto find = [&](const std::string& name) {
-        return std::find_if(all.begin(), all.end(), [&](const Volume& v) { return objectKey(v.name) == objectKey(name); });
+        const std::string key = objectKey(name);
+        return std::find_if(all.begin(), all.end(), [&](const Volume& v) { return objectKey(v.name) == key; });
     };
     for (const AdapterDescription& adapter : machine.storage.adapters) {
         for (const TargetDescription& target : adapter.targets) {
