@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "example_machine.h"
+#include "velk/system/AdapterDiskList.h"
 #include "velk/system/CommandCache.h"
 #include "velk/system/DiscoveryEntryPoints.h"
 #include "velk/system/StorageAdapterIterator.h"

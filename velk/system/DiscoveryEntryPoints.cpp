@@ -151,9 +151,4 @@ bool DiscoverControllerPhysicalDevice(const std::string& controllerAddress, unsi
     return MakeControllerDeviceAddress(controllerAddress, number, addresses);
 }
 
-AdapterDiskList::AdapterDiskList(const std::string& adapterAddress) : disks()
-{
-    DiscoverAdapterDisks(adapterAddress, disks);
-}
-
 }  // namespace Core::SysMod

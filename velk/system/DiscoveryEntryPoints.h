@@ -33,12 +33,4 @@ void AddBMICLogicalDrive(const std::string& controllerAddress, unsigned short nu
 bool DiscoverControllerPhysicalDevice(const std::string& controllerAddress, unsigned short number,
                                       Common::list<std::string>& addresses);
 
-// The disks of one adapter, listed at construction.
-class AdapterDiskList {
-public:
-    explicit AdapterDiskList(const std::string& adapterAddress);
-
-    Common::list<std::string> disks;
-};
-
 }  // namespace Core::SysMod
