@@ -28,24 +28,18 @@ unsigned long long bmicKey(const BMICRequest& request)
            static_cast<unsigned long long>(request.bIndexHigh) << 48;
 }
 
-// The device's 8 bytes in a SCSI key. A "BMIC:" logical drive takes the
-// 8-byte address the transport sends it by, and a "SCSI:" device its path,
-// target and unit, so that no two devices of one adapter share a key.
+// The device's 8 bytes in a SCSI key: those of its protocol address. A
+// "BMIC:" logical drive, whose address has no hex bytes, takes the 8-byte
+// address the transport sends it by, so that two logical drives of one
+// controller never share a key.
 void keyDeviceBytes(const std::string& address, uint8_t* bytes)
 {
-    const std::string protocolAddress = [&] {
-        DeviceAddress fields;
-        ParseDeviceAddress(address, fields);
-        return fields[FieldProtocolAddress];
-    }();
-    const DecodedAddress decoded = DecodeProtocolAddress(protocolAddress);
-    if (protocolAddress.compare(0, 4, "BMIC") == 0 && decoded.device) {
+    DeviceAddress fields;
+    ParseDeviceAddress(address, fields);
+    const std::string& protocolAddress = fields[FieldProtocolAddress];
+    if (protocolAddress.compare(0, 4, "BMIC") == 0) {
+        const DecodedAddress decoded = DecodeProtocolAddress(protocolAddress);
         std::memcpy(bytes, decoded.deviceAddress, sizeof decoded.deviceAddress);
-    } else if (decoded.scsi) {
-        std::memset(bytes, 0, 8);
-        bytes[0] = decoded.path;
-        bytes[1] = decoded.target;
-        bytes[2] = decoded.lun;
     } else {
         GetProtocolAddressBytes(address, bytes);
     }
