@@ -20,8 +20,8 @@ using Kind = sim::FaultAction::Kind;
 using DevicesByKind = Common::map<unsigned short, Common::list<std::string>>;
 
 // Phy 0 a disk; phys 1 and 2 a wide port to an expander that has a disk, a
-// cascaded expander with another disk, and its enclosure processor on a
-// virtual phy; phy 3 a tape drive; phy 4 nothing.
+// cascaded (fanout) expander with another disk, and its enclosure processor
+// on a virtual phy; phy 3 a tape drive; phy 4 nothing.
 const char* const kStorage = R"({
   "adapters": [{
     "name": "hba0",
@@ -45,7 +45,7 @@ const char* const kStorage = R"({
                 {"attached": "sep0", "virtual": true}]},
       {"name": "diskB", "address": "5000C500000000B1", "kind": "scsiDisk",
        "identity": {"vendor": "SIMVEND", "product": "SIMSAS B", "revision": "B200", "serial": "SASB0001"}},
-      {"name": "exp1", "address": "500605B0000001FF", "kind": "expander",
+      {"name": "exp1", "address": "500605B0000001FF", "kind": "expander", "fanout": true,
        "phys": [{"attached": "exp0"}, {"attached": "diskC"}]},
       {"name": "diskC", "address": "5000C500000000C1", "kind": "scsiDisk",
        "identity": {"vendor": "SIMVEND", "product": "SIMSAS C", "revision": "C300", "serial": "SASC0001"}},

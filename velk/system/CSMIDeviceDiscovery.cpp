@@ -78,13 +78,17 @@ std::string csmiAddressText(uint8_t phy, const uint8_t* sasAddress)
     return "CSMI:" + Common::ByteToString(phy) + ":" + Common::BytesToHexString(sasAddress, 8, "");
 }
 
-// The kind of a record, or none for one to leave out.
+// The kind of a record, or none for one to leave out. Expanders are told
+// first: a fanout expander's type (0x30) has the end device's bit.
 bool classify(uint8_t flags, const char*& kind, unsigned short& code)
 {
-    if ((flags & AttachedEndDevice) == 0) {
+    if (flags == AttachedEdgeExpander || flags == AttachedFanoutExpander) {
         kind = "EXPANDER";
         code = KindExpander;
-        return flags == AttachedEdgeExpander || flags == AttachedFanoutExpander;
+        return true;
+    }
+    if ((flags & AttachedEndDevice) == 0) {
+        return false;
     }
     if ((flags & 0x0D) == 0x0D) {
         kind = "SEP";

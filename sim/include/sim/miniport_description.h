@@ -34,6 +34,7 @@ struct AddressedDeviceDescription {
     Kind kind = Kind::ScsiDisk;
     ScsiDiskSettings disk;                // a disk's; the identity of a tape or enclosure
     std::vector<SasPhyDescription> phys;  // an expander's
+    bool fanout = false;                  // a fanout expander rather than an edge expander
 };
 
 struct CsmiDescription {

@@ -139,6 +139,7 @@ AddressedDeviceDescription readDevice(const Value& v) {
             break;
         case Kind::Expander:
             o.required("phys", [&](const Value& f) { device.phys = readPhys(f); });
+            o.field("fanout", device.fanout);
             break;
         case Kind::Tape:
         case Kind::Enclosure:

@@ -10,6 +10,10 @@ namespace {
 
 using Kind = AddressedDeviceDescription::Kind;
 
+uint8_t expanderType(const AddressedDeviceDescription& device) {
+    return device.fanout ? sas::kFanoutExpander : sas::kEdgeExpander;
+}
+
 // The links of one adapter's domain, by the names the description gives.
 class Links {
 public:
@@ -40,7 +44,7 @@ private:
         for (const AddressedDeviceDescription& device : d_.devices) {
             if (device.name == name) {
                 return device.kind == Kind::Expander
-                           ? SasAttached{device.address, sas::kEdgeExpander, 0, sas::kSmp, 0, false}
+                           ? SasAttached{device.address, expanderType(device), 0, sas::kSmp, 0, false}
                            : SasAttached{device.address, sas::kEndDevice, 0, sas::kSsp, 0, false};
             }
         }
@@ -78,7 +82,7 @@ void attachMiniport(const std::shared_ptr<Adapter>& adapter, const MiniportDescr
     for (const AddressedDeviceDescription& device : d.devices) {
         std::shared_ptr<Target> target;
         if (device.kind == Kind::Expander) {
-            target = std::make_shared<SasExpander>(device.name, device.address, sas::kEdgeExpander,
+            target = std::make_shared<SasExpander>(device.name, device.address, expanderType(device),
                                                    links.phys(device.name, device.phys));
         } else if (device.kind == Kind::ScsiDisk) {
             target = std::make_shared<ScsiDisk>(device.name, device.disk);
