@@ -100,11 +100,8 @@ std::optional<Property> nodeProperty(const sim::DevNode& node, const DEVPROPKEY&
     return std::nullopt;
 }
 
-CONFIGRET checkPropertyCall(const DEVPROPKEY* key, DEVPROPTYPE* type, BYTE* buffer, PULONG size, ULONG flags) {
-    if (key == nullptr || type == nullptr || size == nullptr || (buffer == nullptr && *size != 0)) {
-        return CR_INVALID_POINTER;
-    }
-    return flags != 0 ? CR_INVALID_FLAG : CR_SUCCESS;
+bool propertyPointersGood(const DEVPROPKEY* key, const DEVPROPTYPE* type, const BYTE* buffer, const ULONG* size) {
+    return key != nullptr && type != nullptr && size != nullptr && (buffer != nullptr || *size == 0);
 }
 
 // The size query and the fetch of a property, as both property calls answer.
@@ -125,34 +122,43 @@ CONFIGRET answerProperty(const std::optional<Property>& property, DEVPROPTYPE* t
     return CR_SUCCESS;
 }
 
-// The tree index of a node handle (handles count from 1).
-std::optional<size_t> nodeIndex(const sim::DevNodeTree& nodes, DEVINST node) {
-    if (node == 0 || node > nodes.size()) {
-        return std::nullopt;
-    }
-    return node - 1;
-}
-
 DEVINST handleOf(size_t index) { return static_cast<DEVINST>(index + 1); }
+
+// A call on one node after the checks Windows makes, in its order: the
+// thread may do I/O, the pointers are good, no flags, the handle names a
+// node (handles count from 1).
+struct NodeCall {
+    CONFIGRET result = CR_SUCCESS;
+    std::shared_ptr<const sim::DevNodeTree> nodes;
+    size_t index = 0;
+};
+
+NodeCall nodeCall(DEVINST node, bool pointersGood, ULONG flags) {
+    NodeCall call;
+    if (!plat::mayPerformIo()) {
+        call.result = CR_FAILURE;
+    } else if (!pointersGood) {
+        call.result = CR_INVALID_POINTER;
+    } else if (flags != 0) {
+        call.result = CR_INVALID_FLAG;
+    } else {
+        call.nodes = tree();
+        call.result = node == 0 || node > call.nodes->size() ? CR_INVALID_DEVNODE : CR_SUCCESS;
+        call.index = node - 1;
+    }
+    return call;
+}
 
 // A walk to a relative of `node`.
 CONFIGRET relative(PDEVINST out, DEVINST node, ULONG flags, size_t (sim::DevNodeTree::*step)(size_t) const) {
-    if (!plat::mayPerformIo()) {
-        return CR_FAILURE;
+    if (out != nullptr) {
+        *out = 0;
     }
-    if (out == nullptr) {
-        return CR_INVALID_POINTER;
+    const NodeCall call = nodeCall(node, out != nullptr, flags);
+    if (call.result != CR_SUCCESS) {
+        return call.result;
     }
-    *out = 0;
-    if (flags != 0) {
-        return CR_INVALID_FLAG;
-    }
-    const auto nodes = tree();
-    const auto index = nodeIndex(*nodes, node);
-    if (!index) {
-        return CR_INVALID_DEVNODE;
-    }
-    const size_t next = ((*nodes).*step)(*index);
+    const size_t next = ((*call.nodes).*step)(call.index);
     if (next == sim::DevNodeTree::kNone) {
         return CR_NO_SUCH_DEVNODE;
     }
@@ -206,11 +212,11 @@ CONFIGRET CM_Get_Device_Interface_PropertyW(LPCWSTR interfacePath, const DEVPROP
     if (!plat::mayPerformIo()) {
         return CR_FAILURE;
     }
-    if (interfacePath == nullptr) {
+    if (interfacePath == nullptr || !propertyPointersGood(key, type, buffer, size)) {
         return CR_INVALID_POINTER;
     }
-    if (const CONFIGRET checked = checkPropertyCall(key, type, buffer, size, flags); checked != CR_SUCCESS) {
-        return checked;
+    if (flags != 0) {
+        return CR_INVALID_FLAG;
     }
     const auto nodes = tree();
     const sim::DeviceInterface* entry = nodes->findInterface(plat::detail::utf16ToUtf8(interfacePath));
@@ -252,18 +258,11 @@ CONFIGRET CM_Locate_DevNodeW(PDEVINST node, DEVINSTID_W deviceId, ULONG flags) {
 CONFIGRET CM_Get_DevNode_PropertyW(DEVINST node, const DEVPROPKEY* key, DEVPROPTYPE* type, BYTE* buffer,
                                    PULONG size, ULONG flags) {
     noteCall(__func__);
-    if (!plat::mayPerformIo()) {
-        return CR_FAILURE;
+    const NodeCall call = nodeCall(node, propertyPointersGood(key, type, buffer, size), flags);
+    if (call.result != CR_SUCCESS) {
+        return call.result;
     }
-    if (const CONFIGRET checked = checkPropertyCall(key, type, buffer, size, flags); checked != CR_SUCCESS) {
-        return checked;
-    }
-    const auto nodes = tree();
-    const auto index = nodeIndex(*nodes, node);
-    if (!index) {
-        return CR_INVALID_DEVNODE;
-    }
-    return answerProperty(nodeProperty(nodes->node(*index), *key), type, buffer, size);
+    return answerProperty(nodeProperty(call.nodes->node(call.index), *key), type, buffer, size);
 }
 
 CONFIGRET CM_Get_Parent(PDEVINST parent, DEVINST node, ULONG flags) {
@@ -283,42 +282,24 @@ CONFIGRET CM_Get_Sibling(PDEVINST sibling, DEVINST node, ULONG flags) {
 
 CONFIGRET CM_Get_Device_ID_Size(PULONG length, DEVINST node, ULONG flags) {
     noteCall(__func__);
-    if (!plat::mayPerformIo()) {
-        return CR_FAILURE;
+    if (length != nullptr) {
+        *length = 0;
     }
-    if (length == nullptr) {
-        return CR_INVALID_POINTER;
+    const NodeCall call = nodeCall(node, length != nullptr, flags);
+    if (call.result != CR_SUCCESS) {
+        return call.result;
     }
-    *length = 0;
-    if (flags != 0) {
-        return CR_INVALID_FLAG;
-    }
-    const auto nodes = tree();
-    const auto index = nodeIndex(*nodes, node);
-    if (!index) {
-        return CR_INVALID_DEVNODE;
-    }
-    *length = static_cast<ULONG>(plat::detail::utf8ToUtf16(nodes->node(*index).instanceId).size());
+    *length = static_cast<ULONG>(plat::detail::utf8ToUtf16(call.nodes->node(call.index).instanceId).size());
     return CR_SUCCESS;
 }
 
 CONFIGRET CM_Get_Device_IDW(DEVINST node, PWSTR buffer, ULONG length, ULONG flags) {
     noteCall(__func__);
-    if (!plat::mayPerformIo()) {
-        return CR_FAILURE;
+    const NodeCall call = nodeCall(node, buffer != nullptr && length != 0, flags);
+    if (call.result != CR_SUCCESS) {
+        return call.result;
     }
-    if (buffer == nullptr || length == 0) {
-        return CR_INVALID_POINTER;
-    }
-    if (flags != 0) {
-        return CR_INVALID_FLAG;
-    }
-    const auto nodes = tree();
-    const auto index = nodeIndex(*nodes, node);
-    if (!index) {
-        return CR_INVALID_DEVNODE;
-    }
-    const std::u16string id = plat::detail::utf8ToUtf16(nodes->node(*index).instanceId);
+    const std::u16string id = plat::detail::utf8ToUtf16(call.nodes->node(call.index).instanceId);
     if (id.size() > length) {
         return CR_BUFFER_SMALL;
     }
