@@ -50,7 +50,7 @@ public:
     // Appends a node as the last child of `parent`; false when another node
     // has its instance id (ignoring case).
     bool add(size_t parent, DevNode node, size_t* index = nullptr);
-    void addInterface(DeviceInterface entry) { interfaces_.push_back(std::move(entry)); }
+    void addInterface(DeviceInterface entry);
 
     size_t size() const { return nodes_.size(); }
     const DevNode& node(size_t index) const { return nodes_[index].node; }
@@ -76,6 +76,7 @@ private:
     std::vector<Entry> nodes_;
     std::map<std::string, size_t> byId_;  // upper-cased instance id
     std::vector<DeviceInterface> interfaces_;
+    std::map<std::string, size_t> byPath_;  // upper-cased path: index in interfaces_
 };
 
 // The interface class's GUID as interface paths end in it, lower case

@@ -42,14 +42,14 @@ std::optional<size_t> DevNodeTree::locate(std::string_view instanceId) const {
     return it->second;
 }
 
+void DevNodeTree::addInterface(DeviceInterface entry) {
+    byPath_.emplace(asciiUpper(entry.path), interfaces_.size());
+    interfaces_.push_back(std::move(entry));
+}
+
 const DeviceInterface* DevNodeTree::findInterface(std::string_view path) const {
-    const std::string key = asciiUpper(std::string(path));
-    for (const DeviceInterface& entry : interfaces_) {
-        if (asciiUpper(entry.path) == key) {
-            return &entry;
-        }
-    }
-    return nullptr;
+    const auto it = byPath_.find(asciiUpper(std::string(path)));
+    return it == byPath_.end() ? nullptr : &interfaces_[it->second];
 }
 
 std::string_view interfaceClassText(InterfaceClass kind) {
