@@ -111,6 +111,33 @@ TEST_F(PqiController, SspReachesADriveByItsDeviceAddress) {
     EXPECT_EQ(ssp(0x0000004000000002, {0x00, 0, 0, 0, 0, 0}, 0).send(node).returnCode(), 1u);
 }
 
+// The all-zero device address is the controller itself, which lists the
+// drives it reaches in its physical report and has no logical drives.
+TEST_F(PqiController, TheControllerReportsItsDrivesByDeviceAddress) {
+    auto inquiry = ssp(0, {0x12, 0, 0, 0, 36, 0}, 36).send(node);
+    ASSERT_EQ(inquiry.returnCode(), 0u);
+    EXPECT_EQ(inquiry.get(368, 1), 0x0Cu);  // storage array controller
+
+    auto physical = ssp(0, {0xC3, 0x02, 0, 0, 0, 0, 0, 0, 0x01, 0x00, 0, 0}, 256).send(node);
+    ASSERT_EQ(physical.returnCode(), 0u);
+    ASSERT_EQ(physical.get(105, 1), 0u);
+    ASSERT_EQ(physical.get(364, 4), 8u + 24u);
+    EXPECT_EQ(physical.getBig(368, 4), 24u);
+    EXPECT_EQ(physical.getBig(368 + 8, 8), kDrive);
+    EXPECT_EQ(physical.get(368 + 8 + 16, 1), 1u);  // a disk
+    EXPECT_EQ(physical.get(368 + 8 + 17, 1), 0u);
+
+    auto header = ssp(0, {0xC3, 0x02, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0}, 8).send(node);
+    EXPECT_EQ(header.get(364, 4), 8u);
+    EXPECT_EQ(header.getBig(368, 4), 24u);
+
+    auto logical = ssp(0, {0xC2, 0x01, 0, 0, 0, 0, 0, 0, 0x01, 0x00, 0, 0}, 256).send(node);
+    ASSERT_EQ(logical.returnCode(), 0u);
+    EXPECT_EQ(logical.get(364, 4), 8u);
+    EXPECT_EQ(logical.getBig(368, 4), 0u);
+    EXPECT_EQ(plat::test::requestLog().entries().back().target, "pqi0/0000000000000000");
+}
+
 TEST_F(PqiController, ABusyDriveAnswersBusyThroughThePassThrough) {
     sim::Fault busy;
     busy.match.target = "pqi0/0000004000000001";

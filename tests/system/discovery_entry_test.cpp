@@ -266,7 +266,7 @@ TEST_F(DiscoveryEntries, TheSampleMachinesAdaptersShowTheirDevicesAndDisks) {
         {"PLAINSAS", {"disks \\\\.\\PhysicalDrive0;"}},
         {"STORAHCI", {"disks \\\\.\\PhysicalDrive2;"}},
         {"ATAPI", {"disks \\\\.\\PhysicalDrive3;"}},
-        {"SMARTPQI", {}},
+        {"SMARTPQI", {"0=CISS:0000004000000001;"}},
         {"STORNVME", {}},
     };
     EXPECT_EQ(found.size(), expected.size());

@@ -3,12 +3,20 @@
 #include <map>
 
 #include "sim/adapter_drivers.h"
+#include "sim/pqi_controller.h"
 #include "sim/spc_device.h"
 
 namespace sim {
 namespace {
 
 using Kind = AddressedDeviceDescription::Kind;
+
+// What a PQI controller's own unit says of itself in INQUIRY.
+scsi::Identity controllerIdentity(const CsmiController& controller) {
+    const std::string revision =
+        std::to_string(controller.firmware[0] % 100) + "." + std::to_string(controller.firmware[1] % 100);
+    return {"SIMVEND", "SIMPQI CTRL", revision.substr(0, 4), controller.serial.substr(0, 20), 0};
+}
 
 uint8_t expanderType(const AddressedDeviceDescription& device) {
     return device.fanout ? sas::kFanoutExpander : sas::kEdgeExpander;
@@ -102,6 +110,12 @@ void attachMiniport(const std::shared_ptr<Adapter>& adapter, const MiniportDescr
                                   links.phys(adapter->name(), d.csmi->phys), d.csmi->claimedPhyCount};
         auto port = std::make_shared<CsmiPort>(adapter->name(), std::move(settings));
         fill(port->domain());
+        if (d.csmi->phys.empty()) {
+            // A controller run by a PQI driver: the all-zero address is the controller.
+            port->domain().add(0, std::make_shared<PqiController>(adapter->name() + " controller",
+                                                                  controllerIdentity(d.csmi->controller),
+                                                                  port->domain()));
+        }
         attachDriver(adapter, port);
     }
     if (d.sis) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "../../scsi/bytes.h"
+#include "sim/spc_device.h"
 
 namespace sim::ciss {
 
@@ -21,6 +22,52 @@ void appendPhysical(std::vector<uint8_t>& report, const CissAddress& address, ui
     entry[16] = type;
     entry[17] = flags;
     report.insert(report.end(), entry.begin(), entry.end());
+}
+
+namespace {
+
+// A device's entry: drives by the peripheral type they report, expanders.
+void appendDevice(std::vector<uint8_t>& report, uint64_t address, const Target& target) {
+    CissAddress bytes{};
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<uint8_t>(address >> (8 * (7 - i)));
+    }
+    if (dynamic_cast<const SasExpander*>(&target) != nullptr) {
+        appendPhysical(report, bytes, address, static_cast<uint8_t>(CissDeviceType::Expander), 0);
+        return;
+    }
+    const auto* unit = dynamic_cast<const scsi::LogicalUnit*>(&target);
+    if (unit == nullptr) {
+        return;
+    }
+    switch (unit->deviceType()) {
+    case scsi::kDirectAccess:
+        appendPhysical(report, bytes, unit->identity().naa, static_cast<uint8_t>(CissDeviceType::SasDrive), 0);
+        break;
+    case scsi::kSequentialAccess:
+        appendPhysical(report, bytes, unit->identity().naa, static_cast<uint8_t>(CissDeviceType::SasDrive), kTapeFlag);
+        break;
+    case scsi::kEnclosureServices:
+        appendPhysical(report, bytes, unit->identity().naa, static_cast<uint8_t>(CissDeviceType::EnclosureProcessor),
+                       0);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+std::vector<uint8_t> domainReport(const SasDomain& domain, const Target* self) {
+    std::vector<uint8_t> entries;
+    for (const auto& [address, target] : domain.targets()) {
+        if (target.get() != self) {
+            appendDevice(entries, address, *target);
+        }
+    }
+    std::vector<uint8_t> report = reportHeader(static_cast<uint32_t>(entries.size()), kPhysicalFormat);
+    report.insert(report.end(), entries.begin(), entries.end());
+    return report;
 }
 
 } // namespace sim::ciss

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sim/ciss_controller.h"
+#include "sim/sas.h"
 
 namespace sim::ciss {
 
@@ -20,5 +21,10 @@ std::vector<uint8_t> reportHeader(uint32_t listLength, uint8_t format);
 // A physical device's entry: address, world-wide name, device type, flags.
 void appendPhysical(std::vector<uint8_t>& report, const CissAddress& address, uint64_t worldWideName, uint8_t type,
                     uint8_t flags);
+// REPORT PHYSICAL LUNS of a controller that names its devices by the 8-byte
+// addresses of its domain: disks as device type 1, tape drives as 1 with the
+// tape flag, enclosure processors as 6, expanders as 5; `self` (the
+// reporting unit, when it lies in the domain too) is left out.
+std::vector<uint8_t> domainReport(const SasDomain& domain, const Target* self = nullptr);
 
 } // namespace sim::ciss

@@ -6,45 +6,9 @@
 namespace sim {
 namespace {
 
-// A device's entry: drives by the peripheral type they report, expanders.
-void appendDevice(std::vector<uint8_t>& report, uint64_t address, const Target& target) {
-    CissAddress bytes{};
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        bytes[i] = static_cast<uint8_t>(address >> (8 * (7 - i)));
-    }
-    if (dynamic_cast<const SasExpander*>(&target) != nullptr) {
-        ciss::appendPhysical(report, bytes, address, static_cast<uint8_t>(CissDeviceType::Expander), 0);
-        return;
-    }
-    const auto* unit = dynamic_cast<const scsi::LogicalUnit*>(&target);
-    if (unit == nullptr) {
-        return;
-    }
-    switch (unit->deviceType()) {
-    case scsi::kDirectAccess:
-        ciss::appendPhysical(report, bytes, unit->identity().naa, static_cast<uint8_t>(CissDeviceType::SasDrive), 0);
-        break;
-    case scsi::kSequentialAccess:
-        ciss::appendPhysical(report, bytes, unit->identity().naa, static_cast<uint8_t>(CissDeviceType::SasDrive),
-                             ciss::kTapeFlag);
-        break;
-    case scsi::kEnclosureServices:
-        ciss::appendPhysical(report, bytes, unit->identity().naa,
-                             static_cast<uint8_t>(CissDeviceType::EnclosureProcessor), 0);
-        break;
-    default:
-        break;
-    }
-}
-
 scsi::Result reportPhysical(scsi::LogicalUnit& unit, const scsi::Command&) {
-    std::vector<uint8_t> entries;
-    for (const auto& [address, target] : static_cast<SisVirtualNode&>(unit).controller().devices().targets()) {
-        appendDevice(entries, address, *target);
-    }
     scsi::Result result;
-    result.dataIn = ciss::reportHeader(static_cast<uint32_t>(entries.size()), ciss::kPhysicalFormat);
-    result.dataIn.insert(result.dataIn.end(), entries.begin(), entries.end());
+    result.dataIn = ciss::domainReport(static_cast<SisVirtualNode&>(unit).controller().devices());
     return result;
 }
 
