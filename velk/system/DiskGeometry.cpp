@@ -2,6 +2,7 @@
 
 #include "velk/system/DeviceControl.h"
 #include "velk/system/OpenAddress.h"
+#include "velk/system/PassThroughWithSense.h"
 
 #include "platform/disk_ioctl.h"
 #include "platform/storage_ioctl.h"
@@ -14,17 +15,10 @@ namespace {
 
 constexpr uint64_t DefaultBlockSize = 512;
 constexpr uint8_t CapacityDataSize = 32;
-constexpr uint8_t SenseAreaSize = 32;
+constexpr uint8_t SenseAreaSize = PassThroughWithSense::SenseAreaSize;
 // Bytes of a READ CAPACITY (16) answer that hold the last block address and
 // the block length; fewer leave the Windows values standing.
 constexpr uint32_t CapacityMinimum = 12;
-
-// The pass-through record with its sense area behind it.
-struct CapacityRequest {
-    SCSI_PASS_THROUGH_DIRECT record;
-    UCHAR sense[SenseAreaSize];
-};
-static_assert(sizeof(CapacityRequest) == 88);
 
 uint64_t BigEndian(const uint8_t* bytes, int count)
 {
@@ -83,7 +77,7 @@ void ReadWindowsGeometry(const NodeHandle& node, DiskGeometry& geometry)
 void ReadCapacity(const NodeHandle& node, DiskGeometry& geometry)
 {
     uint8_t data[CapacityDataSize] = {};
-    CapacityRequest request;
+    PassThroughWithSense request;
     std::memset(&request, 0, sizeof request);
     SCSI_PASS_THROUGH_DIRECT& record = request.record;
     record.Length = sizeof(SCSI_PASS_THROUGH_DIRECT);
@@ -93,7 +87,7 @@ void ReadCapacity(const NodeHandle& node, DiskGeometry& geometry)
     record.DataTransferLength = CapacityDataSize;
     record.TimeOutValue = 1;
     record.DataBuffer = data;
-    record.SenseInfoOffset = offsetof(CapacityRequest, sense);
+    record.SenseInfoOffset = offsetof(PassThroughWithSense, sense);
     record.Cdb[0] = 0x9E;  // SERVICE ACTION IN (16)
     record.Cdb[1] = 0x10;  // READ CAPACITY (16)
     record.Cdb[13] = CapacityDataSize;

@@ -1,5 +1,6 @@
 #include "velk/core/DebugLog.h"
 #include "velk/system/DeviceControl.h"
+#include "velk/system/PassThroughWithSense.h"
 #include "velk/system/ProtocolDispatcher.h"
 #include "velk/system/TransportTrace.h"
 
@@ -13,15 +14,7 @@ namespace Core::SysMod {
 namespace {
 
 constexpr int TraceMask = 0x20;
-constexpr UCHAR SenseAreaSize = 32;
-
-// The record with its sense area behind it.
-struct PassThroughWithSense {
-    SCSI_PASS_THROUGH_DIRECT record;
-    UCHAR sense[SenseAreaSize];
-};
-static_assert(sizeof(PassThroughWithSense) == 88);
-static_assert(offsetof(PassThroughWithSense, sense) == sizeof(SCSI_PASS_THROUGH_DIRECT));
+constexpr UCHAR SenseAreaSize = PassThroughWithSense::SenseAreaSize;
 
 constexpr DirectionCodes DataDirections = {SCSI_IOCTL_DATA_IN, SCSI_IOCTL_DATA_OUT, SCSI_IOCTL_DATA_OUT,
                                             SCSI_IOCTL_DATA_UNSPECIFIED, SCSI_IOCTL_DATA_UNSPECIFIED};

@@ -15,12 +15,12 @@
 
 namespace sim {
 
-class PqiController : public scsi::LogicalUnit {
+class PqiController : public scsi::LogicalUnit, public DomainReporter {
 public:
     // `domain` is the port's: it holds this unit at address 0 and outlives it.
     PqiController(std::string name, scsi::Identity identity, const SasDomain& domain);
 
-    const SasDomain& domain() const { return domain_; }
+    const SasDomain& reportedDomain() const override { return domain_; }
 
 protected:
     std::span<const scsi::CommandRow> commands() const override;

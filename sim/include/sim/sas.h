@@ -84,6 +84,14 @@ private:
     std::map<uint64_t, std::shared_ptr<Target>> targets_;
 };
 
+// A controller's unit that lists the devices of a domain in its
+// report-LUNs answers.
+class DomainReporter {
+public:
+    virtual ~DomainReporter() = default;
+    virtual const SasDomain& reportedDomain() const = 0;
+};
+
 // 16 upper-case hex digits, as the request log and the fault table name a
 // device reached by address.
 std::string sasAddressText(uint64_t address);

@@ -38,11 +38,12 @@ private:
 // their 24-byte-entry forms: REPORT PHYSICAL LUNS (0xC3) lists the devices
 // of the controller's domain by their addresses, REPORT LOGICAL LUNS (0xC4
 // on this family) its logical drives, of which it has none.
-class SisVirtualNode : public scsi::LogicalUnit {
+class SisVirtualNode : public scsi::LogicalUnit, public DomainReporter {
 public:
     SisVirtualNode(std::string name, scsi::Identity identity, std::shared_ptr<const SisController> controller);
 
     const SisController& controller() const { return *controller_; }
+    const SasDomain& reportedDomain() const override { return controller_->devices(); }
 
 protected:
     std::span<const scsi::CommandRow> commands() const override;

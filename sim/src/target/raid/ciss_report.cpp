@@ -70,4 +70,27 @@ std::vector<uint8_t> domainReport(const SasDomain& domain, const Target* self) {
     return report;
 }
 
+namespace {
+
+scsi::Result reportPhysical(scsi::LogicalUnit& unit, const scsi::Command&) {
+    scsi::Result result;
+    result.dataIn = domainReport(dynamic_cast<const DomainReporter&>(unit).reportedDomain(), &unit);
+    return result;
+}
+
+scsi::Result reportNoLogicalDrives(scsi::LogicalUnit&, const scsi::Command&) {
+    scsi::Result result;
+    result.dataIn = reportHeader(0, kLogicalFormat);
+    return result;
+}
+
+} // namespace
+
+const scsi::CommandRow kDomainReportPhysicalRow{
+    0xC3, 0x02, 12, {0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0}, 6, 4, true, reportPhysical};
+const scsi::CommandRow kNoLogicalDrivesC2Row{
+    0xC2, 0x01, 12, {0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0}, 6, 4, true, reportNoLogicalDrives};
+const scsi::CommandRow kNoLogicalDrivesC4Row{
+    0xC4, 0x01, 12, {0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0}, 6, 4, true, reportNoLogicalDrives};
+
 } // namespace sim::ciss

@@ -9,6 +9,7 @@
 
 #include "sim/ciss_controller.h"
 #include "sim/sas.h"
+#include "sim/scsi_logical_unit.h"
 
 namespace sim::ciss {
 
@@ -26,5 +27,13 @@ void appendPhysical(std::vector<uint8_t>& report, const CissAddress& address, ui
 // tape flag, enclosure processors as 6, expanders as 5; `self` (the
 // reporting unit, when it lies in the domain too) is left out.
 std::vector<uint8_t> domainReport(const SasDomain& domain, const Target* self = nullptr);
+
+// The command rows of such a unit (a scsi::LogicalUnit that is also a
+// DomainReporter): REPORT PHYSICAL LUNS (C3 02) with its domain's devices,
+// and REPORT LOGICAL LUNS with no logical drives (C2 01, or C4 01 on the
+// family that uses it), the allocation length in bytes 6 to 9.
+extern const scsi::CommandRow kDomainReportPhysicalRow;
+extern const scsi::CommandRow kNoLogicalDrivesC2Row;
+extern const scsi::CommandRow kNoLogicalDrivesC4Row;
 
 } // namespace sim::ciss
