@@ -18,6 +18,7 @@
 #include "platform/win32.h"
 #include "sim/faults.h"
 #include "sim/request_log.h"
+#include "storage_ciss_request.h"
 #include "storage_fixture.h"
 
 namespace {
@@ -29,6 +30,7 @@ const char* const kSystem = "\\\\?\\Volume{5e1d0c3a-0000-0000-0000-100000000000}
 const char* const kData = "\\\\?\\Volume{5e1d0c3a-0000-0000-0000-300000000000}\\";
 const char* const kAtaBoot = "\\\\?\\Volume{5e1d0c3a-0000-0000-0000-400000000000}\\";
 const char* const kSpanned = "\\\\?\\Volume{5e1d0c3a-0000-0000-0000-500000000000}\\";
+const char* const kRaidVolume = "\\\\?\\Volume{5e1d0c3a-0000-0000-0000-600000000000}\\";
 const char* const kDisk0Interface =
     "\\\\?\\scsi#disk&ven_simvend&prod_simdisk#4&1&0&000100#{53f56307-b6bf-11d0-94f2-00a0c91efb8b}";
 const char* const kReserved = "{E3C9E316-0B5C-4DB8-817D-F92DF00215AE}";
@@ -112,6 +114,30 @@ json describedStorage() {
                                        {"service", "plainsas"},
                                        {"objects", {"\\\\.\\Scsi0:"}},
                                        {"targets", json::array({disk0, disk1, disk2, disk(3, 4)})}}})}};
+}
+
+// A RAID controller whose logical drive number 2 has an address on the
+// adapter: \\.\PhysicalDrive5, MBR with one volume, bus type RAID.
+json raidStorage() {
+    const json identity = {{"vendor", "SIMRAID"}, {"product", "LOGICAL VOLUME"}, {"revision", "2.60"}, {"serial", "600508B1"}};
+    const json partition = {{"number", 1}, {"offset", kMiB}, {"length", 100 * kMiB}, {"volume", kRaidVolume}};
+    const json drive = {{"name", "volume2"},
+                        {"number", 2},
+                        {"identifier", "600508B1001C4D2A0102030405060708"},
+                        {"identity", identity},
+                        {"address", {{"path", 0}, {"target", 3}, {"lun", 0}}},
+                        {"objects", {"\\\\.\\PhysicalDrive5"}},
+                        {"layout", {{"style", "mbr"}, {"partitions", json::array({partition})}}},
+                        {"busType", "raid"},
+                        {"physicalBlockLength", 2048}};
+    const json ciss = {{"firmware", "2.60"},
+                       {"driver", {{"name", "xqcisss3.sys"}, {"description", "Array driver"}, {"revision", {1, 0, 0, 0}}}},
+                       {"logical", json::array({drive})}};
+    return {{"adapters", json::array({{{"name", "ctrl0"},
+                                       {"pci", {{"vendor", "E0A1"}, {"device", "0C10"}}},
+                                       {"service", "XQCISSS3"},
+                                       {"objects", {"\\\\.\\Scsi1:"}},
+                                       {"ciss", ciss}}})}};
 }
 
 class DiskRequests : public ::testing::Test {
@@ -568,6 +594,115 @@ TEST_F(DiskRequests, ReadCapacitySixteenCanEndInCheckCondition) {
     plat::test::faults().clear();
 }
 
+TEST_F(DiskRequests, ReadCapacitySixteenGivesLogicalBlocksPerPhysicalBlock) {
+    loadDescribed();
+    const std::vector<uint8_t> readCapacity16 = {0x9E, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 32, 0, 0};
+    struct Case {
+        const char* object;
+        uint8_t exponent;
+    };
+    // disk0: 4096-byte physical blocks of 512-byte logical ones; disk2: none described.
+    for (const Case& c : {Case{"\\\\.\\PhysicalDrive0", 3}, Case{"\\\\.\\PhysicalDrive2", 0}}) {
+        SCOPED_TRACE(c.object);
+        const auto r = storagetest::send(open(c.object), readCapacity16, 32);
+        ASSERT_TRUE(r.ok) << r.error;
+        ASSERT_EQ(r.data.size(), 32u);
+        EXPECT_EQ(r.data[13], c.exponent);
+        EXPECT_EQ(slice(r.data, 8, 4), bytes({0, 0, 2, 0}));
+    }
+}
+
+TEST_F(DiskRequests, ARaidLogicalDriveWithAnAddressIsADiskOfItsAdapter) {
+    std::string error;
+    ASSERT_TRUE(load(raidStorage(), &error)) << error;
+    // Windows' requests, answered from the drive's description.
+    EXPECT_EQ(request("\\\\.\\PhysicalDrive5", IOCTL_STORAGE_GET_DEVICE_NUMBER, 12).data,
+              bytes({7, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(request(kRaidVolume, IOCTL_STORAGE_GET_DEVICE_NUMBER, 12).data,
+              bytes({7, 0, 0, 0, 5, 0, 0, 0, 1, 0, 0, 0}));
+    EXPECT_EQ(le(request("\\\\.\\PhysicalDrive5", IOCTL_DISK_GET_LENGTH_INFO, 8).data, 0, 8), 1024 * kMiB);
+    const Reply device = property("\\\\.\\PhysicalDrive5", StorageDeviceProperty, 8192);
+    ASSERT_TRUE(device.ok) << device.error;
+    EXPECT_EQ(le(device.data, 28, 4), BusTypeRAID);
+    EXPECT_EQ(textAt(device.data, le(device.data, 16, 4)), "LOGICAL VOLUME  ");
+    EXPECT_EQ(le(property("\\\\.\\PhysicalDrive5", StorageAccessAlignmentProperty, 28).data, 20, 4), 2048u);
+
+    // Plain SCSI at its address reaches the very drive the controller reports:
+    // a block written one way reads back the other.
+    HANDLE disk = open("\\\\.\\PhysicalDrive5");
+    const auto capacity = storagetest::send(disk, {0x9E, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 32, 0, 0}, 32);
+    ASSERT_TRUE(capacity.ok) << capacity.error;
+    EXPECT_EQ(capacity.data[13], 2);
+    const std::vector<uint8_t> written(512, 0xA5);
+    const auto write = storagetest::send(disk, {0x8A, 0, 0, 0, 0, 0, 0, 0, 0, 9, 0, 0, 0, 1, 0, 0}, 0, written);
+    ASSERT_TRUE(write.ok) << write.error;
+    EXPECT_EQ(write.record.ScsiStatus, 0);
+    const storagetest::Address logical2{2, 0, 0, 0x40, 0, 0, 0, 0};
+    const auto back = storagetest::cissPassThrough(open("\\\\.\\Scsi1:"), logical2,
+                                                   {0x88, 0, 0, 0, 0, 0, 0, 0, 0, 9, 0, 0, 0, 1, 0, 0},
+                                                   storagetest::kRead, 512);
+    ASSERT_TRUE(back.ok) << back.error;
+    EXPECT_EQ(back.commandStatus, 0);
+    EXPECT_EQ(back.data, written);
+}
+
+TEST_F(DiskRequests, RefusesALogicalDrivesDiskFieldsItCannotUseByTheirPath) {
+    const std::string drive = "/storage/adapters/0/ciss/logical/0";
+    const json target = {{"name", "disk0"},
+                         {"address", {{"path", 0}, {"target", 3}, {"lun", 0}}},
+                         {"kind", "scsiDisk"},
+                         {"identity", {{"vendor", "SIMVEND"}, {"product", "SIMDISK"}, {"revision", "A100"}, {"serial", "S1"}}}};
+    struct Case {
+        const char* what;
+        std::function<void(json& adapter)> change;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"objects without an address", [](json& a) { a["ciss"]["logical"][0].erase("address"); },
+         drive + "/objects: a logical drive needs an address for objects"},
+        {"Windows fields without an address",
+         [](json& a) {
+             json& d = a["ciss"]["logical"][0];
+             for (const char* key : {"address", "objects", "busType", "physicalBlockLength"}) {
+                 d.erase(key);
+             }
+         },
+         drive + "/layout: unknown key"},
+        {"a second drive at its address",
+         [](json& a) {
+             json second = a["ciss"]["logical"][0];
+             second["number"] = 3;
+             second["objects"] = json::array();
+             second["layout"] = {{"style", "raw"}};
+             a["ciss"]["logical"].push_back(second);
+         },
+         "/storage/adapters/0/ciss/logical/1/address: another logical drive has this address"},
+        {"a target at its address", [&](json& a) { a["targets"] = json::array({target}); },
+         "/storage/adapters/0/targets/0: another target has its address"},
+        {"an object another disk has",
+         [&](json& a) {
+             json other = target;
+             other["address"]["target"] = 4;
+             other["objects"] = {"\\\\.\\physicaldrive5"};
+             a["targets"] = json::array({other});
+         },
+         "/storage/adapters/0/targets/0/objects/0: \"\\\\.\\physicaldrive5\" names another object already"},
+        {"a partition past the drive",
+         [](json& a) { a["ciss"]["logical"][0]["layout"]["partitions"][0]["length"] = 1024 * kMiB; },
+         drive + "/layout/partitions/0/length: the partition ends past the disk's 1073741824 bytes"},
+        {"a bus it does not know", [](json& a) { a["ciss"]["logical"][0]["busType"] = "fibre"; },
+         drive + "/busType: \"fibre\" is not one of"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        json storage = raidStorage();
+        c.change(storage["adapters"][0]);
+        std::string error;
+        EXPECT_FALSE(load(storage, &error));
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+}
+
 TEST_F(DiskRequests, RefusesALayoutFieldItCannotUseByItsPath) {
     const std::string disk = "/storage/adapters/0/targets/0";
     struct Case {
@@ -602,6 +737,13 @@ TEST_F(DiskRequests, RefusesALayoutFieldItCannotUseByItsPath) {
          disk + "/physicalBlockLength: 256 is out of range"},
         {"a physical block not a power of two", [](json& t) { t["physicalBlockLength"] = 1536; },
          disk + "/physicalBlockLength: is not a power of two"},
+        {"a physical block of more logical ones than READ CAPACITY can tell",
+         [](json& t) {
+             t["blockLength"] = 128;
+             t["blocks"] = 16777216;
+             t["physicalBlockLength"] = 16777216;
+         },
+         disk + "/physicalBlockLength: is more than 2^15 logical blocks"},
         {"an NAA of odd length", [](json& t) { t["identifiers"][0]["value"] = "600507680182"; },
          disk + "/identifiers/0/value: \"600507680182\" is not hexadecimal of the length"},
         {"an association it does not know", [](json& t) { t["identifiers"][0]["association"] = "target"; },

@@ -1,5 +1,6 @@
 // A RAID controller as the machine's description gives it: the controller,
-// its driver, and the physical and logical drives behind it by number.
+// its driver, and the physical and logical drives behind it by number; a
+// logical drive may also be a disk Windows shows below the adapter.
 #pragma once
 
 #include <array>
@@ -11,6 +12,7 @@
 #include "sim/ata_device.h"
 #include "sim/ciss_controller.h"
 #include "sim/scsi_disk.h"
+#include "sim/target_description.h"
 
 namespace sim {
 
@@ -27,11 +29,13 @@ struct CissDriveDescription {
 };
 
 struct CissLogicalDriveDescription {
-    std::string name;
     uint16_t number = 0;
     std::array<uint8_t, 16> identifier{};
     bool external = false;  // a logical device of an external array
-    ScsiDiskSettings disk;
+    // Its name and SCSI disk; when `shown`, also the disk Windows shows below
+    // the adapter at the target's address, with its objects and Windows side.
+    TargetDescription target;
+    bool shown = false;
 };
 
 struct CissDescription {

@@ -33,6 +33,8 @@ struct ScsiDiskSettings {
     scsi::Identity identity;
     uint64_t blocks = 1u << 21;  // logical blocks
     uint32_t blockLength = 512;
+    // 2^n logical blocks to a physical block (READ CAPACITY(16)), n 0..15.
+    uint8_t physicalBlockExponent = 0;
     // Sense data format (the control page's D_SENSE bit).
     scsi::SenseFormat senseFormat = scsi::SenseFormat::Fixed;
     std::vector<FirmwareImage> images;
@@ -45,6 +47,7 @@ public:
 
     uint64_t blocks() const { return blocks_; }
     uint32_t blockLength() const { return blockLength_; }
+    uint8_t physicalBlockExponent() const { return physicalBlockExponent_; }
     std::string revision() const;
     // The revision of a downloaded image waiting for activation.
     std::optional<std::string> deferredRevision() const;
@@ -65,6 +68,7 @@ private:
     std::map<uint64_t, std::vector<uint8_t>> written_;
     uint64_t blocks_;
     uint32_t blockLength_;
+    uint8_t physicalBlockExponent_;
     std::unique_ptr<FirmwareDownload> firmware_;
 };
 

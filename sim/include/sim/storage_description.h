@@ -16,19 +16,11 @@
 #include "sim/faults.h"
 #include "sim/miniport_description.h"
 #include "sim/scsi_disk.h"
+#include "sim/target_description.h"
 #include "sim/topology.h"
 #include "sim/windows_disk.h"
 
 namespace sim {
-
-struct TargetDescription {
-    std::string name;
-    ScsiAddress address;
-    ScsiDiskSettings disk;
-    std::optional<ata::Identity> ata;  // an ATA disk rather than a SCSI one
-    std::vector<std::string> objects;
-    WindowsDiskDescription windows;
-};
 
 // What the configuration manager shows of a device node; an absent field
 // takes the default its adapter or controller implies.

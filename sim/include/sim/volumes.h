@@ -12,6 +12,16 @@
 
 namespace sim {
 
+// A disk Windows shows below an adapter, and where the description gives
+// it below the adapter's entry ("/targets/0", "/ciss/logical/1").
+struct AdapterDisk {
+    const TargetDescription* target;
+    std::string where;
+};
+
+// The adapter's targets, then its RAID logical drives that have an address.
+std::vector<AdapterDisk> adapterDisks(const AdapterDescription& adapter);
+
 // N of the target's "\\.\PhysicalDriveN" object; none without one.
 std::optional<uint32_t> diskNumber(const TargetDescription& target);
 

@@ -1,5 +1,5 @@
-// An adapter's RAID controller ("ciss"), and the ATA identity its SATA
-// drives and the plain ATA disks share.
+// An adapter's RAID controller ("ciss"), its logical drives shown as disks,
+// and the ATA identity its SATA drives and the plain ATA disks share.
 #include <algorithm>
 #include <iterator>
 #include <set>
@@ -76,14 +76,30 @@ CissDriveDescription readPhysical(const Value& v, std::set<uint16_t>& numbers) {
     return drive;
 }
 
-CissLogicalDriveDescription readLogical(const Value& v, std::set<uint16_t>& numbers) {
+// With an address, the drive is also a disk on the adapter, read as a
+// target's Windows side is.
+CissLogicalDriveDescription readLogical(const Value& v, std::set<uint16_t>& numbers, ObjectNames& names,
+                                        std::set<ScsiAddress>& addresses) {
     CissLogicalDriveDescription drive;
+    TargetDescription& target = drive.target;
     v.object([&](Object& o) {
-        o.required("name", [&](const Value& f) { drive.name = f.text(); });
+        o.required("name", [&](const Value& f) { target.name = f.text(); });
         o.required("number", [&](const Value& f) { drive.number = readNumber(f, numbers); });
         o.required("identifier", [&](const Value& f) { drive.identifier = readIdentifier(f); });
         o.field("external", drive.external);
-        readDiskSettings(o, drive.disk);
+        readDiskSettings(o, target.disk);
+        drive.shown = o.optional("address", [&](const Value& f) {
+            target.address = readAddress(f);
+            if (!addresses.insert(target.address).second) {
+                f.fail("another logical drive has this address");
+            }
+        });
+        if (!drive.shown) {
+            o.optional("objects", [&](const Value& f) { f.fail("a logical drive needs an address for objects"); });
+            return;
+        }
+        o.optional("objects", [&](const Value& f) { target.objects = names.read(f); });
+        readWindowsDisk(o, target);
     });
     return drive;
 }
@@ -103,7 +119,20 @@ ata::Identity readAtaIdentity(const Value& v) {
     return id;
 }
 
-void readCiss(Object& adapter, std::optional<CissDescription>& out) {
+std::set<ScsiAddress> logicalDriveAddresses(const std::optional<CissDescription>& ciss) {
+    std::set<ScsiAddress> addresses;
+    if (!ciss) {
+        return addresses;
+    }
+    for (const CissLogicalDriveDescription& drive : ciss->logical) {
+        if (drive.shown) {
+            addresses.insert(drive.target.address);
+        }
+    }
+    return addresses;
+}
+
+void readCiss(Object& adapter, ObjectNames& names, std::optional<CissDescription>& out) {
     adapter.optional("ciss", [&](const Value& v) {
         CissDescription ciss;
         CissControllerSettings& s = ciss.settings;
@@ -131,8 +160,11 @@ void readCiss(Object& adapter, std::optional<CissDescription>& out) {
                 f.array([&](const Value& e) { ciss.physical.push_back(readPhysical(e, physicalNumbers)); });
             });
             std::set<uint16_t> logicalNumbers;
+            std::set<ScsiAddress> addresses;
             o.optional("logical", [&](const Value& f) {
-                f.array([&](const Value& e) { ciss.logical.push_back(readLogical(e, logicalNumbers)); });
+                f.array([&](const Value& e) {
+                    ciss.logical.push_back(readLogical(e, logicalNumbers, names, addresses));
+                });
             });
         });
         out = std::move(ciss);

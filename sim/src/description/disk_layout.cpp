@@ -1,6 +1,7 @@
 // A disk target's Windows side: "layout", "busType", "physicalBlockLength",
 // "identifiers" and "replyFlaws".
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -225,9 +226,14 @@ void readWindowsDisk(Object& o, TargetDescription& target) {
     o.optional("busType", [&](const Value& v) { out.busType = readChoice(v, buses); });
     o.optional("physicalBlockLength", [&](const Value& v) {
         out.physicalBlockLength = v.integer<uint32_t>(blockLength, 1u << 24);
-        if ((out.physicalBlockLength & (out.physicalBlockLength - 1)) != 0 || out.physicalBlockLength % blockLength) {
+        const uint32_t ratio = out.physicalBlockLength / blockLength;
+        if (out.physicalBlockLength % blockLength != 0 || !std::has_single_bit(ratio)) {
             v.fail("is not a power of two multiple of the block length");
         }
+        if (std::countr_zero(ratio) > 15) {
+            v.fail("is more than 2^15 logical blocks");
+        }
+        target.disk.physicalBlockExponent = static_cast<uint8_t>(std::countr_zero(ratio));
     });
     o.optional("identifiers", [&](const Value& v) {
         v.array([&](const Value& id) { out.identifiers.push_back(readIdentifier(id)); });

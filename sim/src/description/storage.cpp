@@ -43,28 +43,17 @@ scsi::SenseFormat readSenseFormat(const Value& v) {
     return format == "fixed" ? scsi::SenseFormat::Fixed : scsi::SenseFormat::Descriptor;
 }
 
-namespace {
-
-// Device object names are unique across the machine, however they are spelt.
-class ObjectNames {
-public:
-    std::vector<std::string> read(const Value& v) {
-        std::vector<std::string> names;
-        v.array([&](const Value& entry) {
-            std::string name = entry.text();
-            if (!seen_.insert(objectKey(name)).second) {
-                entry.fail("\"" + name + "\" names another object already");
-            }
-            names.push_back(std::move(name));
-        });
-        return names;
-    }
-
-private:
-    std::set<std::string> seen_;
-};
-
-} // namespace
+std::vector<std::string> ObjectNames::read(const Value& v) {
+    std::vector<std::string> names;
+    v.array([&](const Value& entry) {
+        std::string name = entry.text();
+        if (!seen_.insert(objectKey(name)).second) {
+            entry.fail("\"" + name + "\" names another object already");
+        }
+        names.push_back(std::move(name));
+    });
+    return names;
+}
 
 PciIdentity readPci(const Value& v) {
     PciIdentity pci;
@@ -120,19 +109,23 @@ void readDiskSettings(Object& o, ScsiDiskSettings& disk) {
     });
 }
 
+ScsiAddress readAddress(const Value& v) {
+    ScsiAddress address;
+    v.object([&](Object& a) {
+        a.field("path", address.path);
+        a.field("target", address.target);
+        a.field("lun", address.lun);
+    });
+    return address;
+}
+
 namespace {
 
 TargetDescription readTarget(const Value& v, ObjectNames& names) {
     TargetDescription target;
     v.object([&](Object& o) {
         o.required("name", [&](const Value& f) { target.name = f.text(); });
-        o.required("address", [&](const Value& f) {
-            f.object([&](Object& a) {
-                a.field("path", target.address.path);
-                a.field("target", target.address.target);
-                a.field("lun", target.address.lun);
-            });
-        });
+        o.required("address", [&](const Value& f) { target.address = readAddress(f); });
         o.required("kind", [&](const Value& f) {
             if (f.text() != "scsiDisk" && f.text() != "ataDisk") {
                 f.fail("\"" + f.text() + "\" is not a target kind (\"scsiDisk\", \"ataDisk\")");
@@ -177,9 +170,9 @@ AdapterDescription readAdapter(const Value& v, ObjectNames& names,
         o.optional("node", [&](const Value& f) { adapter.node = readNode(f); });
         o.optional("objects", [&](const Value& f) { adapter.objects = names.read(f); });
         readMiniport(o, adapter.name, adapter.miniport);
-        readCiss(o, adapter.ciss);
+        readCiss(o, names, adapter.ciss);
         o.optional("targets", [&](const Value& f) {
-            std::set<ScsiAddress> addresses;
+            std::set<ScsiAddress> addresses = logicalDriveAddresses(adapter.ciss);
             f.array([&](const Value& entry) {
                 TargetDescription target = readTarget(entry, names);
                 if (!addresses.insert(target.address).second) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,17 @@ std::vector<IdeControllerDescription> readIdeControllers(const Value& v);
 IdeChannelDescription readIdeChannel(const Value& v, const std::vector<IdeControllerDescription>& controllers);
 const IdeControllerDescription* findIdeController(const std::vector<IdeControllerDescription>& controllers,
                                                   const std::string& name);
+// Device object names are unique across the machine, however they are spelt.
+class ObjectNames {
+public:
+    std::vector<std::string> read(const Value& v);
+
+private:
+    std::set<std::string> seen_;
+};
+
+// A target's "path", "target" and "lun" on its adapter.
+ScsiAddress readAddress(const Value& v);
 // A SCSI disk's identity, capacity, sense format and firmware images.
 void readDiskSettings(Object& o, ScsiDiskSettings& disk);
 // A disk target's Windows side (layout, bus type, identifiers); read after
@@ -51,8 +63,11 @@ scsi::SenseFormat readSenseFormat(const Value& v);
 FirmwareImage readImage(const Value& v);
 // An ATA drive's identity.
 ata::Identity readAtaIdentity(const Value& v);
-// An adapter's "ciss" key.
-void readCiss(Object& adapter, std::optional<CissDescription>& out);
+// An adapter's "ciss" key; a logical drive's device objects are the
+// machine's like every other.
+void readCiss(Object& adapter, ObjectNames& names, std::optional<CissDescription>& out);
+// The addresses the adapter's logical drives take on it.
+std::set<ScsiAddress> logicalDriveAddresses(const std::optional<CissDescription>& ciss);
 
 // An adapter's "csmi", "sis", "nvme" and "devices" keys.
 void readMiniport(Object& adapter, const std::string& adapterName, MiniportDescription& out);

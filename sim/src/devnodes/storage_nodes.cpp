@@ -6,6 +6,7 @@
 
 #include "../ascii.h"
 #include "../description/walker.h"
+#include "sim/volumes.h"
 
 namespace sim {
 namespace {
@@ -213,8 +214,8 @@ private:
         const std::string path = described ? *described : interfacePath(node.instanceId, InterfaceClass::StoragePort);
         const size_t at = add(parent, std::move(node), where + (a.ide ? "/ide" : "/node"));
         tree_.addInterface({InterfaceClass::StoragePort, path, at, a.name, std::nullopt});
-        for (size_t t = 0; t < a.targets.size(); ++t) {
-            addDisk(a, at, a.targets[t], where + "/targets/" + std::to_string(t));
+        for (const AdapterDisk& disk : adapterDisks(a)) {
+            addDisk(a, at, *disk.target, where + disk.where);
         }
     }
 

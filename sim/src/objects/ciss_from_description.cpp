@@ -44,8 +44,13 @@ void attachCiss(const std::shared_ptr<Adapter>& adapter, const CissDescription& 
         controller->addPhysical(drive.number, type, std::move(device), {drive.kind == Kind::Tape, drive.unit});
     }
     for (const CissLogicalDriveDescription& drive : d.logical) {
-        controller->addLogical(drive.number, drive.identifier, std::make_shared<ScsiDisk>(drive.name, drive.disk),
-                               drive.external);
+        // A logical drive shown as a disk answers plain SCSI at its address
+        // on the adapter as the same unit.
+        auto unit = std::make_shared<ScsiDisk>(drive.target.name, drive.target.disk);
+        if (drive.shown) {
+            adapter->attach(drive.target.address, unit);
+        }
+        controller->addLogical(drive.number, drive.identifier, std::move(unit), drive.external);
     }
     attachDriver(adapter, controller);
 }

@@ -8,6 +8,7 @@
 #include "sim/ata_device.h"
 #include "sim/devnodes.h"
 #include "sim/request_log.h"
+#include "sim/volumes.h"
 
 namespace sim {
 
@@ -30,8 +31,10 @@ std::shared_ptr<Storage> storageFromDescription(const StorageDescription& descri
             } else {
                 adapter->attach(t.address, std::make_shared<ScsiDisk>(t.name, t.disk));
             }
-            for (const std::string& name : t.objects) {
-                storage->addObject(name, adapter, t.address);
+        }
+        for (const AdapterDisk& disk : adapterDisks(a)) {
+            for (const std::string& name : disk.target->objects) {
+                storage->addObject(name, adapter, disk.target->address);
             }
         }
     }

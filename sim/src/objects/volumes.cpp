@@ -7,6 +7,21 @@
 
 namespace sim {
 
+std::vector<AdapterDisk> adapterDisks(const AdapterDescription& adapter) {
+    std::vector<AdapterDisk> disks;
+    for (size_t t = 0; t < adapter.targets.size(); ++t) {
+        disks.push_back({&adapter.targets[t], "/targets/" + std::to_string(t)});
+    }
+    if (adapter.ciss) {
+        for (size_t l = 0; l < adapter.ciss->logical.size(); ++l) {
+            if (adapter.ciss->logical[l].shown) {
+                disks.push_back({&adapter.ciss->logical[l].target, "/ciss/logical/" + std::to_string(l)});
+            }
+        }
+    }
+    return disks;
+}
+
 std::optional<uint32_t> diskNumber(const TargetDescription& target) {
     static const std::string prefix = "PHYSICALDRIVE";
     for (const std::string& name : target.objects) {
@@ -31,7 +46,8 @@ std::vector<Volume> volumes(const Machine& machine) {
         return std::find_if(all.begin(), all.end(), [&](const Volume& v) { return objectKey(v.name) == key; });
     };
     for (const AdapterDescription& adapter : machine.storage.adapters) {
-        for (const TargetDescription& target : adapter.targets) {
+        for (const AdapterDisk& disk : adapterDisks(adapter)) {
+            const TargetDescription& target = *disk.target;
             for (const PartitionDescription& p : target.windows.partitions) {
                 if (p.volume.empty()) {
                     continue;

@@ -103,6 +103,7 @@ struct ScsiDisk::Handlers {
         result.dataIn.assign(32, 0);
         scsi::putBigEndian(result.dataIn, 0, d.blocks_ - 1, 8);
         scsi::putBigEndian(result.dataIn, 8, d.blockLength_, 4);
+        result.dataIn[13] = d.physicalBlockExponent_;  // LOGICAL BLOCKS PER PHYSICAL BLOCK EXPONENT
         return result;
     }
 
@@ -185,6 +186,7 @@ ScsiDisk::ScsiDisk(std::string name, ScsiDiskSettings settings)
                         settings.senseFormat),
       blocks_(settings.blocks),
       blockLength_(settings.blockLength),
+      physicalBlockExponent_(settings.physicalBlockExponent),
       firmware_(std::make_unique<FirmwareDownload>(std::move(settings.images))) {}
 
 ScsiDisk::~ScsiDisk() = default;

@@ -17,9 +17,9 @@ std::optional<DiskView> findDisk(const DeviceObject& object) {
         if (adapter.name != object.adapter->name()) {
             continue;
         }
-        for (const TargetDescription& target : adapter.targets) {
-            if (target.address == *object.address) {
-                view.target = &target;
+        for (const AdapterDisk& disk : adapterDisks(adapter)) {
+            if (disk.target->address == *object.address) {
+                view.target = disk.target;
             }
         }
     }
