@@ -111,6 +111,11 @@ TEST_F(DevnodeDescription, TheSampleMachineShowsEveryAdapterAndItsIdeChannel) {
     const DEVINST ctrl = nodeOf(ports[5]);
     EXPECT_EQ(text(ctrl, DEVPKEY_Device_HardwareIds), "PCI\\VEN_E0A1&DEV_0C10&SUBSYS_0101E0B1&REV_01");
     EXPECT_EQ(text(ctrl, DEVPKEY_Device_Service), "XQCISSS3");
+    // Its logical drive is a disk below it, at the address the description gives.
+    DEVINST logical = 0;
+    ASSERT_EQ(CM_Get_Child(&logical, ctrl, 0), CR_SUCCESS);
+    EXPECT_EQ(text(logical, DEVPKEY_Device_DeviceDesc), "SIMRAID LOGICAL VOLUME SCSI Disk Device");
+    EXPECT_EQ(text(logical, DEVPKEY_Device_LocationInfo), "Bus Number 0, Target Id 0, LUN 0");
 
     // The IDE channel: "Channel 1", below its controller, its disk below it.
     const DEVINST channel = nodeOf(ports[7]);

@@ -259,7 +259,7 @@ TEST_F(DiscoveryEntries, TheSampleMachinesAdaptersShowTheirDevicesAndDisks) {
     }
     const std::map<std::string, std::vector<std::string>> expected = {
         {"XQCISSS3", {"0=CISS:0000000000000001;", "1=CISS:0000000000000201;", "6=CISS:0000000000000301;",
-                      "logical 0=CISS:0000004000000000;"}},
+                      "logical 0=CISS:0000004000000000;", "disks \\\\.\\PhysicalDrive1;"}},
         {"ARCHBA", {"0=CISS:0000000000000501;"}},
         {"LSI_SAS2", {"0=CSMI:0:5000C500000000A1;", "0=CSMI:1:5000C500000000B1;", "5=CSMI:1:500605B0000000FF;",
                       "6=CSMI:1:500605B0000000FE;"}},

@@ -345,6 +345,39 @@ TEST_F(DiskMachine, GeometryFromWindowsThenTheDisksCapacity) {
     EXPECT_EQ(none.flags, 0);
 }
 
+// Without Windows' alignment property, the physical block size is the
+// logical one unless READ CAPACITY (16) gives logical blocks per physical
+// block: disk0's exponent 3 makes 4096.
+TEST_F(DiskMachine, ThePhysicalBlockSizeFollowsReadCapacitysExponent) {
+    struct Case {
+        const char* name;
+        bool readCapacityFails;
+        uint16_t flags;
+        uint64_t physicalBlockSize;
+    };
+    const Case cases[] = {
+        {"exponent 3", false, 0x01FF, 4096},
+        {"no capacity data", true, 0x003F, 512},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        plat::test::faults().clear();
+        sim::FaultMatch alignment;
+        alignment.command = "PROPERTY 6 QUERY 0";
+        inject(alignment, systemError(ERROR_NOT_SUPPORTED));
+        if (c.readCapacityFails) {
+            sim::FaultMatch match;
+            match.opcode = 0x9E;
+            inject(match, systemError(ERROR_IO_DEVICE));
+        }
+        DiskGeometry geometry;
+        EXPECT_TRUE(ReadDiskGeometry(drive(0), geometry));
+        EXPECT_EQ(geometry.flags, c.flags);
+        EXPECT_EQ(geometry.blockSize, 512u);
+        EXPECT_EQ(geometry.physicalBlockSize, c.physicalBlockSize);
+    }
+}
+
 std::vector<std::string> describe(const Common::list<DiskExtentInfo>& records) {
     std::vector<std::string> texts;
     for (const DiskExtentInfo& r : records) {
@@ -508,6 +541,7 @@ TEST_F(SampleMachineDisks, EachAdaptersDisksAndTheirVolumesAreListed) {
         }
     }
     EXPECT_EQ(found, (std::vector<std::string>{
+                         "XQCISSS3: \\\\.\\PhysicalDrive1 RAID \"SIMRAID LOGICAL VOLUME\" MBR1=D:\\",
                          "PLAINSAS: \\\\.\\PhysicalDrive0 SCSI \"SIMVEND SIMDISK 1200\" GPT2=C:\\ GPT3=",
                          "STORAHCI: \\\\.\\PhysicalDrive2 ATA \"SIMATA HDD 2TB\"",
                          "ATAPI: \\\\.\\PhysicalDrive3 ATA \"SIMATA HDD 500GB\"",
