@@ -1,5 +1,5 @@
-// A drive's ATA command set (ATA/ACS): IDENTIFY DEVICE, DOWNLOAD MICROCODE
-// and READ NATIVE MAX ADDRESS EXT, the registers a command leaves, and the firmware the drive
+// A drive's ATA command set (ATA/ACS): IDENTIFY DEVICE, DOWNLOAD MICROCODE,
+// READ LOG EXT and READ NATIVE MAX ADDRESS EXT, the registers a command leaves, and the firmware the drive
 // keeps. The same device answers behind ATA pass-through and behind a SCSI
 // to ATA translation.
 #pragma once
@@ -64,6 +64,8 @@ public:
 
 private:
     Output identifyDevice() const;
+    Output readLogExt(const Input& in) const;
+    std::vector<uint8_t> logPages(uint8_t address) const;
     Output downloadMicrocode(const Input& in, const std::vector<uint8_t>& dataOut);
 
     mutable std::mutex mutex_;

@@ -22,6 +22,8 @@ std::string commandName(uint8_t command) {
         return "DOWNLOAD MICROCODE";
     case 0x27:
         return "READ NATIVE MAX ADDRESS EXT";
+    case 0x2F:
+        return "READ LOG EXT";
     default:
         char text[16];
         std::snprintf(text, sizeof text, "ATA 0x%02X", command);

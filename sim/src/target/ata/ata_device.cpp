@@ -8,6 +8,7 @@ namespace {
 constexpr uint8_t kIdentifyDevice = 0xEC;
 constexpr uint8_t kDownloadMicrocode = 0x92;
 constexpr uint8_t kReadNativeMaxAddressExt = 0x27;
+constexpr uint8_t kReadLogExt = 0x2F;
 constexpr size_t kSector = 512;
 
 void putWord(std::vector<uint8_t>& out, size_t word, uint16_t value) {
@@ -54,6 +55,8 @@ Output Device::execute(const Input& in, const std::vector<uint8_t>& dataOut) {
         return identifyDevice();
     case kDownloadMicrocode:
         return downloadMicrocode(in, dataOut);
+    case kReadLogExt:
+        return readLogExt(in);
     case kReadNativeMaxAddressExt: {
         // The last addressable sector, in the six LBA registers.
         Output o = done();
@@ -80,9 +83,9 @@ Output Device::identifyDevice() const {
     putWord(d, 80, 0x01F0);  // ATA8-ACS to ACS-4
     const uint16_t wwn = identity_.worldWideName != 0 ? 0x0100 : 0;
     putWord(d, 83, 0x4000 | 0x0400 | 0x0001);  // 48-bit addressing, DOWNLOAD MICROCODE
-    putWord(d, 84, 0x4000 | wwn);
+    putWord(d, 84, 0x4000 | 0x0020 | wwn);  // GPL
     putWord(d, 86, 0x0400 | 0x0001);
-    putWord(d, 87, 0x4000 | wwn);
+    putWord(d, 87, 0x4000 | 0x0020 | wwn);
     for (size_t i = 0; i < 4; ++i) {
         putWord(d, 100 + i, static_cast<uint16_t>(identity_.sectors >> (16 * i)));
         putWord(d, 108 + i, static_cast<uint16_t>(identity_.worldWideName >> (16 * (3 - i))));
@@ -102,6 +105,49 @@ Output Device::identifyDevice() const {
     Output o = done();
     o.dataIn = std::move(d);
     return o;
+}
+
+// READ LOG EXT: the log address in LBA (7:0), the first page in LBA (15:8)
+// and LBA (39:32), the page count in the count register. A log the drive
+// does not keep, a count of 0 or pages past the end of the log abort.
+Output Device::readLogExt(const Input& in) const {
+    const auto address = static_cast<uint8_t>(in.lba);
+    const size_t page = ((in.lba >> 8) & 0xFF) | ((in.lba >> 32) & 0xFF) << 8;
+    const std::vector<uint8_t> log = logPages(address);
+    const size_t pages = log.size() / kSector;
+    if (in.count == 0 || page >= pages || in.count > pages - page) {
+        return aborted();
+    }
+    Output o = done();
+    const auto from = log.begin() + static_cast<std::ptrdiff_t>(page * kSector);
+    o.dataIn.assign(from, from + static_cast<std::ptrdiff_t>(in.count * kSector));
+    return o;
+}
+
+// The general purpose logs the drive keeps: the log directory (0x00) and
+// the IDENTIFY DEVICE data log (0x30) with its list of pages and page 1, a
+// copy of the IDENTIFY DEVICE data. Empty for any other address.
+std::vector<uint8_t> Device::logPages(uint8_t address) const {
+    constexpr uint8_t kDirectory = 0x00;
+    constexpr uint8_t kIdentifyDeviceData = 0x30;
+    constexpr uint8_t kIdentifyPages[] = {0x00, 0x01};
+    std::vector<uint8_t> log;
+    if (address == kDirectory) {
+        log.assign(kSector, 0);
+        putWord(log, 0, 0x0001);  // directory version
+        putWord(log, kIdentifyDeviceData, sizeof kIdentifyPages);
+    } else if (address == kIdentifyDeviceData) {
+        log.assign(sizeof kIdentifyPages * kSector, 0);
+        // Page 0: the header qword (revision 1, page 0, valid), the number
+        // of entries, then the page numbers.
+        putWord(log, 0, 0x0001);
+        log[7] = 0x80;
+        log[8] = sizeof kIdentifyPages;
+        std::copy(std::begin(kIdentifyPages), std::end(kIdentifyPages), log.begin() + 9);
+        const std::vector<uint8_t> identify = identifyDevice().dataIn;
+        std::copy(identify.begin(), identify.end(), log.begin() + kSector);
+    }
+    return log;
 }
 
 // The subcommand in the features register; the block count in count (7:0)
