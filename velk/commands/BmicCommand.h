@@ -5,6 +5,8 @@
 #include "velk/commands/BMICRequest.h"
 #include "velk/commands/SCSIStatus.h"
 
+class BMICDevice;
+
 // One controller management (BMIC) command: the request block a controller's
 // BMIC device sends, the completion status of its last send, and the two
 // switches of the system layer's read cache.
@@ -17,6 +19,21 @@ public:
 
     BmicCommand(const BmicCommand&) = delete;
     BmicCommand& operator=(const BmicCommand&) = delete;
+
+    // Sends the command, repeating it while the controller answers that it is
+    // not ready yet (unit attention, or not ready / illegal request with ASC
+    // 0x04), at most the retry limit times with a 2-second wait before each
+    // repeat. Leaves the outcome of the last send in the status; true on
+    // success or a data underrun or overrun.
+    bool Send(BMICDevice& device);
+
+    // Converts the data's byte order before the first send; nothing by default.
+    virtual void PrepareRequest(BMICDevice& device);
+    // One send of the request block to the device; true when the transport
+    // succeeded and the SCSI status is GOOD.
+    virtual bool Execute(BMICDevice& device);
+    // Converts the reply's byte order after the last send; nothing by default.
+    virtual void ProcessResponse();
 
     // The system layer does not keep this command's reply.
     void SetCacheStoreDisabled(bool disabled) { cacheStoreDisabled = disabled; }
@@ -34,6 +51,8 @@ public:
     const Interface::SysMod::Command::BMICRequest* GetRequest() const { return &request; }
 
 private:
+    bool MustRepeat(const uint8_t* sense) const;
+
     Interface::SysMod::Command::BMICRequest request;
     bool cacheStoreDisabled;
     bool cacheLookupDisabled;
