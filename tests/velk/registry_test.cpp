@@ -106,7 +106,7 @@ TEST(OperationRegistration, RegistersOncePerProcessWithItsStatusRules) {
         int count = 0;
         auto& rules = SCSIStatus::StatusRules();
         for (auto it = rules.begin(); it != rules.end(); ++it) {
-            if (it->commandStatus == 0x00FF && it->scsiStatus == 0x02 && it->senseKey == 0x05 && it->asc == asc &&
+            if (it->commandStatus == 0xFFFF && it->scsiStatus == 0x02 && it->senseKey == 0x05 && it->asc == asc &&
                 it->ascq == 0xFF && text == it->text) {
                 ++count;
             }
@@ -154,17 +154,35 @@ struct IllegalRequest : SCSIStatus {
     }
 };
 
-TEST(OperationRegistration, InvalidFieldRulesMatchTheirCommandStatusExactly) {
+// The sense rules hold whatever command status the transport reports (a
+// controller reports 1, the pass-through paths 0), but not over the default
+// rules for a data underrun or overrun and a failed controller command.
+TEST(OperationRegistration, InvalidFieldAndFlashRulesMatchAnyCommandStatus) {
     Operations::RegisterOperations();
     Operations::RegisterFlashOperations();
-    EXPECT_EQ(IllegalRequest(0x00FF, 0x24, 0x00).GetStatusText(), ATTR_VALUE_STATUS_INVALID_FIELD_IN_CDB);
-    EXPECT_EQ(IllegalRequest(0x00FF, 0x24, 0x7E).GetStatusText(), ATTR_VALUE_STATUS_INVALID_FIELD_IN_CDB);
-    EXPECT_EQ(IllegalRequest(0x00FF, 0x26, 0x01).GetStatusText(), ATTR_VALUE_STATUS_INVALID_FIELD_IN_PARAMETER_LIST);
-    EXPECT_EQ(IllegalRequest(0x00FF, 0x2C, 0x00).GetStatusText(), ATTR_VALUE_STATUS_DEVICE_FLASH_ERROR);
-    for (unsigned char asc : {0x24, 0x26, 0x2C}) {
-        EXPECT_NE(IllegalRequest(0x0001, asc, 0x00).GetStatusText(), ATTR_VALUE_STATUS_INVALID_FIELD_IN_CDB);
-        EXPECT_NE(IllegalRequest(0x0001, asc, 0x00).GetStatusText(), ATTR_VALUE_STATUS_INVALID_FIELD_IN_PARAMETER_LIST);
-        EXPECT_NE(IllegalRequest(0x0001, asc, 0x00).GetStatusText(), ATTR_VALUE_STATUS_DEVICE_FLASH_ERROR);
+    struct Case {
+        unsigned short commandStatus;
+        unsigned char asc;
+        unsigned char ascq;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0x0000, 0x24, 0x00, ATTR_VALUE_STATUS_INVALID_FIELD_IN_CDB},
+        {0x0001, 0x24, 0x7E, ATTR_VALUE_STATUS_INVALID_FIELD_IN_CDB},
+        {0x00FF, 0x24, 0x00, ATTR_VALUE_STATUS_INVALID_FIELD_IN_CDB},
+        {0x0001, 0x26, 0x01, ATTR_VALUE_STATUS_INVALID_FIELD_IN_PARAMETER_LIST},
+        {0x0000, 0x26, 0x00, ATTR_VALUE_STATUS_INVALID_FIELD_IN_PARAMETER_LIST},
+        {0x0001, 0x2C, 0x00, ATTR_VALUE_STATUS_DEVICE_FLASH_ERROR},
+        {0x0000, 0x2C, 0x05, ATTR_VALUE_STATUS_DEVICE_FLASH_ERROR},
+        {0x1234, 0x2C, 0x00, ATTR_VALUE_STATUS_DEVICE_FLASH_ERROR},
+        {0x0002, 0x24, 0x00, ATTR_VALUE_STATUS_SUCCESS},
+        {0x0003, 0x2C, 0x00, ATTR_VALUE_STATUS_SUCCESS},
+        {0x0004, 0x26, 0x00, ATTR_VALUE_STATUS_FAILURE},
+        {0x0001, 0x25, 0x00, ATTR_VALUE_STATUS_FAILURE},
+    };
+    for (const Case& c : cases) {
+        IllegalRequest status(c.commandStatus, c.asc, c.ascq);
+        EXPECT_EQ(status.GetStatusText(), c.text) << c.commandStatus << " " << int(c.asc);
     }
 }
 

@@ -10,11 +10,13 @@ namespace Operations {
 
 namespace {
 
-// Command status 0x00FF is matched exactly; 0xFF in a byte field matches anything.
-constexpr unsigned short kCommandStatus = 0x00FF;
+// The invalid-field and flash-error rules hold whatever command status the
+// transport reports: a controller reports 1 with CHECK CONDITION, the SCSI
+// and ATA pass-through paths report 0.
+constexpr unsigned short kAnyCommandStatus = SCSIStatus::kAnyCommandStatus;
 constexpr unsigned char kCheckCondition = 0x02;
 constexpr unsigned char kIllegalRequest = 0x05;
-constexpr unsigned char kAnyAscq = 0xFF;
+constexpr unsigned char kAnyAscq = SCSIStatus::kAnyByte;
 
 bool operationsRegistered = false;
 bool flashStatusRuleAdded = false;
@@ -38,16 +40,16 @@ void RegisterOperations() {
     if (operationsRegistered) return;
     operationsRegistered = true;
     RegisterRows(FirstRegistrationList(), &FindOperationCreator);
-    SCSIStatus::AddStatusRule(kCommandStatus, kCheckCondition, kIllegalRequest, 0x24, kAnyAscq,
+    SCSIStatus::AddStatusRule(kAnyCommandStatus, kCheckCondition, kIllegalRequest, 0x24, kAnyAscq,
                               ATTR_VALUE_STATUS_INVALID_FIELD_IN_CDB);
-    SCSIStatus::AddStatusRule(kCommandStatus, kCheckCondition, kIllegalRequest, 0x26, kAnyAscq,
+    SCSIStatus::AddStatusRule(kAnyCommandStatus, kCheckCondition, kIllegalRequest, 0x26, kAnyAscq,
                               ATTR_VALUE_STATUS_INVALID_FIELD_IN_PARAMETER_LIST);
 }
 
 bool RegisterFlashStatusRule() {
     if (flashStatusRuleAdded) return false;
     flashStatusRuleAdded = true;
-    SCSIStatus::AddStatusRule(kCommandStatus, kCheckCondition, kIllegalRequest, 0x2C, kAnyAscq,
+    SCSIStatus::AddStatusRule(kAnyCommandStatus, kCheckCondition, kIllegalRequest, 0x2C, kAnyAscq,
                               ATTR_VALUE_STATUS_DEVICE_FLASH_ERROR);
     return true;
 }
