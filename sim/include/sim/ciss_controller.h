@@ -44,6 +44,23 @@ struct CissControllerSettings {
     // Firmware that claims a list length of its own in both report headers,
     // whatever the entries that follow.
     std::optional<uint32_t> claimedListLength;
+    // The logical and physical drives the controller supports. Beyond 32
+    // logical or 128 physical drives its logical-drive replies grow, and
+    // beyond 128 physical drives they carry full drive maps after the
+    // record, placed by the record's offset fields.
+    uint16_t maxLogicalDrives = 64;
+    uint16_t maxPhysicalDrives = 256;
+    // Firmware that writes this value into every drive-map offset field of
+    // its logical-drive replies, wherever the maps really are.
+    std::optional<uint16_t> mapOffset;
+};
+
+// The physical drives (by device number) a logical drive is made of.
+struct CissLogicalDriveMembers {
+    std::vector<uint16_t> data;
+    std::vector<uint16_t> spares;
+    std::vector<uint16_t> activeSpares;
+    std::vector<uint16_t> failed;
 };
 
 // The device type byte of a physical device's report entry; a controller
@@ -78,6 +95,9 @@ public:
     void addLogical(uint16_t number, const std::array<uint8_t, 16>& identifier,
                     std::shared_ptr<scsi::LogicalUnit> drive, bool external = false);
 
+    // The drives of a logical drive, as its configuration and status replies report them.
+    void setMembers(uint16_t logicalDrive, CissLogicalDriveMembers members);
+
     static CissAddress physicalAddress(uint16_t number);
     static CissAddress logicalAddress(uint16_t number);
     // The address a physical device of the type and options is reported under.
@@ -110,11 +130,14 @@ private:
     scsi::Result management(const scsi::Command& command) const;
     std::vector<uint8_t> identifyController() const;
     std::vector<uint8_t> identifyPhysicalDrive(uint16_t number) const;
+    // A command to one logical drive; false when the opcode is not one.
+    bool logicalDriveCommand(const scsi::Command& command, scsi::Result& result) const;
 
     const CissControllerSettings settings_;
     mutable std::mutex mutex_;
     std::map<uint16_t, Physical> physical_;
     std::map<uint16_t, Logical> logical_;
+    std::map<uint16_t, CissLogicalDriveMembers> members_;
 };
 
 } // namespace sim

@@ -1,4 +1,5 @@
-// Big-endian fields of SCSI data, and space-padded ASCII fields.
+// Big-endian fields of SCSI data, little-endian fields of controller
+// replies, and space-padded ASCII fields.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +12,13 @@ namespace sim::scsi {
 inline void putBigEndian(std::vector<uint8_t>& out, size_t offset, uint64_t value, size_t width) {
     for (size_t i = 0; i < width; ++i) {
         out[offset + i] = static_cast<uint8_t>(value >> (8 * (width - 1 - i)));
+    }
+}
+
+// Little-endian fields, as controller management replies carry them.
+inline void putLittleEndian(std::vector<uint8_t>& out, size_t offset, uint64_t value, size_t width) {
+    for (size_t i = 0; i < width; ++i) {
+        out[offset + i] = static_cast<uint8_t>(value >> (8 * i));
     }
 }
 

@@ -23,11 +23,7 @@ constexpr size_t kIdentifyPhysicalDriveSize = 2560;
 constexpr uint16_t kMaxDeviceNumber = 64 * 256 - 1;  // bits 5-0 of byte 7 hold (number >> 8) + 1, wrapping to 0
 constexpr uint8_t kExternalLogical = 0x01;
 
-void putLittleEndian(std::vector<uint8_t>& out, size_t offset, uint64_t value, size_t width) {
-    for (size_t i = 0; i < width; ++i) {
-        out[offset + i] = static_cast<uint8_t>(value >> (8 * i));
-    }
-}
+using scsi::putLittleEndian;
 
 // A NUL-padded text field.
 void putText(std::vector<uint8_t>& out, size_t offset, const std::string& text, size_t width) {
@@ -203,7 +199,7 @@ scsi::Result CissController::management(const scsi::Command& command) const {
             return scsi::checkCondition(scsi::sense::invalidFieldInCdb(2));
         }
         result.dataIn = std::move(reply);
-    } else {
+    } else if (!logicalDriveCommand(command, result)) {
         return scsi::checkCondition(scsi::sense::invalidFieldInCdb(6));
     }
     result.dataIn.resize(std::min(result.dataIn.size(), length));
@@ -216,8 +212,8 @@ std::vector<uint8_t> CissController::identifyController() const {
     out[0] = static_cast<uint8_t>(std::min<size_t>(logical_.size(), 0xFF));
     putText(out, 5, settings_.firmware, 4);
     putText(out, 9, settings_.pendingFirmware, 4);
-    putLittleEndian(out, 152, 64, 2);   // logical drives the controller can hold
-    putLittleEndian(out, 156, 256, 2);  // physical drives
+    putLittleEndian(out, 152, settings_.maxLogicalDrives, 2);   // logical drives the controller can hold
+    putLittleEndian(out, 156, settings_.maxPhysicalDrives, 2);  // physical drives
     out[160] = 1;                       // boxes
     out[189] = settings_.slot;
     putLittleEndian(out, 196, kIdentifyControllerSize, 4);  // the size of this reply

@@ -1,0 +1,195 @@
+// Commands to one logical drive through a controller's BMIC side, and the
+// drive maps read out of their replies, on controllers within and beyond 32
+// logical and 128 physical drives.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "cached_controller.h"
+#include "velk/commands/DriveMapTemplates.h"
+#include "velk/commands/LogicalDriveCommand.h"
+#include "velk/system/ConcreteBMICDevice.h"
+
+namespace {
+
+using namespace systemtest;
+using namespace systemtest::cached;
+
+using ConfigReply = Common::copy_ptr<_LOGICAL_DRIVE_CONFIG>;
+using StatusReply = Common::copy_ptr<_LOGICAL_DRIVE_STATUS>;
+using DataDrives = PhysicalDriveDriveMapTemplate3<ConfigReply, 46, 4, 98, 16, 250, 2>;
+using SpareDrives = PhysicalDriveDriveMapTemplate3<ConfigReply, 52, 4, 114, 16, 252, 2>;
+using FailedDrives = PhysicalDriveDriveMapTemplate3<StatusReply, 1, 4, 539, 16, 1004, 2>;
+using ActiveSpares = PhysicalDriveDriveMapTemplate3<StatusReply, 494, 4, 827, 16, 1008, 2>;
+
+struct Limits {
+    uint16_t logical;
+    uint16_t physical;
+};
+
+// One controller of the given limits with logical drive 1 made of data
+// drives 0, 5, 127, 128 and 300, spare 129, failed drive 5 and the spare active.
+class LogicalDriveCommands : public ::testing::Test {
+protected:
+    void TearDown() override { plat::test::resetMachine(); }
+
+    void build(Limits limits, std::optional<uint16_t> mapOffset = std::nullopt) {
+        plat::test::resetMachine();
+        auto storage = sim::storage();
+        auto adapter = storage->addAdapter("ctrl0", {0xE0A1, 0x0C10, 0xE0B1, 0x0101}, "xqcisss3");
+        sim::CissControllerSettings settings;
+        settings.maxLogicalDrives = limits.logical;
+        settings.maxPhysicalDrives = limits.physical;
+        settings.mapOffset = mapOffset;
+        controller = std::make_shared<sim::CissController>("ctrl0", settings);
+        controller->addLogical(1, {0x60, 0x05, 0x08, 0xB1, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8},
+                               std::make_shared<sim::ScsiDisk>("volume1", disk("LOGICAL VOLUME 1")));
+        controller->setMembers(1, {{0, 5, 127, 128, 300}, {129}, {129}, {5}});
+        sim::attachDriver(adapter, controller);
+        storage->addObject("\\\\.\\Scsi1:", adapter);
+        Core::SysMod::SetCommandCacheEnabled(false);
+        bmic = std::make_unique<ConcreteBMICDevice>(device(kController), limits.logical, limits.physical);
+        plat::test::requestLog().clear();
+    }
+
+    static std::vector<size_t> bitsOf(const DriveMap& map) {
+        std::vector<size_t> bits;
+        for (size_t i = 0; i < map.GetBitCount(); ++i) {
+            if (map.IsBitSet(i)) bits.push_back(i);
+        }
+        return bits;
+    }
+
+    std::shared_ptr<sim::CissController> controller;
+    std::unique_ptr<ConcreteBMICDevice> bmic;
+};
+
+// The first read of an opcode learns the reply size on a controller beyond
+// the legacy limits (a first send, then the real one with a buffer of the
+// reply's size); later reads send once. Within the limits no first send is made.
+TEST_F(LogicalDriveCommands, ReadsLearnTheReplySizeOncePerOpcode) {
+    struct Case {
+        Limits limits;
+        size_t firstSends;
+        size_t configSize;
+        size_t statusSize;
+    } cases[] = {
+        {{32, 128}, 1, 1024, 1536},
+        {{64, 128}, 2, 1024, 1536},                          // nothing appended: the record's own size
+        {{32, 129}, 2, 1024 + 2 * 17, 1536 + 3 * 17 + 3 * 129},
+        {{64, 512}, 2, 1024 + 2 * 64, 1536 + 3 * 64 + 3 * 512},
+    };
+    for (const Case& c : cases) {
+        build(c.limits);
+        SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> config(1);
+        ASSERT_TRUE(config.Execute(*bmic)) << c.limits.physical;
+        EXPECT_EQ(requests().size(), c.firstSends) << c.limits.physical;
+        EXPECT_EQ(config.GetBuffer().byte_size(), c.configSize) << c.limits.physical;
+        EXPECT_EQ(bmic->GetTransferSize(0x50), c.configSize);
+
+        plat::test::requestLog().clear();
+        SenseLogicalDriveCommand<SenseLogicalDriveStatusTrait> status(1);
+        ASSERT_TRUE(status.Execute(*bmic));
+        EXPECT_EQ(status.GetBuffer().byte_size(), c.statusSize) << c.limits.physical;
+        EXPECT_EQ(requests().size(), c.firstSends);
+
+        plat::test::requestLog().clear();
+        SenseLogicalDriveCommand<SenseLogicalDriveStatusTrait> again(1);
+        ASSERT_TRUE(again.Send(*bmic));
+        EXPECT_EQ(again.GetBuffer().byte_size(), c.statusSize);
+        const auto log = requests();
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_EQ(log[0].command, "BMIC READ 0x12");
+        EXPECT_EQ(log[0].dataIn.length, c.statusSize);
+    }
+}
+
+// The maps of the configuration and status replies list the drives the
+// controller reports, as far as the map reaches.
+TEST_F(LogicalDriveCommands, MapsListTheLogicalDrivesDrives) {
+    struct Case {
+        Limits limits;
+        std::vector<size_t> data;
+        std::vector<size_t> spares;  // drive 129 exists from a limit of 130 on
+        size_t bits;
+    } cases[] = {
+        {{32, 128}, {0, 5, 127}, {}, 128},
+        {{64, 129}, {0, 5, 127, 128}, {}, 136},
+        {{64, 512}, {0, 5, 127, 128, 300}, {129}, 512},
+    };
+    for (const Case& c : cases) {
+        build(c.limits);
+        SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> config(1);
+        ASSERT_TRUE(config.Execute(*bmic));
+        const DataDrives data(*bmic, config.GetBuffer());
+        EXPECT_EQ(data.GetBitCount(), c.bits);
+        EXPECT_EQ(bitsOf(data), c.data) << c.limits.physical;
+        const SpareDrives spares(*bmic, config.GetBuffer());
+        EXPECT_EQ(bitsOf(spares), c.spares);
+
+        SenseLogicalDriveCommand<SenseLogicalDriveStatusTrait> status(1);
+        ASSERT_TRUE(status.Execute(*bmic));
+        EXPECT_EQ(bitsOf(FailedDrives(*bmic, status.GetBuffer())), std::vector<size_t>{5});
+        EXPECT_EQ(bitsOf(ActiveSpares(*bmic, status.GetBuffer())), c.spares);
+    }
+}
+
+// Offset fields that point past the reply, or make a map run past its end,
+// leave the maps empty and the reads intact.
+TEST_F(LogicalDriveCommands, HostileOffsetsGiveEmptyMaps) {
+    for (uint16_t offset : {uint16_t{0xFFFF}, uint16_t{1024 + 2 * 64 - 63}, uint16_t{1152}}) {
+        build({64, 512}, offset);
+        SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> config(1);
+        ASSERT_TRUE(config.Execute(*bmic));
+        ASSERT_EQ(config.GetBuffer().byte_size(), 1024u + 2 * 64);
+        const DataDrives data(*bmic, config.GetBuffer());
+        EXPECT_EQ(data.GetSize(), 64u);
+        EXPECT_TRUE(bitsOf(data).empty()) << offset;
+        EXPECT_FALSE(data.IsBitSet(0xFFFF));
+    }
+}
+
+// The drive number's low byte in the unit byte, its high byte in the
+// index-high byte, selector 0; a number past the controller's limit is refused.
+TEST_F(LogicalDriveCommands, TheDriveNumberAddressesTheCommand) {
+    build({1024, 128});
+    SenseLogicalDriveCommand<IdentifyLogicalDriveTrait> identify(0x0102);
+    EXPECT_TRUE(identify.Execute(*bmic));
+    SenseLogicalDriveCommand<IdentifyLogicalDriveTrait> named(1);
+    EXPECT_TRUE(named.Execute(*bmic));
+    const auto log = requests();
+    ASSERT_EQ(log.size(), 2u);  // no size field: no first send
+    EXPECT_EQ(log[0].command, "BMIC READ 0x10");
+    EXPECT_EQ(std::vector<uint8_t>(log[0].cdb.begin(), log[0].cdb.begin() + 10),
+              (std::vector<uint8_t>{0x26, 0x02, 0, 0, 0, 0, 0x10, 0x02, 0x00, 0x01}));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(named.GetBuffer().bytes()) + 30), "LOGICAL DRIVE 1");
+    EXPECT_EQ(named.GetBuffer().bytes()[102], 0x60);
+
+    SenseLogicalDriveCommand<IdentifyLogicalDriveTrait> past(1024);
+    EXPECT_FALSE(past.Send(*bmic));
+    EXPECT_EQ(past.GetScsiStatus(), 2);
+    EXPECT_EQ(past.GetSenseKey(), 5);
+    EXPECT_EQ(past.GetASC(), 0x24);
+}
+
+// A configuration written goes out whole, once, whatever the controller's limits.
+TEST_F(LogicalDriveCommands, SetConfigurationSendsTheGivenRecord) {
+    build({64, 512});
+    ConfigReply record = ConfigReply::ZeroFilled(1024);
+    record.bytes()[10] = 1;
+    record.bytes()[1023] = 0xA5;
+    SetLogicalDriveCommand<SetLogicalDriveConfigurationTrait> set(3, record);
+    EXPECT_TRUE(set.Execute(*bmic));
+    const auto log = requests();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].command, "BMIC WRITE 0x51");
+    EXPECT_EQ(log[0].dataOut.length, 1024u);
+    EXPECT_EQ(log[0].dataOut.crc32, sim::Payload::of(std::span<const uint8_t>(record.bytes(), 1024)).crc32);
+    EXPECT_EQ(set.GetRequest()->u32Direction, 2u);
+}
+
+}  // namespace
