@@ -1,0 +1,225 @@
+// Typed controller commands: the request each form fills, and the reply size
+// a first read of an opcode learns from the controller.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "velk/commands/ControllerCommandTemplates.h"
+#include "velk/commands/ControllerCommandTraits.h"
+#include "velk/commands/ControllerFlashTraits.h"
+#include "velk/commands/NamedControllerCommands.h"
+
+namespace {
+
+// What one send handed to the device.
+struct Sent {
+    uint8_t opcode;
+    uint32_t direction;
+    uint32_t selector;
+    uint8_t unit;
+    uint8_t indexHigh;
+    bool hasData;
+    uint32_t length;
+    uint32_t lengthOverride;
+};
+
+// A controller whose identify-style replies carry `reported` at the trait's
+// size field and are `replyLength` bytes long; the rest of the buffer is
+// left as the command gave it.
+class ScriptedController : public BMICDevice {
+public:
+    uint32_t reported = 0;
+    uint32_t replyLength = 1024;
+    uint32_t sizeField = 196;
+    bool succeeds = true;
+    std::vector<Sent> sent;
+    std::map<uint8_t, uint32_t> sizes;
+
+    uint16_t GetMaxLogicalDrives() override { return 32; }
+    uint16_t GetMaxPhysicalDrives() override { return 128; }
+    uint32_t GetTransferSize(uint8_t opcode) override { return sizes[opcode]; }
+    void SetTransferSize(uint8_t opcode, uint32_t size) override { sizes[opcode] = size; }
+
+    bool Execute(BmicCommand& command) override
+    {
+        const Interface::SysMod::Command::BMICRequest& r = *command.GetRequest();
+        sent.push_back({r.bOpcode, r.u32Direction, r.u32Selector, r.bUnit, r.bIndexHigh, r.pData != nullptr,
+                        r.u32DataLength, r.u32LengthOverride});
+        if (r.u32Direction == 0 && r.pData != nullptr) {
+            auto* data = static_cast<uint8_t*>(r.pData);
+            const uint32_t length = std::min(replyLength, r.u32DataLength);
+            std::memset(data, 0xA5, length);
+            if (sizeField + 4 <= length) {
+                std::memcpy(data + sizeField, &reported, 4);
+            }
+        }
+        return succeeds;
+    }
+};
+
+struct ProbeCase {
+    const char* name;
+    uint32_t reported;
+    bool succeeds;
+    size_t sends;
+    uint32_t storedSize;
+    size_t bufferSize;
+};
+
+// The first identify of a controller: sent with the record's 1024 bytes,
+// then again with a grown buffer only when the reply asks for more. A grown
+// buffer is zero-filled, so the part the reply leaves unwritten reads as 0.
+TEST(ControllerCommand, FirstReadLearnsTheReplySize)
+{
+    const ProbeCase cases[] = {
+        {"larger", 1536, true, 2, 1536, 1536},
+        {"smaller", 800, true, 1, 800, 1024},
+        {"not reported", 0, true, 1, 1024, 1024},
+        {"hostile", 0xFFFFFFFF, true, 2, 0xFFFF, 0xFFFF},
+        {"probe fails", 1536, false, 1, 1024, 1024},
+    };
+    for (const ProbeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedController controller;
+        controller.reported = c.reported;
+        controller.succeeds = c.succeeds;
+        SenseControllerCommand<IdentifyControllerTrait> identify;
+        EXPECT_EQ(identify.Execute(controller), c.succeeds);
+        ASSERT_EQ(controller.sent.size(), c.sends);
+        EXPECT_EQ(controller.sent[0].length, 1024u);
+        EXPECT_EQ(controller.sizes[0x11], c.storedSize);
+        const Common::copy_ptr<_IDENTIFY_CONTROLLER>& reply = identify.GetBuffer();
+        ASSERT_EQ(reply.byte_size(), c.bufferSize);
+        if (c.sends == 2) {
+            EXPECT_EQ(controller.sent[1].length, c.bufferSize);
+            EXPECT_EQ(reply.bytes()[1023], 0xA5);
+            for (size_t i = 1024; i < reply.byte_size(); ++i) {
+                ASSERT_EQ(reply.bytes()[i], 0) << i;
+            }
+        }
+
+        // The next identify to the controller is sent once, at the stored size.
+        controller.sent.clear();
+        SenseControllerCommand<IdentifyControllerTrait> again;
+        again.Execute(controller);
+        ASSERT_EQ(controller.sent.size(), 1u);
+        EXPECT_EQ(controller.sent[0].length, std::max<uint32_t>(c.storedSize, 1024));
+    }
+}
+
+TEST(ControllerCommand, TraitWithoutSizeFieldIsSentOnceAtItsRecordSize)
+{
+    ScriptedController controller;
+    controller.reported = 4096;
+    SensePhysicalDriveCommand<IdentifyPhysicalDriveTrait, 1> identify(3);
+    EXPECT_TRUE(identify.Execute(controller));
+    ASSERT_EQ(controller.sent.size(), 1u);
+    EXPECT_EQ(controller.sent[0].length, 2560u);
+    EXPECT_EQ(controller.sizes[0x15], 2560u);
+}
+
+struct RequestCase {
+    const char* name;
+    std::function<bool(BMICDevice&)> send;
+    Sent expected;
+};
+
+bool sendWith(BmicCommand& command, BMICDevice& device) { return command.Execute(device); }
+
+// Every form fills the request from its trait and its constructor: opcode,
+// direction, selector (a drive number's low byte on top), unit byte, index
+// high byte, data and length, length override.
+TEST(ControllerCommand, FormsFillTheRequest)
+{
+    auto bytes = [](size_t n) { return Common::copy_ptr<ControllerRecord<204>>::ZeroFilled(n); };
+    const RequestCase cases[] = {
+        {"identify controller",
+         [](BMICDevice& d) { SenseControllerCommand<IdentifyControllerTrait> c; return sendWith(c, d); },
+         {0x11, 0, 0, 0, 0, true, 1024, 0}},
+        {"identify physical drive 0x0105",
+         [](BMICDevice& d) { SensePhysicalDriveCommand<IdentifyPhysicalDriveTrait, 0> c(0x0105); return sendWith(c, d); },
+         {0x15, 0, 0x05000000, 0, 0x01, true, 2560, 0}},
+        {"identify physical drive, second form",
+         [](BMICDevice& d) { SensePhysicalDriveCommand<IdentifyPhysicalDriveTrait, 1> c(0x0105); return sendWith(c, d); },
+         {0x15, 0, 0x05000000, 0, 0x01, true, 2560, 0}},
+        {"deferred update status of drive 0x02FF",
+         [](BMICDevice& d) {
+             SetPhysicalDriveCommand<SetDeferredUpdateStatusTrait, 0> c(
+                 0x02FF, Common::copy_ptr<ControllerRecord<4>>(ControllerRecord<4>{{1, 0, 0, 0}}));
+             return sendWith(c, d);
+         },
+         {0x37, 2, 0xFF000000, 0, 0x02, true, 4, 0}},
+        {"deferred update write of 32768 bytes",
+         [bytes](BMICDevice& d) {
+             SetControllerCommand<WriteDeferredUpdateTrait> c(bytes(32768), 0x00010203, 7, 0);
+             return sendWith(c, d);
+         },
+         {0x36, 2, 0x00010203, 0, 7, true, 32768, 0}},
+        {"pause background activity",
+         [](BMICDevice& d) { NoTransferControllerCommand<PauseBackgroundActivityTrait> c; return sendWith(c, d); },
+         {0x98, 5, 0, 0, 0, false, 0, 0}},
+        {"length override",
+         [](BMICDevice& d) { SenseControllerCommand<SenseControllerParametersTrait> c(0, 0, 0x4000); return sendWith(c, d); },
+         {0x64, 0, 0, 0, 0, true, 512, 0x4000}},
+        {"encryption boot status",
+         [](BMICDevice& d) {
+             SenseEncryptionClass<SenseControllerCommand<SenseEncryptionBootStatusTrait>,
+                                  SenseEncryptionBootStatusTrait, 8>
+                 c;
+             return sendWith(c, d);
+         },
+         {0x1E, 0, 8, 0, 0, true, 512, 0}},
+        {"I2C information",
+         [](BMICDevice& d) { SenseI2CInfo c; return sendWith(c, d); },
+         {0x80, 0, 0x10000, 0, 0, true, 256, 0}},
+        {"MCTP information",
+         [](BMICDevice& d) { SenseMCTPInfo c; return sendWith(c, d); },
+         {0x80, 0, 0x20000, 0, 0, true, 256, 0}},
+        {"management-processor statistics",
+         [](BMICDevice& d) { SenseMNPStatistics c(0x0342, 0xAB, 0xCD); return sendWith(c, d); },
+         {0xA0, 0, 0x42ABCD00, 0, 0x03, true, 512, 0}},
+        {"cache statistics of LUN 3",
+         [](BMICDevice& d) { SenseControllerCacheConfigStatistics c(3); return sendWith(c, d); },
+         {0xC1, 0, 0x00010003, 1, 0, true, 512, 0}},
+        {"cache RAM information of LUN 0xFFFF",
+         [](BMICDevice& d) { SenseControllerCacheRamInfo c(0xFFFF); return sendWith(c, d); },
+         {0xC1, 0, 0x0003FFFF, 1, 0, true, 512, 0}},
+        {"power mode",
+         [](BMICDevice& d) { GetPowerMode c; return sendWith(c, d); },
+         {0xEE, 0, 0, 0, 0, true, 17, 0}},
+    };
+    for (const RequestCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedController controller;
+        controller.sizes[0x11] = 1024;  // no probe here
+        EXPECT_TRUE(c.send(controller));
+        ASSERT_EQ(controller.sent.size(), 1u);
+        const Sent& s = controller.sent[0];
+        EXPECT_EQ(s.opcode, c.expected.opcode);
+        EXPECT_EQ(s.direction, c.expected.direction);
+        EXPECT_EQ(s.selector, c.expected.selector);
+        EXPECT_EQ(s.unit, c.expected.unit);
+        EXPECT_EQ(s.indexHigh, c.expected.indexHigh);
+        EXPECT_EQ(s.hasData, c.expected.hasData);
+        EXPECT_EQ(s.length, c.expected.length);
+        EXPECT_EQ(s.lengthOverride, c.expected.lengthOverride);
+    }
+}
+
+// A command keeps its own copy of the caller's data.
+TEST(ControllerCommand, DataOutCopiesTheCallersBuffer)
+{
+    auto data = Common::copy_ptr<ControllerRecord<8>>(ControllerRecord<8>{{1, 0, 0, 0, 9, 0, 0, 0}});
+    SetControllerCommand<PerformDeviceManagementTrait> command(data);
+    data->bytes[0] = 0x77;
+    EXPECT_NE(command.GetBuffer().bytes(), data.bytes());
+    EXPECT_EQ(command.GetBuffer()->bytes[0], 1);
+    EXPECT_EQ(command.GetBuffer()->bytes[4], 9);
+}
+
+}  // namespace

@@ -1,0 +1,216 @@
+#pragma once
+
+// The typed controller commands: one template over a trait of
+// ControllerCommandTraits.h or ControllerFlashTraits.h, which owns the data
+// buffer and fills the request block at every send, and thin derived forms
+// that fix the data direction or address one physical drive.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "velk/commands/BmicCommand.h"
+#include "velk/core/CopyPtr.h"
+#include "velk/system/BMICDevice.h"
+
+// The most a 16-bit transfer length of a controller command block carries.
+inline constexpr uint32_t kMaxControllerTransferSize = 0xFFFF;
+
+template <class Trait>
+class ControllerCommand : public BmicCommand {
+public:
+    using Record = typename Trait::Record;
+
+    static constexpr uint32_t kDataIn = 0;
+    static constexpr uint32_t kDataOut = 2;
+    static constexpr uint32_t kNoTransfer = 5;
+
+    // A zero-filled buffer of the trait's record.
+    ControllerCommand(uint32_t selector, uint8_t indexHigh, uint32_t lengthOverride)
+        : buffer(Record{}), lengthOverride(lengthOverride), direction(kDataIn), selector(selector),
+          indexHigh(indexHigh)
+    {
+    }
+    // A copy of the caller's buffer, sent whole whatever the trait's record size.
+    ControllerCommand(uint32_t selector, uint8_t indexHigh, const Common::copy_ptr<Record>& data,
+                      uint32_t lengthOverride)
+        : buffer(data), lengthOverride(lengthOverride), direction(kDataIn), selector(selector), indexHigh(indexHigh)
+    {
+    }
+    ~ControllerCommand() override = 0;
+
+    // Fills the request. A read takes the reply size the controller uses for
+    // the opcode; the first read of an opcode to a controller learns it: the
+    // trait's record size, or, for a trait whose reply carries its size, the
+    // size the reply of a first send reports (at most what the command block
+    // carries). A smaller buffer is replaced by a zero-filled one of that
+    // size.
+    bool Execute(BMICDevice& device) override
+    {
+        Interface::SysMod::Command::BMICRequest& request = *GetRequest();
+        request.bOpcode = Trait::kOpcode;
+        request.u32Selector = selector;
+        request.bIndexHigh = indexHigh;
+        request.u32Direction = direction;
+        request.pData = nullptr;
+        request.u32DataLength = 0;
+        request.u32LengthOverride = lengthOverride;
+        if (direction == kNoTransfer) {
+            return device.Execute(*this);
+        }
+        if (direction == kDataIn) {
+            uint32_t size = device.GetTransferSize(Trait::kOpcode);
+            if (size == 0) {
+                size = sizeof(Record);
+                device.SetTransferSize(Trait::kOpcode, size);
+                if constexpr (Trait::kSizeField != 0) {
+                    PointAtBuffer();
+                    const bool probed = device.Execute(*this);
+                    const uint32_t reported = probed ? ReadSizeField() : 0;
+                    if (reported != 0) {
+                        size = std::min(reported, kMaxControllerTransferSize);
+                    }
+                    device.SetTransferSize(Trait::kOpcode, size);
+                    if (buffer.byte_size() >= size) {
+                        return probed;
+                    }
+                }
+            }
+            if (buffer.byte_size() < size) {
+                buffer.reset_zero_filled(size);
+            }
+        }
+        PointAtBuffer();
+        return device.Execute(*this);
+    }
+
+    const Common::copy_ptr<Record>& GetBuffer() const { return buffer; }
+    Common::copy_ptr<Record>& GetBuffer() { return buffer; }
+
+    void SetSelector(uint32_t value) { selector = value; }
+    uint32_t GetSelector() const { return selector; }
+    void SetIndexHigh(uint8_t value) { indexHigh = value; }
+    void SetDirection(uint32_t value) { direction = value; }
+    void SetLengthOverride(uint32_t value) { lengthOverride = value; }
+
+private:
+    void PointAtBuffer()
+    {
+        Interface::SysMod::Command::BMICRequest& request = *GetRequest();
+        request.pData = buffer.bytes();
+        request.u32DataLength = static_cast<uint32_t>(buffer.byte_size());
+    }
+
+    uint32_t ReadSizeField() const
+    {
+        uint32_t value = 0;
+        if (Trait::kSizeField + sizeof value <= buffer.byte_size()) {
+            std::memcpy(&value, buffer.bytes() + Trait::kSizeField, sizeof value);
+        }
+        return value;
+    }
+
+    Common::copy_ptr<Record> buffer;
+    uint32_t lengthOverride;
+    uint32_t direction;
+    uint32_t selector;
+    uint8_t indexHigh;
+};
+
+template <class Trait>
+ControllerCommand<Trait>::~ControllerCommand() = default;
+
+// Reads the trait's record from the controller.
+template <class Trait>
+class SenseControllerCommand : public ControllerCommand<Trait> {
+public:
+    explicit SenseControllerCommand(uint32_t selector = 0, uint8_t indexHigh = 0, uint32_t lengthOverride = 0)
+        : ControllerCommand<Trait>(selector, indexHigh, lengthOverride)
+    {
+    }
+    ~SenseControllerCommand() override = default;
+};
+
+// Writes the caller's data to the controller.
+template <class Trait>
+class SetControllerCommand : public ControllerCommand<Trait> {
+public:
+    explicit SetControllerCommand(const Common::copy_ptr<typename Trait::Record>& data, uint32_t selector = 0,
+                                  uint8_t indexHigh = 0, uint32_t lengthOverride = 0)
+        : ControllerCommand<Trait>(selector, indexHigh, data, lengthOverride)
+    {
+        this->SetDirection(ControllerCommand<Trait>::kDataOut);
+    }
+    ~SetControllerCommand() override = default;
+};
+
+// A command without data; its zero-filled buffer is never transferred.
+template <class Trait>
+class NoTransferControllerCommand : public ControllerCommand<Trait> {
+public:
+    explicit NoTransferControllerCommand(uint32_t selector = 0, uint8_t indexHigh = 0, uint32_t lengthOverride = 0)
+        : ControllerCommand<Trait>(selector, indexHigh, lengthOverride)
+    {
+        this->SetDirection(ControllerCommand<Trait>::kNoTransfer);
+    }
+    ~NoTransferControllerCommand() override = default;
+};
+
+// A physical drive's number in a controller command: its low byte in bits 24
+// to 31 of the selector, its high byte in the index-high byte.
+inline constexpr uint32_t PhysicalDriveSelector(uint16_t driveNumber)
+{
+    return static_cast<uint32_t>(driveNumber & 0xFF) << 24;
+}
+inline constexpr uint8_t PhysicalDriveIndexHigh(uint16_t driveNumber)
+{
+    return static_cast<uint8_t>(driveNumber >> 8);
+}
+
+// Reads the trait's record about one physical drive. Both values of N build
+// the same request.
+template <class Trait, int N>
+class SensePhysicalDriveCommand : public ControllerCommand<Trait> {
+public:
+    explicit SensePhysicalDriveCommand(uint16_t driveNumber, uint32_t lengthOverride = 0)
+        : ControllerCommand<Trait>(PhysicalDriveSelector(driveNumber), PhysicalDriveIndexHigh(driveNumber),
+                                   lengthOverride)
+    {
+    }
+    SensePhysicalDriveCommand(uint16_t driveNumber, const Common::copy_ptr<typename Trait::Record>& reply,
+                              uint32_t lengthOverride = 0)
+        : ControllerCommand<Trait>(PhysicalDriveSelector(driveNumber), PhysicalDriveIndexHigh(driveNumber), reply,
+                                   lengthOverride)
+    {
+    }
+    ~SensePhysicalDriveCommand() override = default;
+};
+
+// Writes the caller's data about one physical drive.
+template <class Trait, int N>
+class SetPhysicalDriveCommand : public ControllerCommand<Trait> {
+public:
+    SetPhysicalDriveCommand(uint16_t driveNumber, const Common::copy_ptr<typename Trait::Record>& data,
+                            uint32_t lengthOverride = 0)
+        : ControllerCommand<Trait>(PhysicalDriveSelector(driveNumber), PhysicalDriveIndexHigh(driveNumber), data,
+                                   lengthOverride)
+    {
+        this->SetDirection(ControllerCommand<Trait>::kDataOut);
+    }
+    ~SetPhysicalDriveCommand() override = default;
+};
+
+// A read of the trait's record with a sub-code in the selector, stored at
+// every send.
+template <class Base, class Trait, uint32_t SubCode>
+class SenseEncryptionClass : public Base {
+public:
+    SenseEncryptionClass() = default;
+    ~SenseEncryptionClass() override = default;
+
+    bool Execute(BMICDevice& device) override
+    {
+        this->SetSelector(SubCode);
+        return Base::Execute(device);
+    }
+};
