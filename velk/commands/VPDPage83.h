@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "velk/commands/ScsiCommand.h"
+#include "velk/core/List.h"
+
+// The device identification page, read as 157 bytes into the command's own
+// buffer.
+class DeviceIdentificationRead : public ScsiCommand {
+public:
+    static constexpr uint32_t kLength = 157;
+
+    struct Designator {
+        uint8_t codeSet;
+        uint8_t designatorType;
+        uint8_t association;
+        uint8_t designatorLength;
+        std::string identifier;  // the raw designator bytes
+    };
+
+    // Sends the read into a zeroed buffer.
+    bool Execute(SCSIDevice& device) override;
+
+protected:
+    // The designators of a page whose header names page 0x83 and whose page
+    // length is at least `minimumPageLength`, in order; only those lying
+    // wholly inside both the page and the bytes received.
+    Common::list<Designator> Designators(uint8_t minimumPageLength) const;
+
+private:
+    uint8_t reply_[kLength] = {};
+};
+
+// The designator list of the device identification page.
+class VPDPage83 : public DeviceIdentificationRead {
+public:
+    using const_iterator = Common::list<Designator>::const_iterator;
+
+    // Clears the list, reads the page and, after a successful read, lists its
+    // designators; true when the read succeeded.
+    bool Execute(SCSIDevice& device) override;
+
+    const_iterator begin() const { return designators_.begin(); }
+    const_iterator end() const { return designators_.end(); }
+
+private:
+    Common::list<Designator> designators_;
+};
+
+// The volume's NAA 6 identifier and 4-byte vendor designator, written into a
+// caller-owned result that the caller zeroes first.
+class VolumeIdentification : public DeviceIdentificationRead {
+public:
+    struct Result {
+        uint8_t identifier[16];
+        uint8_t vendor[4];
+    };
+
+    explicit VolumeIdentification(Result* result) : result_(result) {}
+
+    // True when the result's identifier is not all zero, whether or not this
+    // read succeeded.
+    bool Execute(SCSIDevice& device) override;
+
+private:
+    Result* result_;
+};
