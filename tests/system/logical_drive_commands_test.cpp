@@ -3,6 +3,9 @@
 // logical and 128 physical drives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -174,6 +177,55 @@ TEST_F(LogicalDriveCommands, TheDriveNumberAddressesTheCommand) {
     EXPECT_EQ(past.GetScsiStatus(), 2);
     EXPECT_EQ(past.GetSenseKey(), 5);
     EXPECT_EQ(past.GetASC(), 0x24);
+}
+
+// A controller side whose first reply fills the whole buffer with 0xEE and
+// reports a size at 1020; later sends change nothing.
+class ReportingSize : public BMICDevice {
+public:
+    explicit ReportingSize(uint32_t reported) : reported_(reported) {}
+    uint16_t GetMaxLogicalDrives() override { return 64; }
+    uint16_t GetMaxPhysicalDrives() override { return 128; }
+    bool Execute(BmicCommand& command) override {
+        auto& request = *command.GetRequest();
+        lengths.push_back(request.u32DataLength);
+        if (lengths.size() == 1) {
+            auto* data = static_cast<uint8_t*>(request.pData);
+            std::fill(data, data + request.u32DataLength, 0xEE);
+            std::memcpy(data + 1020, &reported_, 4);
+        }
+        return true;
+    }
+    uint32_t GetTransferSize(uint8_t opcode) override { return sizes[opcode]; }
+    void SetTransferSize(uint8_t opcode, uint32_t size) override { sizes[opcode] = size; }
+
+    std::vector<uint32_t> lengths;
+    std::map<uint8_t, uint32_t> sizes;
+
+private:
+    uint32_t reported_;
+};
+
+// The size a reply reports is used up to what the command block's 16-bit
+// length carries; a grown buffer starts zero-filled, a kept one is not shrunk.
+TEST(LogicalDriveReplySize, TheReportedSizeIsCappedAndAGrownBufferZeroFilled) {
+    struct Case {
+        uint32_t reported;
+        uint32_t stored;
+        uint32_t buffer;
+    } cases[] = {{0, 1536, 1536}, {800, 800, 1536}, {1536, 1536, 1536}, {4000, 4000, 4000},
+                 {0xFFFFFFFF, 0xFFFF, 0xFFFF}};
+    for (const Case& c : cases) {
+        ReportingSize controller(c.reported);
+        SenseLogicalDriveCommand<SenseLogicalDriveStatusTrait> status(7);
+        EXPECT_TRUE(status.Execute(controller));
+        EXPECT_EQ(controller.lengths, (std::vector<uint32_t>{1536, c.buffer})) << c.reported;
+        EXPECT_EQ(controller.sizes[0x12], c.stored) << c.reported;
+        ASSERT_EQ(status.GetBuffer().byte_size(), c.buffer);
+        const uint8_t* bytes = status.GetBuffer().bytes();
+        const bool grown = c.buffer > 1536;
+        EXPECT_EQ(std::count(bytes, bytes + c.buffer, grown ? 0 : 0xEE), grown ? c.buffer : 1536 - 4) << c.reported;
+    }
 }
 
 // A configuration written goes out whole, once, whatever the controller's limits.
