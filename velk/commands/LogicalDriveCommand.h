@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "velk/commands/BmicCommand.h"
+#include "velk/commands/ControllerCommandTemplates.h"
 #include "velk/commands/DriveMap.h"
 #include "velk/commands/LogicalDriveTraits.h"
 #include "velk/core/CopyPtr.h"
@@ -21,9 +22,6 @@ template <class Trait>
 class LogicalDriveCommand : public BmicCommand {
 public:
     using Record = typename Trait::Record;
-
-    // The most a 16-bit transfer length of the command block carries.
-    static constexpr uint32_t kMaxTransferSize = 0xFFFF;
 
     LogicalDriveCommand(uint16_t logicalDrive, uint32_t lengthOverride)
         : logicalDrive(logicalDrive), lengthOverride(lengthOverride),
@@ -88,7 +86,7 @@ private:
                 PointAtBuffer();
                 const uint32_t reported = device.Execute(*this) ? ReadSizeField() : 0;
                 if (reported != 0) {
-                    size = std::min(reported, kMaxTransferSize);
+                    size = std::min(reported, kMaxControllerTransferSize);
                 }
                 device.SetTransferSize(Trait::kOpcode, size);
             }
