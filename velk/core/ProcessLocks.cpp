@@ -14,6 +14,12 @@ ProcessMutex& GetEnclosureProcessorLookupMutex()
     return mutex;
 }
 
+ProcessMutex& SesChunkMutex()
+{
+    static ProcessMutex mutex;
+    return mutex;
+}
+
 ProcessMutex& GetCommandCacheMutex()
 {
     static ProcessMutex mutex;
@@ -39,6 +45,7 @@ namespace {
 const bool loadTimeLocksCreated = [] {
     GetLibraryReenumerationMutex();
     GetEnclosureProcessorLookupMutex();
+    SesChunkMutex();
     GetCommandCacheMutex();
     return true;
 }();

@@ -1,6 +1,6 @@
 #pragma once
 // Process-wide locks of the library. Each is created once (the re-enumeration,
-// enclosure-processor and command-cache locks when the library is loaded, the
+// enclosure-processor, enclosure chunk and command-cache locks when the library is loaded, the
 // event locks on first use, safely against two threads asking at once) and
 // destroyed at process exit; a shared one lives on while a copy is held.
 
@@ -14,6 +14,9 @@ namespace Common::Synchronization {
 Common::shared_ptr<ProcessMutex> GetLibraryReenumerationMutex();
 // Guards the enclosure-processor lookups of the command layer.
 ProcessMutex& GetEnclosureProcessorLookupMutex();
+// Serialises the chunk sends of enclosure firmware downloads running in
+// parallel threads; held for one chunk's send, never across the pause after it.
+ProcessMutex& SesChunkMutex();
 // Guards the system layer's command read cache, its adapter-discovery result
 // and the allowed-controller list; held for one look-up, store or drop, never
 // across a send or a scan.

@@ -30,6 +30,7 @@ struct FaultAction {
         SystemError,     // the request fails with `error`
         OpenError,       // opening the object fails with `error`
         Busy,            // BUSY status, for `tries` requests
+        TaskSetFull,     // TASK SET FULL status, for `tries` requests
         CheckCondition,  // CHECK CONDITION with `sense` in `senseFormat`
         ShortAnswer,     // `bytes` fewer bytes come back
         LongAnswer,      // the answer claims `bytes` more than fit the buffer

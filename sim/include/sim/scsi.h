@@ -14,6 +14,7 @@ enum Status : uint8_t {
     kGood = 0x00,
     kCheckCondition = 0x02,
     kBusy = 0x08,
+    kTaskSetFull = 0x28,
 };
 
 enum SenseKey : uint8_t {

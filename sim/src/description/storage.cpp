@@ -202,6 +202,7 @@ FaultAction readAction(const Value& v) {
     using Kind = FaultAction::Kind;
     static const std::pair<const char*, Kind> kinds[] = {
         {"systemError", Kind::SystemError}, {"openError", Kind::OpenError},   {"busy", Kind::Busy},
+        {"taskSetFull", Kind::TaskSetFull},
         {"checkCondition", Kind::CheckCondition}, {"shortAnswer", Kind::ShortAnswer}, {"longAnswer", Kind::LongAnswer},
         {"delay", Kind::Delay},           {"hang", Kind::Hang},
         {"returnCode", Kind::ReturnCode}, {"commandStatus", Kind::CommandStatus},
@@ -229,6 +230,7 @@ FaultAction readAction(const Value& v) {
             o.required("code", [&](const Value& f) { a.error = f.integer<uint32_t>(); });
             break;
         case Kind::Busy:
+        case Kind::TaskSetFull:
             o.field("tries", a.tries, 1u, 1000000u);
             break;
         case Kind::CheckCondition:

@@ -13,6 +13,8 @@ std::string describe(const FaultAction& a) {
         return "open error " + std::to_string(a.error);
     case Kind::Busy:
         return "busy";
+    case Kind::TaskSetFull:
+        return "task set full";
     case Kind::CheckCondition: {
         char sense[16];
         std::snprintf(sense, sizeof sense, "%X/%02X/%02X", a.sense.key, a.sense.asc, a.sense.ascq);

@@ -13,10 +13,10 @@ bool matches(const FaultMatch& m, const FaultSubject& s) {
 }
 
 // Whether the fault hits the `seen`th matching request: busy lasts `tries`
-// requests from the nth on.
+// requests from the nth on, and so does task set full.
 bool hits(const Fault& fault, unsigned seen) {
     const unsigned first = fault.match.nth == 0 ? 1 : fault.match.nth;
-    if (fault.action.kind == FaultAction::Kind::Busy) {
+    if (fault.action.kind == FaultAction::Kind::Busy || fault.action.kind == FaultAction::Kind::TaskSetFull) {
         return seen >= first && seen - first < fault.action.tries;
     }
     return fault.match.nth == 0 || seen == fault.match.nth;

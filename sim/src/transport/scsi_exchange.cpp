@@ -19,6 +19,9 @@ bool answerInstead(const FaultAction& fault, ScsiDelivery& delivery) {
     case Kind::Busy:
         delivery.result.status = scsi::kBusy;
         return true;
+    case Kind::TaskSetFull:
+        delivery.result.status = scsi::kTaskSetFull;
+        return true;
     case Kind::CheckCondition:
         delivery.result = scsi::checkCondition(fault.sense, fault.senseFormat);
         return true;

@@ -1,0 +1,40 @@
+#include "velk/commands/FlashATAPhysicalDriveFirmware.h"
+
+#include "velk/commands/FirmwareChunks.h"
+
+namespace {
+
+constexpr uint32_t kBlock = 512;
+// The most blocks the 16-bit count and offset fields carry.
+constexpr uint32_t kMaxBlocks = 0xFFFF;
+
+}  // namespace
+
+FlashATAPhysicalDriveFirmware::FlashATAPhysicalDriveFirmware(uint32_t mode, const void* image, uint32_t length,
+                                                             uint32_t chunkSize)
+    : SCSIATADownloadMicrocode(mode, image, length), mode(mode), image(static_cast<const uint8_t*>(image)),
+      length(length), chunkSize(chunkSize)
+{
+    SetTimeout(FirmwareChunks::kDownloadTimeoutSeconds);
+}
+
+FlashATAPhysicalDriveFirmware::~FlashATAPhysicalDriveFirmware() = default;
+
+bool FlashATAPhysicalDriveFirmware::Execute(SCSIDevice& device)
+{
+    const bool whole = mode == 7 || mode == 15;
+    const bool chunked = mode == 3 || mode == 14;
+    if ((!whole && !chunked) || length % kBlock != 0 || length / kBlock > kMaxBlocks ||
+        (image == nullptr && length != 0) ||
+        (chunked && (chunkSize == 0 || chunkSize % kBlock != 0 || length == 0))) {
+        return FirmwareChunks::Refuse(*this);
+    }
+    if (whole) {
+        SetSegment(image, 0, length);
+        return ScsiCommand::Execute(device);
+    }
+    return FirmwareChunks::SendInChunks(length, chunkSize, [&](uint32_t offset, uint32_t size, bool) {
+        SetSegment(image + offset, offset, size);
+        return ScsiCommand::Execute(device);
+    });
+}
