@@ -1,13 +1,15 @@
 // A logical unit that answers only the commands every SCSI unit shares
 // (INQUIRY with its VPD pages, TEST UNIT READY, REQUEST SENSE, REPORT LUNS),
 // of any peripheral device type: a tape drive, an enclosure services device,
-// a storage array controller.
+// a storage array controller. An enclosure services device also answers
+// its diagnostic pages and component version buffer from its enclosure.
 #pragma once
 
 #include <span>
 #include <string>
 
 #include "sim/scsi_logical_unit.h"
+#include "sim/ses_pages.h"
 
 namespace sim {
 
@@ -26,8 +28,15 @@ class SpcDevice : public scsi::LogicalUnit {
 public:
     SpcDevice(std::string name, uint8_t deviceType, scsi::Identity identity);
 
+    void setEnclosure(ses::Enclosure enclosure);
+    // For the command handlers, which run under the unit's lock.
+    const ses::Enclosure& enclosureLocked() const { return enclosure_; }
+
 protected:
     std::span<const scsi::CommandRow> commands() const override;
+
+private:
+    ses::Enclosure enclosure_;
 };
 
 } // namespace sim
