@@ -13,6 +13,8 @@
 #include "velk/commands/ControllerCommandTraits.h"
 #include "velk/commands/ControllerFlashTraits.h"
 #include "velk/commands/NamedControllerCommands.h"
+#include "velk/system/ConcreteBMICDevice.h"
+#include "cached_controller.h"
 
 namespace {
 
@@ -220,6 +222,60 @@ TEST(ControllerCommand, DataOutCopiesTheCallersBuffer)
     EXPECT_NE(command.GetBuffer().bytes(), data.bytes());
     EXPECT_EQ(command.GetBuffer()->bytes[0], 1);
     EXPECT_EQ(command.GetBuffer()->bytes[4], 9);
+}
+
+// Through the controller pass-through to the simulated controller: each read
+// is answered at its record's size, a reply that carries its own size says
+// so, and the probe of such a read settles on it with one send.
+template <class Trait>
+void readThroughController(BMICDevice& controller, const char* name)
+{
+    SCOPED_TRACE(name);
+    plat::test::requestLog().clear();
+    SenseControllerCommand<Trait> command;
+    ASSERT_TRUE(command.Send(controller));
+    EXPECT_EQ(plat::test::requestLog().size(), 1u);
+    EXPECT_EQ(controller.GetTransferSize(Trait::kOpcode), sizeof(typename Trait::Record));
+    EXPECT_EQ(command.GetBuffer().byte_size(), sizeof(typename Trait::Record));
+    if constexpr (Trait::kSizeField != 0) {
+        uint32_t reported = 0;
+        std::memcpy(&reported, command.GetBuffer().bytes() + Trait::kSizeField, 4);
+        EXPECT_EQ(reported, sizeof(typename Trait::Record));
+    }
+}
+
+class ControllerReads : public systemtest::CachedController {};
+
+TEST_F(ControllerReads, SimulatedControllerAnswersEachReadAtItsSize)
+{
+    ConcreteBMICDevice controller(systemtest::cached::device(systemtest::cached::kController), 32, 128);
+    readThroughController<IdentifyControllerTrait>(controller, "identify controller");
+    readThroughController<SenseBusParametersTrait>(controller, "bus parameters");
+    readThroughController<SenseSurfaceStatusTrait>(controller, "surface status");
+    readThroughController<SenseSubsystemInformationTrait>(controller, "subsystem information");
+    readThroughController<SenseMaintenanceTrait>(controller, "maintenance");
+    readThroughController<SenseExpansionAbilityTrait>(controller, "expansion ability");
+    readThroughController<SenseDriveEraseProgressTrait>(controller, "erase progress");
+    readThroughController<SenseControllerCacheConfigStatusTrait>(controller, "cache configuration");
+    readThroughController<SenseControllerParametersTrait>(controller, "controller parameters");
+    readThroughController<SenseFeaturePagesTrait>(controller, "feature pages");
+    readThroughController<SenseDeferredUpdateStatusTrait>(controller, "deferred update status");
+}
+
+// Writes and control commands are taken; an opcode the controller does not
+// know is refused with CHECK CONDITION.
+TEST_F(ControllerReads, WritesAndControlCommandsAreTaken)
+{
+    ConcreteBMICDevice controller(systemtest::cached::device(systemtest::cached::kController), 32, 128);
+    NoTransferControllerCommand<PauseBackgroundActivityTrait> pause;
+    EXPECT_TRUE(pause.Send(controller));
+    SetPhysicalDriveCommand<SetDeferredUpdateStatusTrait, 0> status(
+        5, Common::copy_ptr<ControllerRecord<4>>(ControllerRecord<4>{{1, 0, 0, 0}}));
+    EXPECT_TRUE(status.Send(controller));
+    struct UnknownTrait : ControllerTrait<0x03, ControllerRecord<512>> {};
+    SenseControllerCommand<UnknownTrait> unknown;
+    EXPECT_FALSE(unknown.Send(controller));
+    EXPECT_EQ(unknown.GetScsiStatus(), 2);
 }
 
 }  // namespace

@@ -132,6 +132,9 @@ private:
     std::vector<uint8_t> identifyPhysicalDrive(uint16_t number) const;
     // A command to one logical drive; false when the opcode is not one.
     bool logicalDriveCommand(const scsi::Command& command, scsi::Result& result) const;
+    // A read, write, flash or control command of the controller itself; false
+    // when the opcode is not one.
+    bool controllerCommand(const scsi::Command& command, scsi::Result& result) const;
 
     const CissControllerSettings settings_;
     mutable std::mutex mutex_;

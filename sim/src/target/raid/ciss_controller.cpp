@@ -199,7 +199,7 @@ scsi::Result CissController::management(const scsi::Command& command) const {
             return scsi::checkCondition(scsi::sense::invalidFieldInCdb(2));
         }
         result.dataIn = std::move(reply);
-    } else if (!logicalDriveCommand(command, result)) {
+    } else if (!logicalDriveCommand(command, result) && !controllerCommand(command, result)) {
         return scsi::checkCondition(scsi::sense::invalidFieldInCdb(6));
     }
     result.dataIn.resize(std::min(result.dataIn.size(), length));

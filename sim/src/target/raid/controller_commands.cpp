@@ -1,0 +1,52 @@
+// The controller's own management commands beyond identify: reads answer a
+// zero-filled reply of the command's usual size, and where the reply carries
+// the size of itself (a little-endian 32-bit field) the field says so; writes,
+// flashes and control commands are taken without effect, the request log
+// keeping what they carried.
+#include "sim/ciss_controller.h"
+
+#include "../../scsi/bytes.h"
+
+namespace sim {
+namespace {
+
+struct ControllerRead {
+    uint8_t opcode;
+    uint32_t size;
+    uint32_t sizeField;  // 0: the reply carries no size
+};
+
+constexpr ControllerRead kReads[] = {
+    {0x92, 802, 0},   {0x27, 156, 0},    {0x26, 32768, 0}, {0xEE, 17, 0},   {0xED, 4, 0},
+    {0xC1, 512, 16},  {0x1E, 512, 0},    {0x59, 512, 44},  {0x80, 256, 0},  {0x72, 512, 0},
+    {0xA0, 512, 0},   {0xE5, 512, 12},   {0x17, 512, 268}, {0x64, 512, 0},  {0x66, 2048, 704},
+    {0x61, 512, 0},   {0x65, 1536, 412}, {0x70, 8192, 1422}, {0x46, 256, 0}, {0x78, 1516, 0},
+};
+
+constexpr uint8_t kWrites[] = {0x37, 0x36, 0x98, 0x99, 0x16, 0x9A, 0x46, 0xD2, 0xD3, 0xF7, 0x6C, 0xFC, 0x40};
+
+} // namespace
+
+bool CissController::controllerCommand(const scsi::Command& command, scsi::Result& result) const {
+    const uint8_t opcode = command.cdb[6];
+    if (command.cdb[0] == 0x26) {
+        for (const ControllerRead& read : kReads) {
+            if (read.opcode == opcode) {
+                result.dataIn.assign(read.size, 0);
+                if (read.sizeField != 0) {
+                    scsi::putLittleEndian(result.dataIn, read.sizeField, read.size, 4);
+                }
+                return true;
+            }
+        }
+        return false;
+    }
+    for (const uint8_t write : kWrites) {
+        if (write == opcode) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace sim
