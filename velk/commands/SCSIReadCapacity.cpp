@@ -1,24 +1,8 @@
 #include "velk/commands/SCSIReadCapacity.h"
 
-#include <cstring>
-
+#include "velk/commands/HostOrder.h"
 #include "velk/commands/ScsiCommandBlock.h"
 #include "velk/system/RequestBuffer.h"
-
-namespace {
-
-// Rewrites the big-endian field at `field` as a host-order T.
-template <typename T>
-void ToHostOrder(uint8_t* field)
-{
-    T value = 0;
-    for (size_t i = 0; i < sizeof(T); ++i) {
-        value = static_cast<T>((value << 8) | field[i]);
-    }
-    std::memcpy(field, &value, sizeof value);
-}
-
-}  // namespace
 
 bool SCSIReadCapacity10::Execute(SCSIDevice& device)
 {
@@ -28,8 +12,8 @@ bool SCSIReadCapacity10::Execute(SCSIDevice& device)
     if (!ScsiCommand::Execute(device)) {
         return false;
     }
-    ToHostOrder<uint32_t>(result_);
-    ToHostOrder<uint32_t>(result_ + 4);
+    BigEndianFieldToHostOrder<uint32_t>(result_);
+    BigEndianFieldToHostOrder<uint32_t>(result_ + 4);
     return true;
 }
 
@@ -42,7 +26,7 @@ bool SCSIReadCapacity16::Execute(SCSIDevice& device)
     if (!ScsiCommand::Execute(device)) {
         return false;
     }
-    ToHostOrder<uint64_t>(result_);
-    ToHostOrder<uint32_t>(result_ + 8);
+    BigEndianFieldToHostOrder<uint64_t>(result_);
+    BigEndianFieldToHostOrder<uint32_t>(result_ + 8);
     return true;
 }
