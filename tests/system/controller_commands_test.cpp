@@ -278,4 +278,47 @@ TEST_F(ControllerReads, WritesAndControlCommandsAreTaken)
     EXPECT_EQ(unknown.GetScsiStatus(), 2);
 }
 
+struct ReportedSizeCase {
+    const char* name;
+    uint32_t reported;
+    size_t sends;
+    uint32_t storedSize;
+    size_t bufferSize;
+};
+
+// A controller whose identify reply reports its own size: the first identify
+// learns it through the pass-through and grows its buffer zero-filled.
+TEST(ControllerReplySize, FirstIdentifyLearnsTheSizeTheControllerReports)
+{
+    const ReportedSizeCase cases[] = {
+        {"larger", 1536, 2, 1536, 1536},
+        {"smaller", 800, 1, 800, 1024},
+        {"not reported", 0, 1, 1024, 1024},
+        {"hostile", 0xFFFFFFFF, 2, 0xFFFF, 0xFFFF},
+    };
+    for (const ReportedSizeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        plat::test::resetMachine();
+        auto storage = sim::storage();
+        auto adapter = storage->addAdapter("ctrl0", {0xE0A1, 0x0C10, 0xE0B1, 0x0101}, "xqcisss3");
+        sim::CissControllerSettings settings;
+        settings.identifySize = c.reported;
+        sim::attachDriver(adapter, std::make_shared<sim::CissController>("ctrl0", settings));
+        storage->addObject("\\\\.\\Scsi1:", adapter);
+        Core::SysMod::SetCommandCacheEnabled(false);
+        ConcreteBMICDevice controller(systemtest::cached::device(systemtest::cached::kController), 32, 128);
+
+        plat::test::requestLog().clear();
+        SenseControllerCommand<IdentifyControllerTrait> identify;
+        EXPECT_TRUE(identify.Send(controller));
+        EXPECT_EQ(plat::test::requestLog().size(), c.sends);
+        EXPECT_EQ(controller.GetTransferSize(0x11), c.storedSize);
+        ASSERT_EQ(identify.GetBuffer().byte_size(), c.bufferSize);
+        uint32_t reported = 0;
+        std::memcpy(&reported, identify.GetBuffer().bytes() + 196, 4);
+        EXPECT_EQ(reported, c.reported);
+        plat::test::resetMachine();
+    }
+}
+
 }  // namespace

@@ -53,6 +53,9 @@ struct CissControllerSettings {
     // Firmware that writes this value into every drive-map offset field of
     // its logical-drive replies, wherever the maps really are.
     std::optional<uint16_t> mapOffset;
+    // Firmware whose identify reply reports this size of itself (at byte
+    // 196) and is that long, within what a 16-bit transfer length carries.
+    std::optional<uint32_t> identifySize;
 };
 
 // The physical drives (by device number) a logical drive is made of.

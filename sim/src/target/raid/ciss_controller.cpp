@@ -207,7 +207,8 @@ scsi::Result CissController::management(const scsi::Command& command) const {
 }
 
 std::vector<uint8_t> CissController::identifyController() const {
-    std::vector<uint8_t> out(kIdentifyControllerSize, 0);
+    const uint32_t size = settings_.identifySize.value_or(kIdentifyControllerSize);
+    std::vector<uint8_t> out(size == 0 ? kIdentifyControllerSize : std::clamp<size_t>(size, 256, 0xFFFF), 0);
     std::lock_guard<std::mutex> guard(mutex_);
     out[0] = static_cast<uint8_t>(std::min<size_t>(logical_.size(), 0xFF));
     putText(out, 5, settings_.firmware, 4);
@@ -216,7 +217,7 @@ std::vector<uint8_t> CissController::identifyController() const {
     putLittleEndian(out, 156, settings_.maxPhysicalDrives, 2);  // physical drives
     out[160] = 1;                       // boxes
     out[189] = settings_.slot;
-    putLittleEndian(out, 196, kIdentifyControllerSize, 4);  // the size of this reply
+    putLittleEndian(out, 196, size, 4);  // the size of this reply
     putLittleEndian(out, 240, kIdentifyControllerSize, 4);  // valid identify data
     return out;
 }
