@@ -20,12 +20,9 @@ bool FlashPhysicalDriveFirmware::Execute(SCSIDevice& device)
         (chunked && (chunkSize == 0 || length == 0))) {
         return FirmwareChunks::Refuse(*this);
     }
-    if (whole) {
-        SetSegment(image, 0, length);
-        return ScsiCommand::Execute(device);
-    }
-    return FirmwareChunks::SendInChunks(length, chunkSize, [&](uint32_t offset, uint32_t size, bool) {
+    const auto send = [&](uint32_t offset, uint32_t size, bool) {
         SetSegment(image + offset, offset, size);
         return ScsiCommand::Execute(device);
-    });
+    };
+    return whole ? send(0, length, true) : FirmwareChunks::SendInChunks(length, chunkSize, send);
 }
