@@ -1,7 +1,9 @@
 // A simulated SCSI disk (SPC and SBC): identity and capacity, the extended
-// INQUIRY data page, START STOP UNIT, READ(16) and WRITE(16), MODE SENSE(10)
-// with the caching and control pages, and a firmware store that takes WRITE
-// BUFFER downloads in modes 0x05, 0x07, 0x0E and 0x0F.
+// INQUIRY data page, START STOP UNIT, READ(10), READ(16) and WRITE(16),
+// SANITIZE, REPORT SUPPORTED OPERATION CODES, MODE SENSE(10)
+// with the caching and control pages, LOG SENSE of its log pages, and a
+// firmware store that takes WRITE BUFFER downloads in modes 0x05, 0x07, 0x0E
+// and 0x0F.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/scsi_log_pages.h"
 #include "sim/scsi_logical_unit.h"
 
 namespace sim {
@@ -38,6 +41,12 @@ struct ScsiDiskSettings {
     // Sense data format (the control page's D_SENSE bit).
     scsi::SenseFormat senseFormat = scsi::SenseFormat::Fixed;
     std::vector<FirmwareImage> images;
+    // SANITIZE service actions the disk takes (1 overwrite, 2 block erase, 3
+    // cryptographic erase); a disk with any also reports them in its sanitize
+    // information page 0xD0.
+    std::vector<uint8_t> sanitizeActions;
+    // What LOG SENSE reports.
+    scsi::LogPages logPages;
 };
 
 class ScsiDisk : public scsi::LogicalUnit {
@@ -58,18 +67,24 @@ public:
 
 protected:
     std::span<const scsi::CommandRow> commands() const override;
-    std::vector<uint8_t> vpdPageCodes() const override { return {0x00, 0x80, 0x83, 0x86}; }
+    std::vector<uint8_t> vpdPageCodes() const override;
     void onReset() override;
 
 private:
     struct Handlers;  // the disk's command rows
+    bool supportsSanitize(uint8_t action) const;
+    std::vector<uint8_t> sanitizePage() const;
     bool stopped_ = false;  // START STOP UNIT with START clear
     // Blocks written by WRITE(16), by address; the others read as zeros.
     std::map<uint64_t, std::vector<uint8_t>> written_;
+    // The pattern the last overwrite sanitize left in every other block.
+    std::vector<uint8_t> fill_;
     uint64_t blocks_;
     uint32_t blockLength_;
     uint8_t physicalBlockExponent_;
     std::unique_ptr<FirmwareDownload> firmware_;
+    const std::vector<uint8_t> sanitizeActions_;
+    const scsi::LogPages logPages_;
 };
 
 } // namespace sim

@@ -14,12 +14,17 @@ struct Name {
 
 const Name kNames[] = {
     {0x00, std::nullopt, "TEST UNIT READY"},
+    {0x02, std::nullopt, "CONTROLLER RESCAN"},
     {0x03, std::nullopt, "REQUEST SENSE"},
     {0x12, std::nullopt, "INQUIRY"},
     {0x1B, std::nullopt, "START STOP UNIT"},
+    {0x1C, std::nullopt, "RECEIVE DIAGNOSTIC RESULTS"},
     {0x25, std::nullopt, "READ CAPACITY(10)"},
+    {0x28, std::nullopt, "READ(10)"},
     {0x3B, std::nullopt, "WRITE BUFFER"},
     {0x3C, std::nullopt, "READ BUFFER"},
+    {0x48, std::nullopt, "SANITIZE"},
+    {0x4D, std::nullopt, "LOG SENSE"},
     {0x5A, std::nullopt, "MODE SENSE(10)"},
     {0x85, std::nullopt, "ATA PASS-THROUGH(16)"},
     {0x88, std::nullopt, "READ(16)"},

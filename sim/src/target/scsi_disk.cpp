@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "../scsi/bytes.h"
+#include "../scsi/log_sense.h"
 #include "../scsi/mode_sense.h"
 #include "../scsi/sense_codes.h"
+#include "../scsi/supported_operations.h"
 #include "firmware_download.h"
 
 namespace sim {
@@ -12,6 +14,14 @@ namespace sim {
 using scsi::Command;
 using scsi::CommandRow;
 using scsi::Result;
+
+namespace {
+
+constexpr uint8_t kSanitize = 0x48;
+constexpr uint8_t kSanitizeOverwrite = 0x01;
+constexpr uint8_t kSanitizePage = 0xD0;
+
+} // namespace
 
 struct ScsiDisk::Handlers {
     static ScsiDisk& disk(scsi::LogicalUnit& unit) { return static_cast<ScsiDisk&>(unit); }
@@ -46,20 +56,90 @@ struct ScsiDisk::Handlers {
         return std::nullopt;
     }
 
-    static Result read16(scsi::LogicalUnit& unit, const Command& command) {
-        const ScsiDisk& d = disk(unit);
-        if (auto refusal = checkRange(d, command)) {
-            return scsi::checkCondition(*refusal);
-        }
-        const uint64_t lba = scsi::getBigEndian(command.cdb, 2, 8);
-        const uint64_t count = scsi::getBigEndian(command.cdb, 10, 4);
+    // Blocks never written read as the last overwrite pattern, repeated, or
+    // as zeros.
+    static Result readBlocks(const ScsiDisk& d, uint64_t lba, uint64_t count) {
         Result result;
         result.dataIn.assign(count * d.blockLength_, 0);
+        if (!d.fill_.empty()) {
+            for (size_t i = 0; i < result.dataIn.size(); ++i) {
+                result.dataIn[i] = d.fill_[i % d.fill_.size()];
+            }
+        }
         for (auto it = d.written_.lower_bound(lba); it != d.written_.end() && it->first < lba + count; ++it) {
             std::copy(it->second.begin(), it->second.end(),
                       result.dataIn.begin() + static_cast<std::ptrdiff_t>((it->first - lba) * d.blockLength_));
         }
         return result;
+    }
+
+    static Result read16(scsi::LogicalUnit& unit, const Command& command) {
+        const ScsiDisk& d = disk(unit);
+        if (auto refusal = checkRange(d, command)) {
+            return scsi::checkCondition(*refusal);
+        }
+        return readBlocks(d, scsi::getBigEndian(command.cdb, 2, 8), scsi::getBigEndian(command.cdb, 10, 4));
+    }
+
+    // READ(10): the LBA in bytes 2 to 5, the block count in 7 and 8.
+    static Result read10(scsi::LogicalUnit& unit, const Command& command) {
+        const ScsiDisk& d = disk(unit);
+        const uint64_t lba = scsi::getBigEndian(command.cdb, 2, 4);
+        const uint64_t count = scsi::getBigEndian(command.cdb, 7, 2);
+        if (lba > d.blocks_ || count > d.blocks_ - lba) {
+            return scsi::checkCondition(scsi::sense::kLbaOutOfRange);
+        }
+        return readBlocks(d, lba, count);
+    }
+
+    // SANITIZE: the service actions the disk was given; each completes at
+    // once. OVERWRITE takes a parameter list of exactly 4 bytes and the
+    // initialization pattern (1 to one block long); the other actions take
+    // none.
+    static Result sanitize(scsi::LogicalUnit& unit, const Command& command) {
+        ScsiDisk& d = disk(unit);
+        const uint8_t action = command.cdb[1] & 0x1F;
+        if (!d.supportsSanitize(action)) {
+            return scsi::checkCondition(d.sanitizeActions_.empty() ? scsi::sense::kInvalidOperationCode
+                                                                   : scsi::sense::invalidFieldInCdb(1, 4));
+        }
+        const uint64_t listLength = scsi::getBigEndian(command.cdb, 7, 2);
+        if (listLength != command.dataOut.size()) {
+            return scsi::checkCondition(scsi::sense::kParameterListLengthError);
+        }
+        if (action != kSanitizeOverwrite) {
+            if (listLength != 0) {
+                return scsi::checkCondition(scsi::sense::invalidFieldInCdb(7));
+            }
+            if (action != 0x1F) {
+                d.written_.clear();
+                d.fill_.clear();
+            }
+            return Result{};
+        }
+        if (listLength < 4) {
+            return scsi::checkCondition(scsi::sense::kParameterListLengthError);
+        }
+        const uint64_t patternLength = scsi::getBigEndian(command.dataOut, 2, 2);
+        if ((command.dataOut[0] & 0x1F) == 0 || patternLength == 0 || patternLength > d.blockLength_ ||
+            listLength != 4 + patternLength) {
+            return scsi::checkCondition(scsi::sense::kInvalidFieldInParameterList);
+        }
+        d.written_.clear();
+        d.fill_.assign(command.dataOut.begin() + 4, command.dataOut.end());
+        if ((command.dataOut[0] & 0x80) != 0) {  // INVERT
+            for (uint8_t& byte : d.fill_) {
+                byte = static_cast<uint8_t>(~byte);
+            }
+        }
+        return Result{};
+    }
+
+    static Result reportSupportedOperationCodes(scsi::LogicalUnit& unit, const Command& command) {
+        const ScsiDisk& d = disk(unit);
+        return scsi::reportSupportedOperationCodes(d.commands(), command, [&d](uint8_t opcode, uint8_t action) {
+            return opcode != kSanitize || d.supportsSanitize(action);
+        });
     }
 
     static Result write16(scsi::LogicalUnit& unit, const Command& command) {
@@ -129,6 +209,10 @@ struct ScsiDisk::Handlers {
                                  {d.blocks_, d.blockLength_});
     }
 
+    static Result logSense(scsi::LogicalUnit& unit, const Command& command) {
+        return scsi::logSense(command, disk(unit).logPages_);
+    }
+
     // WRITE BUFFER: every mode takes buffer 0 and exactly the parameter list
     // length's bytes.
     static std::optional<scsi::Sense> checkWriteBuffer(const Command& command) {
@@ -187,7 +271,15 @@ ScsiDisk::ScsiDisk(std::string name, ScsiDiskSettings settings)
       blocks_(settings.blocks),
       blockLength_(settings.blockLength),
       physicalBlockExponent_(settings.physicalBlockExponent),
-      firmware_(std::make_unique<FirmwareDownload>(std::move(settings.images))) {}
+      firmware_(std::make_unique<FirmwareDownload>(std::move(settings.images))),
+      sanitizeActions_(std::move(settings.sanitizeActions)),
+      logPages_(settings.logPages) {}
+
+// EXIT FAILURE MODE comes with any other service action.
+bool ScsiDisk::supportsSanitize(uint8_t action) const {
+    return action == 0x1F ? !sanitizeActions_.empty()
+                          : std::find(sanitizeActions_.begin(), sanitizeActions_.end(), action) != sanitizeActions_.end();
+}
 
 ScsiDisk::~ScsiDisk() = default;
 
@@ -201,6 +293,7 @@ std::span<const CommandRow> ScsiDisk::commands() const {
     {0x1B, std::nullopt, 6, {0, 0x01, 0, 0x0F, 0xF7, 0}, 0, 0, false, Handlers::startStopUnit},
     {0x88, std::nullopt, 16, {0, 0x1C, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x3F, 0},
      0, 0, false, Handlers::read16},
+    {0x28, std::nullopt, 10, {0, 0x1C, 0xFF, 0xFF, 0xFF, 0xFF, 0x3F, 0xFF, 0xFF, 0}, 0, 0, false, Handlers::read10},
     {0x8A, std::nullopt, 16, {0, 0x18, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x3F, 0},
      0, 0, false, Handlers::write16},
     {0x25, std::nullopt, 10, {0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0x01, 0}, 0, 0, false,
@@ -209,6 +302,14 @@ std::span<const CommandRow> ScsiDisk::commands() const {
      false, Handlers::readCapacity16},
     {0x5A, std::nullopt, 10, {0, 0x18, 0xFF, 0xFF, 0, 0, 0, 0xFF, 0xFF, 0}, 7, 2, false,
      Handlers::modeSense10},
+    {0x4D, std::nullopt, 10, {0, 0, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0}, 7, 2, false,
+     Handlers::logSense},
+    {kSanitize, 0x01, 10, {0, 0xBF, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0}, 0, 0, false, Handlers::sanitize},
+    {kSanitize, 0x02, 10, {0, 0xBF, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0}, 0, 0, false, Handlers::sanitize},
+    {kSanitize, 0x03, 10, {0, 0xBF, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0}, 0, 0, false, Handlers::sanitize},
+    {kSanitize, 0x1F, 10, {0, 0xBF, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0}, 0, 0, false, Handlers::sanitize},
+    {0xA3, 0x0C, 12, {0, 0, 0x07, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0}, 6, 4, false,
+     Handlers::reportSupportedOperationCodes},
     {kWriteBuffer, 0x05, 10, {0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0}, 0, 0, false,
      Handlers::downloadAndActivate},
     {kWriteBuffer, 0x07, 10, {0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0}, 0, 0, false,
@@ -224,6 +325,9 @@ std::span<const CommandRow> ScsiDisk::commands() const {
 // Extended INQUIRY data: head of queue, ordered and simple task attributes;
 // LUICLR (a unit attention is cleared by the command that reports it).
 std::optional<std::vector<uint8_t>> ScsiDisk::vpdPage(uint8_t code) const {
+    if (code == kSanitizePage && !sanitizeActions_.empty()) {
+        return sanitizePage();
+    }
     if (code != 0x86) {
         return scsi::LogicalUnit::vpdPage(code);
     }
@@ -234,6 +338,32 @@ std::optional<std::vector<uint8_t>> ScsiDisk::vpdPage(uint8_t code) const {
     page[5] = 0x07;  // HEADSUP, ORDSUP, SIMPSUP
     page[8] = 0x01;  // LUICLR
     return page;
+}
+
+// The maker's sanitize information page: a 56-byte body, the methods the
+// disk takes in byte 42 (bit 1 overwrite, bit 2 block erase, bit 3
+// cryptographic erase) and, in bytes 46 to 48, that each may be left without
+// a further sanitize (AUSE).
+std::vector<uint8_t> ScsiDisk::sanitizePage() const {
+    std::vector<uint8_t> page(60, 0);
+    page[0] = deviceType() & 0x1F;
+    page[1] = kSanitizePage;
+    scsi::putBigEndian(page, 2, page.size() - 4, 2);
+    constexpr uint8_t kMethodBits[] = {0, 0x02, 0x04, 0x08};
+    for (uint8_t action : sanitizeActions_) {
+        if (action >= 1 && action <= 3) {
+            page[42] |= kMethodBits[action];
+            page[45 + action] = 0x01;
+        }
+    }
+    return page;
+}
+
+std::vector<uint8_t> ScsiDisk::vpdPageCodes() const {
+    if (sanitizeActions_.empty()) {
+        return {0x00, 0x80, 0x83, 0x86};
+    }
+    return {0x00, 0x80, 0x83, 0x86, kSanitizePage};
 }
 
 void ScsiDisk::onReset() {
