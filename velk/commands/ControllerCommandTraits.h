@@ -28,7 +28,7 @@ struct SenseBusParametersTrait : ControllerTrait<0x65, _SENSE_BUS_PARAMETERS, 41
 struct SenseSurfaceStatusTrait : ControllerTrait<0x70, _SURFACE_STATUS, 1422> {};
 struct SenseExpansionAbilityTrait : ControllerTrait<0x59, ControllerRecord<512>, 44> {};
 struct SenseDriveEraseProgressTrait : ControllerTrait<0xE5, _ERASE_STATE, 12> {};
-struct SenseSensorInfoTrait : ControllerTrait<0x78, ControllerRecord<1516>> {};
+struct SenseSensorInfoTrait : ControllerTrait<0x78, SenseSensorInfoTemps> {};
 
 // Power, management-processor and I2C information.
 struct GetPowerModeTrait : ControllerTrait<0xEE, ControllerRecord<17>> {};

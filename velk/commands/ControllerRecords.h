@@ -23,3 +23,4 @@ struct _ERASE_STATE : ControllerRecord<512> {};
 struct _MAINTENANCE_OPERATION : ControllerRecord<512> {};
 struct _SENSE_BUS_PARAMETERS : ControllerRecord<1536> {};
 struct _SURFACE_STATUS : ControllerRecord<8192> {};
+struct SenseSensorInfoTemps : ControllerRecord<1516> {};
