@@ -19,6 +19,7 @@
 #include "velk/commands/FlashATAPhysicalDriveFirmware.h"
 #include "velk/commands/FlashPhysicalDriveFirmware.h"
 #include "velk/commands/FlashSESFirmware.h"
+#include "velk/commands/SendCommandAndPublishStatus.h"
 #include "velk/core/AttributeConstants.h"
 #include "velk/system/ConcreteSCSIDevice.h"
 
@@ -257,10 +258,12 @@ TEST_F(FirmwareDownloadMachine, RefusedDownloadsSendNothingAndCarryStatus87) {
         SCOPED_TRACE(c.what);
         plat::test::requestLog().clear();
         const std::unique_ptr<ScsiCommand> command = c.make();
-        EXPECT_FALSE(command->Send(*c.device));
+        Core::OperationReturn result;
+        EXPECT_FALSE(SendCommandAndPublishStatus(*command, *c.device, result));
         EXPECT_TRUE(requests().empty());
         EXPECT_EQ(command->GetLowLevelStatus(), 87);
-        EXPECT_EQ(command->GetStatusText(), ATTR_VALUE_STATUS_COMMUNICATION_ERROR);
+        EXPECT_EQ(result.GetAttributeText(ATTR_NAME_LOW_LEVEL_STATUS), "87");
+        EXPECT_EQ(result.GetAttributeText(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_COMMUNICATION_ERROR);
     }
 }
 
