@@ -5,6 +5,7 @@
 #include "velk/core/AttributeConstants.h"
 #include "velk/core/Conversions.h"
 #include "velk/core/Library.h"
+#include "velk/schema/AcceptOperation.h"
 #include "velk/schema/Visitors.h"
 
 namespace Schema {
@@ -47,9 +48,7 @@ std::string ModRoot::BuildUniqueId() { return rootText_; }
 Common::shared_ptr<Core::Device> ModRoot::Clone() { return (new ModRoot(*this))->GetSharedThis(); }
 
 Core::OperationReturn ModRoot::AcceptOperation(Core::VisitorDevice& operation) {
-    Core::OperationReturn result(ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE);
-    if (VisitorModRoot* visitor = dynamic_cast<VisitorModRoot*>(&operation)) result = visitor->visit(*this);
-    return result;
+    return DispatchToVisitor<VisitorModRoot>(*this, operation);
 }
 
 }  // namespace Schema
