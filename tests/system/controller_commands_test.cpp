@@ -226,7 +226,9 @@ TEST(ControllerCommand, DataOutCopiesTheCallersBuffer)
 
 // Through the controller pass-through to the simulated controller: each read
 // is answered at its record's size, a reply that carries its own size says
-// so, and the probe of such a read settles on it with one send.
+// so, and the probe of such a read settles on it with one send. (The reads
+// whose replies grow with the controller's drive limits are read in the
+// logical-drive command tests.)
 template <class Trait>
 void readThroughController(BMICDevice& controller, const char* name)
 {
@@ -250,13 +252,9 @@ TEST_F(ControllerReads, SimulatedControllerAnswersEachReadAtItsSize)
 {
     ConcreteBMICDevice controller(systemtest::cached::device(systemtest::cached::kController), 32, 128);
     readThroughController<IdentifyControllerTrait>(controller, "identify controller");
-    readThroughController<SenseBusParametersTrait>(controller, "bus parameters");
-    readThroughController<SenseSurfaceStatusTrait>(controller, "surface status");
     readThroughController<SenseSubsystemInformationTrait>(controller, "subsystem information");
-    readThroughController<SenseMaintenanceTrait>(controller, "maintenance");
     readThroughController<SenseExpansionAbilityTrait>(controller, "expansion ability");
     readThroughController<SenseDriveEraseProgressTrait>(controller, "erase progress");
-    readThroughController<SenseControllerCacheConfigStatusTrait>(controller, "cache configuration");
     readThroughController<SenseControllerParametersTrait>(controller, "controller parameters");
     readThroughController<SenseFeaturePagesTrait>(controller, "feature pages");
     readThroughController<SenseDeferredUpdateStatusTrait>(controller, "deferred update status");

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cached_controller.h"
+#include "velk/commands/ControllerCommandTemplates.h"
 #include "velk/commands/DriveMapTemplates.h"
 #include "velk/commands/LogicalDriveCommand.h"
 #include "velk/system/ConcreteBMICDevice.h"
@@ -138,6 +139,76 @@ TEST_F(LogicalDriveCommands, MapsListTheLogicalDrivesDrives) {
         ASSERT_TRUE(status.Execute(*bmic));
         EXPECT_EQ(bitsOf(FailedDrives(*bmic, status.GetBuffer())), std::vector<size_t>{5});
         EXPECT_EQ(bitsOf(ActiveSpares(*bmic, status.GetBuffer())), c.spares);
+    }
+}
+
+using BusReply = Common::copy_ptr<_SENSE_BUS_PARAMETERS>;
+using MaintenanceReply = Common::copy_ptr<_MAINTENANCE_OPERATION>;
+using CacheReply = Common::copy_ptr<_CACHE_CONFIG_STATUS>;
+using SurfaceReply = Common::copy_ptr<_SURFACE_STATUS>;
+
+// The controller's own reads carry their maps and arrays in the layout its
+// limits choose: read through the pass-through, the first read learns the
+// grown size, and the maps read out of the reply lie inside it.
+TEST_F(LogicalDriveCommands, ControllerReadsGrowBeyondTheLegacyLimits) {
+    struct Case {
+        Limits limits;
+        std::optional<uint16_t> mapOffset;
+        size_t busSize;
+        std::vector<size_t> busDrives;
+        size_t maintenanceBytes;
+        size_t cacheSize;
+        std::vector<size_t> cachedDrives;
+        size_t surfaceSize;
+        size_t surfaceWords;
+        size_t surfaceDWords;
+    } cases[] = {
+        {{32, 128}, {}, 1536, {0, 5, 127}, 128, 512, {1}, 8192, 0, 32},
+        {{32, 129}, {}, 1536 + 17, {0, 5, 127, 128}, 129, 512, {1}, 8192, 0, 32},
+        {{64, 128}, {}, 1536, {0, 5, 127}, 128, 512 + 8, {1}, 8192 + 15 * 64, 64, 64},
+        {{64, 512}, {}, 1536 + 64, {0, 5, 127, 128, 300}, 512, 512 + 8, {1}, 8192 + 15 * 64, 64, 64},
+        {{64, 512}, uint16_t{0xFFFF}, 1536 + 64, {}, 512, 512 + 8, {}, 8192 + 15 * 64, 64, 64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.limits.logical << "/" << c.limits.physical);
+        build(c.limits, c.mapOffset);
+        for (uint16_t number : {0, 5, 127, 128, 300}) {
+            controller->addPhysical(number, sim::CissDeviceType::SasDrive,
+                                    std::make_shared<sim::ScsiDisk>("bay" + std::to_string(number), disk("SIMSAS")));
+        }
+
+        SenseControllerCommand<SenseBusParametersTrait> bus;
+        ASSERT_TRUE(bus.Send(*bmic));
+        EXPECT_EQ(bus.GetBuffer().byte_size(), c.busSize);
+        const PhysicalDriveDriveMapTemplate3<BusReply, 200, 4, 232, 16, 407, 2> present(*bmic, bus.GetBuffer());
+        EXPECT_EQ(bitsOf(present), c.busDrives);
+
+        SenseControllerCommand<SenseMaintenanceTrait> maintenance;
+        ASSERT_TRUE(maintenance.Send(*bmic));
+        const PhysicalDriveByteArrayTemplate2<MaintenanceReply, 8, 256, 264, 2> perDrive(*bmic,
+                                                                                        maintenance.GetBuffer());
+        EXPECT_EQ(perDrive.GetBitCount(), c.maintenanceBytes);
+        EXPECT_EQ(perDrive.IsIndirect(), c.limits.physical > 128);
+
+        SenseControllerCommand<SenseControllerCacheConfigStatusTrait> cache;
+        ASSERT_TRUE(cache.Send(*bmic));
+        EXPECT_EQ(cache.GetBuffer().byte_size(), c.cacheSize);
+        const LogicalDriveDriveMapTemplate2<CacheReply, 0, 4, 9, 2> cached(*bmic, cache.GetBuffer());
+        EXPECT_EQ(cached.GetBitCount(), c.limits.logical);
+        EXPECT_EQ(bitsOf(cached), c.cachedDrives);
+
+        SenseControllerCommand<SenseSurfaceStatusTrait> surface;
+        ASSERT_TRUE(surface.Send(*bmic));
+        EXPECT_EQ(surface.GetBuffer().byte_size(), c.surfaceSize);
+        const LogicalDriveByteArrayTemplate1<SurfaceReply, 1442, 4> bytes(*bmic, surface.GetBuffer());
+        EXPECT_EQ(bytes.GetBitCount(), c.limits.logical);
+        const LogicalDriveByteWordArrayTemplate2<SurfaceReply, 1230, 32, 1394, 4> words(*bmic, surface.GetBuffer());
+        EXPECT_EQ(words.GetBitCount(), c.surfaceWords);
+        const LogicalDriveDWordArrayTemplate2<SurfaceReply, 270, 128, 1398, 4> dwords(*bmic, surface.GetBuffer());
+        EXPECT_EQ(dwords.GetBitCount(), c.surfaceDWords);
+        const LogicalDriveDWordArrayTemplate2<SurfaceReply, 590, 128, 1410, 4> last(*bmic, surface.GetBuffer());
+        EXPECT_EQ(last.GetBitCount(), c.surfaceDWords);
+        EXPECT_EQ(bmic->GetTransferSize(0x70), c.surfaceSize);
     }
 }
 

@@ -47,11 +47,13 @@ struct CissControllerSettings {
     // The logical and physical drives the controller supports. Beyond 32
     // logical or 128 physical drives its logical-drive replies grow, and
     // beyond 128 physical drives they carry full drive maps after the
-    // record, placed by the record's offset fields.
+    // record, placed by the record's offset fields; so do the bus-parameter
+    // and maintenance reads, and beyond 32 logical drives the surface-status
+    // and cache-configuration reads carry their per-logical-drive entries.
     uint16_t maxLogicalDrives = 64;
     uint16_t maxPhysicalDrives = 256;
-    // Firmware that writes this value into every drive-map offset field of
-    // its logical-drive replies, wherever the maps really are.
+    // Firmware that writes this value into every drive-map and array offset
+    // field of its replies, wherever the maps really are.
     std::optional<uint16_t> mapOffset;
     // Firmware whose identify reply reports this size of itself (at byte
     // 196) and is that long, within what a 16-bit transfer length carries.
@@ -138,6 +140,9 @@ private:
     // A read, write, flash or control command of the controller itself; false
     // when the opcode is not one.
     bool controllerCommand(const scsi::Command& command, scsi::Result& result) const;
+    // A controller read's reply of its usual size with the drive maps and
+    // arrays it carries, grown on controllers beyond the legacy limits.
+    void putControllerMaps(uint8_t opcode, std::vector<uint8_t>& reply) const;
 
     const CissControllerSettings settings_;
     mutable std::mutex mutex_;

@@ -36,6 +36,7 @@ bool CissController::controllerCommand(const scsi::Command& command, scsi::Resul
                 if (read.sizeField != 0) {
                     scsi::putLittleEndian(result.dataIn, read.sizeField, read.size, 4);
                 }
+                putControllerMaps(opcode, result.dataIn);
                 return true;
             }
         }

@@ -1,13 +1,19 @@
 // The controller's commands to one logical drive, and the drive maps of
-// their replies. A logical drive is named by the command block's unit byte
-// (low byte) and index-high byte. A bitmap holds bit n (bit n mod 8 of byte
-// n / 8) for physical drive n. Every map has a 4-byte legacy field (drives 0
-// to 31) and a 16-byte field (drives 0 to 127) in the record; a controller
-// with more than 128 physical drives also appends a full map of one bit per
-// supported drive after the record and stores its position in the record's
-// 16-bit offset field. The record's size field holds the size of the whole
-// reply.
+// their replies and of the controller's own reads. A logical drive is named
+// by the command block's unit byte (low byte) and index-high byte. A bitmap
+// holds bit n (bit n mod 8 of byte n / 8) for physical drive n. Every map
+// has a 4-byte legacy field (drives 0 to 31) and a 16-byte field (drives 0
+// to 127) in the record; a controller with more than 128 physical drives
+// also appends a full map of one bit per supported drive after the record
+// and stores its position in the record's 16-bit offset field. Per-drive
+// arrays are appended the same way. Replies with per-logical-drive fields
+// grow on controllers with more than 32 logical drives: their entries are
+// appended after the record, placed by 32-bit offset fields, with the count
+// of entries and the grown length in the record. The record's size field
+// holds the size of the whole reply.
 #include <algorithm>
+#include <initializer_list>
+#include <utility>
 
 #include "../../scsi/bytes.h"
 #include "../../scsi/sense_codes.h"
@@ -23,7 +29,13 @@ constexpr uint8_t kSetConfiguration = 0x51;
 constexpr uint8_t kSenseOriginalConfiguration = 0x55;
 constexpr uint8_t kMirrorPairInfo = 0x5D;
 
+constexpr uint8_t kSenseCacheConfigStatus = 0xC1;
+constexpr uint8_t kSenseMaintenance = 0x17;
+constexpr uint8_t kSenseBusParameters = 0x65;
+constexpr uint8_t kSenseSurfaceStatus = 0x70;
+
 constexpr uint16_t kLegacyPhysicalDrives = 128;
+constexpr uint16_t kLegacyLogicalDrives = 32;
 
 // A drive-map field of a record: legacy 4 bytes at `legacy`, 16 bytes at
 // `direct`, the 16-bit position of the full map at `offsetField`.
@@ -37,9 +49,12 @@ struct MapField {
 class Reply {
 public:
     Reply(size_t recordSize, const CissControllerSettings& settings)
-        : out_(recordSize, 0), settings_(settings) {}
+        : Reply(std::vector<uint8_t>(recordSize, 0), settings) {}
+    Reply(std::vector<uint8_t> record, const CissControllerSettings& settings)
+        : out_(std::move(record)), settings_(settings) {}
 
     bool extended() const { return settings_.maxPhysicalDrives > kLegacyPhysicalDrives; }
+    bool extendedLogical() const { return settings_.maxLogicalDrives > kLegacyLogicalDrives; }
 
     void putMap(const MapField& field, const std::vector<uint16_t>& drives) {
         for (uint16_t drive : drives) {
@@ -63,11 +78,42 @@ public:
         }
     }
 
-    // The whole reply's size in the record's size field.
-    std::vector<uint8_t> finish(size_t sizeField) {
-        scsi::putLittleEndian(out_, sizeField, out_.size(), 4);
+    // A bitmap of logical drives: the first 32 in the 32-bit field at 0;
+    // beyond 32 supported, one bit per supported drive appended, placed by
+    // the 16-bit field at 9, with the count of bits at 20 and the grown
+    // length at 24.
+    void putLogicalMap(const std::vector<uint16_t>& drives) {
+        for (uint16_t drive : drives) {
+            if (drive < kLegacyLogicalDrives) setBit(0, drive);
+        }
+        if (extendedLogical()) {
+            const size_t at = append((settings_.maxLogicalDrives + 7u) / 8);
+            for (uint16_t drive : drives) {
+                if (drive < settings_.maxLogicalDrives) setBit(at, drive);
+            }
+            placeAt(9, at);
+            scsi::putLittleEndian(out_, 20, settings_.maxLogicalDrives, 2);
+        }
+    }
+
+    // Arrays of `width`-byte entries per supported logical drive, each
+    // appended and placed by a 32-bit offset field, on controllers beyond 32
+    // logical drives; the count of entries in the 16-bit field at `countField`.
+    void putLogicalArrays(std::initializer_list<std::pair<size_t, size_t>> fieldsAndWidths, size_t countField) {
+        for (const auto& [offsetField, width] : fieldsAndWidths) {
+            placeAt(offsetField, append(width * settings_.maxLogicalDrives), 4);
+        }
+        scsi::putLittleEndian(out_, countField, settings_.maxLogicalDrives, 2);
+    }
+
+    // The whole reply's size in the record's size fields.
+    std::vector<uint8_t> finish(std::initializer_list<size_t> sizeFields) {
+        for (size_t field : sizeFields) {
+            scsi::putLittleEndian(out_, field, out_.size(), 4);
+        }
         return std::move(out_);
     }
+    std::vector<uint8_t> finish(size_t sizeField) { return finish({sizeField}); }
 
     std::vector<uint8_t>& bytes() { return out_; }
 
@@ -77,8 +123,8 @@ private:
         out_.resize(at + count, 0);
         return at;
     }
-    void placeAt(size_t offsetField, size_t at) {
-        scsi::putLittleEndian(out_, offsetField, settings_.mapOffset.value_or(static_cast<uint16_t>(at)), 2);
+    void placeAt(size_t offsetField, size_t at, size_t width = 2) {
+        scsi::putLittleEndian(out_, offsetField, settings_.mapOffset.value_or(static_cast<uint16_t>(at)), width);
     }
     void setBit(size_t at, uint16_t drive) { out_[at + drive / 8] |= static_cast<uint8_t>(1u << (drive % 8)); }
 
@@ -110,7 +156,54 @@ std::vector<uint8_t> status(const CissControllerSettings& settings, const CissLo
     return reply.finish(1020);
 }
 
+// Surface status: per-logical-drive arrays (16-bit entries placed at 1394,
+// 32-bit entries at 1398, 1402 and 1410, bytes at 1442), counted at 1426,
+// the grown length at 1430 and the size at 1422. Within 32 logical drives
+// the length at 1430 stays 0, the record's own fields hold the arrays, and
+// the bytes per logical drive lie at the record's end.
+std::vector<uint8_t> surfaceStatus(Reply& reply, uint16_t logicalDrives) {
+    if (reply.extendedLogical()) {
+        reply.putLogicalArrays({{1394, 2}, {1398, 4}, {1402, 4}, {1410, 4}, {1442, 1}}, 1426);
+        return reply.finish({1422, 1430});
+    }
+    std::vector<uint8_t>& out = reply.bytes();
+    scsi::putLittleEndian(out, 1442, out.size() - logicalDrives, 4);
+    return reply.finish(1422);
+}
+
 }  // namespace
+
+void CissController::putControllerMaps(uint8_t opcode, std::vector<uint8_t>& reply) const {
+    if (opcode != kSenseBusParameters && opcode != kSenseMaintenance && opcode != kSenseCacheConfigStatus &&
+        opcode != kSenseSurfaceStatus) {
+        return;
+    }
+    std::vector<uint16_t> physical;
+    std::vector<uint16_t> logical;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        for (const auto& entry : physical_) physical.push_back(entry.first);
+        for (const auto& entry : logical_) logical.push_back(entry.first);
+    }
+    Reply grown(std::move(reply), settings_);
+    switch (opcode) {
+    case kSenseBusParameters:  // the drives present on the controller's buses
+        grown.putMap({200, 232, 407}, physical);
+        reply = grown.finish(412);
+        break;
+    case kSenseMaintenance:  // a byte per physical drive
+        grown.putArray(264, 1);
+        reply = grown.finish(268);
+        break;
+    case kSenseCacheConfigStatus:  // the configured logical drives
+        grown.putLogicalMap(logical);
+        reply = grown.extendedLogical() ? grown.finish({16, 24}) : grown.finish(16);
+        break;
+    default:
+        reply = surfaceStatus(grown, settings_.maxLogicalDrives);
+        break;
+    }
+}
 
 void CissController::setMembers(uint16_t logicalDrive, CissLogicalDriveMembers members) {
     std::lock_guard<std::mutex> guard(mutex_);
