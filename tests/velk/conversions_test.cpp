@@ -1,3 +1,4 @@
+#include "velk/core/AttributeValue.h"
 #include "velk/core/Conversions.h"
 #include "velk/core/FormatNumber.h"
 #include "velk/core/HexText.h"
@@ -6,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <climits>
 #include <cstdint>
 #include <string>
@@ -248,6 +250,67 @@ TEST(ConversionsTest, ListOfTextsSortsByNeighbourExchanges)
     comparisons = 0;
     empty.sort(empty.begin(), empty.end(), less);
     EXPECT_EQ(comparisons, 0);
+}
+
+TEST(ConversionsTest, DoublesPrintWithSixDecimals)
+{
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {0.0, "0.000000"},
+        {12.5, "12.500000"},
+        {-2.25, "-2.250000"},
+        {2.0 / 3.0, "0.666667"},
+        {1e20, "100000000000000000000.000000"},
+        {-0.0, "-0.000000"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Common::NumberToString<double>(c.value), c.text);
+        EXPECT_EQ(Core::AttributeValue(c.value).ToString(), c.text);
+    }
+    // The largest double still fits the 1078-byte buffer.
+    EXPECT_EQ(Common::NumberToString<double>(DBL_MAX).size(), 316u);
+}
+
+TEST(ConversionsTest, FormatDoubleIsBoundedAndEmptiesTheBufferWhenItCannotFit)
+{
+    char buffer[Common::FormatDoubleBufferSize];
+    EXPECT_EQ(Common::FormatDouble(buffer, "%f", 1.5), 8);
+    EXPECT_STREQ(buffer, "1.500000");
+    const std::string fits(1077, 'x');
+    EXPECT_EQ(Common::FormatDouble(buffer, "%s", fits.c_str()), 1077);
+    EXPECT_EQ(std::string(buffer), fits);
+    const std::string tooLong(1078, 'x');
+    EXPECT_EQ(Common::FormatDouble(buffer, "%s", tooLong.c_str()), -1);
+    EXPECT_STREQ(buffer, "");
+}
+
+TEST(ConversionsTest, ParseInt64ReadsTheLeadingSignedDigits)
+{
+    const struct {
+        std::string text;
+        long long value;
+    } cases[] = {
+        {"42", 42},
+        {"  -17", -17},
+        {"+8", 8},
+        {"\t\n 5x9", 5},
+        {"12 34", 12},
+        {"", 0},
+        {"abc", 0},
+        {"- 5", 0},
+        {"+-5", 0},
+        {"-0", 0},
+        {"\xA0" "7", 0},
+        {"9223372036854775807", LLONG_MAX},
+        {"9223372036854775808", LLONG_MIN},
+        {"18446744073709551617", 1},
+        {"4\0" "2"s, 4},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Common::ParseInt64(c.text), c.value) << c.text;
+    }
 }
 
 }  // namespace

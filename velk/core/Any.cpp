@@ -17,12 +17,7 @@ std::string AnyTraits<unsigned int>::ToString(unsigned int value) { return UInt6
 
 std::string AnyTraits<unsigned long long>::ToString(unsigned long long value) { return UInt64ToString(value); }
 
-std::string AnyTraits<double>::ToString(double value) {
-    // "%f" of the largest double is 316 characters.
-    char buffer[400];
-    std::snprintf(buffer, sizeof buffer, "%f", value);
-    return buffer;
-}
+std::string AnyTraits<double>::ToString(double value) { return NumberToString<double>(value); }
 
 std::string PointerToString(const void* pointer) {
     char buffer[24];

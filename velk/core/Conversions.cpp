@@ -3,6 +3,7 @@
 #include "velk/core/FormatNumber.h"
 #include "velk/core/HexText.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <type_traits>
 
@@ -77,6 +78,26 @@ std::string NumberToString<unsigned int>(unsigned int value)
     return length < 0 ? std::string() : std::string(buffer, static_cast<std::size_t>(length));
 }
 
+template <>
+std::string NumberToString<double>(double value)
+{
+    char buffer[FormatDoubleBufferSize] = {};
+    int length = FormatDouble(buffer, "%f", value);
+    return length < 0 ? std::string() : std::string(buffer, static_cast<std::size_t>(length));
+}
+
+int FormatDouble(char* buffer, const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    int length = FormatBounded(buffer, FormatDoubleBufferSize, format, arguments);
+    va_end(arguments);
+    if (length < 0) {
+        buffer[0] = '\0';
+    }
+    return length;
+}
+
 std::string UInt64ToString(unsigned long long value)
 {
     char buffer[32] = {};
@@ -112,6 +133,11 @@ int StringToInt32(const std::string& text)
 void StringToInt64(long long& value, const std::string& text)
 {
     value = parseDecimal<long long>(text);
+}
+
+long long ParseInt64(const std::string& text)
+{
+    return parseDecimal<long long>(text);
 }
 
 std::string TrimLeft(const std::string& text)

@@ -14,11 +14,21 @@ std::string UShortToString(unsigned short value);
 std::string IntToString(int value);
 std::string UInt64ToString(unsigned long long value);
 
-// Decimal text of a number; defined for unsigned int ("%u").
+// Decimal text of a number; defined for unsigned int ("%u") and double
+// ("%f": six decimals, no exponent).
 template <typename T>
 std::string NumberToString(T value);
 template <>
 std::string NumberToString<unsigned int>(unsigned int value);
+template <>
+std::string NumberToString<double>(double value);
+
+// Bounded printf-style formatting into a caller's 1078-byte buffer, which
+// holds every double printed with "%f". Returns the number of characters
+// written, or -1 when formatting fails or the text does not fit; the buffer
+// then holds an empty text.
+constexpr int FormatDoubleBufferSize = 1078;
+int FormatDouble(char* buffer, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 void StringToInt8(signed char& value, const std::string& text);
 unsigned char StringToUInt8(const std::string& text);
@@ -26,6 +36,7 @@ void StringToUInt16(unsigned short& value, const std::string& text);
 void StringToUInt32(unsigned int& value, const std::string& text);
 int StringToInt32(const std::string& text);
 void StringToInt64(long long& value, const std::string& text);
+long long ParseInt64(const std::string& text);
 
 // Trimming drops white space and NUL bytes (device fields are padded with either).
 std::string TrimLeft(const std::string& text);
