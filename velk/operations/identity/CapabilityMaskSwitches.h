@@ -21,7 +21,16 @@ struct CapabilityMaskSwitch {
 // Off at load.
 extern uint8_t GenericControllerSwitch;
 
+// Sanitize support is reported, and the drive sanitize reader may ask drives
+// directly. On at load.
+extern uint8_t SanitizeSupportSwitch;
+
+// Together with the sanitize-support switch, the drive sanitize reader asks
+// drives behind controllers of the firmware families that allow it directly.
+// On at load.
+extern uint8_t DirectAccessSanitizeSupportSwitch;
+
 // The switches in the order their attribute names are compared.
-extern const std::array<CapabilityMaskSwitch, 1> CapabilityMaskSwitches;
+extern const std::array<CapabilityMaskSwitch, 3> CapabilityMaskSwitches;
 
 }  // namespace Operations
