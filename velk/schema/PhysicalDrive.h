@@ -45,7 +45,6 @@ public:
     // The controller's id, ",PD:" and the device number; a drive whose
     // controller is gone answers the id it last carried.
     std::string BuildUniqueId() override;
-    Common::shared_ptr<Core::Device> Clone() override;
     Core::OperationReturn AcceptOperation(Core::VisitorDevice& operation) override;
 
     // Sends identify physical drive for the device number through the
