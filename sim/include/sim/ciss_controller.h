@@ -58,6 +58,31 @@ struct CissControllerSettings {
     // Firmware whose identify reply reports this size of itself (at byte
     // 196) and is that long, within what a 16-bit transfer length carries.
     std::optional<uint32_t> identifySize;
+    // RAID capabilities of the identify reply: bit 0 of the word at 184
+    // (no parity RAID) and bit 1 of byte 123 (triple mirror).
+    bool noParityRaid = false;
+    bool tripleMirror = false;
+    // A controller mode (identify byte 292, marked valid by bit 20 of the
+    // word at 184); absent, the reply carries none.
+    std::optional<uint8_t> controllerMode;
+    // The RAID feature page (page 2, subpage 1) of SENSE FEATURE PAGES,
+    // after a page of another code; absent, the reply holds no page.
+    struct RaidFeaturePage {
+        bool raid5 = false;         // data byte 4, bit 3
+        bool tripleMirror = false;  // data byte 5, bit 2
+    };
+    std::optional<RaidFeaturePage> raidFeaturePage;
+    // The temperature sensors of SENSE SENSOR INFO (0x78), and a record
+    // count of the firmware's own to announce whatever records follow (the
+    // reply carries at most 32 records).
+    struct Sensor {
+        uint32_t current = 0;
+        uint8_t location = 0;
+        uint16_t valid = 0;
+        uint32_t maximum = 0;
+    };
+    std::vector<Sensor> sensors;
+    std::optional<uint32_t> claimedSensorCount;
 };
 
 // The physical drives (by device number) a logical drive is made of.
@@ -143,6 +168,9 @@ private:
     // A controller read's reply of its usual size with the drive maps and
     // arrays it carries, grown on controllers beyond the legacy limits.
     void putControllerMaps(uint8_t opcode, std::vector<uint8_t>& reply) const;
+    // The feature pages and sensor records of their reads.
+    void putFeaturePages(std::vector<uint8_t>& reply) const;
+    void putSensors(std::vector<uint8_t>& reply) const;
 
     const CissControllerSettings settings_;
     mutable std::mutex mutex_;

@@ -219,6 +219,13 @@ std::vector<uint8_t> CissController::identifyController() const {
     out[189] = settings_.slot;
     putLittleEndian(out, 196, size, 4);  // the size of this reply
     putLittleEndian(out, 240, kIdentifyControllerSize, 4);  // valid identify data
+    out[123] = settings_.tripleMirror ? 0x02 : 0;
+    uint32_t capabilities = settings_.noParityRaid ? 1u : 0u;
+    if (settings_.controllerMode && out.size() > 292) {
+        capabilities |= 1u << 20;  // the mode byte is valid
+        out[292] = *settings_.controllerMode;
+    }
+    putLittleEndian(out, 184, capabilities, 4);
     return out;
 }
 

@@ -37,6 +37,11 @@ bool CissController::controllerCommand(const scsi::Command& command, scsi::Resul
                     scsi::putLittleEndian(result.dataIn, read.sizeField, read.size, 4);
                 }
                 putControllerMaps(opcode, result.dataIn);
+                if (opcode == 0x61) {
+                    putFeaturePages(result.dataIn);
+                } else if (opcode == 0x78) {
+                    putSensors(result.dataIn);
+                }
                 return true;
             }
         }
