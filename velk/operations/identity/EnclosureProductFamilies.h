@@ -1,0 +1,21 @@
+#pragma once
+// Enclosure and backplane product ids mapped to the family product id under
+// which enclosure firmware is matched.
+
+#include <array>
+
+namespace Operations {
+
+struct EnclosureProductFamily {
+    const char* productId;
+    const char* familyId;
+};
+
+// The families of the internal and external enclosures of the external
+// storage array ("IE " and "EE " product ids).
+extern const char* const InternalEnclosureFamilyId;
+extern const char* const ExternalEnclosureFamilyId;
+
+extern const std::array<EnclosureProductFamily, 20> EnclosureProductFamilies;
+
+}  // namespace Operations
