@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "sim/ciss_controller.h"
 #include "sim/sat_disk.h"
 #include "transport_fixture.h"
+#include "velk/commands/CISSScan.h"
+#include "velk/system/ConcreteSCSIDevice.h"
 #include "velk/system/ATATransport.h"
 #include "velk/system/CSMITransport.h"
 #include "velk/system/SCSITransport.h"
@@ -162,6 +165,56 @@ TEST_F(CISSController, AControllerCommandReturnsTheCommandStatus) {
     EXPECT_EQ(request.wCommandStatus, 2);
     EXPECT_EQ(request.i32LowLevelStatus, 0);
     EXPECT_EQ(requests()[0].residual + requests()[0].dataIn.length, 4096u);
+}
+
+// The rescan goes to the controller's driver with the driver's own
+// direction and no data; the driver carries it out itself. A driver that
+// refuses it or a failing call fail the send; another command with that
+// direction is refused.
+TEST_F(CISSController, TheDriverTakesTheRescanCommand) {
+    struct Case {
+        const char* name;
+        std::optional<sim::FaultAction> fault;
+        bool ok;
+        int32_t lowLevelStatus;
+        uint16_t commandStatus;
+    };
+    sim::FaultAction refused;
+    refused.kind = Kind::ReturnCode;
+    refused.error = 5;
+    const Case cases[] = {
+        {"taken", std::nullopt, true, 0, 0},
+        {"driver refuses", refused, false, 5, 0},
+        {"call fails", systemError(ERROR_GEN_FAILURE), false, ERROR_GEN_FAILURE, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        plat::test::faults().clear();
+        plat::test::requestLog().clear();
+        if (c.fault) {
+            fault("CISS RESCAN", *c.fault);
+        }
+        ConcreteSCSIDevice controller(device(kController));
+        CISSScan scan;
+        EXPECT_EQ(scan.Send(controller), c.ok);
+        EXPECT_EQ(scan.GetLowLevelStatus(), c.lowLevelStatus);
+        EXPECT_EQ(scan.GetCommandStatus(), c.commandStatus);
+        const auto log = requests();
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_EQ(log[0].command, "CISS RESCAN");
+        EXPECT_EQ(log[0].target, "ctrl0");
+        EXPECT_EQ(log[0].cdb, (std::vector<uint8_t>{0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    }
+
+    plat::test::requestLog().clear();
+    const uint8_t testUnitReady[6] = {};
+    SCSIRequest other{};
+    other.u32Direction = 3;
+    other.pCdb = testUnitReady;
+    other.u8CdbLength = sizeof testUnitReady;
+    EXPECT_FALSE(SendSCSIRequest(device(kController), other));
+    EXPECT_EQ(other.i32LowLevelStatus, 1);
+    EXPECT_EQ(requests()[0].command, "CISS PASS-THROUGH");
 }
 
 // A check condition fails the read or write, though the controller took it.

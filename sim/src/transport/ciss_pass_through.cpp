@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "driver_fault.h"
 #include "miniport_buffer.h"
 #include "platform/types.h"
 #include "scsi_exchange.h"
@@ -26,7 +27,10 @@ constexpr size_t kData = 148;
 constexpr size_t kRequest = kData - MiniportBuffer::kHeader;
 
 constexpr uint32_t kPassThrough = 2;  // the header's control code
-enum Direction : uint32_t { kRead = 1, kWrite = 2, kNoData = 4 };
+// kDriver: a command the driver carries out itself, without data.
+enum Direction : uint32_t { kDriver = 0, kRead = 1, kWrite = 2, kNoData = 4 };
+
+constexpr uint8_t kRescan = 0x02;  // the driver's own command: look for devices that came or went
 
 // Driver return codes.
 constexpr uint32_t kInvalidRequest = 1;
@@ -42,6 +46,28 @@ enum CommandStatus : uint16_t {
 
 ControlReply answered(MiniportBuffer& buffer) { return ControlReply{0, std::move(buffer.bytes())}; }
 
+// The driver's rescan: the simulated buses never change on their own, so
+// the driver finds what the topology holds and completes the command itself.
+ControlReply rescan(const ControlRequest& request, const CissController& controller, MiniportBuffer& buffer,
+                    RequestRecord& record) {
+    record.command = "CISS RESCAN";
+    record.target = request.object.adapter->name();
+    record.cdb = buffer.slice(kCdb, buffer.byte(kCdbLength));
+    const DriverFault fault =
+        driverFault({request.object.name, record.transport, controller.name(), record.target, record.command, kRescan},
+                    record);
+    if (fault.systemError != 0) {
+        return ControlReply{fault.systemError, {}};
+    }
+    if (fault.returnCode) {
+        buffer.setReturnCode(*fault.returnCode);
+        return answered(buffer);
+    }
+    buffer.put(kScsiStatus, scsi::kGood, 1);
+    buffer.put(kCommandStatus, kSuccess, 2);
+    return answered(buffer);
+}
+
 } // namespace
 
 ControlReply answerCissPassThrough(const ControlRequest& request, RequestRecord& record) {
@@ -53,6 +79,10 @@ ControlReply answerCissPassThrough(const ControlRequest& request, RequestRecord&
     const size_t length = buffer.payloadLength();
     const auto cdbLength = buffer.byte(kCdbLength);
     const auto direction = static_cast<uint32_t>(buffer.get(kDirection, 4));
+    if (buffer.controlCode() == kPassThrough && length >= kRequest && cdbLength != 0 && cdbLength <= 16 &&
+        direction == kDriver && buffer.byte(kCdb) == kRescan) {
+        return rescan(request, *controller, buffer, record);
+    }
     if (buffer.controlCode() != kPassThrough || length < kRequest || cdbLength == 0 || cdbLength > 16 ||
         (direction != kRead && direction != kWrite && direction != kNoData)) {
         record.command = "CISS PASS-THROUGH";
