@@ -10,6 +10,7 @@
 #include "os_common/installer/HostText.h"
 #include "os_common/installer/InstallerExitException.h"
 #include "os_common/logging/DebugTracer.h"
+#include "Source/basecomp/TextUtilities.h"
 #include "platform/command_line.h"
 
 namespace {
@@ -19,21 +20,6 @@ WCHAR* emptyWideString = nullptr;
 
 constexpr size_t kStandardOutputSummaryBytes = 4096;
 constexpr const char* kSummaryFormat = "============ Summary ============\nOstrel Finished\n%sExit Status: %d\n%s\n";
-
-std::string toAnsi(const std::u16string& text)
-{
-    if (text.empty()) {
-        return std::string();
-    }
-    const int size = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                         nullptr);
-    if (size <= 0) {
-        return std::string();
-    }
-    std::string out(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
-    return out;
-}
 
 } // namespace
 
@@ -63,7 +49,7 @@ void componentLogCallback(const std::u16string& text)
 {
     CCmpLog* log = getComponentMain()->GetLog();
     if (log != nullptr) {
-        log->Log(0, 0, nullptr, 0, "%s", toAnsi(text).c_str());
+        log->Log(0, 0, nullptr, 0, "%s", AnsiText(text).c_str());
     }
 }
 
@@ -109,7 +95,7 @@ void ComponentMain::openEngineeringLog()
     }
     file->timestamps = false;
     try {
-        const std::string directory = toAnsi(GetLog() != nullptr ? GetLog()->GetVerboseLogDirectory() : u"");
+        const std::string directory = AnsiText(GetLog() != nullptr ? GetLog()->GetVerboseLogDirectory() : u"");
         const std::string path = installer.engineeringLogPath(directory.c_str());
         file->openFile(path.c_str(), false);
         file->printf("%s\n", file->getHistory().c_str());

@@ -19,11 +19,13 @@ using plat::detail::noteCall;
 //   0  32-bit length of the block in bytes (as far as it was copied)
 //   4  "VERB"
 //   8  the translation: 16-bit language, 16-bit code page
-//  12  "Name\0Value\0" pairs of the string table, then one more NUL.
+//  12  VS_FIXEDFILEINFO
+//  64  "Name\0Value\0" pairs of the string table, then one more NUL.
 namespace {
 
 constexpr size_t kTranslation = 8;
-constexpr size_t kStrings = 12;
+constexpr size_t kFixed = 12;
+constexpr size_t kStrings = kFixed + sizeof(VS_FIXEDFILEINFO);
 constexpr char kSignature[4] = {'V', 'E', 'R', 'B'};
 
 // The described version of a file, after mapping its path; 0 with the last
@@ -55,8 +57,37 @@ std::optional<sim::FileVersion> versionOf(LPCSTR fileName) {
     return std::nullopt;
 }
 
+// The leading "a.b.c.d" numbers of a version text, each cut to 16 bits.
+VS_FIXEDFILEINFO fixedInfo(const std::string& version) {
+    DWORD parts[4] = {};
+    size_t at = 0;
+    for (DWORD& part : parts) {
+        DWORD value = 0;
+        const size_t start = at;
+        while (at < version.size() && version[at] >= '0' && version[at] <= '9') {
+            value = value * 10 + static_cast<DWORD>(version[at++] - '0');
+        }
+        part = value & 0xFFFFu;
+        if (at == start || at >= version.size() || version[at] != '.') {
+            break;
+        }
+        ++at;
+    }
+    VS_FIXEDFILEINFO info{};
+    info.dwSignature = 0xFEEF04BDu;
+    info.dwStrucVersion = 0x00010000u;
+    info.dwFileVersionMS = parts[0] << 16 | parts[1];
+    info.dwFileVersionLS = parts[2] << 16 | parts[3];
+    info.dwProductVersionMS = info.dwFileVersionMS;
+    info.dwProductVersionLS = info.dwFileVersionLS;
+    info.dwFileOS = 0x00040004u;  // VOS_NT_WINDOWS32
+    return info;
+}
+
 std::string block(const sim::FileVersion& file) {
     std::string out(kStrings, '\0');
+    const VS_FIXEDFILEINFO fixed = fixedInfo(file.fileVersion);
+    std::memcpy(&out[kFixed], &fixed, sizeof fixed);
     std::memcpy(&out[4], kSignature, sizeof kSignature);
     std::memcpy(&out[kTranslation], &file.language, 2);
     std::memcpy(&out[kTranslation + 2], &file.codePage, 2);
@@ -139,6 +170,11 @@ BOOL VerQueryValueA(LPCVOID block, LPCSTR subBlock, LPVOID* buffer, UINT* length
         return FALSE;
     }
     const std::string_view path(subBlock);
+    if (path == "\\") {
+        *buffer = const_cast<char*>(data + kFixed);
+        *length = sizeof(VS_FIXEDFILEINFO);
+        return TRUE;
+    }
     if (equalsIgnoringCase(path, "\\VarFileInfo\\Translation")) {
         *buffer = const_cast<char*>(data + kTranslation);
         *length = 4;

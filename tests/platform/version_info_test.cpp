@@ -110,7 +110,7 @@ TEST_F(VersionInfo, QueriesOutsideTheBlockFail) {
     void* value = nullptr;
     UINT length = 0;
     for (const char* path : {"\\StringFileInfo\\04070000\\FileVersion", "\\StringFileInfo\\040904B0\\ProductName",
-                             "\\StringFileInfo\\040904B0", "\\", "\\VarFileInfo"}) {
+                             "\\StringFileInfo\\040904B0", "\\VarFileInfo"}) {
         EXPECT_FALSE(VerQueryValueA(block.data(), path, &value, &length)) << path;
     }
     EXPECT_TRUE(VerQueryValueA(block.data(), "\\stringfileinfo\\040904b0\\fileversion", &value, &length));
