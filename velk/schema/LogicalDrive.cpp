@@ -1,8 +1,8 @@
 #include "velk/schema/LogicalDrive.h"
 
-#include <cstring>
 #include <iterator>
 
+#include "velk/commands/DriveMap.h"
 #include "velk/core/AttributeValue.h"
 #include "velk/core/Conversions.h"
 #include "velk/core/DeviceFinder.h"
@@ -20,7 +20,7 @@ namespace {
 using Attribute = Common::pair<std::string, Core::AttributeValue>;
 
 constexpr int kDownward = 2;
-constexpr uint32_t kPointsToWideField = 0xFFFFFFFFu;
+constexpr uint64_t kPointsToWideField = 0xFFFFFFFFu;
 
 // The status texts by code; codes past the table are unknown.
 const char* const kStatusTexts[] = {
@@ -54,11 +54,9 @@ const char* const kStatusTexts[] = {
     ATTR_VALUE_STATUS_UNSUPPORTED_ON_THIS_CONTROLLER,
 };
 
-template <class T>
-T ReadLittleEndian(const unsigned char* reply, size_t position) {
-    T value;
-    std::memcpy(&value, reply + position, sizeof value);
-    return value;
+// A little-endian field of a configuration reply.
+uint64_t ConfigurationField(const _LOGICAL_DRIVE_CONFIG& reply, size_t position, size_t width) {
+    return DriveMapLayout::ReadField(reply.bytes, sizeof reply.bytes, position, width);
 }
 
 // Both devices carry the attribute and its texts are equal.
@@ -168,8 +166,8 @@ std::string LogicalDrive::RaidLevelText(uint8_t faultTolerance, uint8_t g, uint1
 
 void LogicalDrive::GetBlockCounts(const _LOGICAL_DRIVE_CONFIG& reply, uint64_t& dataOffset,
                                   uint64_t& blocksPerDrive) {
-    const uint32_t offset32 = ReadLittleEndian<uint32_t>(reply.bytes, 66);
-    const uint32_t blocks32 = ReadLittleEndian<uint32_t>(reply.bytes, 78);
+    const uint64_t offset32 = ConfigurationField(reply, 66, 4);
+    const uint64_t blocks32 = ConfigurationField(reply, 78, 4);
     dataOffset = offset32;
     blocksPerDrive = blocks32;
 
@@ -182,8 +180,8 @@ void LogicalDrive::GetBlockCounts(const _LOGICAL_DRIVE_CONFIG& reply, uint64_t& 
                            ATTR_VALUE_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED_TRUE) {
         return;
     }
-    if (offset32 == kPointsToWideField) dataOffset = ReadLittleEndian<uint64_t>(reply.bytes, 234);
-    if (blocks32 == kPointsToWideField) blocksPerDrive = ReadLittleEndian<uint64_t>(reply.bytes, 242);
+    if (offset32 == kPointsToWideField) dataOffset = ConfigurationField(reply, 234, 8);
+    if (blocks32 == kPointsToWideField) blocksPerDrive = ConfigurationField(reply, 242, 8);
 }
 
 void LogicalDrive::AddState(const std::string& text) {
