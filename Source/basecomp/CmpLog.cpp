@@ -43,7 +43,7 @@ bool expandDirectory(const WCHAR* directory, WCHAR (&expanded)[MAX_PATH])
 
 // The stem and extension of a temporary file name in the current directory
 // with the prefix "_ZK"; empty when the system gives none.
-void makeTempLogName(WCHAR (&name)[kFileNameCharacters])
+void MakeTempLogName(WCHAR (&name)[kFileNameCharacters])
 {
     name[0] = 0;
     std::srand(static_cast<unsigned>(plat::now_time_t()));
@@ -203,7 +203,7 @@ CCmpLog::CCmpLog(const WCHAR* fileName, const WCHAR* directory)
     if (fileName != nullptr) {
         copyInto(verbose.fileName, fileName);
     } else {
-        makeTempLogName(verbose.fileName);
+        MakeTempLogName(verbose.fileName);
     }
     appendEntry(verbose);
 }

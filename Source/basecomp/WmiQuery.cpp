@@ -70,13 +70,7 @@ WmiQuery::~WmiQuery()
 
 void WmiQuery::fail()
 {
-    releaseInterface(enumerator_);
-    releaseInterface(services_);
-    releaseInterface(locator_);
-    if (comInitialised_) {
-        CoUninitialize();
-        comInitialised_ = false;
-    }
+    Release();
     error_ = ErrorCom;
     copyText(kComError, errorText_);
 }

@@ -3,12 +3,12 @@
 // verbose log onto another file.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "Source/basecomp/CmpLog.h"
 #include "Source/basecomp/TextUtilities.h"
+#include "installer/startup_fixture.h"
 #include "platform/file.h"
 #include "platform/module.h"
 #include "platform/testing.h"
@@ -21,27 +21,8 @@ constexpr const char16_t* kVerboseLog = u"C:\\ridurerad\\log\\verbose.log";
 // 2026-03-05 14:07:09 UTC; the default machine's local time is UTC.
 constexpr int64_t kWallClock = 1772719629000;
 
-std::string readFile(const std::u16string& path)
-{
-    std::string text;
-    if (FILE* file = _wfopen(path.c_str(), u"rb")) {
-        char chunk[1024];
-        size_t read = 0;
-        while ((read = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-            text.append(chunk, read);
-        }
-        std::fclose(file);
-    }
-    return text;
-}
-
-void writeFile(const std::u16string& path, const std::string& text)
-{
-    FILE* file = _wfopen(path.c_str(), u"wb");
-    ASSERT_NE(file, nullptr);
-    std::fwrite(text.data(), 1, text.size(), file);
-    std::fclose(file);
-}
+using installertest::readFile;
+using installertest::writeFile;
 
 bool exists(const std::u16string& path)
 {
