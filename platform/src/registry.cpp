@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "registry_keys.h"
 #include "scheduler.h"
 #include "sim/machine.h"
 #include "text.h"
@@ -151,6 +152,20 @@ LSTATUS RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameChars, LPDW
     }
     return ERROR_SUCCESS;
 }
+
+namespace plat::detail {
+
+bool openRegistryKey(HKEY key, std::u16string* path, REGSAM* access) {
+    OpenKey open;
+    if (!OpenKeys::instance().find(key, &open)) {
+        return false;
+    }
+    *path = open.path;
+    *access = open.access;
+    return true;
+}
+
+} // namespace plat::detail
 
 LSTATUS RegCloseKey(HKEY key) {
     noteCall(__func__);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/error.h"
+#include "language_names.h"
 #include "sim/machine.h"
 #include "text.h"
 
@@ -85,6 +86,12 @@ bool localeText(LCTYPE type, std::u16string* out) {
     if ((type & 0xFFFF) == LOCALE_SSHORTDATE) {
         *out = plat::detail::utf8ToUtf16(machine()->shortDateFormat);
         return true;
+    }
+    if ((type & 0xFFFF) == LOCALE_SENGLANGUAGE) {
+        *out = plat::detail::englishLanguageName(machine()->locale);
+        if (!out->empty()) {
+            return true;
+        }
     }
     SetLastError(ERROR_INVALID_FLAGS);
     return false;

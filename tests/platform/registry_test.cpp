@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/registry.h"
+#include "platform/registry_values.h"
 #include "platform/testing.h"
 
 namespace {
@@ -140,7 +141,13 @@ TEST_F(Registry, UnusableRegistrySectionsNameTheField) {
     const Case cases[] = {
         {R"([])", "/registry: expected an object"},
         {R"({"HKEY_CURRENT_USER":{}})", "/registry/HKEY_CURRENT_USER: unknown key"},
-        {R"({"HKEY_LOCAL_MACHINE":{"A":{"values":{}}}})", "/registry/HKEY_LOCAL_MACHINE/A/values: unknown key"},
+        {R"({"HKEY_LOCAL_MACHINE":{"A":{"V":{}}}})", "/registry/HKEY_LOCAL_MACHINE/A/V/type: is missing"},
+        {R"({"HKEY_LOCAL_MACHINE":{"A":{"V":{"type":"REG_DWORD","data":1}}}})", "/A/V/type: the type is"},
+        {R"({"HKEY_LOCAL_MACHINE":{"A":{"V":{"type":"REG_MULTI_SZ","data":["a",""]}}}})",
+         "/A/V/data/1: a text of a list is not empty"},
+        {R"({"HKEY_LOCAL_MACHINE":{"A":{"V":{"type":"REG_SZ","data":"a"},"v":{"type":"REG_SZ","data":"b"}}}})",
+         "/A/v: the value is described twice"},
+        {R"({"HKEY_LOCAL_MACHINE":{"A":{"V":{"type":"REG_SZ","data":"a","size":1}}}})", "/A/V/size: unknown key"},
         {R"({"HKEY_LOCAL_MACHINE":{"A":1}})", "/registry/HKEY_LOCAL_MACHINE/A: expected an object"},
         {R"({"HKEY_LOCAL_MACHINE":{"":{}}})", "/registry/HKEY_LOCAL_MACHINE/: a key path is"},
         {R"({"HKEY_LOCAL_MACHINE":{"\\A":{}}})", "a key path is"},
@@ -157,6 +164,42 @@ TEST_F(Registry, UnusableRegistrySectionsNameTheField) {
     EXPECT_TRUE(load(R"({"HKEY_LOCAL_MACHINE":{"A\\)" + std::string(255, 'n') + R"(":{}}})", &error)) << error;
     EXPECT_FALSE(load(R"({"HKEY_LOCAL_MACHINE":{"A\\)" + std::string(256, 'n') + R"(":{}}})", &error));
     EXPECT_NE(error.find("a key path is"), std::string::npos) << error;
+}
+
+TEST_F(Registry, DescribedValuesReadThroughAnOpenKey) {
+    ASSERT_TRUE(load(R"({"HKEY_LOCAL_MACHINE":{"A\\B":{
+        "List":{"type":"REG_MULTI_SZ","data":["one","two"]},
+        "Text":{"type":"REG_SZ","data":"caf\u00e9"}}}})"));
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "a\\b", 0, KEY_QUERY_VALUE, &key), ERROR_SUCCESS);
+    DWORD type = 0;
+    DWORD size = 0;
+    ASSERT_EQ(RegQueryValueExA(key, "list", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(type, REG_MULTI_SZ);
+    EXPECT_EQ(size, 9u);
+    char data[16] = {};
+    size = 4;
+    EXPECT_EQ(RegQueryValueExA(key, "List", nullptr, &type, reinterpret_cast<LPBYTE>(data), &size), ERROR_MORE_DATA);
+    EXPECT_EQ(size, 9u);
+    size = sizeof data;
+    ASSERT_EQ(RegQueryValueExA(key, "List", nullptr, &type, reinterpret_cast<LPBYTE>(data), &size), ERROR_SUCCESS);
+    EXPECT_EQ(std::string(data, size), std::string("one\0two\0\0", 9));
+    size = sizeof data;
+    ASSERT_EQ(RegQueryValueExA(key, "Text", nullptr, &type, reinterpret_cast<LPBYTE>(data), &size), ERROR_SUCCESS);
+    EXPECT_EQ(type, REG_SZ);
+    EXPECT_EQ(std::string(data, size), std::string("caf\xE9\0", 5));
+    EXPECT_EQ(RegQueryValueExA(key, "Other", nullptr, &type, nullptr, &size), ERROR_FILE_NOT_FOUND);
+    RegCloseKey(key);
+
+    // The parent exists but holds no values; a key opened without
+    // KEY_QUERY_VALUE cannot be read.
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "A", 0, KEY_QUERY_VALUE, &key), ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueExA(key, "List", nullptr, &type, nullptr, &size), ERROR_FILE_NOT_FOUND);
+    RegCloseKey(key);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "A\\B", 0, KEY_ENUMERATE_SUB_KEYS, &key), ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueExA(key, "List", nullptr, &type, nullptr, &size), ERROR_ACCESS_DENIED);
+    RegCloseKey(key);
+    EXPECT_EQ(RegQueryValueExA(key, "List", nullptr, &type, nullptr, &size), ERROR_INVALID_HANDLE);
 }
 
 } // namespace

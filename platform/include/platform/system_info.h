@@ -121,6 +121,9 @@ constexpr LCTYPE LOCALE_SSHORTDATE = 0x0000001F;
 constexpr LCTYPE LOCALE_SLONGDATE = 0x00000020;
 constexpr LCTYPE LOCALE_STIMEFORMAT = 0x00001003;
 constexpr LCTYPE LOCALE_SNAME = 0x0000005C;
+// The English name of the locale's language ("English", "French", ...);
+// ERROR_INVALID_FLAGS for a language the stand-in does not name.
+constexpr LCTYPE LOCALE_SENGLANGUAGE = 0x00001001;
 
 LCID GetUserDefaultLCID();
 LCID GetSystemDefaultLCID();

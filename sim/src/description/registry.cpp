@@ -24,6 +24,42 @@ bool validKeyPath(const std::string& path) {
     }
 }
 
+// A key's values: each member a value name with its type and data.
+void readValues(Object& values, std::vector<RegistryValue>& out) {
+    std::set<std::string> seen;
+    values.each([&](const std::string& name, const Value& value) {
+        if (!seen.insert(asciiUpper(name)).second) {
+            value.fail("the value is described twice");
+        }
+        RegistryValue described{name, 1, {}};
+        value.object([&](Object& fields) {
+            fields.required("type", [&](const Value& type) {
+                const std::string text = type.text();
+                if (text == "REG_SZ") {
+                    described.type = 1;
+                } else if (text == "REG_MULTI_SZ") {
+                    described.type = 7;
+                } else {
+                    type.fail("the type is \"REG_SZ\" or \"REG_MULTI_SZ\"");
+                }
+            });
+            fields.required("data", [&](const Value& data) {
+                if (described.type == 1) {
+                    described.texts.push_back(data.text());
+                } else {
+                    data.array([&](const Value& text) {
+                        described.texts.push_back(text.text());
+                        if (described.texts.back().empty()) {
+                            text.fail("a text of a list is not empty");
+                        }
+                    });
+                }
+            });
+        });
+        out.push_back(std::move(described));
+    });
+}
+
 } // namespace
 
 void readRegistry(const Value& registry, Machine& machine) {
@@ -38,9 +74,9 @@ void readRegistry(const Value& registry, Machine& machine) {
                     if (!seen.insert(asciiUpper(path)).second) {
                         key.fail("the key is described twice");
                     }
-                    // A key holds nothing of its own yet.
-                    key.object([](Object&) {});
-                    machine.registry.localMachine.push_back(RegistryKey{path});
+                    RegistryKey described{path, {}};
+                    key.object([&](Object& values) { readValues(values, described.values); });
+                    machine.registry.localMachine.push_back(std::move(described));
                 });
             });
         });
