@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -210,6 +211,80 @@ TEST_F(StorageDescription, TheExampleMachineHasARaidControllerWithDrivesAndAnAta
     CloseHandle(ata);
 }
 
+// A RAID controller whose identify reply reports a size of its own, and an
+// enclosure processor behind it that takes firmware.
+class DescribedController : public StorageDescription {
+protected:
+    static json controller(const json& ciss) {
+        return {{"adapters", json::array({{{"name", "ctrl0"},
+                                           {"pci", {{"vendor", "E0A1"}, {"device", "0C10"}}},
+                                           {"service", "XQCISSS3"},
+                                           {"objects", {"\\\\.\\Scsi1:"}},
+                                           {"ciss", ciss}}})}};
+    }
+    static json ciss(const json& physical) {
+        return {{"firmware", "1.00"},
+                {"driver", {{"name", "d"}, {"description", "d"}, {"revision", {1, 2, 3, 4}}}},
+                {"physical", physical}};
+    }
+    static json enclosure(bool takesFirmware) {
+        json e = {{"name", "sep"}, {"number", 7}, {"kind", "enclosure"},
+                  {"identity", {{"vendor", "SIMVEND"}, {"product", "SIMSEP"}, {"revision", "0100"}, {"serial", "E1"}}}};
+        if (takesFirmware) {
+            e["firmwareImages"] = json::array({{{"file", "image.bin"}, {"revision", "0200"}}});
+        }
+        return e;
+    }
+};
+
+TEST_F(DescribedController, TheIdentifyReplyReportsTheDescribedSize) {
+    const struct {
+        std::optional<uint32_t> described;
+        uint32_t reported;
+        size_t length;
+    } cases[] = {{std::nullopt, 1024, 1024}, {1536, 1536, 1536}, {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFF}};
+    for (const auto& c : cases) {
+        json settings = ciss(json::array());
+        if (c.described) {
+            settings["identifySize"] = *c.described;
+        }
+        std::string error;
+        ASSERT_TRUE(load(machine(controller(settings)), &error)) << error;
+        HANDLE h = open("\\\\.\\Scsi1:");
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        const auto identify = storagetest::cissPassThrough(h, {}, {0x26, 0, 0, 0, 0, 0, 0x11, 0xFF, 0xFF, 0},
+                                                           storagetest::kRead, 0xFFFF);
+        ASSERT_TRUE(identify.ok);
+        EXPECT_EQ(storagetest::le32(identify.data, 196), c.reported);
+        EXPECT_EQ(identify.commandStatus, c.length == 0xFFFF ? 0 : 2);  // an underrun below 65,535 bytes
+        CloseHandle(h);
+        plat::test::resetMachine();
+    }
+}
+
+// With images the enclosure processor takes a download and reports the
+// image's revision; without, WRITE BUFFER is not one of its commands.
+TEST_F(DescribedController, AnEnclosureProcessorWithImagesTakesFirmware) {
+    const std::vector<uint8_t> image(4096, 'F');
+    const std::vector<uint8_t> writeBuffer = {0x3B, 0x05, 0, 0, 0, 0, 0, 0x10, 0x00, 0};
+    for (bool takesFirmware : {true, false}) {
+        SCOPED_TRACE(takesFirmware);
+        const json storage = controller(ciss(json::array({enclosure(takesFirmware)})));
+        std::string error;
+        ASSERT_TRUE(load(machine(storage), &error)) << error;
+        HANDLE h = open("\\\\.\\Scsi1:");
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        const storagetest::Address sepAddress = {0, 0, 0, 0, 0, 0, 7, 1};  // device number 7
+        const auto download = storagetest::cissPassThrough(h, sepAddress, writeBuffer, storagetest::kWrite, 4096, image);
+        EXPECT_EQ(download.scsiStatus, takesFirmware ? 0 : 2);
+        const auto inquiry =
+            storagetest::cissPassThrough(h, sepAddress, {0x12, 0, 0, 0, 36, 0}, storagetest::kRead, 36);
+        EXPECT_EQ(std::string(inquiry.data.begin() + 32, inquiry.data.end()), takesFirmware ? "0200" : "0100");
+        CloseHandle(h);
+        plat::test::resetMachine();
+    }
+}
+
 TEST_F(StorageDescription, RefusesARaidControllerFieldItCannotUseByItsPath) {
     const json drive = {{"name", "bay0"}, {"number", 0}, {"kind", "scsiDisk"},
                         {"identity", {{"vendor", "V"}, {"product", "P"}, {"revision", "R"}, {"serial", "S"}}}};
@@ -240,6 +315,20 @@ TEST_F(StorageDescription, RefusesARaidControllerFieldItCannotUseByItsPath) {
          "/storage/adapters/0/ciss/physical/0/unit: 64 is out of range"},
         {"a claimed list length past 32 bits", [](json& c) { c["claimedListLength"] = 4294967296; },
          "/storage/adapters/0/ciss/claimedListLength: 4294967296 is out of range"},
+        {"an identify size past 32 bits", [](json& c) { c["identifySize"] = 4294967296; },
+         "/storage/adapters/0/ciss/identifySize: 4294967296 is out of range"},
+        {"an enclosure processor's image file missing",
+         [](json& c) {
+             c["physical"][0]["kind"] = "enclosure";
+             c["physical"][0]["firmwareImages"] = json::array({{{"file", "none.bin"}, {"revision", "0200"}}});
+         },
+         "/storage/adapters/0/ciss/physical/0/firmwareImages/0/file: "},
+        {"firmware images on a tape drive",
+         [](json& c) {
+             c["physical"][0]["kind"] = "tape";
+             c["physical"][0]["firmwareImages"] = json::array();
+         },
+         "/storage/adapters/0/ciss/physical/0/firmwareImages: unknown key"},
         {"a SATA drive without its ATA identity", [](json& c) { c["physical"][0]["kind"] = "sataDisk"; },
          "/storage/adapters/0/ciss/physical/0/ata: is missing"},
         {"a logical identifier too short",

@@ -61,9 +61,11 @@ CissDriveDescription readPhysical(const Value& v, std::set<uint16_t>& numbers) {
         case Kind::SataDisk:
             o.required("ata", [&](const Value& f) { drive.ata = readAtaIdentity(f); });
             o.optional("senseFormat", [&](const Value& f) { drive.disk.senseFormat = readSenseFormat(f); });
-            o.optional("firmwareImages", [&](const Value& f) {
-                f.array([&](const Value& image) { drive.disk.images.push_back(readImage(image)); });
-            });
+            readFirmwareImages(o, drive.disk.images);
+            break;
+        case Kind::Enclosure:
+            o.required("identity", [&](const Value& f) { drive.disk.identity = readIdentity(f); });
+            readFirmwareImages(o, drive.disk.images);
             break;
         case Kind::Other:
             o.required("deviceType", [&](const Value& f) { drive.deviceType = f.integer<uint8_t>(); });
@@ -155,6 +157,7 @@ void readCiss(Object& adapter, ObjectNames& names, std::optional<CissDescription
             o.field("status", s.status, 1u, 4u);
             o.field("failureCode", s.failureCode);
             o.optional("claimedListLength", [&](const Value& f) { s.claimedListLength = f.integer<uint32_t>(); });
+            o.optional("identifySize", [&](const Value& f) { s.identifySize = f.integer<uint32_t>(); });
             std::set<uint16_t> physicalNumbers;
             o.optional("physical", [&](const Value& f) {
                 f.array([&](const Value& e) { ciss.physical.push_back(readPhysical(e, physicalNumbers)); });

@@ -142,8 +142,11 @@ AddressedDeviceDescription readDevice(const Value& v) {
             o.field("fanout", device.fanout);
             break;
         case Kind::Tape:
+            o.required("identity", [&](const Value& f) { device.disk.identity = readIdentity(f); });
+            break;
         case Kind::Enclosure:
             o.required("identity", [&](const Value& f) { device.disk.identity = readIdentity(f); });
+            readFirmwareImages(o, device.disk.images);
             break;
         }
     });

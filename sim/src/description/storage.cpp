@@ -99,14 +99,18 @@ FirmwareImage readImage(const Value& v) {
     return image;
 }
 
+void readFirmwareImages(Object& o, std::vector<FirmwareImage>& images) {
+    o.optional("firmwareImages", [&](const Value& f) {
+        f.array([&](const Value& image) { images.push_back(readImage(image)); });
+    });
+}
+
 void readDiskSettings(Object& o, ScsiDiskSettings& disk) {
     o.required("identity", [&](const Value& f) { disk.identity = readIdentity(f); });
     o.optional("blocks", [&](const Value& f) { disk.blocks = f.integer<uint64_t>(1); });
     o.optional("blockLength", [&](const Value& f) { disk.blockLength = f.integer<uint32_t>(1, 1u << 24); });
     o.optional("senseFormat", [&](const Value& f) { disk.senseFormat = readSenseFormat(f); });
-    o.optional("firmwareImages", [&](const Value& f) {
-        f.array([&](const Value& image) { disk.images.push_back(readImage(image)); });
-    });
+    readFirmwareImages(o, disk.images);
 }
 
 ScsiAddress readAddress(const Value& v) {
@@ -136,9 +140,7 @@ TargetDescription readTarget(const Value& v, ObjectNames& names) {
         });
         if (target.ata) {
             o.required("ata", [&](const Value& f) { target.ata = readAtaIdentity(f); });
-            o.optional("firmwareImages", [&](const Value& f) {
-                f.array([&](const Value& image) { target.disk.images.push_back(readImage(image)); });
-            });
+            readFirmwareImages(o, target.disk.images);
         } else {
             readDiskSettings(o, target.disk);
         }

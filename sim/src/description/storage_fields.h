@@ -61,6 +61,8 @@ void readWindowsDisk(Object& o, TargetDescription& target);
 
 scsi::SenseFormat readSenseFormat(const Value& v);
 FirmwareImage readImage(const Value& v);
+// The images a device accepts by download ("firmwareImages"), when given.
+void readFirmwareImages(Object& o, std::vector<FirmwareImage>& images);
 // An ATA drive's identity.
 ata::Identity readAtaIdentity(const Value& v);
 // An adapter's "ciss" key; a logical drive's device objects are the

@@ -1,5 +1,6 @@
 #include "ciss_from_description.h"
 
+#include "enclosure_from_description.h"
 #include "sim/adapter_drivers.h"
 #include "sim/sat_disk.h"
 #include "sim/spc_device.h"
@@ -23,8 +24,7 @@ std::pair<CissDeviceType, std::shared_ptr<scsi::LogicalUnit>> physicalDevice(con
     case Kind::Expander:
         return {CissDeviceType::Expander, std::make_shared<SpcDevice>(drive.name, scsi::kEnclosureServices, id)};
     case Kind::Enclosure:
-        return {CissDeviceType::EnclosureProcessor,
-                std::make_shared<SpcDevice>(drive.name, scsi::kEnclosureServices, id)};
+        return {CissDeviceType::EnclosureProcessor, enclosure(drive.name, drive.disk)};
     case Kind::ExternalController:
         return {CissDeviceType::ExternalController,
                 std::make_shared<SpcDevice>(drive.name, scsi::kStorageArrayController, id)};
@@ -41,7 +41,7 @@ void attachCiss(const std::shared_ptr<Adapter>& adapter, const CissDescription& 
     auto controller = std::make_shared<CissController>(adapter->name(), d.settings);
     for (const CissDriveDescription& drive : d.physical) {
         auto [type, device] = physicalDevice(drive);
-        controller->addPhysical(drive.number, type, std::move(device), {drive.kind == Kind::Tape, drive.unit});
+        controller->addPhysical(drive.number, type, std::move(device), {drive.kind == Kind::Tape, drive.unit, {}});
     }
     for (const CissLogicalDriveDescription& drive : d.logical) {
         // A logical drive shown as a disk answers plain SCSI at its address

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "enclosure_from_description.h"
 #include "sim/adapter_drivers.h"
 #include "sim/pqi_controller.h"
 #include "sim/spc_device.h"
@@ -94,9 +95,10 @@ void attachMiniport(const std::shared_ptr<Adapter>& adapter, const MiniportDescr
                                                    links.phys(device.name, device.phys));
         } else if (device.kind == Kind::ScsiDisk) {
             target = std::make_shared<ScsiDisk>(device.name, device.disk);
+        } else if (device.kind == Kind::Enclosure) {
+            target = enclosure(device.name, device.disk);
         } else {
-            const uint8_t type = device.kind == Kind::Tape ? scsi::kSequentialAccess : scsi::kEnclosureServices;
-            target = std::make_shared<SpcDevice>(device.name, type, device.disk.identity);
+            target = std::make_shared<SpcDevice>(device.name, scsi::kSequentialAccess, device.disk.identity);
         }
         devices.emplace_back(device.address, std::move(target));
     }
