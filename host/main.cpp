@@ -1,6 +1,9 @@
 // Stand-in for the Kestrum update manager: loads the component library from
 // the package folder (the current directory), asks its properties, runs its
 // update, unloads it, shows the component log and exits with the host status.
+// The host keeps a component log of its own (verbose with "/verbose_log", as
+// the component's is), hands it to the component with property 9, writes
+// its closing lines into it after unloading the component and deletes it.
 // Everything after the program name is the component's options: the component
 // reads them from this process's command line while it loads. How the host
 // drives the component (Install calls, buffer capacity, language, properties)
@@ -10,6 +13,8 @@
 #include <cstdio>
 #include <string>
 
+#include "Source/basecomp/CmpLog.h"
+#include "Source/basecomp/TextUtilities.h"
 #include "host_status.h"
 #include "platform/command_line.h"
 #include "platform/environment.h"
@@ -70,8 +75,14 @@ std::u16string widen(const std::string& utf8) {
 }
 
 // Asks one property; false when the component overran the text buffer.
-bool askProperty(const Component& component, UINT id, const plat::HostSettings& settings, void* language) {
+bool askProperty(const Component& component, UINT id, const plat::HostSettings& settings, void* language,
+                 CCmpLog* hostLog) {
     static const char* const textNames[] = {"name", "description", "candidates", "version"};
+    if (id == 9) {
+        const int answer = component.getProperty(id, hostLog, sizeof *hostLog, language);
+        std::printf("Property 9 (component log): %d\n", answer);
+        return true;
+    }
     if (id == 5) {
         InstallStatusRecord record = {};
         const int answer = component.getProperty(id, &record, sizeof record, language);
@@ -116,7 +127,7 @@ void printComponentLog() {
 }
 
 // Drives a loaded component; answers the host status.
-int drive(HMODULE library, const plat::HostSettings& settings) {
+int drive(HMODULE library, const plat::HostSettings& settings, CCmpLog* hostLog) {
     auto getInterfaceVersion =
         reinterpret_cast<GetInterfaceVersionFunction>(GetProcAddress(library, "GetInterfaceVersion"));
     Component component;
@@ -137,7 +148,7 @@ int drive(HMODULE library, const plat::HostSettings& settings) {
 
     std::u16string language = widen(settings.language);
     for (const uint32_t id : settings.properties) {
-        if (!askProperty(component, id, settings, language.data())) {
+        if (!askProperty(component, id, settings, language.data(), hostLog)) {
             return host::kTextBufferOverrun;
         }
     }
@@ -161,7 +172,7 @@ int drive(HMODULE library, const plat::HostSettings& settings) {
     return status;
 }
 
-int runComponent(const plat::HostSettings& settings) {
+int runComponent(const plat::HostSettings& settings, CCmpLog* hostLog) {
     const std::u16string path = componentPath();
     HMODULE library = LoadLibraryW(path.c_str());
     if (library == nullptr) {
@@ -169,7 +180,7 @@ int runComponent(const plat::HostSettings& settings) {
         return host::kLibraryNotLoaded;
     }
     std::fflush(stdout);
-    const int status = drive(library, settings);
+    const int status = drive(library, settings, hostLog);
     FreeLibrary(library);
     std::fflush(stdout);
     return status;
@@ -181,7 +192,17 @@ int main() {
     // Reads the machine first: a description that cannot be used ends the
     // run before anything is loaded.
     const plat::HostSettings settings = plat::hostSettings();
-    const int status = runComponent(settings);
+    auto* hostLog = new CCmpLog(nullptr, nullptr);
+    const WCHAR* commandLine = GetCommandLineW();
+    if (commandLine != nullptr && FindNoCase(commandLine, u"/verbose_log") >= 0) {
+        hostLog->SetVerbose(1);
+    }
+    hostLog->Open();
+    const int status = runComponent(settings, hostLog);
+    hostLog->Log(4, 0, __FILE__, __LINE__, "Kestrum host: component unloaded, host status %d\r\n", status);
+    hostLog->WriteSessionEnd(status);
+    hostLog->Close();
+    delete hostLog;
     printComponentLog();
     std::printf("Host status: %d\n", status);
     std::fflush(stdout);

@@ -1,66 +1,138 @@
 #include "Source/basecomp/BaseComponent.h"
 
 #include <cstring>
+#include <string>
 
+#include "Source/basecomp/Console.h"
+#include "Source/basecomp/FileChecks.h"
+#include "Source/basecomp/TextUtilities.h"
 #include "platform/command_line.h"
 
 namespace {
 
-// Case-insensitive search of an ASCII switch in a wide command line.
-bool containsNoCase(const WCHAR* text, const char* pattern)
-{
-    if (text == nullptr) {
-        return false;
+constexpr DWORD kHardwareIdBufferBytes = 2048;
+
+size_t textLength(const WCHAR* text) {
+    size_t length = 0;
+    while (text[length] != 0) {
+        ++length;
     }
-    const size_t patternLength = std::strlen(pattern);
-    auto lower = [](char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c; };
-    for (const WCHAR* start = text; *start != 0; ++start) {
-        size_t i = 0;
-        while (i < patternLength && start[i] != 0 &&
-               lower(start[i]) == lower(static_cast<char16_t>(static_cast<unsigned char>(pattern[i])))) {
-            ++i;
-        }
-        if (i == patternLength) {
-            return true;
-        }
+    return length;
+}
+
+// Copies the text with its terminator when it is shorter than the buffer.
+int copyAnswer(const WCHAR* text, WCHAR* buffer, DWORD length) {
+    if (text == nullptr || buffer == nullptr) {
+        return 0;
     }
-    return false;
+    const size_t size = textLength(text);
+    if (size >= length) {
+        return 0;
+    }
+    std::memcpy(buffer, text, (size + 1) * sizeof(WCHAR));
+    return 1;
+}
+
+bool containsNoCase(const WCHAR* text, const WCHAR* pattern) {
+    return text != nullptr && FindNoCase(text, pattern) >= 0;
 }
 
 } // namespace
 
 CBaseComponent::CBaseComponent() : log_(new CCmpLog(nullptr, nullptr)) {}
 
-CBaseComponent::~CBaseComponent()
-{
+CBaseComponent::~CBaseComponent() {
     Cleanup();
 }
 
-int CBaseComponent::Initialise()
-{
+int CBaseComponent::Initialise() {
     const WCHAR* commandLine = GetCommandLineW();
-    if (containsNoCase(commandLine, "/verbose_log")) {
+    if (containsNoCase(commandLine, u"/verbose_log")) {
         log_->SetVerbose(1);
     }
-    noOverwrite_ = containsNoCase(commandLine, "/no_overwrite") ? 1 : 0;
+    if (containsNoCase(commandLine, u"/consoleout")) {
+        OpenConsole();
+    }
+    noOverwrite_ = containsNoCase(commandLine, u"/no_overwrite") ? 1 : 0;
 
     log_->Open();
     log_->Log(1, 0, __FILE__, __LINE__, noOverwrite_ != 0 ? "\r\n/no_overwrite DETECTED\r\n"
                                                            : "\r\n/no_overwrite ABSENT\r\n");
-    return 1;
+
+    log_->Log(1, 0, __FILE__, __LINE__, "Detecting if 64-bit operating system... \r\n");
+    osIs64Bit_ = GetOSBitness();
+
+    int result = 1;
+    WCHAR packageFile[MAX_PATH] = {};
+    log_->Log(1, 0, __FILE__, __LINE__, "Locating package definition file %s... ", "");
+    if (FindPackageFile(packageFile, MAX_PATH) != 0) {
+        log_->Log(2, 0, __FILE__, __LINE__, "Done.\r\n");
+        log_->Log(1, 0, __FILE__, __LINE__, "    - Reading package definition file %s... ",
+                  AnsiText(packageFile).c_str());
+        if (ReadPackageDefinition(packageFile) != 0) {
+            log_->Log(2, 0, __FILE__, __LINE__, "Failed!\r\n");
+            result = 0;
+        } else {
+            log_->Log(2, 0, __FILE__, __LINE__, "Done.\r\n");
+        }
+    } else {
+        log_->Log(2, 0, __FILE__, __LINE__, "Failed!\r\n");
+    }
+
+    const WCHAR* const installXml = u"install.xml";
+    log_->Log(1, 0, __FILE__, __LINE__, "Checking for install.xml... ");
+    if (!FileExists(installXml)) {
+        log_->Log(2, 0, __FILE__, __LINE__, "Not found.\r\n");
+    } else {
+        log_->Log(2, 0, __FILE__, __LINE__, "Found.\r\n");
+        log_->Log(1, 0, __FILE__, __LINE__, "    - Reading installer XML %s... ", AnsiText(installXml).c_str());
+        if (ReadInstallXml(installXml) != 0) {
+            log_->Log(2, 0, __FILE__, __LINE__, "Failed!\r\n");
+            result = 0;
+        } else {
+            log_->Log(2, 0, __FILE__, __LINE__, "Done.\r\n");
+        }
+    }
+
+    if (!supportedDevices_.empty()) {
+        log_->Log(1, 0, __FILE__, __LINE__, "Building PnP device list... ");
+        BuildPnPDeviceList(false);
+        log_->Log(2, 0, __FILE__, __LINE__, "Done.\r\n");
+    }
+    return result;
 }
 
-void CBaseComponent::Cleanup()
-{
+void CBaseComponent::Cleanup() {
     if (ownsLog_ != 0 && log_ != nullptr) {
         log_->Close();
         delete log_;
     }
     log_ = nullptr;
+    delete packageReader_;
+    packageReader_ = nullptr;
 }
 
-int CBaseComponent::GetProperty(DWORD id, void* buffer, DWORD length, const WCHAR* language)
-{
+int CBaseComponent::Install(DWORD, void*, WCHAR*, DWORD, const WCHAR*) {
+    return 0;
+}
+
+int CBaseComponent::InstallInf(DWORD, void*, WCHAR*, DWORD, const WCHAR*) {
+    return 0;
+}
+
+int CBaseComponent::InstallPnPDrivers(DWORD, void*, WCHAR*, DWORD, const WCHAR*) {
+    return 0;
+}
+
+int CBaseComponent::InstallInfVariant(DWORD, void*, WCHAR*, DWORD, const WCHAR*) {
+    return 0;
+}
+
+int CBaseComponent::GetProperty(DWORD id, void* buffer, DWORD length, const WCHAR* language) {
+    // A host that passes no buffer gets no answer, whatever it asks.
+    if (buffer == nullptr) {
+        return 0;
+    }
     switch (id) {
     case 1:
         return GetName(static_cast<WCHAR*>(buffer), length, language);
@@ -75,46 +147,226 @@ int CBaseComponent::GetProperty(DWORD id, void* buffer, DWORD length, const WCHA
     case 6:
     case 7:
     case 8: {
-        if (buffer == nullptr) {
-            return 0;
-        }
         const DWORD value = id == 6 ? GetPropertyValue6() : id == 7 ? GetPropertyValue7() : GetPropertyValue8();
         std::memcpy(buffer, &value, sizeof value);
         return 1;
     }
+    case 9:
+        AdoptHostLog(static_cast<CCmpLog*>(buffer));
+        return 1;
     default:
         return 0;
     }
 }
 
-// The name, description and version come from the package definition, which
-// this base does not read: they are not answered.
-int CBaseComponent::GetName(WCHAR*, DWORD, const WCHAR*)
-{
+const WCHAR* CBaseComponent::translatedText(const WCHAR* group, const WCHAR* entry, const WCHAR* language,
+                                            bool cdata) const {
+    if (packageReader_ == nullptr) {
+        return nullptr;
+    }
+    const CBrlXMLNode* package = packageReader_->FindChild(nullptr, u"brl_package");
+    const CBrlXMLNode* texts = package != nullptr ? packageReader_->FindChild(package, group) : nullptr;
+    if (texts == nullptr) {
+        return nullptr;
+    }
+    const CBrlXMLNode* translated = packageReader_->FindChild(texts, entry, u"lang", language);
+    if (translated == nullptr) {
+        translated = packageReader_->FindChild(texts, entry, u"lang", u"en");
+    }
+    if (translated == nullptr) {
+        return nullptr;
+    }
+    const CBrlXMLNode* text =
+        cdata ? packageReader_->FindChild(translated, u"#CDATA") : translated->FirstChild();
+    if (text == nullptr || text->Kind() != CBrlXMLNode::KindText) {
+        return nullptr;
+    }
+    return text->Text();
+}
+
+int CBaseComponent::GetName(WCHAR* buffer, DWORD length, const WCHAR* language) {
+    return copyAnswer(translatedText(u"name", u"name_xlate", language, false), buffer, length);
+}
+
+int CBaseComponent::GetDescription(WCHAR* buffer, DWORD length, const WCHAR* language) {
+    return copyAnswer(translatedText(u"description", u"description_xlate", language, true), buffer, length);
+}
+
+int CBaseComponent::GetCandidateText(WCHAR*, DWORD) {
     return 0;
 }
 
-int CBaseComponent::GetDescription(WCHAR*, DWORD, const WCHAR*)
-{
+int CBaseComponent::GetVersion(WCHAR* buffer, DWORD length) {
+    if (packageReader_ == nullptr) {
+        return 0;
+    }
+    const CBrlXMLNode* package = packageReader_->FindChild(nullptr, u"brl_package");
+    const CBrlXMLNode* version = package != nullptr ? packageReader_->FindChild(package, u"version") : nullptr;
+    const WCHAR* value = version != nullptr ? version->GetAttribute(u"value") : nullptr;
+    if (value == nullptr || value[0] == 0) {
+        return 0;
+    }
+    return copyAnswer(value, buffer, length);
+}
+
+int CBaseComponent::GetInstallStatus(InstallStatus*, DWORD, const WCHAR*) {
     return 0;
 }
 
-int CBaseComponent::GetVersion(WCHAR*, DWORD)
-{
-    return 0;
-}
-
-DWORD CBaseComponent::GetPropertyValue6()
-{
+DWORD CBaseComponent::GetPropertyValue6() {
     return static_cast<DWORD>(silentCapable_);
 }
 
-DWORD CBaseComponent::GetPropertyValue7()
-{
+DWORD CBaseComponent::GetPropertyValue7() {
     return static_cast<DWORD>(silentCapable_);
 }
 
-DWORD CBaseComponent::GetPropertyValue8()
-{
+DWORD CBaseComponent::GetPropertyValue8() {
     return 1;
+}
+
+int CBaseComponent::IsOSSupported() {
+    return 0;
+}
+
+int CBaseComponent::HasDiskSpace(const WCHAR*) {
+    return 0;
+}
+
+int CBaseComponent::IsHardwarePresent() {
+    return 0;
+}
+
+int CBaseComponent::IsInstalled() {
+    return 0;
+}
+
+int CBaseComponent::IsMarkedForRemoval() {
+    return 0;
+}
+
+int CBaseComponent::CompareInstalledVersion() {
+    return 0;
+}
+
+int CBaseComponent::CanInstall(WCHAR*, DWORD, const WCHAR*) {
+    return 0;
+}
+
+int CBaseComponent::CheckDependencies(WCHAR*, DWORD, const WCHAR*) {
+    return 0;
+}
+
+void CBaseComponent::SetSilentCapable(int32_t value) {
+    silentCapable_ = value;
+}
+
+void CBaseComponent::SetRequiredDiskSpace(int32_t kilobytes) {
+    requiredDiskSpace_ = kilobytes;
+}
+
+void CBaseComponent::SetRebootRequired(int32_t value) {
+    rebootRequired_ = value;
+}
+
+void CBaseComponent::SetInstalledFilePath(const WCHAR* path) {
+    installedFilePath_ = path;
+}
+
+void CBaseComponent::SetInfFile(const WCHAR* infFile, int32_t installType) {
+    infFile_ = infFile;
+    installType_ = installType;
+}
+
+void CBaseComponent::AddSupportedDevice(const WCHAR* hardwareId) {
+    supportedDevices_.emplace_back(hardwareId);
+}
+
+void CBaseComponent::AddSupportedOS(const OSDescription& os) {
+    supportedOS_.push_back(os);
+}
+
+const WCHAR* CBaseComponent::GetInfFile() {
+    return infFile_.Text();
+}
+
+int CBaseComponent::GetOSBitness() {
+    return 0;
+}
+
+void CBaseComponent::AdoptHostLog(CCmpLog* hostLog) {
+    if (log_ == nullptr || !log_->IsVerbose()) {
+        return;
+    }
+    log_->MoveVerboseLog(hostLog->GetVerboseLogName(), hostLog->GetVerboseLogDirectory());
+    if (ownsLog_ != 0) {
+        log_->Close();
+        delete log_;
+    }
+    log_ = hostLog;
+    ownsLog_ = 0;
+
+    const std::u16string name = std::u16string(packageFileName_) + u".exe.log";
+    WCHAR target[MAX_PATH] = {};
+    const size_t length = name.size() < MAX_PATH ? name.size() : MAX_PATH - 1;
+    std::memcpy(target, name.data(), length * sizeof(WCHAR));
+    const std::u16string directory = log_->GetVerboseLogDirectory();
+    log_->MoveVerboseLog(target, directory.c_str());
+}
+
+int CBaseComponent::BuildPnPDeviceList(bool firstOnly) {
+    presentDevices_.clear();
+    deviceList_.Clear();
+    deviceList_.Enumerate(true);
+    for (size_t index = 0; index < deviceList_.Count(); ++index) {
+        WCHAR ids[kHardwareIdBufferBytes / sizeof(WCHAR)] = {};
+        DWORD size = kHardwareIdBufferBytes;
+        // A list that does not fit the buffer gives no ids.
+        if (deviceList_.GetHardwareIds(index, ids, &size) == 0) {
+            continue;
+        }
+        const size_t units = kHardwareIdBufferBytes / sizeof(WCHAR);
+        ids[units - 1] = 0;
+        for (size_t at = 0; at < units && ids[at] != 0;) {
+            CStr id(ids + at);
+            at += id.Length() + 1;
+            if (firstOnly || (id.find(u"&REV") == CStr::npos && id.find(u"&CC") == CStr::npos)) {
+                presentDevices_.push_back(PnPDeviceEntry{*deviceList_.At(index), id});
+            }
+            if (firstOnly) {
+                break;
+            }
+        }
+    }
+    return 1;
+}
+
+int CBaseComponent::FindPresentDevice(const WCHAR* hardwareId, PnPDeviceEntry* found) {
+    if (presentDevices_.empty()) {
+        BuildPnPDeviceList(false);
+    }
+    for (const PnPDeviceEntry& entry : presentDevices_) {
+        if (entry.hardwareId.CompareNoCase(hardwareId) == 0) {
+            if (found != nullptr) {
+                *found = entry;
+            }
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int CBaseComponent::CountMatchingDevices(const WCHAR* text) {
+    BuildPnPDeviceList(true);
+    CStr wanted(text);
+    wanted.ToLower();
+    int count = 0;
+    for (const PnPDeviceEntry& entry : presentDevices_) {
+        CStr id(entry.hardwareId);
+        id.ToLower();
+        if (id.find(wanted) != CStr::npos) {
+            ++count;
+        }
+    }
+    return count;
 }

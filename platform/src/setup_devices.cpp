@@ -160,13 +160,28 @@ bool deviceCall(HDEVINFO handle, const SP_DEVINFO_DATA* data, DeviceCall* call) 
     return true;
 }
 
-// The device's one driver, when its list was built and the record names it.
-bool driverCall(HDEVINFO handle, const SP_DEVINFO_DATA* data, const SP_DRVINFO_DATA_W* driver, DeviceCall* call) {
+// A device call that fills or reads a record of the caller, checked by its size.
+template <class Record>
+bool deviceCallWith(HDEVINFO handle, const SP_DEVINFO_DATA* data, const Record* record, DeviceCall* call) {
     if (!deviceCall(handle, data, call)) {
         return false;
     }
-    if (driver == nullptr || driver->cbSize != sizeof(SP_DRVINFO_DATA_W)) {
+    if (record == nullptr || record->cbSize != sizeof(Record)) {
         return fail(ERROR_INVALID_USER_BUFFER);
+    }
+    return true;
+}
+
+// Zeroes a record of the caller but for its size field.
+template <class Record>
+void clearRecord(Record* record) {
+    std::memset(reinterpret_cast<BYTE*>(record) + sizeof(DWORD), 0, sizeof *record - sizeof(DWORD));
+}
+
+// The device's one driver, when its list was built and the record names it.
+bool driverCall(HDEVINFO handle, const SP_DEVINFO_DATA* data, const SP_DRVINFO_DATA_W* driver, DeviceCall* call) {
+    if (!deviceCallWith(handle, data, driver, call)) {
+        return false;
     }
     if (!call->device->driverListBuilt || !hasDriver(*call->node) || driver->Reserved != 1) {
         return fail(ERROR_INVALID_PARAMETER);
@@ -277,13 +292,10 @@ BOOL SetupDiGetDeviceRegistryPropertyW(HDEVINFO handle, PSP_DEVINFO_DATA device,
 BOOL SetupDiGetDeviceInstallParamsW(HDEVINFO handle, PSP_DEVINFO_DATA device, PSP_DEVINSTALL_PARAMS_W params) {
     noteCall(__func__);
     DeviceCall call;
-    if (!deviceCall(handle, device, &call)) {
+    if (!deviceCallWith(handle, device, params, &call)) {
         return FALSE;
     }
-    if (params == nullptr || params->cbSize != sizeof(SP_DEVINSTALL_PARAMS_W)) {
-        return fail(ERROR_INVALID_USER_BUFFER);
-    }
-    std::memset(reinterpret_cast<BYTE*>(params) + sizeof(DWORD), 0, sizeof *params - sizeof(DWORD));
+    clearRecord(params);
     params->Flags = call.device->flags;
     params->FlagsEx = call.device->flagsEx;
     return TRUE;
@@ -292,11 +304,8 @@ BOOL SetupDiGetDeviceInstallParamsW(HDEVINFO handle, PSP_DEVINFO_DATA device, PS
 BOOL SetupDiSetDeviceInstallParamsW(HDEVINFO handle, PSP_DEVINFO_DATA device, PSP_DEVINSTALL_PARAMS_W params) {
     noteCall(__func__);
     DeviceCall call;
-    if (!deviceCall(handle, device, &call)) {
+    if (!deviceCallWith(handle, device, params, &call)) {
         return FALSE;
-    }
-    if (params == nullptr || params->cbSize != sizeof(SP_DEVINSTALL_PARAMS_W)) {
-        return fail(ERROR_INVALID_USER_BUFFER);
     }
     call.device->flags = params->Flags;
     call.device->flagsEx = params->FlagsEx;
@@ -335,16 +344,13 @@ BOOL SetupDiEnumDriverInfoW(HDEVINFO handle, PSP_DEVINFO_DATA device, DWORD driv
                             PSP_DRVINFO_DATA_W driver) {
     noteCall(__func__);
     DeviceCall call;
-    if (!deviceCall(handle, device, &call)) {
+    if (!deviceCallWith(handle, device, driver, &call)) {
         return FALSE;
-    }
-    if (driver == nullptr || driver->cbSize != sizeof(SP_DRVINFO_DATA_W)) {
-        return fail(ERROR_INVALID_USER_BUFFER);
     }
     if (driverType != SPDIT_COMPATDRIVER || !call.device->driverListBuilt || !hasDriver(*call.node) || index != 0) {
         return fail(ERROR_NO_MORE_ITEMS);
     }
-    std::memset(reinterpret_cast<BYTE*>(driver) + sizeof(DWORD), 0, sizeof *driver - sizeof(DWORD));
+    clearRecord(driver);
     driver->DriverType = SPDIT_COMPATDRIVER;
     driver->Reserved = 1;
     copyField(driver->Description, call.node->description.value_or(""));

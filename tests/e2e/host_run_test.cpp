@@ -4,29 +4,25 @@
 #include <gtest/gtest.h>
 
 #include <expat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <ostream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "host_run_fixture.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string readText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using e2etest::count;
+using e2etest::HostRun;
+using e2etest::readText;
 
 // Parses an XML document with Expat (its 8-bit build, independent of the
 // component's own reader); answers the name of its root element,
@@ -49,95 +45,6 @@ std::string xmlRootElement(const std::string& document, std::string& error)
     XML_ParserFree(parser);
     return root;
 }
-
-// Answers what a shell command printed and its exit code.
-std::pair<std::string, int> runCommand(const std::string& command)
-{
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) {
-        return {"cannot start " + command, -1};
-    }
-    std::string output;
-    char chunk[4096];
-    size_t read = 0;
-    while ((read = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) {
-        output.append(chunk, read);
-    }
-    const int status = ::pclose(pipe);
-    return {output, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-}
-
-size_t count(const std::string& text, const std::string& part)
-{
-    size_t found = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) {
-        ++found;
-    }
-    return found;
-}
-
-class HostRun : public ::testing::Test {
-protected:
-    // Makes a fresh scratch machine as scripts/run does: the example machine
-    // whose drive C: holds the package folder with the sample package, the
-    // component library and the host.
-    void SetUp() override
-    {
-        scratch_ = fs::temp_directory_path() / ("ostrel_e2e_" + std::to_string(::getpid()));
-        const auto [output, status] = runCommand(std::string("'") + OSTREL_SOURCE_DIR + "/scripts/scratch-machine' '" +
-                                                 scratch_.string() + "' '" + OSTREL_COMPONENT_PATH + "' '" +
-                                                 OSTREL_HOST_PATH + "'");
-        ASSERT_EQ(status, 0) << output;
-        package_ = output.substr(0, output.find('\n'));
-        ASSERT_EQ(package_.filename(), "Package") << output;
-        drive_ = package_.parent_path().parent_path();
-        description_ = scratch_ / "machine" / "machine.json";
-
-        // The component is named after its description file (ZK....xml).
-        for (const auto& entry : fs::directory_iterator(package_)) {
-            const std::string name = entry.path().filename().string();
-            if (name.rfind("ZK", 0) == 0 && entry.path().extension() == ".xml") {
-                componentName_ = entry.path().stem().string();
-            }
-        }
-        ASSERT_FALSE(componentName_.empty()) << "the sample package has no component description file";
-    }
-
-    // Changes the scratch machine's description.
-    void editDescription(const std::function<void(nlohmann::ordered_json&)>& edit)
-    {
-        nlohmann::ordered_json description;
-        {
-            std::ifstream in(description_);
-            in >> description;
-        }
-        edit(description);
-        std::ofstream(description_) << description.dump(2);
-    }
-
-    void TearDown() override { fs::remove_all(scratch_); }
-
-    // Runs the host in the package folder with the component's options;
-    // answers its output and exit code.
-    std::pair<std::string, int> runHost(const std::vector<std::string>& options)
-    {
-        std::string command = "cd '" + package_.string() + "' && OSTREL_MACHINE='" + description_.string() +
-                              "' ./kestrum_host";
-        for (const std::string& option : options) {
-            command += " '" + option + "'";
-        }
-        return runCommand(command);
-    }
-
-    // The machine's log folder, C:\ridurerad\log.
-    fs::path logFolder() const { return drive_ / "ridurerad" / "log"; }
-
-    fs::path scratch_;
-    fs::path description_;
-    fs::path drive_;
-    fs::path package_;
-    std::string componentName_;
-};
 
 TEST_F(HostRun, SamplePackageRunsToItsSummary)
 {

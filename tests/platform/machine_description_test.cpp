@@ -115,7 +115,7 @@ TEST_F(MachineDescription, ClockAndHostSectionsAreApplied) {
     plat::test::useVirtualClock(false);
 
     // Without the sections: the clock is left as it runs and the host asks
-    // properties 1 to 8 once, in English, with 4096-unit buffers.
+    // properties 1 to 9 once, in English, with 4096-unit buffers.
     std::ofstream(dir / "m.json") << R"({"drives":[{"letter":"C","folder":"c"}]})";
     ASSERT_TRUE(plat::test::loadMachine((dir / "m.json").string(), &error)) << error;
     EXPECT_FALSE(plat::test::virtualClockInUse());
@@ -123,7 +123,7 @@ TEST_F(MachineDescription, ClockAndHostSectionsAreApplied) {
     EXPECT_EQ(defaults.installCalls, 1);
     EXPECT_EQ(defaults.textUnits, 4096u);
     EXPECT_EQ(defaults.language, "en");
-    EXPECT_EQ(defaults.properties, (std::vector<uint32_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(defaults.properties, (std::vector<uint32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
     fs::remove_all(dir);
 }
 
