@@ -5,12 +5,14 @@
 #include "Source/basecomp/FileChecks.h"
 #include "Source/basecomp/HardwareId.h"
 #include "Source/basecomp/ModuleDirectory.h"
+#include "Source/basecomp/ProcessRun.h"
 #include "Source/basecomp/ProductSuite.h"
 #include "Source/basecomp/SystemLanguage.h"
 #include "installer/startup_fixture.h"
 #include "platform/described_machine.h"
 #include "platform/file.h"
 #include "platform/module.h"
+#include "platform/testing.h"
 
 namespace {
 
@@ -141,6 +143,90 @@ TEST_F(LegacySystem, DiskFreeBytesOfAFolderOrTheSystemDrive)
     EXPECT_GT(GetDiskFreeBytes(u"C:"), 0u);
     EXPECT_EQ(GetDiskFreeBytes(u"C:\\absent"), 0u);
     EXPECT_EQ(GetDiskFreeBytes(u"Q:\\"), 0u);
+}
+
+class RunProcess : public describedtest::DescribedMachine {
+protected:
+    void SetUp() override
+    {
+        DescribedMachine::SetUp();
+        use(machine({{"programs",
+                      {{"C:\\Tools\\setup.exe", {{"exitCode", 3}, {"runMilliseconds", 5000}}},
+                       {"C:\\Tools\\quick.exe", {{"exitCode", 7}}}}}}));
+        ASSERT_TRUE(CreateDirectoryW(u"C:\\Tools", nullptr));
+        ASSERT_TRUE(CreateDirectoryW(u"C:\\Work", nullptr));
+    }
+
+    static std::u16string currentDirectory()
+    {
+        WCHAR path[260] = {};
+        return std::u16string(path, GetCurrentDirectoryW(260, path));
+    }
+
+    plat::test::VirtualClockScope clock;
+};
+
+TEST_F(RunProcess, WaitsForTheExitCodeWithinTheTimeOut)
+{
+    struct Case {
+        const WCHAR* commandLine;
+        const WCHAR* directory;
+        DWORD timeout;
+        int32_t exitCode;
+    };
+    const Case cases[] = {
+        {u"\"C:\\Tools\\setup.exe\" /s", u"C:\\Work", 10000, 3},
+        {u"C:\\Tools\\setup.exe", u"", INFINITE, 3},
+        // Ends after the time-out, or not waited for at all.
+        {u"C:\\Tools\\setup.exe /s", u"C:\\Work", 1000, -1},
+        {u"C:\\Tools\\quick.exe", u"C:\\Work", 0, -1},
+        // Found relative to the directory, ".exe" added.
+        {u"quick /q", u"C:\\Tools", 100, 7},
+    };
+    for (const Case& c : cases) {
+        int32_t exitCode = 42;
+        EXPECT_EQ(RunProcessAndWait(c.commandLine, c.directory, &exitCode, c.timeout), 1) << ascii(c.commandLine);
+        EXPECT_EQ(exitCode, c.exitCode) << ascii(c.commandLine);
+        EXPECT_EQ(currentDirectory(), u"C:\\") << ascii(c.commandLine);
+    }
+    // Lets the processes that were not waited for end.
+    plat::test::advance(10000);
+}
+
+TEST_F(RunProcess, NotStartedLeavesTheExitCodeAndTheDirectory)
+{
+    struct Case {
+        const WCHAR* commandLine;
+        const WCHAR* directory;
+    };
+    const Case cases[] = {
+        {u"C:\\Tools\\absent.exe", u"C:\\Work"},
+        {u"setup.exe", u"C:\\Work"},
+        {u"C:\\Tools\\quick.exe", u"C:\\NoSuchFolder"},
+        {nullptr, u"C:\\Work"},
+        {u"C:\\Tools\\quick.exe", nullptr},
+    };
+    for (const Case& c : cases) {
+        int32_t exitCode = 42;
+        EXPECT_EQ(RunProcessAndWait(c.commandLine, c.directory, &exitCode, 100), 0) << ascii(c.commandLine);
+        EXPECT_EQ(exitCode, 42) << ascii(c.commandLine);
+        EXPECT_EQ(currentDirectory(), u"C:\\") << ascii(c.commandLine);
+    }
+    EXPECT_EQ(RunProcessAndWait(u"C:\\Tools\\quick.exe", u"C:\\Work", nullptr, 100), 0);
+}
+
+TEST_F(RunProcess, ProgramsAreNamedByFullPathsOnDescribedDrives)
+{
+    for (const char* path : {"Tools\\x.exe", "Q:\\x.exe", "C:x.exe"}) {
+        std::string error;
+        EXPECT_FALSE(load(machine({{"programs", {{path, json::object()}}}}), &error)) << path;
+        EXPECT_NE(error.find("a program is named by its full path on a described drive"), std::string::npos)
+            << error;
+    }
+    std::string error;
+    EXPECT_FALSE(load(machine({{"programs", {{"C:\\a.exe", json::object()}, {"c:\\A.EXE", json::object()}}}}),
+                      &error));
+    EXPECT_NE(error.find("the program is described twice"), std::string::npos) << error;
 }
 
 TEST(ModuleDirectory, ExecutableFolderUntilAModuleIsStored)

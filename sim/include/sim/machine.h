@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/host_settings.h"
+#include "sim/programs.h"
 #include "sim/registry.h"
 #include "sim/storage_description.h"
 
@@ -77,6 +78,7 @@ struct Machine {
     Registry registry;
     StorageDescription storage;
     std::vector<FileVersion> files;  // files that carry a version resource
+    std::vector<Program> programs;   // programs a process can be started from
     // A temporary folder this machine owns and removes when it goes away.
     std::string ownedFolder;
 

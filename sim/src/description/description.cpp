@@ -21,6 +21,7 @@ const Section kSections[] = {
     {"registry", false, readRegistry},
     {"storage", false, readStorage},
     {"files", false, readFiles},
+    {"programs", false, readPrograms},
 };
 
 // A full Windows path ("X:\…") on one of the machine's drives.

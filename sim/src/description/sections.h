@@ -19,6 +19,7 @@ void readHost(const Value& host, Machine& machine);
 void readRegistry(const Value& registry, Machine& machine);
 void readStorage(const Value& storage, Machine& machine);
 void readFiles(const Value& files, Machine& machine);
+void readPrograms(const Value& programs, Machine& machine);
 
 // Reads a whole description into `machine`.
 void readDescription(const Json& document, const Source& source, Machine& machine);
