@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,9 @@ struct DeviceObjectHandle : Object {
     explicit DeviceObjectHandle(sim::DeviceObject object) : Object(Kind::DeviceObject), object(std::move(object)) {}
     sim::DeviceObject object;
 };
+
+// A file time (ticks of 100 ns since 1601) of a host file's time stamp.
+FILETIME toFileTime(const struct timespec& ts);
 
 // The system error code for an errno value.
 DWORD errorFromErrno(int error);

@@ -49,12 +49,6 @@ bool matches(std::u16string_view pattern, std::u16string_view name) {
     return p == pattern.size();
 }
 
-FILETIME toFileTime(const struct timespec& ts) {
-    const uint64_t ticks = (static_cast<uint64_t>(ts.tv_sec) + 11644473600ull) * 10000000ull +
-                           static_cast<uint64_t>(ts.tv_nsec) / 100u;
-    return FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
-}
-
 bool fill(const std::string& host, const std::u16string& name, WIN32_FIND_DATAW* data) {
     struct stat st;
     if (::stat(host.c_str(), &st) != 0 || name.size() >= MAX_PATH) {
@@ -67,9 +61,9 @@ bool fill(const std::string& host, const std::u16string& name, WIN32_FIND_DATAW*
         data->nFileSizeHigh = static_cast<DWORD>(size >> 32);
         data->nFileSizeLow = static_cast<DWORD>(size);
     }
-    data->ftCreationTime = toFileTime(st.st_ctim);
-    data->ftLastAccessTime = toFileTime(st.st_atim);
-    data->ftLastWriteTime = toFileTime(st.st_mtim);
+    data->ftCreationTime = plat::detail::toFileTime(st.st_ctim);
+    data->ftLastAccessTime = plat::detail::toFileTime(st.st_atim);
+    data->ftLastWriteTime = plat::detail::toFileTime(st.st_mtim);
     std::copy(name.begin(), name.end(), data->cFileName);
     return true;
 }
