@@ -3,7 +3,6 @@
 // the present-device list and the localized messages.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,11 +10,10 @@
 #include "Source/basecomp/BaseComponent.h"
 #include "Source/basecomp/LocalizedMessages.h"
 #include "component_fixture.h"
+#include "device_nodes.h"
 #include "installer/startup_fixture.h"
 #include "platform/environment.h"
 #include "platform/file.h"
-#include "sim/devnodes.h"
-#include "sim/topology.h"
 
 namespace {
 
@@ -184,19 +182,12 @@ TEST_F(BaseComponent, HostLogIsAdoptedOnlyInVerboseMode) {
 }
 
 TEST_F(BaseComponent, PresentDevicesByHardwareId) {
-    auto tree = std::make_shared<sim::DevNodeTree>();
-    sim::DevNode controller;
-    controller.instanceId = "PCI\\VEN_1111&DEV_2222\\0";
-    controller.hardwareIds = {"PCI\\VEN_1111&DEV_2222&SUBSYS_33334444&REV_01", "PCI\\VEN_1111&DEV_2222&SUBSYS_33334444",
-                              "PCI\\VEN_1111&DEV_2222&CC_0104", "PCI\\VEN_1111&DEV_2222"};
-    controller.service = "drv";
-    controller.driverVersion = "1.2.3.4";
-    sim::DevNode other;
-    other.instanceId = "PCI\\VEN_1111&DEV_5555\\0";
-    other.hardwareIds = {"PCI\\VEN_1111&DEV_5555&REV_02"};
-    ASSERT_TRUE(tree->add(sim::DevNodeTree::kRoot, controller));
-    ASSERT_TRUE(tree->add(sim::DevNodeTree::kRoot, other));
-    sim::storage()->setDevNodes(tree);
+    ASSERT_TRUE(basecomptest::useDevices(
+        {{"PCI\\VEN_1111&DEV_2222\\0",
+          {"PCI\\VEN_1111&DEV_2222&SUBSYS_33334444&REV_01", "PCI\\VEN_1111&DEV_2222&SUBSYS_33334444",
+           "PCI\\VEN_1111&DEV_2222&CC_0104", "PCI\\VEN_1111&DEV_2222"},
+          "1.2.3.4"},
+         {"PCI\\VEN_1111&DEV_5555\\0", {"PCI\\VEN_1111&DEV_5555&REV_02"}, std::nullopt}}));
 
     TestComponent component;
     PnPDeviceEntry found;

@@ -4,14 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "Source/basecomp/DeviceInstanceList.h"
 #include "platform/described_machine.h"
-#include "sim/devnodes.h"
-#include "sim/topology.h"
+#include "device_nodes.h"
 
 namespace {
 
@@ -164,18 +162,8 @@ TEST_F(DeviceInstances, FindHardwareIdsPrefersPlainIdsAndExactMatches) {
 
 // A device without an installed driver after one with a driver.
 TEST_F(DeviceInstances, DeviceWithoutDriverKeepsZeroedDriverFields) {
-    auto tree = std::make_shared<sim::DevNodeTree>();
-    sim::DevNode withDriver;
-    withDriver.instanceId = "PCI\\VEN_1111&DEV_2222\\0";
-    withDriver.hardwareIds = {"PCI\\VEN_1111&DEV_2222"};
-    withDriver.service = "drv";
-    withDriver.driverVersion = "1.2.3.4";
-    sim::DevNode bare;
-    bare.instanceId = "PCI\\VEN_1111&DEV_3333\\0";
-    bare.hardwareIds = {"PCI\\VEN_1111&DEV_3333"};
-    ASSERT_TRUE(tree->add(sim::DevNodeTree::kRoot, withDriver));
-    ASSERT_TRUE(tree->add(sim::DevNodeTree::kRoot, bare));
-    sim::storage()->setDevNodes(tree);
+    ASSERT_TRUE(basecomptest::useDevices({{"PCI\\VEN_1111&DEV_2222\\0", {"PCI\\VEN_1111&DEV_2222"}, "1.2.3.4"},
+                                          {"PCI\\VEN_1111&DEV_3333\\0", {"PCI\\VEN_1111&DEV_3333"}, std::nullopt}}));
 
     CWin2000DeviceList list;
     list.Enumerate(true);
