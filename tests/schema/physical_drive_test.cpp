@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "drive_machine.h"
 #include "raid_tree_support.h"
+#include "velk/core/Conversions.h"
 #include "velk/schema/PhysicalDrive.h"
 
 namespace {
@@ -283,6 +287,82 @@ TEST(PhysicalDrive, ExternalArraySupportTexts)
     EXPECT_EQ(PhysicalDrive::ZmxSupportText(2), ATTR_VALUE_ZMX_SUPPORT_SATA_DRIVE_NOT_SUPPORTED);
     EXPECT_EQ(PhysicalDrive::ZmxSupportText(7), ATTR_VALUE_ZMX_SUPPORT_UNSUPPORTED_SMR_DRIVE);
     EXPECT_EQ(PhysicalDrive::ZmxSupportText(8), ATTR_VALUE_ZMX_SUPPORT_UNKNOWN);
+}
+
+}  // namespace
+
+// ------------------------------------------ identify through the controller
+
+namespace {
+
+using namespace schematest;
+using Schema::PhysicalDrive;
+
+class PhysicalDriveIdentify : public DriveMachine {};
+
+sim::CissDriveReport Report(void (*set)(sim::CissDriveReport&))
+{
+    sim::CissDriveReport report;
+    set(report);
+    return report;
+}
+
+TEST_F(PhysicalDriveIdentify, TextsOfSimulatedDrivesComeFromTheControllersReply)
+{
+    const struct {
+        sim::CissDeviceType type;
+        sim::CissDriveReport report;
+        const char* interface;
+        const char* media;
+        const char* protocol;
+        const char* smr;
+    } cases[] = {
+        {sim::CissDeviceType::SasDrive, {}, ATTR_VALUE_INTERFACE_SAS, ATTR_VALUE_MEDIA_TYPE_HDD,
+         ATTR_VALUE_PROTOCOL_SAS, ATTR_VALUE_SHINGLED_MAGNETIC_RECORDING_SUPPORT_NONE},
+        {sim::CissDeviceType::SataDrive, Report([](sim::CissDriveReport& r) { r.solidState = true; }), ATTR_VALUE_INTERFACE_SATA_SSD,
+         ATTR_VALUE_MEDIA_TYPE_SSD, ATTR_VALUE_PROTOCOL_SATA, ATTR_VALUE_SHINGLED_MAGNETIC_RECORDING_SUPPORT_NONE},
+        {sim::CissDeviceType::SataDrive, Report([](sim::CissDriveReport& r) { r.shingledFlags = 1u << 12; }), ATTR_VALUE_INTERFACE_SATA,
+         ATTR_VALUE_MEDIA_TYPE_HDD, ATTR_VALUE_PROTOCOL_SATA, ATTR_VALUE_SHINGLED_MAGNETIC_RECORDING_SUPPORT_HM},
+        {sim::CissDeviceType::SasDrive, Report([](sim::CissDriveReport& r) { r.interfaceCode = 9; }), ATTR_VALUE_INTERFACE_UNKNOWN,
+         ATTR_VALUE_MEDIA_TYPE_SSD, ATTR_VALUE_PROTOCOL_NVME, ATTR_VALUE_SHINGLED_MAGNETIC_RECORDING_SUPPORT_NONE},
+    };
+    uint16_t number = 0x0105;
+    for (const auto& c : cases) {
+        sim::ata::Identity ata;
+        ata.model = "SIMDISK";
+        std::shared_ptr<sim::scsi::LogicalUnit> device;
+        if (c.type == sim::CissDeviceType::SataDrive) {
+            device = std::make_shared<sim::SatDisk>("sata", disk(), ata);
+        } else {
+            device = std::make_shared<sim::ScsiDisk>("sas", disk());
+        }
+        addDrive(number, c.type, device, c.report);
+        auto identify = Common::copy_ptr<unsigned char>::ZeroFilled(16);
+        Core::OperationReturn result = PhysicalDrive::ReadIdentifyPhysicalDrive(
+            root_, dynamic_cast<BMICDevice&>(*root_), number, identify);
+        EXPECT_EQ(result.GetAttributeText(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_SUCCESS);
+        ASSERT_EQ(identify.byte_size(), PhysicalDrive::kIdentifySize);
+        EXPECT_EQ(Common::FieldToString(reinterpret_cast<const char*>(identify.bytes()) + 20, 7), "SIMDISK");
+        EXPECT_EQ(PhysicalDrive::InterfaceText(identify), c.interface) << number;
+        EXPECT_EQ(PhysicalDrive::MediaTypeText(identify), c.media) << number;
+        EXPECT_EQ(PhysicalDrive::ProtocolText(identify), c.protocol) << number;
+        EXPECT_EQ(PhysicalDrive::SmrSupportText(identify), c.smr) << number;
+        ++number;
+    }
+}
+
+TEST_F(PhysicalDriveIdentify, AFailedIdentifyCarriesItsStatusAndLeavesZeros)
+{
+    addDrive(4, sim::CissDeviceType::SasDrive, std::make_shared<sim::ScsiDisk>("sas", disk()));
+    // No drive 5 on the controller: it refuses the command block.
+    auto identify = Common::copy_ptr<unsigned char>::FromBytes("stale", 5);
+    Core::OperationReturn result =
+        PhysicalDrive::ReadIdentifyPhysicalDrive(root_, dynamic_cast<BMICDevice&>(*root_), 5, identify);
+    EXPECT_NE(result.GetAttributeText(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_SUCCESS);
+    EXPECT_TRUE(result.HasAttribute(ATTR_NAME_STATUS));
+    ASSERT_EQ(identify.byte_size(), PhysicalDrive::kIdentifySize);
+    EXPECT_TRUE(std::all_of(identify.bytes(), identify.bytes() + identify.byte_size(),
+                            [](unsigned char b) { return b == 0; }));
 }
 
 }  // namespace

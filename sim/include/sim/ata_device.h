@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/sanitize.h"
 #include "sim/scsi_disk.h"
 #include "sim/target.h"
 
@@ -52,6 +53,13 @@ struct Identity {
     uint64_t sectors = 1u << 21;
     uint64_t worldWideName = 0;  // NAA 5; 0 when the drive has none
     bool solidState = false;
+    // SANITIZE: the methods the drive offers (1 overwrite, 2 block erase, 3
+    // crypto scramble; IDENTIFY DEVICE word 59), whether it keeps the
+    // maker's sanitize log 0xD0 that lists them, and where a sanitize
+    // stands as SANITIZE STATUS EXT reports it.
+    std::vector<uint8_t> sanitizeActions;
+    bool sanitizeLog = false;
+    SanitizeState sanitizeState;
 };
 
 class Device {
@@ -65,6 +73,7 @@ public:
 private:
     Output identifyDevice() const;
     Output readLogExt(const Input& in) const;
+    Output sanitizeStatus(const Input& in);
     std::vector<uint8_t> logPages(uint8_t address) const;
     Output downloadMicrocode(const Input& in, const std::vector<uint8_t>& dataOut);
 

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/ciss_drive_report.h"
 #include "sim/scsi_logical_unit.h"
 #include "sim/target.h"
 
@@ -107,6 +108,7 @@ enum class CissDeviceType : uint8_t {
 struct CissPhysicalOptions {
     bool tape = false;  // a SAS or SATA tape drive: bit 0 of the flags byte (entry byte 17)
     uint8_t unit = 0;   // a unit other than the first of its device (1 to 63): bits 5-0 of address byte 3
+    CissDriveReport report;
 };
 
 class CissController : public ScsiTarget {
@@ -171,6 +173,10 @@ private:
     // The feature pages and sensor records of their reads.
     void putFeaturePages(std::vector<uint8_t>& reply) const;
     void putSensors(std::vector<uint8_t>& reply) const;
+    // What the drive's report adds to its identify reply.
+    void putDriveReport(uint16_t number, std::vector<uint8_t>& identify) const;
+    // The erase-state words of SENSE DRIVE ERASE PROGRESS.
+    void putEraseStates(std::vector<uint8_t>& reply) const;
 
     const CissControllerSettings settings_;
     mutable std::mutex mutex_;

@@ -21,6 +21,7 @@ enum SenseKey : uint8_t {
     kNoSense = 0x0,
     kRecoveredError = 0x1,
     kNotReady = 0x2,
+    kMediumError = 0x3,
     kHardwareError = 0x4,
     kIllegalRequest = 0x5,
     kUnitAttention = 0x6,
@@ -42,6 +43,9 @@ struct Sense {
     uint8_t ascq = 0;
     std::optional<uint32_t> information;
     std::optional<FieldPointer> field;
+    // The progress indication of an operation in progress (0 to 65535), in
+    // the sense-key specific field in place of a field pointer.
+    std::optional<uint16_t> progress;
     // The ATA registers an ATA PASS-THROUGH command leaves, as bytes 2 to 13
     // of the ATA Status Return descriptor: extend, error, count (15:8),
     // count (7:0), LBA (31:24), (7:0), (39:32), (15:8), (47:40), (23:16),

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/sanitize.h"
 #include "sim/scsi_log_pages.h"
 #include "sim/scsi_logical_unit.h"
 
@@ -45,6 +46,16 @@ struct ScsiDiskSettings {
     // cryptographic erase); a disk with any also reports them in its sanitize
     // information page 0xD0.
     std::vector<uint8_t> sanitizeActions;
+    // Whether such a disk has the sanitize information page, and the
+    // estimated times it reports there (overwrite, block erase,
+    // cryptographic erase).
+    bool sanitizePage = true;
+    std::array<uint16_t, 3> sanitizeTimes{};
+    // Where a sanitize stands: REQUEST SENSE reports one in progress (NOT
+    // READY, SANITIZE IN PROGRESS, with its progress) or failed (MEDIUM
+    // ERROR, SANITIZE COMMAND FAILED) while no unit attention is pending;
+    // EXIT FAILURE MODE clears a failed one unless it was restricted.
+    SanitizeState sanitizeState;
     // What LOG SENSE reports.
     scsi::LogPages logPages;
 };
@@ -64,6 +75,7 @@ public:
     std::vector<uint8_t> savedImage() const;
 
     std::optional<std::vector<uint8_t>> vpdPage(uint8_t code) const override;
+    std::optional<scsi::Sense> standingCondition() const override;
 
 protected:
     std::span<const scsi::CommandRow> commands() const override;
@@ -84,6 +96,9 @@ private:
     uint8_t physicalBlockExponent_;
     std::unique_ptr<FirmwareDownload> firmware_;
     const std::vector<uint8_t> sanitizeActions_;
+    const bool sanitizePage_;
+    const std::array<uint16_t, 3> sanitizeTimes_;
+    SanitizeState sanitizeState_;
     const scsi::LogPages logPages_;
 };
 

@@ -61,6 +61,10 @@ public:
     std::optional<Sense> takeUnitAttention();
     // A VPD page, or none when the unit does not have it.
     virtual std::optional<std::vector<uint8_t>> vpdPage(uint8_t code) const;
+    // What REQUEST SENSE reports when no unit attention is pending (an
+    // operation in progress or failed); none by default. Called under the
+    // unit's lock.
+    virtual std::optional<Sense> standingCondition() const { return std::nullopt; }
 
 protected:
     virtual std::span<const CommandRow> commands() const = 0;

@@ -30,6 +30,9 @@ std::vector<uint8_t> fixed(const Sense& sense) {
     if (sense.field) {
         out[15] = senseKeySpecificFlags(*sense.field);
         putBigEndian(out, 16, sense.field->byte, 2);
+    } else if (sense.progress) {
+        out[15] = 0x80;  // SKSV
+        putBigEndian(out, 16, *sense.progress, 2);
     }
     if (sense.ataReturn) {
         // The registers in the information and command-specific fields.
@@ -67,6 +70,13 @@ std::vector<uint8_t> descriptor(const Sense& sense) {
         d[1] = 0x06;
         d[4] = senseKeySpecificFlags(*sense.field);
         putBigEndian(d, 5, sense.field->byte, 2);
+        out.insert(out.end(), d.begin(), d.end());
+    } else if (sense.progress) {
+        std::vector<uint8_t> d(8, 0);
+        d[0] = 0x02;  // sense-key specific descriptor
+        d[1] = 0x06;
+        d[4] = 0x80;  // SKSV
+        putBigEndian(d, 5, *sense.progress, 2);
         out.insert(out.end(), d.begin(), d.end());
     }
     if (sense.ataReturn) {

@@ -7,12 +7,16 @@ namespace {
 
 Result testUnitReady(LogicalUnit&, const Command&) { return Result{}; }
 
-// Reports (and clears) the pending unit attention, else NO SENSE, in the
-// format the DESC bit asks for.
+// Reports (and clears) the pending unit attention, else the unit's standing
+// condition, else NO SENSE, in the format the DESC bit asks for.
 Result requestSense(LogicalUnit& unit, const Command& command) {
     const SenseFormat format = (command.cdb[1] & 0x01) != 0 ? SenseFormat::Descriptor : SenseFormat::Fixed;
+    std::optional<Sense> sense = unit.takeUnitAttention();
+    if (!sense) {
+        sense = unit.standingCondition();
+    }
     Result result;
-    result.dataIn = encodeSense(unit.takeUnitAttention().value_or(sense::kNoSense), format);
+    result.dataIn = encodeSense(sense.value_or(sense::kNoSense), format);
     return result;
 }
 

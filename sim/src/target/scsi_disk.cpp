@@ -111,10 +111,15 @@ struct ScsiDisk::Handlers {
             if (listLength != 0) {
                 return scsi::checkCondition(scsi::sense::invalidFieldInCdb(7));
             }
-            if (action != 0x1F) {
+            if (action == 0x1F) {
+                if (d.sanitizeState_.kind == SanitizeState::Kind::FailedRestricted) {
+                    return scsi::checkCondition(scsi::sense::invalidFieldInCdb(1, 4));
+                }
+            } else {
                 d.written_.clear();
                 d.fill_.clear();
             }
+            d.sanitizeState_ = SanitizeState{};
             return Result{};
         }
         if (listLength < 4) {
@@ -126,6 +131,7 @@ struct ScsiDisk::Handlers {
             return scsi::checkCondition(scsi::sense::kInvalidFieldInParameterList);
         }
         d.written_.clear();
+        d.sanitizeState_ = SanitizeState{};
         d.fill_.assign(command.dataOut.begin() + 4, command.dataOut.end());
         if ((command.dataOut[0] & 0x80) != 0) {  // INVERT
             for (uint8_t& byte : d.fill_) {
@@ -273,6 +279,9 @@ ScsiDisk::ScsiDisk(std::string name, ScsiDiskSettings settings)
       physicalBlockExponent_(settings.physicalBlockExponent),
       firmware_(std::make_unique<FirmwareDownload>(std::move(settings.images))),
       sanitizeActions_(std::move(settings.sanitizeActions)),
+      sanitizePage_(settings.sanitizePage),
+      sanitizeTimes_(settings.sanitizeTimes),
+      sanitizeState_(settings.sanitizeState),
       logPages_(settings.logPages) {}
 
 // EXIT FAILURE MODE comes with any other service action.
@@ -325,7 +334,7 @@ std::span<const CommandRow> ScsiDisk::commands() const {
 // Extended INQUIRY data: head of queue, ordered and simple task attributes;
 // LUICLR (a unit attention is cleared by the command that reports it).
 std::optional<std::vector<uint8_t>> ScsiDisk::vpdPage(uint8_t code) const {
-    if (code == kSanitizePage && !sanitizeActions_.empty()) {
+    if (code == kSanitizePage && !sanitizeActions_.empty() && sanitizePage_) {
         return sanitizePage();
     }
     if (code != 0x86) {
@@ -340,27 +349,32 @@ std::optional<std::vector<uint8_t>> ScsiDisk::vpdPage(uint8_t code) const {
     return page;
 }
 
-// The maker's sanitize information page: a 56-byte body, the methods the
-// disk takes in byte 42 (bit 1 overwrite, bit 2 block erase, bit 3
-// cryptographic erase) and, in bytes 46 to 48, that each may be left without
-// a further sanitize (AUSE).
+// The maker's sanitize information page with the methods the disk takes.
 std::vector<uint8_t> ScsiDisk::sanitizePage() const {
-    std::vector<uint8_t> page(60, 0);
+    std::vector<uint8_t> page = sanitizeInformationPage(sanitizeActions_, sanitizeTimes_);
     page[0] = deviceType() & 0x1F;
-    page[1] = kSanitizePage;
-    scsi::putBigEndian(page, 2, page.size() - 4, 2);
-    constexpr uint8_t kMethodBits[] = {0, 0x02, 0x04, 0x08};
-    for (uint8_t action : sanitizeActions_) {
-        if (action >= 1 && action <= 3) {
-            page[42] |= kMethodBits[action];
-            page[45 + action] = 0x01;
-        }
-    }
     return page;
 }
 
+std::optional<scsi::Sense> ScsiDisk::standingCondition() const {
+    switch (sanitizeState_.kind) {
+    case SanitizeState::Kind::InProgress: {
+        scsi::Sense sense = scsi::sense::condition(scsi::kNotReady, 0x04, 0x1B);  // SANITIZE IN PROGRESS
+        sense.progress = sanitizeState_.progress;
+        return sense;
+    }
+    case SanitizeState::Kind::Failed:
+    case SanitizeState::Kind::FailedRestricted:
+        return scsi::sense::condition(scsi::kMediumError, 0x31, 0x03);  // SANITIZE COMMAND FAILED
+    case SanitizeState::Kind::None:
+    case SanitizeState::Kind::Completed:
+        break;
+    }
+    return std::nullopt;
+}
+
 std::vector<uint8_t> ScsiDisk::vpdPageCodes() const {
-    if (sanitizeActions_.empty()) {
+    if (sanitizeActions_.empty() || !sanitizePage_) {
         return {0x00, 0x80, 0x83, 0x86};
     }
     return {0x00, 0x80, 0x83, 0x86, kSanitizePage};

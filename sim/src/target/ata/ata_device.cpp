@@ -9,6 +9,8 @@ constexpr uint8_t kIdentifyDevice = 0xEC;
 constexpr uint8_t kDownloadMicrocode = 0x92;
 constexpr uint8_t kReadNativeMaxAddressExt = 0x27;
 constexpr uint8_t kReadLogExt = 0x2F;
+constexpr uint8_t kSanitizeDevice = 0xB4;
+constexpr uint8_t kSanitizeLog = 0xD0;
 constexpr size_t kSector = 512;
 
 void putWord(std::vector<uint8_t>& out, size_t word, uint16_t value) {
@@ -57,6 +59,8 @@ Output Device::execute(const Input& in, const std::vector<uint8_t>& dataOut) {
         return downloadMicrocode(in, dataOut);
     case kReadLogExt:
         return readLogExt(in);
+    case kSanitizeDevice:
+        return sanitizeStatus(in);
     case kReadNativeMaxAddressExt: {
         // The last addressable sector, in the six LBA registers.
         Output o = done();
@@ -77,6 +81,14 @@ Output Device::identifyDevice() const {
     putString(d, 27, identity_.model, 20);
     putWord(d, 49, 0x0300);  // LBA and DMA
     putWord(d, 53, 0x0006);  // words 64-70 and 88 valid
+    uint16_t sanitize = 0;
+    constexpr uint16_t kMethodBits[] = {0, 0x4000, 0x8000, 0x2000};  // overwrite, block erase, crypto scramble
+    for (uint8_t action : identity_.sanitizeActions) {
+        if (action >= 1 && action <= 3) {
+            sanitize |= 0x1000 | kMethodBits[action];  // with the SANITIZE feature set
+        }
+    }
+    putWord(d, 59, sanitize);
     const uint64_t lba28 = std::min<uint64_t>(identity_.sectors, 0x0FFFFFFF);
     putWord(d, 60, static_cast<uint16_t>(lba28));
     putWord(d, 61, static_cast<uint16_t>(lba28 >> 16));
@@ -136,6 +148,12 @@ std::vector<uint8_t> Device::logPages(uint8_t address) const {
         log.assign(kSector, 0);
         putWord(log, 0, 0x0001);  // directory version
         putWord(log, kIdentifyDeviceData, sizeof kIdentifyPages);
+        if (identity_.sanitizeLog) {
+            putWord(log, kSanitizeLog, 1);
+        }
+    } else if (address == kSanitizeLog && identity_.sanitizeLog) {
+        log = sanitizeInformationPage(identity_.sanitizeActions, {});
+        log.resize(kSector, 0);
     } else if (address == kIdentifyDeviceData) {
         log.assign(sizeof kIdentifyPages * kSector, 0);
         // Page 0: the header qword (revision 1, page 0, valid), the number
@@ -148,6 +166,40 @@ std::vector<uint8_t> Device::logPages(uint8_t address) const {
         std::copy(identify.begin(), identify.end(), log.begin() + kSector);
     }
     return log;
+}
+
+// SANITIZE STATUS EXT (features 0): count bit 15 when the last sanitize
+// completed without error, bit 14 and the progress in LBA (15:0) while one
+// runs. A failed sanitize aborts the command with reason 1 (unsuccessful) in
+// LBA (7:0); CLEAR SANITIZE OPERATION FAILED (count bit 0) clears the
+// failure unless it was restricted. A drive without SANITIZE aborts.
+Output Device::sanitizeStatus(const Input& in) {
+    SanitizeState& state = identity_.sanitizeState;
+    if (in.features != 0 || identity_.sanitizeActions.empty()) {
+        return aborted();
+    }
+    if (state.kind == SanitizeState::Kind::Failed && (in.count & 0x0001) != 0) {
+        state = SanitizeState{};
+        return done();
+    }
+    Output o = done();
+    switch (state.kind) {
+    case SanitizeState::Kind::Failed:
+    case SanitizeState::Kind::FailedRestricted:
+        o = aborted();
+        o.lba = 1;
+        break;
+    case SanitizeState::Kind::InProgress:
+        o.count = 0x4000;
+        o.lba = state.progress;
+        break;
+    case SanitizeState::Kind::Completed:
+        o.count = 0x8000;
+        break;
+    case SanitizeState::Kind::None:
+        break;
+    }
+    return o;
 }
 
 // The subcommand in the features register; the block count in count (7:0)

@@ -257,6 +257,7 @@ std::vector<uint8_t> CissController::identifyPhysicalDrive(uint16_t number) cons
     out[1738] = 0;
     putText(out, 1739, "1I", 2);
     out[1755] = 1;
+    putDriveReport(number, out);
     return out;
 }
 

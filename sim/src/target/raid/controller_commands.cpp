@@ -41,6 +41,8 @@ bool CissController::controllerCommand(const scsi::Command& command, scsi::Resul
                     putFeaturePages(result.dataIn);
                 } else if (opcode == 0x78) {
                     putSensors(result.dataIn);
+                } else if (opcode == 0xE5) {
+                    putEraseStates(result.dataIn);
                 }
                 return true;
             }
