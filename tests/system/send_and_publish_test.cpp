@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cached_controller.h"
+#include "example_machine.h"
 #include "velk/commands/BmicCommand.h"
 #include "velk/commands/ScsiCommand.h"
 #include "velk/commands/SendCommandAndPublishStatus.h"
@@ -190,6 +192,58 @@ TEST_F(SendAndPublish, ADriveRefusingADownloadGivesTheFlashStatus) {
         Core::OperationReturn result;
         EXPECT_FALSE(SendCommandAndPublishStatus(command, drive, result));
         EXPECT_EQ(statusOf(result), c.published);
+    }
+}
+
+// The sample machine's own drives, on the plain SCSI path and behind the
+// RAID controller, refuse downloads they cannot take; a flash error a drive
+// reports with a qualifier of its own is injected.
+class SampleMachineDownloads : public ExampleMachine {
+protected:
+    void SetUp() override {
+        ExampleMachine::SetUp();
+        Operations::RegisterOperations();
+        Operations::RegisterFlashOperations();
+    }
+};
+
+TEST_F(SampleMachineDownloads, RefusedDownloadsGiveTheInvalidFieldAndFlashStatuses) {
+    struct Case {
+        const char* name;
+        std::string drive;
+        uint8_t mode;
+        uint32_t offset;
+        std::optional<sim::FaultAction> fault;
+        Attributes published;
+    };
+    const Attributes invalidField = scsiFailure("0", "2", "5", "36", "0", ATTR_VALUE_STATUS_INVALID_FIELD_IN_CDB);
+    const Attributes flashError = scsiFailure("0", "2", "5", "44", "0", ATTR_VALUE_STATUS_DEVICE_FLASH_ERROR);
+    const Case cases[] = {
+        {"plain disk, image at an offset", example::sasDisk(), 0x05, 0x200, std::nullopt, invalidField},
+        {"plain disk, activation without an image", example::sasDisk(), 0x0F, 0, std::nullopt, flashError},
+        {"RAID drive, image at an offset", example::raidDrive(), 0x05, 0x200, std::nullopt, invalidField},
+        {"RAID drive, activation without an image", example::raidDrive(), 0x0F, 0, std::nullopt, flashError},
+        {"RAID drive, flash error with a qualifier", example::raidDrive(), 0x0E, 0,
+         checkCondition(sim::scsi::kIllegalRequest, 0x2C, 0x03),
+         scsiFailure("0", "2", "5", "44", "3", ATTR_VALUE_STATUS_DEVICE_FLASH_ERROR)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        plat::test::faults().clear();
+        plat::test::requestLog().clear();
+        if (c.fault) {
+            sim::FaultMatch match;
+            match.command = "WRITE BUFFER";
+            inject(match, *c.fault);
+        }
+        ConcreteSCSIDevice drive(c.drive);
+        WriteBuffer command(c.mode, c.offset);
+        Core::OperationReturn result;
+        EXPECT_FALSE(SendCommandAndPublishStatus(command, drive, result));
+        EXPECT_EQ(statusOf(result), c.published);
+        const auto log = requests();
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_EQ(log[0].command, "WRITE BUFFER");
     }
 }
 
