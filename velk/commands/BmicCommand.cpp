@@ -45,13 +45,7 @@ bool BmicCommand::MustRepeat(const uint8_t* sense) const
 
 bool BmicCommand::Send(BMICDevice& device)
 {
-    bDeviceReached = true;
-    i32LowLevelStatus = 0;
-    wCommandStatus = 0;
-    bScsiStatus = 0;
-    bSenseKey = 0;
-    bASC = 0;
-    bASCQ = 0;
+    ClearStatus();
 
     // The sense buffer lives only for this send; the request gets its own
     // sense fields back afterwards so that it never points at a dead buffer.
@@ -75,20 +69,12 @@ bool BmicCommand::Send(BMICDevice& device)
     request.pSense = ownSense;
     request.u32SenseLength = ownSenseLength;
 
-    if (request.i32LowLevelStatus != 0) {
-        i32LowLevelStatus = request.i32LowLevelStatus;
-        bDeviceReached = false;
-        return false;
-    }
-    if (request.wCommandStatus == 0 && request.bScsiStatus == 0) {
-        return executed;
-    }
-    wCommandStatus = request.wCommandStatus;
-    bScsiStatus = request.bScsiStatus;
-    if (senseLength > 1) {
-        bSenseKey = sense[2] & 0x0F;
-        bASC = sense[12];
-        bASCQ = sense[13];
-    }
-    return wCommandStatus == 2 || wCommandStatus == 3;
+    // The controller leaves fixed-format sense.
+    return JudgeCompletion(request.i32LowLevelStatus, request.wCommandStatus, request.bScsiStatus, executed, [&] {
+        if (senseLength > 1) {
+            bSenseKey = sense[2] & 0x0F;
+            bASC = sense[12];
+            bASCQ = sense[13];
+        }
+    });
 }

@@ -22,6 +22,17 @@ SCSIStatus::SCSIStatus()
 
 SCSIStatus::~SCSIStatus() = default;
 
+void SCSIStatus::ClearStatus() {
+    bDeviceReached = true;
+    i32LowLevelStatus = 0;
+    wCommandStatus = 0;
+    bScsiStatus = 0;
+    bSenseKey = 0;
+    bASC = 0;
+    bASCQ = 0;
+    bSenseKeySpecific[0] = bSenseKeySpecific[1] = bSenseKeySpecific[2] = 0;
+}
+
 Common::list<SCSIStatus::StatusRule>& SCSIStatus::StatusRules() {
     // Created with its defaults exactly once, also when threads race to it.
     static Common::list<StatusRule> rules = [] {

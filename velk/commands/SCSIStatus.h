@@ -62,6 +62,34 @@ public:
     std::uint8_t GetASCQ() const { return bASCQ; }
 
 protected:
+    // Clears every field for a new send: the device counts as reached until
+    // the transport says otherwise.
+    void ClearStatus();
+
+    // Judges a finished send from its request's statuses. A transport
+    // failure keeps its code and marks the device unreached; a clean
+    // completion returns what the command made of it (`executed`); any other
+    // keeps the command and SCSI statuses, has `decodeSense` fill the sense
+    // fields, and counts as success only for command status 2 or 3 (data
+    // underrun or overrun).
+    template <class DecodeSense>
+    bool JudgeCompletion(std::int32_t lowLevelStatus, std::uint16_t commandStatus, std::uint8_t scsiStatus,
+                         bool executed, DecodeSense&& decodeSense)
+    {
+        if (lowLevelStatus != 0) {
+            i32LowLevelStatus = lowLevelStatus;
+            bDeviceReached = false;
+            return false;
+        }
+        if (commandStatus == 0 && scsiStatus == 0) {
+            return executed;
+        }
+        wCommandStatus = commandStatus;
+        bScsiStatus = scsiStatus;
+        decodeSense();
+        return wCommandStatus == 2 || wCommandStatus == 3;
+    }
+
     bool bDeviceReached;
     std::int32_t i32LowLevelStatus;
     std::uint16_t wCommandStatus;

@@ -1,7 +1,5 @@
 #include "velk/commands/ScsiCommand.h"
 
-#include <cstring>
-
 #include "velk/system/SCSIDevice.h"
 
 namespace {
@@ -21,14 +19,7 @@ bool ScsiCommand::Execute(SCSIDevice& device)
 
 bool ScsiCommand::Send(SCSIDevice& device)
 {
-    bDeviceReached = true;
-    i32LowLevelStatus = 0;
-    wCommandStatus = 0;
-    bScsiStatus = 0;
-    bSenseKey = 0;
-    bASC = 0;
-    bASCQ = 0;
-    std::memset(bSenseKeySpecific, 0, sizeof bSenseKeySpecific);
+    ClearStatus();
 
     // The sense buffer lives only for this send; the request gets its own
     // sense fields back afterwards so that it never points at a dead buffer.
@@ -44,18 +35,8 @@ bool ScsiCommand::Send(SCSIDevice& device)
     request.pSense = ownSense;
     request.u32SenseLength = ownSenseLength;
 
-    if (request.i32LowLevelStatus != 0) {
-        i32LowLevelStatus = request.i32LowLevelStatus;
-        bDeviceReached = false;
-        return false;
-    }
-    if (request.wCommandStatus == 0 && request.bScsiStatus == 0) {
-        return executed;
-    }
-    wCommandStatus = request.wCommandStatus;
-    bScsiStatus = request.bScsiStatus;
-    DecodeSense(sense, senseLength);
-    return wCommandStatus == 2 || wCommandStatus == 3;
+    return JudgeCompletion(request.i32LowLevelStatus, request.wCommandStatus, request.bScsiStatus, executed,
+                           [&] { DecodeSense(sense, senseLength); });
 }
 
 void ScsiCommand::DecodeSense(const uint8_t* sense, uint32_t length)
