@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "../scsi/bytes.h"
 #include "../scsi/sense_codes.h"
 
 namespace sim {
@@ -88,6 +89,36 @@ FirmwareDownload::Outcome FirmwareDownload::activateDeferred() {
     Outcome done{std::nullopt, deferred_};
     deferred_.reset();
     return done;
+}
+
+scsi::Result FirmwareDownload::writeBuffer(scsi::LogicalUnit& unit, const scsi::Command& command) {
+    const std::vector<uint8_t>& c = command.cdb;
+    if (c[2] != 0) {
+        return scsi::checkCondition(scsi::sense::invalidFieldInCdb(2));
+    }
+    if (scsi::getBigEndian(c, 6, 3) != command.dataOut.size()) {
+        return scsi::checkCondition(scsi::sense::kParameterListLengthError);
+    }
+    const auto offset = static_cast<uint32_t>(scsi::getBigEndian(c, 3, 3));
+    const uint8_t mode = c[1] & 0x1F;
+    Outcome outcome;
+    if (mode == 0x05) {
+        outcome = whole(offset, command.dataOut);
+    } else if (mode == 0x0F) {
+        if (offset != 0 || !command.dataOut.empty()) {
+            return scsi::checkCondition(scsi::sense::invalidFieldInCdb(offset != 0 ? 3 : 6));
+        }
+        outcome = activateDeferred();
+    } else {
+        outcome = segment(mode, offset, command.dataOut);
+    }
+    if (outcome.refusal) {
+        return scsi::checkCondition(*outcome.refusal);
+    }
+    if (outcome.activated) {
+        unit.identityLocked().revision = outcome.activated->revision;
+    }
+    return scsi::Result{};
 }
 
 std::optional<FirmwareImage> FirmwareDownload::onReset() {

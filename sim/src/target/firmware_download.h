@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sim/scsi.h"
+#include "sim/scsi_logical_unit.h"
 #include "sim/scsi_disk.h"
 
 namespace sim {
@@ -31,6 +32,12 @@ public:
     Outcome activateDeferred();
     // A reset activates a deferred image and drops a partial download.
     std::optional<FirmwareImage> onReset();
+
+    // A WRITE BUFFER command: buffer id 0 and exactly the parameter list
+    // length's bytes; mode 0x05 a whole image, 0x07 and 0x0E segments at
+    // their offsets, 0x0F an activation without offset or data. An image it
+    // activates becomes the unit's revision; a refusal is a CHECK CONDITION.
+    scsi::Result writeBuffer(scsi::LogicalUnit& unit, const scsi::Command& command);
 
     std::optional<FirmwareImage> deferred() const { return deferred_; }
     const std::vector<uint8_t>& saved() const { return saved_; }

@@ -1,7 +1,5 @@
 #include <vector>
 
-#include "../scsi/bytes.h"
-#include "../scsi/sense_codes.h"
 #include "firmware_download.h"
 #include "sim/enclosure_processor.h"
 
@@ -11,38 +9,9 @@ using scsi::Command;
 using scsi::Result;
 
 struct EnclosureProcessor::Handlers {
-    static FirmwareDownload& store(scsi::LogicalUnit& unit) { return *static_cast<EnclosureProcessor&>(unit).firmware_; }
-
-    // Buffer id 0, a parameter list length that matches the data; the mode
-    // picks the store's step.
+    // The drive's WRITE BUFFER checks and steps, on the enclosure's store.
     static Result writeBuffer(scsi::LogicalUnit& unit, const Command& command) {
-        const std::vector<uint8_t>& c = command.cdb;
-        if (c[2] != 0) {
-            return scsi::checkCondition(scsi::sense::invalidFieldInCdb(2));
-        }
-        if (scsi::getBigEndian(c, 6, 3) != command.dataOut.size()) {
-            return scsi::checkCondition(scsi::sense::kParameterListLengthError);
-        }
-        const auto offset = static_cast<uint32_t>(scsi::getBigEndian(c, 3, 3));
-        const uint8_t mode = c[1] & 0x1F;
-        FirmwareDownload::Outcome outcome;
-        if (mode == 0x05) {
-            outcome = store(unit).whole(offset, command.dataOut);
-        } else if (mode == 0x0F) {
-            if (offset != 0 || !command.dataOut.empty()) {
-                return scsi::checkCondition(scsi::sense::invalidFieldInCdb(offset != 0 ? 3 : 6));
-            }
-            outcome = store(unit).activateDeferred();
-        } else {
-            outcome = store(unit).segment(mode, offset, command.dataOut);
-        }
-        if (outcome.refusal) {
-            return scsi::checkCondition(*outcome.refusal);
-        }
-        if (outcome.activated) {
-            unit.identityLocked().revision = outcome.activated->revision;
-        }
-        return Result{};
+        return static_cast<EnclosureProcessor&>(unit).firmware_->writeBuffer(unit, command);
     }
 };
 
