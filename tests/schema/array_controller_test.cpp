@@ -220,6 +220,13 @@ TEST(ArrayControllerRefresh, TheTwinsCapabilitiesAndAttributesReplaceTheOld) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{ATTR_NAME_FIRMWARE_VERSION, ATTR_NAME_TYPE, ATTR_NAME_UNIQUE_ID}));
     EXPECT_FALSE(existing->IsSameDevice(DevicePtr(new ArrayController("", 32, 128, "OTHER"))));
+
+    DevicePtr clone = existing->Clone();
+    const ArrayController& copy = static_cast<const ArrayController&>(*clone);
+    EXPECT_EQ(FlagsOf(copy), FlagsOf(*existing));
+    EXPECT_EQ(copy.GetTransformationCacheSize(), 4096u);
+    EXPECT_TRUE(copy.IsPowerlessTransformationSupported());
+    EXPECT_EQ(static_cast<ArrayController&>(*clone).GetMaxPhysicalDrives(), 128);
 }
 
 TEST(ArrayControllerTexts, PriorityTexts) {
