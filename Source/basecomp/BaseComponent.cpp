@@ -5,6 +5,7 @@
 
 #include "Source/basecomp/Console.h"
 #include "Source/basecomp/FileChecks.h"
+#include "Source/basecomp/FileVersionRecord.h"
 #include "Source/basecomp/TextUtilities.h"
 #include "platform/command_line.h"
 
@@ -192,8 +193,13 @@ int CBaseComponent::GetDescription(WCHAR* buffer, DWORD length, const WCHAR* lan
     return copyAnswer(translatedText(u"description", u"description_xlate", language, true), buffer, length);
 }
 
-int CBaseComponent::GetCandidateText(WCHAR*, DWORD) {
-    return 0;
+int CBaseComponent::GetCandidateText(WCHAR* buffer, DWORD length) {
+    const CFileVersionRecord installed(installedFilePath_.Text());
+    const CStr version = installed.FileVersionText();
+    if (version.empty()) {
+        return 0;
+    }
+    return copyAnswer(version.Text(), buffer, length);
 }
 
 int CBaseComponent::GetVersion(WCHAR* buffer, DWORD length) {

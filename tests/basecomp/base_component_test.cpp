@@ -12,6 +12,7 @@
 #include "component_fixture.h"
 #include "device_nodes.h"
 #include "installer/startup_fixture.h"
+#include "platform/described_machine.h"
 #include "platform/environment.h"
 #include "platform/file.h"
 
@@ -202,6 +203,32 @@ TEST_F(BaseComponent, PresentDevicesByHardwareId) {
     EXPECT_EQ(component.CountMatchingDevices(u"ven_1111"), 2);
     EXPECT_EQ(component.CountMatchingDevices(u"REV_0"), 2);
     EXPECT_EQ(component.CountMatchingDevices(u"CC_0104"), 0);
+}
+
+class BaseComponentOnDescribedMachine : public describedtest::DescribedMachine {};
+
+// The base's candidate text is the file version of the installed file.
+TEST_F(BaseComponentOnDescribedMachine, CandidateTextIsTheInstalledFilesVersion) {
+    use(machine({{"files", describedtest::json::array({{{"path", "C:\\Drivers\\sim.sys"}, {"fileVersion", "6.4.0.64"}}})}}));
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\Drivers", nullptr));
+    writeFile(u"C:\\Drivers\\sim.sys", "driver");
+    writeFile(u"C:\\Drivers\\plain.sys", "driver");
+    struct Case {
+        const char* key;
+        int answer;
+        const char16_t* text;
+    };
+    for (const Case& c : {Case{"sim.sys", 1, u"6.4.0.64"}, Case{"plain.sys", 0, u""}, Case{"absent.sys", 0, u""}}) {
+        writeFile(u"C:\\ZK1.xml", std::string("<brl_package><sw_keys><sw_keys_and><sw_key name=\"") + c.key +
+                                       "\"><sw_key_expectedpath>C:\\Drivers</sw_key_expectedpath></sw_key>"
+                                       "</sw_keys_and></sw_keys></brl_package>");
+        TestComponent component;
+        ASSERT_EQ(component.ReadPackageDefinition(u"ZK1.xml"), 0) << c.key;
+        WCHAR text[16] = {};
+        EXPECT_EQ(component.GetProperty(3, text, 16, u"en"), c.answer) << c.key;
+        EXPECT_EQ(narrow(text), narrow(c.text)) << c.key;
+        EXPECT_EQ(component.GetProperty(3, text, 8, u"en"), 0) << c.key;  // the text and its end need 9
+    }
 }
 
 TEST(LocalizedMessages, LanguagesAndFallbacks) {
