@@ -13,6 +13,7 @@
 #include "raid_tree_support.h"
 #include "sim/adapter_drivers.h"
 #include "sim/ciss_controller.h"
+#include "sim/faults.h"
 #include "sim/request_log.h"
 #include "sim/sat_disk.h"
 #include "sim/scsi_disk.h"
@@ -65,6 +66,17 @@ protected:
         DevicePtr drive(new Schema::PhysicalDrive(address, number, 0));
         EXPECT_TRUE(root_->AddDevice(drive));
         return dynamic_cast<Schema::PhysicalDrive&>(*drive);
+    }
+
+    // The machine refuses the command (by its request-log name) with a
+    // hardware error: every one, or only the nth.
+    static void refuse(const std::string& command, unsigned nth = 0) {
+        sim::Fault fault;
+        fault.match.command = command;
+        fault.match.nth = nth;
+        fault.action.kind = sim::FaultAction::Kind::CheckCondition;
+        fault.action.sense.key = sim::scsi::kHardwareError;
+        sim::faults().add(fault);
     }
 
     // The commands the machine received since the last call, as

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "drive_machine.h"
-#include "sim/faults.h"
 #include "sim/ris_area.h"
 #include "velk/commands/PhysicalDriveRIS.h"
 
@@ -172,11 +171,7 @@ TEST_F(Ris, CountsOfNoneOrAboveOneMebibyteReadNothing)
 TEST_F(Ris, AFailedIdentifyReadsNothing)
 {
     Schema::PhysicalDrive& drive = driveWith(100, 16, area(16));
-    sim::Fault fault;
-    fault.match.command = "BMIC READ 0x15";
-    fault.action.kind = sim::FaultAction::Kind::CheckCondition;
-    fault.action.sense.key = sim::scsi::kHardwareError;
-    sim::faults().add(fault);
+    refuse("BMIC READ 0x15");
     PhysicalDriveRIS ris(drive);
     EXPECT_TRUE(reads().empty());
     EXPECT_FALSE(ris.IsValid());
@@ -188,12 +183,7 @@ TEST_F(Ris, AFailedReadEndsTheReadingAndOnlyTheBytesReadCount)
     sim::RisArea a = area(16);
     a.length = 4096;
     Schema::PhysicalDrive& drive = driveWith(100, 16, a);
-    sim::Fault fault;
-    fault.match.command = "READ(10)";
-    fault.match.nth = 2;
-    fault.action.kind = sim::FaultAction::Kind::CheckCondition;
-    fault.action.sense.key = sim::scsi::kHardwareError;
-    sim::faults().add(fault);
+    refuse("READ(10)", 2);
     PhysicalDriveRIS ris(drive);
     EXPECT_EQ(reads(), (std::vector<std::string>{"READ(10) 100 8", "READ(10) 108 8"}));
     EXPECT_TRUE(ris.IsValid());

@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "drive_machine.h"
-#include "sim/faults.h"
 #include "velk/commands/BmicCommand.h"
 #include "velk/commands/Sanitize.h"
 #include "velk/operations/identity/CapabilityMaskSwitches.h"
@@ -152,11 +151,7 @@ TEST_F(SanitizeStatus, AFailedControllerIdentifyLeavesEverythingFalse)
     sim::CissDriveReport report;
     report.sanitizeFlags = 0x07;
     Schema::PhysicalDrive& drive = sas(1, disk(), false, report);
-    sim::Fault fault;
-    fault.match.command = "BMIC READ 0x15";
-    fault.action.kind = sim::FaultAction::Kind::CheckCondition;
-    fault.action.sense.key = sim::scsi::kHardwareError;
-    sim::faults().add(fault);
+    refuse("BMIC READ 0x15");
     Sanitize sanitize(drive);
     EXPECT_EQ(of(sanitize), (Capabilities{false, false, false, false, false, false, 0, 0}));
 }
@@ -207,11 +202,7 @@ TEST_F(SanitizeStatus, AFailedEraseProgressReadLeavesTheOutputsAsTheyWere)
     report.eraseState = 0x2A42;
     Schema::PhysicalDrive& drive = sas(2, disk(), false, report);
     Sanitize sanitize(drive);
-    sim::Fault fault;
-    fault.match.command = "BMIC READ 0xE5";
-    fault.action.kind = sim::FaultAction::Kind::CheckCondition;
-    fault.action.sense.key = sim::scsi::kHardwareError;
-    sim::faults().add(fault);
+    refuse("BMIC READ 0xE5");
     EXPECT_EQ(FromController(sanitize), kUntouched);
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "velk/commands/ReplyFields.h"
 #include "velk/commands/SCSIRead.h"
 #include "velk/core/Conversions.h"
 #include "velk/operations/FindParentController.h"
@@ -37,20 +38,12 @@ constexpr std::size_t kDriveTableEntrySize = 28;
 
 uint64_t LittleEndian(const Common::copy_ptr<unsigned char>& data, std::size_t offset, std::size_t width)
 {
-    uint64_t value = 0;
-    for (std::size_t i = 0; i < width && offset + i < data.byte_size(); ++i) {
-        value |= static_cast<uint64_t>(data.bytes()[offset + i]) << (8 * i);
-    }
-    return value;
+    return ReadLittleEndianField(data.bytes(), data.byte_size(), offset, width);
 }
 
 uint32_t BigEndian(const uint8_t* data, std::size_t width)
 {
-    uint32_t value = 0;
-    for (std::size_t i = 0; i < width; ++i) {
-        value = value << 8 | data[i];
-    }
-    return value;
+    return static_cast<uint32_t>(ReadBigEndianField(data, width));
 }
 
 }  // namespace

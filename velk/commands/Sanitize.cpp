@@ -5,6 +5,7 @@
 #include "velk/commands/ATACommand.h"
 #include "velk/commands/ControllerCommandTemplates.h"
 #include "velk/commands/ControllerCommandTraits.h"
+#include "velk/commands/ReplyFields.h"
 #include "velk/commands/SCSIReadVPDPage.h"
 #include "velk/commands/SCSIReportSupportedOpCodes.h"
 #include "velk/commands/SCSIRequestSense.h"
@@ -50,16 +51,12 @@ constexpr std::size_t kRegUpperFlags = 7;
 
 uint16_t BigEndian16(const uint8_t* data)
 {
-    return static_cast<uint16_t>(data[0] << 8 | data[1]);
+    return static_cast<uint16_t>(ReadBigEndianField(data, 2));
 }
 
 uint32_t LittleEndian(const uint8_t* data, std::size_t size, std::size_t offset, std::size_t width)
 {
-    uint32_t value = 0;
-    for (std::size_t i = 0; i < width && offset + i < size; ++i) {
-        value |= static_cast<uint32_t>(data[offset + i]) << (8 * i);
-    }
-    return value;
+    return static_cast<uint32_t>(ReadLittleEndianField(data, size, offset, width));
 }
 
 // A sanitize progress indication (0 to 65535) in percent, rounded.

@@ -5,6 +5,7 @@
 
 #include "velk/commands/ControllerCommandTemplates.h"
 #include "velk/commands/ControllerCommandTraits.h"
+#include "velk/commands/ReplyFields.h"
 #include "velk/commands/SendCommandAndPublishStatus.h"
 #include "velk/core/Conversions.h"
 #include "velk/operations/FindParentController.h"
@@ -30,11 +31,7 @@ constexpr uint8_t kCodeNvme = 9;
 
 // A little-endian field of the reply; bytes past its end read as 0.
 uint32_t ReadField(const Common::copy_ptr<unsigned char>& identify, std::size_t offset, std::size_t width) {
-    uint32_t value = 0;
-    for (std::size_t i = 0; i < width; ++i) {
-        if (offset + i < identify.byte_size()) value |= static_cast<uint32_t>(identify.bytes()[offset + i]) << (8 * i);
-    }
-    return value;
+    return static_cast<uint32_t>(ReadLittleEndianField(identify.bytes(), identify.byte_size(), offset, width));
 }
 
 bool IsSolidState(const Common::copy_ptr<unsigned char>& identify) {

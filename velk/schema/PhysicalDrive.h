@@ -63,7 +63,9 @@ public:
     static std::string ProtocolText(Common::copy_ptr<unsigned char> identify);
     static std::string SmrSupportText(Common::copy_ptr<unsigned char> identify);
 
-    // The ATTR_NAME_LAST_FAILURE_REASON value of a failure-reason code.
+    // The ATTR_NAME_LAST_FAILURE_REASON value of a failure-reason code:
+    // ATTR_VALUE_LAST_FAILURE_REASON_ and the code's name, UNKNOWN for codes
+    // without one.
     static std::string LastFailureReasonText(uint8_t code);
     // The external-array support value of a support code.
     static std::string ZmxSupportText(uint8_t code);
@@ -76,7 +78,9 @@ private:
 // The interface value of a drive's interface / protocol code.
 std::string InterfaceCodeText(uint8_t code);
 
-// Link-rate values of a SAS link-rate code, one prefix per attribute.
+// Link-rate values of a SAS link-rate code, one prefix per attribute
+// (ATTR_VALUE_MAXIMUM_LINK_RATE_, ATTR_VALUE_NEGOTIATED_LINK_RATE_,
+// ATTR_VALUE_NEGOTIATED_PHYSICAL_LINK_RATE_) and the rate's name.
 std::string MaximumLinkRateText(uint8_t code);
 std::string NegotiatedLinkRateText(uint8_t code);
 std::string NegotiatedPhysicalLinkRateText(uint8_t code);
