@@ -219,55 +219,9 @@ struct ScsiDisk::Handlers {
         return scsi::logSense(command, disk(unit).logPages_);
     }
 
-    // WRITE BUFFER: every mode takes buffer 0 and exactly the parameter list
-    // length's bytes.
-    static std::optional<scsi::Sense> checkWriteBuffer(const Command& command) {
-        if (command.cdb[2] != 0) {
-            return scsi::sense::invalidFieldInCdb(2);
-        }
-        if (scsi::getBigEndian(command.cdb, 6, 3) != command.dataOut.size()) {
-            return scsi::sense::kParameterListLengthError;
-        }
-        return std::nullopt;
-    }
-
-    static Result finish(scsi::LogicalUnit& unit, const FirmwareDownload::Outcome& outcome) {
-        if (outcome.refusal) {
-            return scsi::checkCondition(*outcome.refusal);
-        }
-        if (outcome.activated) {
-            unit.identityLocked().revision = outcome.activated->revision;
-        }
-        return Result{};
-    }
-
-    static Result downloadAndActivate(scsi::LogicalUnit& unit, const Command& command) {
-        if (auto refusal = checkWriteBuffer(command)) {
-            return scsi::checkCondition(*refusal);
-        }
-        const auto offset = static_cast<uint32_t>(scsi::getBigEndian(command.cdb, 3, 3));
-        return finish(unit, disk(unit).firmware_->whole(offset, command.dataOut));
-    }
-
-    static Result downloadSegment(scsi::LogicalUnit& unit, const Command& command) {
-        if (auto refusal = checkWriteBuffer(command)) {
-            return scsi::checkCondition(*refusal);
-        }
-        const auto offset = static_cast<uint32_t>(scsi::getBigEndian(command.cdb, 3, 3));
-        return finish(unit, disk(unit).firmware_->segment(command.cdb[1] & 0x1F, offset, command.dataOut));
-    }
-
-    static Result activateDeferred(scsi::LogicalUnit& unit, const Command& command) {
-        if (auto refusal = checkWriteBuffer(command)) {
-            return scsi::checkCondition(*refusal);
-        }
-        if (scsi::getBigEndian(command.cdb, 3, 3) != 0) {
-            return scsi::checkCondition(scsi::sense::invalidFieldInCdb(3));
-        }
-        if (!command.dataOut.empty()) {
-            return scsi::checkCondition(scsi::sense::invalidFieldInCdb(6));
-        }
-        return finish(unit, disk(unit).firmware_->activateDeferred());
+    // WRITE BUFFER modes 0x05, 0x07, 0x0E and 0x0F, checked and stepped by the firmware store.
+    static Result writeBuffer(scsi::LogicalUnit& unit, const Command& command) {
+        return disk(unit).firmware_->writeBuffer(unit, command);
     }
 };
 
@@ -320,13 +274,13 @@ std::span<const CommandRow> ScsiDisk::commands() const {
     {0xA3, 0x0C, 12, {0, 0, 0x07, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0}, 6, 4, false,
      Handlers::reportSupportedOperationCodes},
     {kWriteBuffer, 0x05, 10, {0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0}, 0, 0, false,
-     Handlers::downloadAndActivate},
+     Handlers::writeBuffer},
     {kWriteBuffer, 0x07, 10, {0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0}, 0, 0, false,
-     Handlers::downloadSegment},
+     Handlers::writeBuffer},
     {kWriteBuffer, 0x0E, 10, {0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0}, 0, 0, false,
-     Handlers::downloadSegment},
+     Handlers::writeBuffer},
     {kWriteBuffer, 0x0F, 10, {0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0}, 0, 0, false,
-     Handlers::activateDeferred},
+     Handlers::writeBuffer},
 };
     return rows;
 }
