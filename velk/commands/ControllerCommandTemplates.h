@@ -16,6 +16,51 @@
 // The most a 16-bit transfer length of a controller command block carries.
 inline constexpr uint32_t kMaxControllerTransferSize = 0xFFFF;
 
+// The reply buffer handling that the controller reads and the logical-drive
+// reads share.
+namespace ControllerReply {
+
+// Points the command's request at the buffer, whole.
+template <class Record>
+void PointAt(BmicCommand& command, Common::copy_ptr<Record>& buffer)
+{
+    Interface::SysMod::Command::BMICRequest& request = *command.GetRequest();
+    request.pData = buffer.bytes();
+    request.u32DataLength = static_cast<uint32_t>(buffer.byte_size());
+}
+
+// The 32-bit size the reply in the buffer reports at `field`; 0 when the
+// field lies outside the buffer.
+template <class Record>
+uint32_t ReportedSize(const Common::copy_ptr<Record>& buffer, size_t field)
+{
+    uint32_t value = 0;
+    if (field + sizeof value <= buffer.byte_size()) {
+        std::memcpy(&value, buffer.bytes() + field, sizeof value);
+    }
+    return value;
+}
+
+// Sends the command once with its current buffer to learn the opcode's reply
+// size: the size the reply reports at `field` (at most what the command
+// block carries) replaces `size` when it is not 0, and is stored for the
+// opcode. True when the send succeeded.
+template <class Record>
+bool ProbeSize(BMICDevice& device, BmicCommand& command, Common::copy_ptr<Record>& buffer, uint8_t opcode,
+               size_t field, uint32_t& size)
+{
+    PointAt(command, buffer);
+    const bool probed = device.Execute(command);
+    const uint32_t reported = probed ? ReportedSize(buffer, field) : 0;
+    if (reported != 0) {
+        size = std::min(reported, kMaxControllerTransferSize);
+    }
+    device.SetTransferSize(opcode, size);
+    return probed;
+}
+
+}  // namespace ControllerReply
+
 template <class Trait>
 class ControllerCommand : public BmicCommand {
 public:
@@ -64,13 +109,8 @@ public:
                 size = sizeof(Record);
                 device.SetTransferSize(Trait::kOpcode, size);
                 if constexpr (Trait::kSizeField != 0) {
-                    PointAtBuffer();
-                    const bool probed = device.Execute(*this);
-                    const uint32_t reported = probed ? ReadSizeField() : 0;
-                    if (reported != 0) {
-                        size = std::min(reported, kMaxControllerTransferSize);
-                    }
-                    device.SetTransferSize(Trait::kOpcode, size);
+                    const bool probed =
+                        ControllerReply::ProbeSize(device, *this, buffer, Trait::kOpcode, Trait::kSizeField, size);
                     if (buffer.byte_size() >= size) {
                         return probed;
                     }
@@ -80,7 +120,7 @@ public:
                 buffer.reset_zero_filled(size);
             }
         }
-        PointAtBuffer();
+        ControllerReply::PointAt(*this, buffer);
         return device.Execute(*this);
     }
 
@@ -94,22 +134,6 @@ public:
     void SetLengthOverride(uint32_t value) { lengthOverride = value; }
 
 private:
-    void PointAtBuffer()
-    {
-        Interface::SysMod::Command::BMICRequest& request = *GetRequest();
-        request.pData = buffer.bytes();
-        request.u32DataLength = static_cast<uint32_t>(buffer.byte_size());
-    }
-
-    uint32_t ReadSizeField() const
-    {
-        uint32_t value = 0;
-        if (Trait::kSizeField + sizeof value <= buffer.byte_size()) {
-            std::memcpy(&value, buffer.bytes() + Trait::kSizeField, sizeof value);
-        }
-        return value;
-    }
-
     Common::copy_ptr<Record> buffer;
     uint32_t lengthOverride;
     uint32_t direction;

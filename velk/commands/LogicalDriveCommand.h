@@ -1,8 +1,6 @@
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 #include "velk/commands/BmicCommand.h"
 #include "velk/commands/ControllerCommandTemplates.h"
@@ -45,7 +43,7 @@ public:
             if (direction == kDataIn) {
                 SizeReply(device);
             }
-            PointAtBuffer();
+            ControllerReply::PointAt(*this, buffer);
         }
         return device.Execute(*this);
     }
@@ -65,13 +63,6 @@ protected:
     uint32_t direction;
 
 private:
-    void PointAtBuffer()
-    {
-        Interface::SysMod::Command::BMICRequest& request = *GetRequest();
-        request.pData = buffer.bytes();
-        request.u32DataLength = static_cast<uint32_t>(buffer.byte_size());
-    }
-
     // The stored size of this opcode's reply, learnt by a first send when the
     // controller's replies may be longer than the record; the buffer grows
     // (zero-filled) to it.
@@ -83,26 +74,12 @@ private:
             device.SetTransferSize(Trait::kOpcode, size);
             if (Trait::kSizeField != 0 && (device.GetMaxLogicalDrives() > DriveMapLimits::kLegacyLogicalDrives ||
                                            device.GetMaxPhysicalDrives() > DriveMapLimits::kLegacyPhysicalDrives)) {
-                PointAtBuffer();
-                const uint32_t reported = device.Execute(*this) ? ReadSizeField() : 0;
-                if (reported != 0) {
-                    size = std::min(reported, kMaxControllerTransferSize);
-                }
-                device.SetTransferSize(Trait::kOpcode, size);
+                ControllerReply::ProbeSize(device, *this, buffer, Trait::kOpcode, Trait::kSizeField, size);
             }
         }
         if (buffer.byte_size() < size) {
             buffer = Common::copy_ptr<Record>::ZeroFilled(size);
         }
-    }
-
-    uint32_t ReadSizeField() const
-    {
-        uint32_t value = 0;
-        if (Trait::kSizeField + sizeof value <= buffer.byte_size()) {
-            std::memcpy(&value, buffer.bytes() + Trait::kSizeField, sizeof value);
-        }
-        return value;
     }
 };
 
