@@ -131,6 +131,66 @@ TEST_F(AtaDisk, DownloadMicrocodeInSegmentsActivatesTheImage) {
     EXPECT_EQ(e.record.CurrentTaskFile[6], 0x51);
 }
 
+// A drive that takes five seconds to run activated microcode: IDENTIFY
+// DEVICE shows the new revision once that time has passed on the clock; a
+// deferred image waits for subcommand 0x0F (then for the clock); a reset
+// runs the new or the deferred image at once.
+TEST(AtaMicrocodeActivation, NewMicrocodeRunsOnTheClockOrAtAReset) {
+    const std::vector<uint8_t> image(2048, 0x5A);
+    sim::ata::Identity id;
+    id.model = "SIMATA SSD";
+    id.serial = "S1";
+    id.firmware = "OLD1";
+    id.activationMilliseconds = 5000;
+    const auto download = [&](sim::AtaDisk& disk, uint8_t subcommand, const std::vector<uint8_t>& data) {
+        sim::ata::Input in;
+        in.command = 0x92;
+        in.features = subcommand;
+        in.count = static_cast<uint16_t>(data.size() / 512);
+        return disk.executeAta(in, data).status;
+    };
+    const auto revision = [](sim::AtaDisk& disk) {
+        sim::ata::Input identify;
+        identify.command = 0xEC;
+        return ataString(disk.executeAta(identify, {}).dataIn, 23, 4);
+    };
+    plat::test::VirtualClockScope clock;
+    struct Case {
+        const char* name;
+        uint8_t subcommand;
+        bool activate;
+        bool reset;
+    } cases[] = {
+        {"whole image", 0x07, false, false},
+        {"segments", 0x03, false, false},
+        {"deferred, then activated", 0x0E, true, false},
+        {"whole image, then reset", 0x07, false, true},
+        {"deferred, then reset", 0x0E, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::AtaDisk disk("ata0", id, {sim::FirmwareImage::of(image, "NEW2")});
+        EXPECT_EQ(download(disk, c.subcommand, image), 0x50);
+        if (c.subcommand == 0x0E) {
+            plat::test::advance(5000);
+            EXPECT_EQ(revision(disk), "OLD1");  // held until activated
+        }
+        if (c.activate) {
+            EXPECT_EQ(download(disk, 0x0F, {}), 0x50);
+        }
+        if (c.reset) {
+            disk.reset();
+            EXPECT_EQ(revision(disk), "NEW2");
+            continue;
+        }
+        plat::test::advance(4999);
+        EXPECT_EQ(revision(disk), "OLD1");
+        plat::test::advance(1);
+        EXPECT_EQ(revision(disk), "NEW2");
+        EXPECT_EQ(disk.identity().firmware, "NEW2");
+    }
+}
+
 TEST_F(AtaDisk, RefusesMalformedRecordsAndTakesFaults) {
     auto bad = send(drive, kIn | kOut, {0, 1, 0, 0, 0, 0xA0, 0xEC, 0}, {}, std::vector<uint8_t>(512));
     EXPECT_FALSE(bad.ok);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,9 @@ struct Identity {
     uint64_t sectors = 1u << 21;
     uint64_t worldWideName = 0;  // NAA 5; 0 when the drive has none
     bool solidState = false;
+    // How long the drive takes, on the clock, to run microcode a download
+    // activated (0: at once); IDENTIFY DEVICE reports the old revision until then.
+    uint32_t activationMilliseconds = 0;
     // SANITIZE: the methods the drive offers (1 overwrite, 2 block erase, 3
     // crypto scramble; IDENTIFY DEVICE word 59), whether it keeps the
     // maker's sanitize log 0xD0 that lists them, and where a sanitize
@@ -69,8 +73,16 @@ public:
 
     Output execute(const Input& in, const std::vector<uint8_t>& dataOut);
     Identity identity() const;
+    // A hard reset or power cycle: the drive comes back running the microcode
+    // being activated, or a deferred one.
+    void reset();
 
 private:
+    // The microcode being activated, once its activation time has passed.
+    bool activationDue() const;
+    void settleActivation();
+    void activate(const FirmwareImage& image);
+
     Output identifyDevice() const;
     Output readLogExt(const Input& in) const;
     Output sanitizeStatus(const Input& in);
@@ -80,6 +92,8 @@ private:
     mutable std::mutex mutex_;
     Identity identity_;
     std::unique_ptr<FirmwareDownload> firmware_;
+    std::optional<FirmwareImage> activating_;
+    uint64_t activeAt_ = 0;  // the clock's milliseconds
 };
 
 } // namespace ata
@@ -101,6 +115,7 @@ public:
         return device_.execute(in, dataOut);
     }
     ata::Identity identity() const { return device_.identity(); }
+    void reset() { device_.reset(); }
 
 private:
     ata::Device device_;

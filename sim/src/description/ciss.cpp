@@ -117,6 +117,7 @@ ata::Identity readAtaIdentity(const Value& v) {
         o.optional("sectors", [&](const Value& f) { id.sectors = f.integer<uint64_t>(1, (uint64_t{1} << 48) - 1); });
         o.optional("worldWideName", [&](const Value& f) { id.worldWideName = readHex(f, 16); });
         o.field("solidState", id.solidState);
+        o.field("activationMilliseconds", id.activationMilliseconds);
     });
     return id;
 }

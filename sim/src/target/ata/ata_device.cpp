@@ -1,6 +1,7 @@
 #include "sim/ata_device.h"
 
 #include "../firmware_download.h"
+#include "platform/clock.h"
 
 namespace sim::ata {
 namespace {
@@ -47,11 +48,42 @@ Device::~Device() = default;
 
 Identity Device::identity() const {
     std::lock_guard<std::mutex> guard(mutex_);
-    return identity_;
+    Identity id = identity_;
+    if (activationDue()) {
+        id.firmware = activating_->revision;
+    }
+    return id;
+}
+
+bool Device::activationDue() const { return activating_ && GetTickCount64() >= activeAt_; }
+
+void Device::settleActivation() {
+    if (activationDue()) {
+        identity_.firmware = activating_->revision;
+        activating_.reset();
+    }
+}
+
+void Device::activate(const FirmwareImage& image) {
+    activating_ = image;
+    activeAt_ = GetTickCount64() + identity_.activationMilliseconds;
+    settleActivation();
+}
+
+void Device::reset() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (activating_) {
+        identity_.firmware = activating_->revision;
+        activating_.reset();
+    }
+    if (auto deferred = firmware_->onReset()) {
+        identity_.firmware = deferred->revision;
+    }
 }
 
 Output Device::execute(const Input& in, const std::vector<uint8_t>& dataOut) {
     std::lock_guard<std::mutex> guard(mutex_);
+    settleActivation();
     switch (in.command) {
     case kIdentifyDevice:
         return identifyDevice();
@@ -208,15 +240,16 @@ Output Device::downloadMicrocode(const Input& in, const std::vector<uint8_t>& da
     const uint8_t subcommand = static_cast<uint8_t>(in.features);
     const size_t blocks = (in.count & 0xFF) | (in.lba & 0xFF) << 8;
     const auto offset = static_cast<uint32_t>(((in.lba >> 8) & 0xFFFF) * kSector);
-    if (subcommand != 0x0F && dataOut.size() != blocks * kSector) {
+    // Activation (0x0F) carries no data.
+    if (dataOut.size() != (subcommand == 0x0F ? 0 : blocks * kSector)) {
         return aborted();
     }
     FirmwareDownload::Outcome outcome;
     switch (subcommand) {
-    case 0x07:  // the whole image, saved and used at once
+    case 0x07:  // the whole image, saved and activated
         outcome = firmware_->whole(offset, dataOut);
         break;
-    case 0x03:  // segments, used once complete
+    case 0x03:  // segments, activated with the last one
         outcome = firmware_->segment(0x07, offset, dataOut);
         break;
     case 0x0E:  // segments, saved for a later activation
@@ -232,7 +265,7 @@ Output Device::downloadMicrocode(const Input& in, const std::vector<uint8_t>& da
         return aborted();
     }
     if (outcome.activated) {
-        identity_.firmware = outcome.activated->revision;
+        activate(*outcome.activated);
     }
     return done();
 }
