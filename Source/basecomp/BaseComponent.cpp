@@ -231,10 +231,6 @@ DWORD CBaseComponent::GetPropertyValue8() {
     return 1;
 }
 
-int CBaseComponent::IsOSSupported() {
-    return 0;
-}
-
 int CBaseComponent::HasDiskSpace(const WCHAR*) {
     return 0;
 }
@@ -294,10 +290,6 @@ void CBaseComponent::AddSupportedOS(const OSDescription& os) {
 
 const WCHAR* CBaseComponent::GetInfFile() {
     return infFile_.Text();
-}
-
-int CBaseComponent::GetOSBitness() {
-    return 0;
 }
 
 void CBaseComponent::AdoptHostLog(CCmpLog* hostLog) {

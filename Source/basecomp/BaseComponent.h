@@ -79,9 +79,10 @@ public:
     virtual DWORD GetPropertyValue7();
     virtual DWORD GetPropertyValue8();
 
-    // The machine and install-state checks of the base's own installation
-    // paths answer 0.
+    // 1 when the supported list is empty or an entry matches the running
+    // system's name, version, service pack and edition mask.
     virtual int IsOSSupported();
+    // The install-state checks of the base's own installation paths answer 0.
     virtual int HasDiskSpace(const WCHAR* directory);
     virtual int IsHardwarePresent();
     virtual int IsInstalled();
@@ -98,8 +99,10 @@ public:
     virtual void AddSupportedDevice(const WCHAR* hardwareId);
     virtual void AddSupportedOS(const OSDescription& os);
     virtual const WCHAR* GetInfFile();
-    // 1 when the operating system is 64-bit; the system is not asked here: 0.
+    // 1 when the operating system is 64-bit (IA-64, x64 or 32-bit on 64-bit).
     virtual int GetOSBitness();
+    // The running system's major and minor version into the component.
+    void BRL_OSVersion();
 
     // Property 9: the host's own log becomes this component's log, when
     // this component logs verbosely; its verbose file takes this
