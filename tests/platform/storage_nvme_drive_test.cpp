@@ -6,25 +6,12 @@
 #include "sim/faults.h"
 #include "sim/request_log.h"
 #include "storage_miniport_buffer.h"
+#include "support/small_machines.h"
 
 namespace {
 
 using storagetest::MiniportRequest;
 using Kind = sim::FaultAction::Kind;
-
-const char* const kStorage = R"({
-  "adapters": [{
-    "name": "nvme0",
-    "pci": {"vendor": "144D", "device": "A808", "subsystemVendor": "144D", "subsystem": "A801"},
-    "service": "STORNVME",
-    "objects": ["\\\\.\\Scsi3:", "\\\\?\\pci#ven_144d&dev_a808#4&2b3c4d5e&0&0020#{2accfe60-c130-11d2-b082-00a0c91efb8b}"],
-    "nvme": {
-      "vendor": "144D", "subsystemVendor": "144D", "serial": "S4EWNX0N123456", "model": "SIMNVME 960",
-      "firmware": "2B2QEXM7", "ieeeOui": "002538",
-      "health": {"temperatureKelvin": 318, "availableSpare": 98, "percentageUsed": 3, "powerOnHours": 12345}
-    }
-  }]
-})";
 
 constexpr size_t kData = 152;
 constexpr uint32_t kPassThrough = 0xE0002000;
@@ -60,7 +47,7 @@ protected:
     }
     void TearDown() override { CloseHandle(node); }
 
-    storagetest::DescribedMachine machine{kStorage};
+    storagetest::DescribedMachine machine{storagemachines::kNvmeDrive};
     HANDLE node = INVALID_HANDLE_VALUE;
 };
 

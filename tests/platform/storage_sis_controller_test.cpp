@@ -8,30 +8,12 @@
 #include "sim/request_log.h"
 #include "storage_miniport_buffer.h"
 #include "support/reply_decoder.h"
+#include "support/small_machines.h"
 
 namespace {
 
 using storagetest::MiniportRequest;
 using Kind = sim::FaultAction::Kind;
-
-std::string storage(bool reportsNode) {
-    return std::string(R"({
-  "adapters": [{
-    "name": "sis0",
-    "pci": {"vendor": "9005", "device": "028F", "subsystemVendor": "9005", "subsystem": "0800"},
-    "service": "ARCHBA",
-    "objects": ["\\\\.\\Scsi4:", "\\\\?\\pci#ven_9005&dev_028f#4&3c4d5e6f&0&0030#{2accfe60-c130-11d2-b082-00a0c91efb8b}"],
-    "sis": {"node": {"path": 3, "target": 0, "lun": 0}, "reportsNode": )") +
-           (reportsNode ? "true" : "false") + R"(,
-            "nodeIdentity": {"vendor": "SIMVEND", "product": "SIMSIS VNODE", "revision": "1.00", "serial": "SISNODE1"}},
-    "devices": [
-      {"name": "sisdisk0", "address": "0000000000000501", "kind": "scsiDisk",
-       "identity": {"vendor": "SIMVEND", "product": "SIMSIS DISK", "revision": "C100", "serial": "SISD0001"}},
-      {"name": "sisexp0", "address": "500605B0000001FF", "kind": "expander", "phys": [{}, {}, {}]}
-    ]
-  }]
-})";
-}
 
 constexpr uint64_t kDrive = 0x0000000000000501;
 constexpr uint64_t kExpander = 0x500605B0000001FF;
@@ -108,7 +90,7 @@ protected:
     }
     void TearDown() override { CloseHandle(node); }
 
-    storagetest::DescribedMachine machine{storage(true)};
+    storagetest::DescribedMachine machine{storagemachines::sisController(true)};
     HANDLE node = INVALID_HANDLE_VALUE;
 };
 
@@ -147,7 +129,7 @@ TEST_F(SisController, TheProbeSequenceFindsTheVirtualNode) {
 }
 
 TEST(SisControllerWithoutNode, SaysSoInCommand703AndRefuses706) {
-    storagetest::DescribedMachine machine(storage(false));
+    storagetest::DescribedMachine machine(storagemachines::sisController(false));
     ASSERT_TRUE(machine.loaded()) << machine.error();
     HANDLE node = storagetest::openDevice("\\\\.\\Scsi4:");
     auto features = firmwareCommand(703).send(node);

@@ -10,6 +10,7 @@
 #include "platform/storage_miniport_buffer.h"
 #include "sim/ata_device.h"
 #include "sim/sat_disk.h"
+#include "support/small_machines.h"
 #include "transport_fixture.h"
 #include "velk/commands/ATACommand.h"
 #include "velk/commands/CSMICommand.h"
@@ -195,35 +196,21 @@ TEST(AtaTaskFiles, AFailedIdentifyLeavesTheDataAsTheTransportLeftIt) {
 
 // ---------------------------------------------------------------- NVMe
 
-const char* const kNvmeStorage = R"({
-  "adapters": [{
-    "name": "nvme0",
-    "pci": {"vendor": "144D", "device": "A808", "subsystemVendor": "144D", "subsystem": "A801"},
-    "service": "STORNVME",
-    "objects": ["\\\\.\\Scsi3:"],
-    "nvme": {
-      "vendor": "144D", "subsystemVendor": "144D", "serial": "S4EWNX0N654321", "model": "SIMNVME 970",
-      "firmware": "2B2QEXM7", "ieeeOui": "002538",
-      "health": {"temperatureKelvin": 318, "availableSpare": 97, "percentageUsed": 4, "powerOnHours": 4321}
-    }
-  }]
-})";
-
 class NvmeCommands : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(machine.loaded()) << machine.error();
         plat::test::requestLog().clear();
     }
-    storagetest::DescribedMachine machine{kNvmeStorage};
+    storagetest::DescribedMachine machine{storagemachines::kNvmeDrive};
     ConcreteNVMEDevice device{address({{FieldNodePath, "\\\\.\\Scsi3:"}})};
 };
 
 TEST_F(NvmeCommands, IdentifyControllerReadsTheControllerDataStructure) {
     NVMEIdentifyController identify;
     ASSERT_TRUE(identify.Send(device));
-    EXPECT_EQ(text(identify.GetData(), 4, 18), "S4EWNX0N654321");
-    EXPECT_EQ(text(identify.GetData(), 24, 35), "SIMNVME 970");
+    EXPECT_EQ(text(identify.GetData(), 4, 18), "S4EWNX0N123456");
+    EXPECT_EQ(text(identify.GetData(), 24, 35), "SIMNVME 960");
     const auto log = requests();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].command, "NVME IDENTIFY");
@@ -237,8 +224,8 @@ TEST_F(NvmeCommands, GetLogPageReadsTheHealthLogOfAllNamespaces) {
     NVMEGetLogPage health;
     ASSERT_TRUE(health.Send(device));
     EXPECT_EQ(health.GetData()[1] | health.GetData()[2] << 8, 318) << "temperature";
-    EXPECT_EQ(health.GetData()[3], 97) << "available spare";
-    EXPECT_EQ(health.GetData()[5], 4) << "percentage used";
+    EXPECT_EQ(health.GetData()[3], 98) << "available spare";
+    EXPECT_EQ(health.GetData()[5], 3) << "percentage used";
     const auto log = requests();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].cdb[0], 0x02);

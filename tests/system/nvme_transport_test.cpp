@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/storage_miniport_buffer.h"
+#include "support/small_machines.h"
 #include "transport_fixture.h"
 #include "velk/system/NVMETransport.h"
 
@@ -14,20 +15,6 @@ namespace {
 using namespace systemtest;
 using namespace Core::SysMod;
 using Interface::SysMod::Command::NVMERequest;
-
-const char* const kStorage = R"({
-  "adapters": [{
-    "name": "nvme0",
-    "pci": {"vendor": "144D", "device": "A808", "subsystemVendor": "144D", "subsystem": "A801"},
-    "service": "STORNVME",
-    "objects": ["\\\\.\\Scsi3:"],
-    "nvme": {
-      "vendor": "144D", "subsystemVendor": "144D", "serial": "S4EWNX0N123456", "model": "SIMNVME 960",
-      "firmware": "2B2QEXM7", "ieeeOui": "002538",
-      "health": {"temperatureKelvin": 318, "availableSpare": 98, "percentageUsed": 3, "powerOnHours": 12345}
-    }
-  }]
-})";
 
 const std::string kDrive = address({{FieldNodePath, "\\\\.\\Scsi3:"}});
 
@@ -58,7 +45,7 @@ protected:
         ASSERT_TRUE(machine.loaded()) << machine.error();
         plat::test::requestLog().clear();
     }
-    storagetest::DescribedMachine machine{kStorage};
+    storagetest::DescribedMachine machine{storagemachines::kNvmeDrive};
 };
 
 TEST_F(NVMeDrive, IdentifyControllerComesBackWithTheCommandAsSent) {

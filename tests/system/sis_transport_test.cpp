@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/storage_miniport_buffer.h"
+#include "support/small_machines.h"
 #include "transport_fixture.h"
 #include "velk/system/AACAPITransport.h"
 #include "velk/system/SCSITransport.h"
@@ -18,25 +19,6 @@ using namespace systemtest;
 using namespace Core::SysMod;
 using Interface::SysMod::Command::SMPRequest;
 using Kind = sim::FaultAction::Kind;
-
-std::string storage(bool reportsNode) {
-    return std::string(R"({
-  "adapters": [{
-    "name": "sis0",
-    "pci": {"vendor": "9005", "device": "028F", "subsystemVendor": "9005", "subsystem": "0800"},
-    "service": "ARCHBA",
-    "objects": ["\\\\.\\Scsi4:"],
-    "sis": {"node": {"path": 3, "target": 0, "lun": 0}, "reportsNode": )") +
-           (reportsNode ? "true" : "false") + R"(,
-            "nodeIdentity": {"vendor": "SIMVEND", "product": "SIMSIS VNODE", "revision": "1.00", "serial": "SISNODE1"}},
-    "devices": [
-      {"name": "sisdisk0", "address": "0000000000000501", "kind": "scsiDisk",
-       "identity": {"vendor": "SIMVEND", "product": "SIMSIS DISK", "revision": "C100", "serial": "SISD0001"}},
-      {"name": "sisexp0", "address": "500605B0000001FF", "kind": "expander", "phys": [{}, {}, {}]}
-    ]
-  }]
-})";
-}
 
 const std::string kNode = "SCSI:3:0:0";
 
@@ -63,7 +45,7 @@ protected:
         match.command = command;
         inject(match, action);
     }
-    storagetest::DescribedMachine machine{storage(true)};
+    storagetest::DescribedMachine machine{storagemachines::sisController(true)};
 };
 
 TEST_F(SISController, TheProbeFindsTheVirtualNode) {
@@ -81,7 +63,7 @@ TEST_F(SISController, TheProbeFindsTheVirtualNode) {
 }
 
 TEST(SISControllerWithoutNode, TheProbeLeavesTheAddressAlone) {
-    storagetest::DescribedMachine machine{storage(false)};
+    storagetest::DescribedMachine machine{storagemachines::sisController(false)};
     ASSERT_TRUE(machine.loaded()) << machine.error();
     DeviceAddress fields;
     ParseDeviceAddress(address({{FieldNodePath, "\\\\.\\Scsi4:"}}), fields);
