@@ -84,16 +84,32 @@ TEST(ControllerIdentityTest, TheTableKeepsItsShape)
 TEST(ControllerIdentityTest, EveryRowNamesItsOwnControllerButTheShadowedOne)
 {
     GenericSwitch off(false);
-    const ControllerIdentityRecord& first = *tableRows().front();
-    for (const ControllerIdentityRecord* row : tableRows()) {
-        // The any-subsystem row comes first and answers for every board of its chip and board vendor.
-        const bool shadowed = row->vendorId == first.vendorId && row->deviceId == first.deviceId &&
-                              row->subsystemVendorId == first.subsystemVendorId;
+    const std::vector<const ControllerIdentityRecord*> rows = tableRows();
+    const ControllerIdentityRecord& first = *rows.front();
+    int shadowedRows = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const ControllerIdentityRecord* row = rows[i];
+        // The any-subsystem row comes first and answers for every board of its chip and board vendor;
+        // of two rows with the same identifiers the earlier answers.
+        const ControllerIdentityRecord* answer = row;
+        if (row->vendorId == first.vendorId && row->deviceId == first.deviceId &&
+            row->subsystemVendorId == first.subsystemVendorId) {
+            answer = &first;
+        }
+        for (std::size_t j = 0; j < i && answer == row; ++j) {
+            if (rows[j]->vendorId == row->vendorId && rows[j]->deviceId == row->deviceId &&
+                rows[j]->subsystemVendorId == row->subsystemVendorId &&
+                rows[j]->subsystemDeviceId == row->subsystemDeviceId) {
+                answer = rows[j];
+            }
+        }
+        shadowedRows += answer != row ? 1 : 0;
         EXPECT_EQ(Operations::LookupControllerName(idText(row->subsystemVendorId, row->subsystemDeviceId),
                                                    idText(row->vendorId, row->deviceId)),
-                  shadowed ? first.nameCode : row->nameCode)
+                  answer->nameCode)
             << row->nameCode;
     }
+    EXPECT_EQ(shadowedRows, 2) << "the board under the any-subsystem row and the later of two same rows";
 }
 
 TEST(ControllerIdentityTest, LookupCasesFollowTheFirstMatchingRow)
@@ -144,8 +160,10 @@ TEST(ControllerIdentityTest, TwoEmptyTextsBuildTheMapsOnceThenAnswerNothing)
     }
     EXPECT_TRUE(Operations::ControllerNameMapsBuilt());
     EXPECT_EQ(Operations::LookupControllerName("", ""), "");
-    EXPECT_EQ(Operations::FirmwareFamilyByName().size(), 1u);
-    EXPECT_EQ(Operations::SubsystemIdNames().size(), 0u);
+    EXPECT_EQ(Operations::FirmwareFamilyByName().size(), 111u);
+    EXPECT_EQ(Operations::SubsystemIdNames().size(), 124u);
+    EXPECT_EQ(Operations::OemIdByName().size(), 110u);
+    EXPECT_TRUE(Operations::OemIdByName().find(ATTR_VALUE_CONTROLLER_NAME_GENERIC) == Operations::OemIdByName().end());
 }
 
 TEST(ControllerIdentityTest, FindStaticControllerNameLeavesTheOutputAloneOnAMiss)

@@ -2,24 +2,11 @@
 
 #include "velk/core/AttributeConstants.h"
 #include "velk/core/Conversions.h"
-
-#include <array>
-#include <cstdint>
+#include "velk/operations/identity/ControllerNameRows.h"
 
 namespace Operations {
 
 namespace {
-
-// A controller named by its subsystem id alone.
-struct ControllerNameRow {
-    uint32_t subsystemId;  // subsystem vendor id * 65536 + subsystem id
-    const char* nameCode;
-    const char* firmwareFamily;
-    const char* oemId;
-};
-
-// No controller of the machines served so far is named this way.
-constexpr std::array<ControllerNameRow, 0> ControllerNameRows{};
 
 ControllerNameMap subsystemIdNames;
 ControllerNameMap firmwareFamilyByName;
