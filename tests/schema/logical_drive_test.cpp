@@ -9,9 +9,14 @@
 #include <vector>
 
 #include "raid_tree_support.h"
+#include "system/cached_controller.h"
+#include "velk/commands/LogicalDriveCommand.h"
+#include "velk/commands/ReportStandardInquiry.h"
 #include "velk/core/Conversions.h"
 #include "velk/schema/Array.h"
+#include "velk/schema/ArrayController.h"
 #include "velk/schema/LogicalDrive.h"
+#include "velk/schema/ModRoot.h"
 #include "velk/schema/Visitors.h"
 
 namespace {
@@ -28,6 +33,108 @@ DevicePtr NewArray(uint16_t number, std::initializer_list<size_t> dataDrives) {
                                        MapOf<PhysicalDriveMap>({}), MapOf<PhysicalDriveMap>({}),
                                        MapOf<PhysicalDriveMap>({}), MapOf<PhysicalDriveMap>({}),
                                        Schema::Array::EntryList(), 0, 0));
+}
+
+// Simulated controller 'ctrl0' (64 logical, 256 physical drives) with logical
+// drive 1, and the tree of its controller, array 0 and logical drive 1.
+class LogicalDriveOnController : public ::testing::Test {
+protected:
+    void SetUp() override {
+        using namespace systemtest::cached;
+        plat::test::resetMachine();
+        auto storage = sim::storage();
+        auto adapter = storage->addAdapter("ctrl0", {0xE0A1, 0x0C10, 0xE0B1, 0x0101}, "xqcisss3");
+        controller = std::make_shared<sim::CissController>("ctrl0", sim::CissControllerSettings());
+        controller->addLogical(1, {0x60, 0x05, 0x08, 0xB1, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8},
+                               std::make_shared<sim::ScsiDisk>("volume1", disk("LOGICAL VOLUME 1")));
+        controller->setMembers(1, {{0, 1}, {}, {}, {}});
+        sim::attachDriver(adapter, controller);
+        storage->addObject("\\\\.\\Scsi1:", adapter);
+        Core::SysMod::SetCommandCacheEnabled(false);
+
+        root = (new Schema::ModRoot())->GetSharedThis();
+        arrayController = Attach(root, new Schema::ArrayController(device(kController), 64, 256, "SIMCTRL"));
+        BMICDevice& limits = dynamic_cast<BMICDevice&>(*arrayController);
+        PhysicalDriveMap none(limits);
+        LogicalDriveMap logical(limits);
+        logical.SetBit(1);
+        DevicePtr array = Attach(arrayController, new Schema::Array(0, logical, none, none, none, none, none,
+                                                                    Schema::Array::EntryList(), 0, 0));
+        drive = Attach(array, new LogicalDrive(1, device(kLogical1)));
+    }
+    void TearDown() override { plat::test::resetMachine(); }
+
+    std::shared_ptr<sim::CissController> controller;
+    DevicePtr root;
+    DevicePtr arrayController;
+    DevicePtr drive;
+};
+
+TEST_F(LogicalDriveOnController, RepliesReadThroughTheDrivesRoutesGiveItsTexts) {
+    struct Case {
+        sim::CissLogicalDriveLayout layout;
+        bool wideDrives;
+        const char* status;
+        const char* raid;
+        uint64_t offset;
+        uint64_t blocks;
+    };
+    const uint64_t huge = 0x2'0000'0000ull;
+    const Case cases[] = {
+        {{0, false, 0, 0, 0, 2048, 1000000}, false, ATTR_VALUE_STATUS_OK, ATTR_VALUE_RAID_0, 2048, 1000000},
+        {{0, true, 3, 2, 0, 0, 1000}, false, ATTR_VALUE_STATUS_ERASE_IN_PROGRESS, ATTR_VALUE_RAID_5, 0, 1000},
+        {{5, true, 2, 0, 1, 32, huge}, true, ATTR_VALUE_STATUS_RECOVERING, ATTR_VALUE_RAID_1, 32, huge},
+        {{3, false, 6, 2, 3, huge, huge}, false, ATTR_VALUE_STATUS_INTERIM_RECOVERY, ATTR_VALUE_RAID_10TRX,
+         0xFFFFFFFFull, 0xFFFFFFFFull},
+        {{40, false, 6, 1, 3, 0, 0}, false, ATTR_VALUE_STATUS_UNKNOWN, "", 0, 0},
+    };
+    for (const Case& c : cases) {
+        controller->setLayout(1, c.layout);
+        arrayController->AddAttribute(Attribute(ATTR_NAME_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED,
+                                                c.wideDrives ? ATTR_VALUE_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED_TRUE
+                                                             : "ATTR_VALUE_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED_FALSE"));
+        LogicalDrive& logicalDrive = AsDrive(drive);
+        BMICDevice& route = logicalDrive;
+
+        SenseLogicalDriveCommand<SenseLogicalDriveStatusTrait> status(logicalDrive.GetDriveNumber());
+        ASSERT_TRUE(status.Execute(route));
+        EXPECT_EQ(LogicalDrive::StatusText(*status.GetBuffer()), c.status);
+
+        SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> configuration(logicalDrive.GetDriveNumber());
+        ASSERT_TRUE(configuration.Execute(route));
+        const _LOGICAL_DRIVE_CONFIG& reply = *configuration.GetBuffer();
+        uint16_t w = 0;
+        std::memcpy(&w, reply.bytes + 14, sizeof w);
+        EXPECT_EQ(LogicalDrive::RaidLevelText(reply.bytes[12], reply.bytes[6], w), c.raid);
+        uint64_t offset = 0;
+        uint64_t blocks = 0;
+        logicalDrive.GetBlockCounts(reply, offset, blocks);
+        EXPECT_EQ(offset, c.offset);
+        EXPECT_EQ(blocks, c.blocks);
+    }
+
+    // Every logical-drive read left through the controller's node, naming logical drive 1.
+    size_t reads = 0;
+    for (const sim::RequestRecord& record : systemtest::requests()) {
+        if (record.cdb.size() < 10 || record.cdb[0] != 0x26) continue;
+        ++reads;
+        EXPECT_EQ(record.object, "\\\\.\\Scsi1:");
+        EXPECT_EQ(record.cdb[1], 1);
+        EXPECT_EQ(record.cdb[9], 0);
+    }
+    EXPECT_GE(reads, 10u);
+}
+
+TEST_F(LogicalDriveOnController, ScsiCommandsGoToTheLogicalDrivesOwnAddress) {
+    uint8_t inquiry[ReportStandardInquiry::kLength] = {};
+    ReportStandardInquiry read(inquiry);
+    ASSERT_TRUE(read.Execute(static_cast<SCSIDevice&>(AsDrive(drive))));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(inquiry) + 16, 16), "LOGICAL VOLUME 1");
+
+    // A detached drive still has its own address, but no controller to forward to.
+    drive->GetParent()->RemoveDevice(drive);
+    SenseLogicalDriveCommand<SenseLogicalDriveStatusTrait> status(1);
+    EXPECT_FALSE(status.Execute(static_cast<BMICDevice&>(AsDrive(drive))));
 }
 
 // An operation that visits logical drives and reports the drive number it saw.

@@ -94,6 +94,18 @@ struct CissLogicalDriveMembers {
     std::vector<uint16_t> failed;
 };
 
+// The status and geometry a logical drive's status and configuration
+// replies report (all zero unless set).
+struct CissLogicalDriveLayout {
+    uint8_t status = 0;       // status code, 0 OK
+    bool erasing = false;     // an erase is in progress
+    uint8_t faultTolerance = 0;
+    uint8_t parityDistributionMode = 0;
+    uint16_t faultToleranceDrives = 0;
+    uint64_t dataOffset = 0;  // in blocks
+    uint64_t blocksPerDrive = 0;
+};
+
 // The device type byte of a physical device's report entry; a controller
 // may report other values, which name no kind of its own.
 enum class CissDeviceType : uint8_t {
@@ -129,6 +141,8 @@ public:
 
     // The drives of a logical drive, as its configuration and status replies report them.
     void setMembers(uint16_t logicalDrive, CissLogicalDriveMembers members);
+    // The status and geometry of a logical drive, as the same replies report them.
+    void setLayout(uint16_t logicalDrive, CissLogicalDriveLayout layout);
 
     static CissAddress physicalAddress(uint16_t number);
     static CissAddress logicalAddress(uint16_t number);
@@ -183,6 +197,7 @@ private:
     std::map<uint16_t, Physical> physical_;
     std::map<uint16_t, Logical> logical_;
     std::map<uint16_t, CissLogicalDriveMembers> members_;
+    std::map<uint16_t, CissLogicalDriveLayout> layouts_;
 };
 
 } // namespace sim

@@ -17,6 +17,7 @@
 
 #include "../../scsi/bytes.h"
 #include "../../scsi/sense_codes.h"
+#include "logical_drive_layout.h"
 #include "sim/ciss_controller.h"
 
 namespace sim {
@@ -230,13 +231,17 @@ bool CissController::logicalDriveCommand(const scsi::Command& command, scsi::Res
     const auto found = members_.find(number);
     const CissLogicalDriveMembers none;
     const CissLogicalDriveMembers& members = found != members_.end() ? found->second : none;
+    const auto layout = layouts_.find(number);
+    const CissLogicalDriveLayout& shape = layout != layouts_.end() ? layout->second : CissLogicalDriveLayout();
     switch (opcode) {
     case kSenseConfiguration:
     case kSenseOriginalConfiguration:
         result.dataIn = configuration(settings_, drive != logical_.end(), members);
+        putLayout(shape, result.dataIn);
         break;
     case kSenseLogicalDriveStatus:
         result.dataIn = status(settings_, members);
+        putLayoutStatus(shape, result.dataIn);
         break;
     case kIdentifyLogicalDrive:
         result.dataIn.assign(512, 0);
