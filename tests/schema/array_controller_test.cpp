@@ -43,7 +43,9 @@ protected:
         SenseControllerCommand<IdentifyControllerTrait> identify;
         EXPECT_TRUE(identify.Send(controller));
         SenseControllerCommand<SenseFeaturePagesTrait> pages;
-        if (requestPages) EXPECT_TRUE(pages.Send(controller));
+        if (requestPages) {
+            EXPECT_TRUE(pages.Send(controller));
+        }
         ArrayController::SetRaidSupportFlags(controller, identify.GetBuffer(), pages.GetBuffer(), requestPages);
         return FlagsOf(controller);
     }

@@ -1,23 +1,13 @@
 #include "velk/schema/HostBusAdapter.h"
 
-#include <zlib.h>
-
 #include "velk/core/Conversions.h"
+#include "velk/core/TextCrc.h"
 #include "velk/schema/AcceptOperation.h"
 #include "velk/schema/SchemaAttributes.h"
 #include "velk/schema/Visitors.h"
 #include "velk/system/DeviceAddress.h"
 
 namespace Schema {
-
-namespace {
-
-std::string TextCrc(const std::string& text) {
-    const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size()));
-    return Common::NumberToString<unsigned int>(static_cast<unsigned int>(crc));
-}
-
-}  // namespace
 
 HostBusAdapter::HostBusAdapter(const std::string& address) : ConcreteSCSIDevice(address) {
     AddAttribute(Common::pair<std::string, Core::AttributeValue>(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_HBA));
@@ -35,7 +25,7 @@ bool HostBusAdapter::IsSameDevice(Common::shared_ptr<Core::Device> other) {
 std::string HostBusAdapter::BuildUniqueId() {
     std::string id = "HBA:";
     if (HasAttribute(ATTR_NAME_DEVICE_NODE_NAME)) {
-        id += TextCrc(GetAttributeText(ATTR_NAME_DEVICE_NODE_NAME));
+        id += Common::TextCrc32Decimal(GetAttributeText(ATTR_NAME_DEVICE_NODE_NAME));
         if (HasAttribute(ATTR_NAME_DEVICE_IDE_CHANNEL)) id += ":" + GetAttributeText(ATTR_NAME_DEVICE_IDE_CHANNEL);
         return id;
     }
@@ -59,7 +49,7 @@ std::string HostBusAdapter::BuildUniqueId() {
     if (HasAttribute(ATTR_NAME_DEVICE_ID)) return id + GetAttributeText(ATTR_NAME_DEVICE_ID);
     if (HasAttribute(ATTR_NAME_SUBSYSTEM_ID)) return id + GetAttributeText(ATTR_NAME_SUBSYSTEM_ID);
     if (HasAttribute(ATTR_NAME_MARKETING_NAME)) return id + GetAttributeText(ATTR_NAME_MARKETING_NAME);
-    return id + ":Fallthru:" + TextCrc(Core::SysMod::GetAddressField3(GetDeviceAddress()));
+    return id + ":Fallthru:" + Common::TextCrc32Decimal(Core::SysMod::GetAddressField3(GetDeviceAddress()));
 }
 
 Core::OperationReturn HostBusAdapter::AcceptOperation(Core::VisitorDevice& operation) {

@@ -1,8 +1,7 @@
 #include "velk/schema/NonKorvexPhysicalDrive.h"
 
-#include <zlib.h>
-
 #include "velk/core/Conversions.h"
+#include "velk/core/TextCrc.h"
 #include "velk/schema/AcceptOperation.h"
 #include "velk/schema/SchemaAttributes.h"
 #include "velk/schema/Visitors.h"
@@ -20,8 +19,7 @@ unsigned int AddressCrc(const std::string& address) {
     Core::SysMod::DeviceAddress fields;
     Core::SysMod::ParseDeviceAddress(address, fields);
     const std::string text = fields[Core::SysMod::FieldBaseId] + "\r\n" + fields[Core::SysMod::FieldProtocolAddress];
-    return static_cast<unsigned int>(
-        crc32(0L, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
+    return Common::TextCrc32(text);
 }
 
 }  // namespace

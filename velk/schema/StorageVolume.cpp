@@ -1,8 +1,7 @@
 #include "velk/schema/StorageVolume.h"
 
-#include <zlib.h>
-
 #include "velk/core/Conversions.h"
+#include "velk/core/TextCrc.h"
 #include "velk/schema/AcceptOperation.h"
 #include "velk/schema/NestedIdentity.h"
 #include "velk/schema/SchemaAttributes.h"
@@ -16,8 +15,7 @@ using Attribute = Common::pair<std::string, Core::AttributeValue>;
 
 std::string DerivedIdentifier(const std::string& address, const std::string& serialNumber) {
     if (!serialNumber.empty()) return "VSN_" + Common::Trim(serialNumber);
-    const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(address.data()), static_cast<uInt>(address.size()));
-    return "CHK_" + Common::NumberToString(static_cast<unsigned int>(crc));
+    return "CHK_" + Common::TextCrc32Decimal(address);
 }
 
 }  // namespace
