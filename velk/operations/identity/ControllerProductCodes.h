@@ -1,9 +1,16 @@
 #pragma once
 // The controller product vocabulary beside what the core and the schema
-// constants hold: the further firmware families and OEM ids, and the name
-// codes of the controllers the identity table and the subsystem-id rows know.
+// constants hold: the attributes that carry it, the further firmware families
+// and OEM ids, and the name codes of the controllers the identity table and
+// the subsystem-id rows know.
 
 #include "velk/core/AttributeConstants.h"
+
+// Attributes the model name and the allowed-controller mask read.
+VELK_TEXT_CONSTANT(ATTR_NAME_CONTROLLER_PRODUCT_ID)
+VELK_TEXT_CONSTANT(ATTR_NAME_CONTROLLER_VENDOR_ID)
+VELK_TEXT_CONSTANT(ATTR_NAME_FAMILY_ID)
+VELK_TEXT_CONSTANT(ATTR_NAME_MASK_TYPE)
 
 VELK_TEXT_CONSTANT(ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_MARROWEN)
 VELK_TEXT_CONSTANT(ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_OCLANTH)
