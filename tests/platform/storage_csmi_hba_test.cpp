@@ -13,6 +13,7 @@
 #include "storage_fixture.h"
 #include "storage_miniport_buffer.h"
 #include "support/reply_decoder.h"
+#include "support/small_machines.h"
 
 namespace {
 
@@ -23,34 +24,6 @@ constexpr uint64_t kPort = 0x500605B000000000;
 constexpr uint64_t kDiskA = 0x5000C500000000A1;
 constexpr uint64_t kExpander = 0x500605B0000000FF;
 constexpr uint64_t kDiskB = 0x5000C500000000B1;
-
-const char* const kStorage = R"({
-  "adapters": [{
-    "name": "hba0",
-    "pci": {"vendor": "1000", "device": "0097", "subsystemVendor": "1590", "subsystem": "00E4"},
-    "service": "LSI_SAS2",
-    "objects": ["\\\\.\\Scsi2:", "\\\\?\\pci#ven_1000&dev_0097#4&1a2b3c4d&0&00e0#{2accfe60-c130-11d2-b082-00a0c91efb8b}"],
-    "csmi": {
-      "driver": {"name": "simsas2", "description": "Simulated SAS HBA driver", "revision": [2, 51, 7, 1]},
-      "controller": {"serial": "HBA0SERIAL01", "slot": 3, "bus": 4, "device": 0, "function": 0,
-                     "firmware": [16, 0, 1, 0], "bios": [8, 37, 0, 0]},
-      "sasAddress": "500605B000000000",
-      "phys": [{"port": 0, "attached": "diskA"}, {"port": 1, "attached": "exp0"},
-               {"port": 1, "attached": "exp0"}, {"port": 2}]
-    },
-    "devices": [
-      {"name": "diskA", "address": "5000C500000000A1", "kind": "scsiDisk",
-       "identity": {"vendor": "SIMVEND", "product": "SIMSAS A", "revision": "A100", "serial": "SASA0001"}},
-      {"name": "exp0", "address": "500605B0000000FF", "kind": "expander",
-       "phys": [{"attached": "hba0"}, {"attached": "hba0"}, {"attached": "diskB", "linkRate": "12"},
-                {"attached": "diskC", "virtual": true}]},
-      {"name": "diskB", "address": "5000C500000000B1", "kind": "scsiDisk",
-       "identity": {"vendor": "SIMVEND", "product": "SIMSAS B", "revision": "B200", "serial": "SASB0001"}},
-      {"name": "diskC", "address": "500605B0000000FE", "kind": "scsiDisk",
-       "identity": {"vendor": "SIMVEND", "product": "SIMSAS C", "revision": "C300", "serial": "SASC0001"}}
-    ]
-  }]
-})";
 
 // SSP pass-through buffer offsets.
 constexpr size_t kSspData = 368;
@@ -95,7 +68,7 @@ protected:
         return sim::driverOf<sim::CsmiPort>(*sim::storage()->findObject("\\\\.\\Scsi2:")->adapter);
     }
 
-    storagetest::DescribedMachine machine{kStorage};
+    storagetest::DescribedMachine machine{storagemachines::kCsmiHba};
     HANDLE node = INVALID_HANDLE_VALUE;
 };
 

@@ -355,26 +355,6 @@ TEST(SmpStatus, ASucceededTransferWithALowLevelStatusFails) {
 
 // ---------------------------------------------------------------- CSMI
 
-const char* const kCsmiStorage = R"({
-  "adapters": [{
-    "name": "hba0",
-    "pci": {"vendor": "1000", "device": "0097", "subsystemVendor": "1590", "subsystem": "00E4"},
-    "service": "LSI_SAS2",
-    "objects": ["\\\\.\\Scsi2:"],
-    "csmi": {
-      "driver": {"name": "simsas2", "description": "Simulated SAS HBA driver", "revision": [2, 51, 7, 1]},
-      "controller": {"serial": "HBA0SERIAL01", "slot": 3, "bus": 4, "device": 0, "function": 0,
-                     "firmware": [16, 0, 1, 0], "bios": [8, 37, 0, 0]},
-      "sasAddress": "500605B000000000",
-      "phys": [{"port": 0, "attached": "diskA"}]
-    },
-    "devices": [
-      {"name": "diskA", "address": "5000C500000000A1", "kind": "scsiDisk",
-       "identity": {"vendor": "SIMVEND", "product": "SIMSAS A", "revision": "A100", "serial": "SASA0001"}}
-    ]
-  }]
-})";
-
 class CsmiCommands : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -385,7 +365,7 @@ protected:
         return address(
             {{FieldNodePath, "\\\\.\\Scsi2:"}, {FieldProtocol, "3"}, {FieldProtocolAddress, protocolAddress}});
     }
-    storagetest::DescribedMachine machine{kCsmiStorage};
+    storagetest::DescribedMachine machine{storagemachines::kCsmiHba};
 };
 
 TEST_F(CsmiCommands, TheFlagChoosesBetweenPauseAndResume) {

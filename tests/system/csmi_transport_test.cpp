@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/storage_miniport_buffer.h"
+#include "support/small_machines.h"
 #include "transport_fixture.h"
 #include "velk/system/CSMITransport.h"
 #include "velk/system/SCSITransport.h"
@@ -16,30 +17,6 @@ namespace {
 using namespace systemtest;
 using namespace Core::SysMod;
 using Kind = sim::FaultAction::Kind;
-
-const char* const kStorage = R"({
-  "adapters": [{
-    "name": "hba0",
-    "pci": {"vendor": "1000", "device": "0097", "subsystemVendor": "1590", "subsystem": "00E4"},
-    "service": "LSI_SAS2",
-    "objects": ["\\\\.\\Scsi2:"],
-    "csmi": {
-      "driver": {"name": "simsas2", "description": "Simulated SAS HBA driver", "revision": [2, 51, 7, 1]},
-      "controller": {"serial": "HBA0SERIAL01", "slot": 3, "bus": 4, "device": 0, "function": 0,
-                     "firmware": [16, 0, 1, 0], "bios": [8, 37, 0, 0]},
-      "sasAddress": "500605B000000000",
-      "phys": [{"port": 0, "attached": "diskA"}, {"port": 1, "attached": "exp0"}]
-    },
-    "devices": [
-      {"name": "diskA", "address": "5000C500000000A1", "kind": "scsiDisk",
-       "identity": {"vendor": "SIMVEND", "product": "SIMSAS A", "revision": "A100", "serial": "SASA0001"}},
-      {"name": "exp0", "address": "500605B0000000FF", "kind": "expander",
-       "phys": [{"attached": "hba0"}, {"attached": "diskB"}]},
-      {"name": "diskB", "address": "5000C500000000B1", "kind": "scsiDisk",
-       "identity": {"vendor": "SIMVEND", "product": "SIMSAS B", "revision": "B200", "serial": "SASB0001"}}
-    ]
-  }]
-})";
 
 std::string drive(const std::string& protocolAddress, const std::string& protocol = "3") {
     return address(
@@ -61,7 +38,7 @@ protected:
         inject(match, action);
     }
 
-    storagetest::DescribedMachine machine{kStorage};
+    storagetest::DescribedMachine machine{storagemachines::kCsmiHba};
 };
 
 // Protocol 4 (a controller run by a PQI driver) names the drive by its
