@@ -2,6 +2,7 @@
 #include "velk/operations/identity/ControllerIdentityTable.h"
 #include "velk/operations/identity/ControllerNameRows.h"
 #include "velk/operations/identity/ControllerProductCodes.h"
+#include "velk/operations/identity/HostBusAdapterNameRows.h"
 #include "velk/schema/SchemaAttributes.h"
 
 #include <gtest/gtest.h>
@@ -146,6 +147,23 @@ TEST(ProductDataTest, TheSubsystemIdRowsKeepTheirShapeAndCounts)
             EXPECT_NE(row->nameCode, generic);
         }
     }
+}
+
+TEST(ProductDataTest, HostBusAdapterRowsGiveFiveSubsystemIdsANameAndACode)
+{
+    std::set<std::string> keys;
+    std::set<std::string> codes;
+    for (const Operations::HostBusAdapterNameRow& row : Operations::HostBusAdapterNameRows) {
+        const std::string key = row.subsystemId;
+        EXPECT_EQ(std::to_string(std::stoul(key)), key) << "decimal text without leading zeros";
+        keys.insert(key);
+        codes.insert(row.nameCode);
+        const std::string name = row.displayName;
+        EXPECT_EQ(name.rfind(" Host Bus Adapter"), name.size() - 17) << name;
+        EXPECT_EQ(std::string(row.nameCode).rfind("ATTR_VALUE_HBA_NAME_", 0), 0u);
+    }
+    EXPECT_EQ(keys.size(), 5u);
+    EXPECT_EQ(codes.size(), 5u);
 }
 
 }  // namespace
