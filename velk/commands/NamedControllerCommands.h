@@ -21,6 +21,21 @@ public:
     ~GetTotalBoardPower() override = default;
 };
 
+// The controller's feature pages: records of a page byte, a subpage byte, a
+// 16-bit data length and the data. Selector 0xFFFF0000 asks for all pages.
+// The reply size is the one the controller uses for the opcode (512 until
+// it is known otherwise).
+class GetSenseFeaturePages : public ControllerCommand<SenseFeaturePagesTrait> {
+public:
+    static constexpr uint32_t kAllPages = 0xFFFF0000u;
+
+    GetSenseFeaturePages(uint32_t selector, uint8_t indexHigh, uint32_t lengthOverride)
+        : ControllerCommand<SenseFeaturePagesTrait>(selector, indexHigh, lengthOverride)
+    {
+    }
+    ~GetSenseFeaturePages() override = default;
+};
+
 // I2C and MCTP information: one opcode, told apart by the selector.
 class SenseI2CInfo : public SenseControllerCommand<SenseI2CInfoTrait> {
 public:

@@ -159,6 +159,14 @@ void readCiss(Object& adapter, ObjectNames& names, std::optional<CissDescription
             o.field("failureCode", s.failureCode);
             o.optional("claimedListLength", [&](const Value& f) { s.claimedListLength = f.integer<uint32_t>(); });
             o.optional("identifySize", [&](const Value& f) { s.identifySize = f.integer<uint32_t>(); });
+            o.optional("raidFeaturePage", [&](const Value& f) {
+                CissControllerSettings::RaidFeaturePage page;
+                f.object([&](Object& p) {
+                    p.optional("raid5", [&](const Value& x) { page.raid5 = x.boolean(); });
+                    p.optional("tripleMirror", [&](const Value& x) { page.tripleMirror = x.boolean(); });
+                });
+                s.raidFeaturePage = page;
+            });
             std::set<uint16_t> physicalNumbers;
             o.optional("physical", [&](const Value& f) {
                 f.array([&](const Value& e) { ciss.physical.push_back(readPhysical(e, physicalNumbers)); });

@@ -225,6 +225,10 @@ std::vector<uint8_t> CissController::identifyController() const {
         capabilities |= 1u << 20;  // the mode byte is valid
         out[292] = *settings_.controllerMode;
     }
+    if (settings_.raidFeaturePage && out.size() >= 272) {
+        capabilities |= 1u << 20;                 // extended identify data present
+        putLittleEndian(out, 268, 1u << 31, 4);  // SENSE FEATURE PAGES supported
+    }
     putLittleEndian(out, 184, capabilities, 4);
     return out;
 }
