@@ -1,40 +1,21 @@
 #include "platform/delayed_moves.h"
 
-#include <memory>
-#include <mutex>
 #include <vector>
 
 #include "platform/delayed_moves_testing.h"
 #include "platform/error.h"
 #include "scheduler.h"
 #include "platform/file.h"
-#include "sim/machine.h"
+#include "machine_record.h"
 
 using plat::detail::noteCall;
 
 namespace {
 
-// The moves belong to the machine they were recorded on.
-struct PendingMoves {
-    std::mutex mutex;
-    std::weak_ptr<const sim::Machine> machine;
-    std::vector<plat::test::PendingMove> moves;
-
-    // Lock held.
-    std::vector<plat::test::PendingMove>& current() {
-        const auto now = sim::currentMachine();
-        const auto recorded = machine.lock();
-        if (recorded != now) {
-            moves.clear();
-            machine = now;
-        }
-        return moves;
-    }
-};
-
-PendingMoves& pending() {
-    static PendingMoves instance;
-    return instance;
+plat::detail::MachineRecord<plat::test::PendingMove>& pending()
+{
+    static plat::detail::MachineRecord<plat::test::PendingMove> record;
+    return record;
 }
 
 std::u16string fullPath(LPCWSTR path) {
@@ -64,8 +45,7 @@ BOOL MoveFileExW(LPCWSTR existing, LPCWSTR target, DWORD flags) {
             SetLastError(ERROR_INVALID_NAME);
             return FALSE;
         }
-        std::lock_guard<std::mutex> lock(pending().mutex);
-        pending().current().push_back(std::move(move));
+        pending().add(std::move(move));
         return TRUE;
     }
     if (target == nullptr) {
@@ -81,17 +61,11 @@ BOOL MoveFileExW(LPCWSTR existing, LPCWSTR target, DWORD flags) {
 namespace plat::test {
 
 std::vector<PendingMove> pendingMoves() {
-    std::lock_guard<std::mutex> lock(pending().mutex);
-    return pending().current();
+    return pending().list();
 }
 
 void restartFiles() {
-    std::vector<PendingMove> moves;
-    {
-        std::lock_guard<std::mutex> lock(pending().mutex);
-        moves.swap(pending().current());
-    }
-    for (const auto& move : moves) {
+    for (const auto& move : pending().take()) {
         if (move.target.empty()) {
             DeleteFileW(move.source.c_str());
         } else {

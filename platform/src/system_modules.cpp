@@ -3,6 +3,7 @@
 
 #include <mutex>
 
+#include "platform/newdev.h"
 #include "platform/system_info.h"
 #include "sim/modules.h"
 
@@ -31,6 +32,8 @@ void registerSystemModules() {
                              {"VerSetConditionMask", proc(&VerSetConditionMask)}});
         sim::registerModule("ntdll.dll", {{"RtlGetNtVersionNumbers", proc(&RtlGetNtVersionNumbers)},
                                           {"VerSetConditionMask", proc(&VerSetConditionMask)}});
+        sim::registerModule("newdev.dll",
+                            {{"UpdateDriverForPlugAndPlayDevicesW", proc(&UpdateDriverForPlugAndPlayDevicesW)}});
     });
 }
 

@@ -2,7 +2,8 @@
 
 namespace plat::detail {
 
-// Registers "kernel32.dll" and "ntdll.dll" as simulated modules (once).
+// Registers "kernel32.dll", "ntdll.dll" and "newdev.dll" as simulated
+// modules (once).
 void registerSystemModules();
 
 } // namespace plat::detail
