@@ -1,13 +1,15 @@
 #include "platform/registry.h"
 
 #include <map>
+#include <vector>
 #include <mutex>
 #include <string>
 #include <string_view>
 
 #include "registry_keys.h"
+#include "registry_store.h"
 #include "scheduler.h"
-#include "sim/machine.h"
+#include "platform/system_info.h"
 #include "text.h"
 
 using plat::detail::noteCall;
@@ -61,65 +63,43 @@ private:
     std::map<uintptr_t, OpenKey> keys_;
 };
 
-// The names of the subkeys of `path` (upper-cased, "" for the root) by their
-// upper-cased names, as the description first gives them; whether `path`
-// itself exists.
-bool subkeys(const std::u16string& path, std::map<std::u16string, std::u16string>* names) {
-    const auto machine = sim::currentMachine();
-    bool exists = path.empty();
-    for (const sim::RegistryKey& key : machine->registry.localMachine) {
-        const std::u16string given = plat::detail::utf8ToUtf16(key.path);
-        const std::u16string folded = plat::detail::upper(given);
-        size_t start = 0;
-        if (!path.empty()) {
-            if (folded == path) {
-                exists = true;
-                continue;
-            }
-            if (folded.size() <= path.size() || folded.compare(0, path.size(), path) != 0 ||
-                folded[path.size()] != kSeparator) {
-                continue;
-            }
-            exists = true;
-            start = path.size() + 1;
-        }
-        const size_t end = folded.find(kSeparator, start);
-        const size_t length = end == std::u16string::npos ? std::u16string::npos : end - start;
-        if (names != nullptr) {
-            names->emplace(folded.substr(start, length), given.substr(start, length));
-        }
-    }
-    return exists;
-}
-
 } // namespace
 
-LSTATUS RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM desired, PHKEY result) {
-    noteCall(__func__);
+namespace {
+
+// The upper-cased path of `subKey` below an open key; false for a handle
+// that is not open.
+bool pathBelow(HKEY key, std::u16string_view subKey, std::u16string* path) {
+    OpenKey base;
+    if (!OpenKeys::instance().find(key, &base)) {
+        return false;
+    }
+    const std::u16string relative = plat::detail::upper(subKey);
+    *path = base.path;
+    if (!path->empty() && !relative.empty()) {
+        *path += kSeparator;
+    }
+    *path += relative;
+    return true;
+}
+
+LSTATUS openKey(HKEY key, std::u16string_view subKey, REGSAM desired, PHKEY result) {
     if (result == nullptr) {
         return ERROR_INVALID_PARAMETER;
     }
-    OpenKey base;
-    if (!OpenKeys::instance().find(key, &base)) {
+    std::u16string path;
+    if (!pathBelow(key, subKey, &path)) {
         return ERROR_INVALID_HANDLE;
     }
-    const std::u16string relative =
-        plat::detail::upper(plat::detail::ansiToUtf16(subKey != nullptr ? std::string_view(subKey) : ""));
-    std::u16string path = base.path;
-    if (!path.empty() && !relative.empty()) {
-        path += kSeparator;
-    }
-    path += relative;
-    if (!subkeys(path, nullptr)) {
+    if (!plat::detail::RegistryStore::instance().exists(path)) {
         return ERROR_FILE_NOT_FOUND;
     }
     *result = OpenKeys::instance().add(OpenKey{path, desired});
     return ERROR_SUCCESS;
 }
 
-LSTATUS RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameChars, LPDWORD, LPSTR className,
-                      LPDWORD classChars, LPFILETIME lastWriteTime) {
-    noteCall(__func__);
+// The name of the subkey at `index`, or the error the enumeration answers.
+LSTATUS subkeyAt(HKEY key, DWORD index, bool hasOutput, std::u16string* name) {
     OpenKey open;
     if (!OpenKeys::instance().find(key, &open)) {
         return ERROR_INVALID_HANDLE;
@@ -127,29 +107,117 @@ LSTATUS RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameChars, LPDW
     if ((open.access & KEY_ENUMERATE_SUB_KEYS) == 0) {
         return ERROR_ACCESS_DENIED;
     }
-    if (name == nullptr || nameChars == nullptr) {
+    if (!hasOutput) {
         return ERROR_INVALID_PARAMETER;
     }
-    std::map<std::u16string, std::u16string> names;
-    subkeys(open.path, &names);
+    const std::vector<std::u16string> names = plat::detail::RegistryStore::instance().subkeys(open.path);
     if (index >= names.size()) {
         return ERROR_NO_MORE_ITEMS;
     }
-    auto it = names.begin();
-    std::advance(it, index);
-    const std::string text = plat::detail::utf16ToAnsi(it->second);
+    *name = names[index];
+    return ERROR_SUCCESS;
+}
+
+template <typename Char>
+LSTATUS enumOut(const std::basic_string<Char>& text, Char* name, LPDWORD nameChars, Char* className,
+                LPDWORD classChars, LPFILETIME lastWriteTime) {
     const DWORD copied = plat::detail::copyOut(text, name, *nameChars);
     if (copied >= *nameChars) {
         return ERROR_MORE_DATA;
     }
     *nameChars = copied;
     if (className != nullptr && classChars != nullptr && *classChars > 0) {
-        className[0] = '\0';
+        className[0] = 0;
         *classChars = 0;
     }
     if (lastWriteTime != nullptr) {
         *lastWriteTime = FILETIME{};
     }
+    return ERROR_SUCCESS;
+}
+
+std::u16string wide(LPCWSTR text) { return text != nullptr ? std::u16string(text) : std::u16string(); }
+
+} // namespace
+
+LSTATUS RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM desired, PHKEY result) {
+    noteCall(__func__);
+    return openKey(key, plat::detail::ansiToUtf16(subKey != nullptr ? std::string_view(subKey) : ""), desired, result);
+}
+
+LSTATUS RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM desired, PHKEY result) {
+    noteCall(__func__);
+    return openKey(key, wide(subKey), desired, result);
+}
+
+LSTATUS RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameChars, LPDWORD, LPSTR className,
+                      LPDWORD classChars, LPFILETIME lastWriteTime) {
+    noteCall(__func__);
+    std::u16string found;
+    const LSTATUS status = subkeyAt(key, index, name != nullptr && nameChars != nullptr, &found);
+    if (status != ERROR_SUCCESS) {
+        return status;
+    }
+    return enumOut(plat::detail::utf16ToAnsi(found), name, nameChars, className, classChars, lastWriteTime);
+}
+
+LSTATUS RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameChars, LPDWORD, LPWSTR className,
+                      LPDWORD classChars, LPFILETIME lastWriteTime) {
+    noteCall(__func__);
+    std::u16string found;
+    const LSTATUS status = subkeyAt(key, index, name != nullptr && nameChars != nullptr, &found);
+    if (status != ERROR_SUCCESS) {
+        return status;
+    }
+    return enumOut(found, name, nameChars, className, classChars, lastWriteTime);
+}
+
+LSTATUS RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM desired, LPVOID, PHKEY result,
+                        LPDWORD disposition) {
+    noteCall(__func__);
+    if (result == nullptr) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    std::u16string path;
+    if (!pathBelow(key, wide(subKey), &path)) {
+        return ERROR_INVALID_HANDLE;
+    }
+    OpenKey base;
+    OpenKeys::instance().find(key, &base);
+    std::u16string given = wide(subKey);
+    const bool created = plat::detail::RegistryStore::instance().create(path, base.path.empty() ? given : base.path + kSeparator + given);
+    if (disposition != nullptr) {
+        *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+    }
+    *result = OpenKeys::instance().add(OpenKey{path, desired});
+    return ERROR_SUCCESS;
+}
+
+LSTATUS RegDeleteKeyW(HKEY key, LPCWSTR subKey) {
+    noteCall(__func__);
+    std::u16string path;
+    if (!pathBelow(key, wide(subKey), &path)) {
+        return ERROR_INVALID_HANDLE;
+    }
+    return plat::detail::RegistryStore::instance().remove(path);
+}
+
+LSTATUS RegConnectRegistryW(LPCWSTR machineName, HKEY key, PHKEY result) {
+    noteCall(__func__);
+    if (result == nullptr || key != HKEY_LOCAL_MACHINE) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    std::u16string name = wide(machineName);
+    if (name.rfind(u"\\\\", 0) == 0) {
+        name.erase(0, 2);
+    }
+    WCHAR local[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+    GetComputerNameW(local, &size);
+    if (!name.empty() && !plat::detail::equalsIgnoringCase(name, local)) {
+        return ERROR_BAD_NETPATH;
+    }
+    *result = HKEY_LOCAL_MACHINE;
     return ERROR_SUCCESS;
 }
 
