@@ -49,7 +49,8 @@ TEST(IdentityLookupTest, MachineIdentifiersResolveAsTheirDescriptionsIntend)
         {"later row of the same identifiers never answers", 0xE0A1, 0x0C48, 0xE0B1, 0x0480, false,
          ATTR_VALUE_CONTROLLER_NAME_SULVANE_31},
         {"subsystem id only", 0xE0A2, 0x0D60, 0xE0B1, 0x1024, false, ATTR_VALUE_CONTROLLER_NAME_ZMX_DRAVIK_01},
-        {"subsystem id only, switch on", 0xE0A2, 0x0D60, 0xE0B1, 0x1024, true, ATTR_VALUE_CONTROLLER_NAME_ZMX_DRAVIK_01},
+        {"subsystem id only, switch on", 0xE0A2, 0x0D60, 0xE0B1, 0x1024, true,
+         ATTR_VALUE_CONTROLLER_NAME_ZMX_DRAVIK_01},
         {"unknown", 0xE0A2, 0x0D60, 0xE0B3, 0x0061, false, ""},
         {"unknown, switch on", 0xE0A2, 0x0D60, 0xE0B3, 0x0061, true, ATTR_VALUE_CONTROLLER_NAME_GENERIC},
         {"the sample machine's plain adapters stay unknown", 0xE0A2, 0x0D10, 0xE0B2, 0x0011, false, ""},
@@ -146,8 +147,8 @@ TEST(ControllerModelNameTest, ModelsComeFromTheNameCodeElseFromTheIdentifyTexts)
         std::string expected;
     };
     const Case cases[] = {
-        {"no name code", controllerWith({{ATTR_NAME_CONTROLLER_VENDOR_ID, "ABC"}, {ATTR_NAME_CONTROLLER_PRODUCT_ID, "XYZ"}}),
-         "Korvex"},
+        {"no name code",
+         controllerWith({{ATTR_NAME_CONTROLLER_VENDOR_ID, "ABC"}, {ATTR_NAME_CONTROLLER_PRODUCT_ID, "XYZ"}}), "Korvex"},
         {"a known code", controllerWith({{ATTR_NAME_CONTROLLER_NAME, ATTR_VALUE_CONTROLLER_NAME_MODEL_0C10}}),
          "Array Controller 0C10"},
         {"the generic SULVANE code has an empty model",
@@ -155,17 +156,20 @@ TEST(ControllerModelNameTest, ModelsComeFromTheNameCodeElseFromTheIdentifyTexts)
                          {ATTR_NAME_CONTROLLER_VENDOR_ID, "ABC"},
                          {ATTR_NAME_CONTROLLER_PRODUCT_ID, "XYZ"}}),
          ""},
-        {"vendor and product trimmed", controllerWith({{ATTR_NAME_CONTROLLER_NAME, ATTR_VALUE_CONTROLLER_NAME_GENERIC},
-                                                       {ATTR_NAME_CONTROLLER_VENDOR_ID, "  ABC "},
-                                                       {ATTR_NAME_CONTROLLER_PRODUCT_ID, "XYZ"}}),
+        {"vendor and product trimmed",
+         controllerWith({{ATTR_NAME_CONTROLLER_NAME, ATTR_VALUE_CONTROLLER_NAME_GENERIC},
+                         {ATTR_NAME_CONTROLLER_VENDOR_ID, "  ABC "},
+                         {ATTR_NAME_CONTROLLER_PRODUCT_ID, "XYZ"}}),
          "ABC XYZ"},
-        {"with a family id", controllerWith({{ATTR_NAME_CONTROLLER_NAME, ATTR_VALUE_CONTROLLER_NAME_GENERIC},
-                                             {ATTR_NAME_CONTROLLER_VENDOR_ID, "ABC"},
-                                             {ATTR_NAME_FAMILY_ID, " F1 "},
-                                             {ATTR_NAME_CONTROLLER_PRODUCT_ID, " XYZ"}}),
+        {"with a family id",
+         controllerWith({{ATTR_NAME_CONTROLLER_NAME, ATTR_VALUE_CONTROLLER_NAME_GENERIC},
+                         {ATTR_NAME_CONTROLLER_VENDOR_ID, "ABC"},
+                         {ATTR_NAME_FAMILY_ID, " F1 "},
+                         {ATTR_NAME_CONTROLLER_PRODUCT_ID, " XYZ"}}),
          "ABC F1 XYZ"},
-        {"vendor alone", controllerWith({{ATTR_NAME_CONTROLLER_NAME, "ATTR_VALUE_CONTROLLER_NAME_NOBODY"},
-                                         {ATTR_NAME_CONTROLLER_VENDOR_ID, "ABC"}}),
+        {"vendor alone",
+         controllerWith({{ATTR_NAME_CONTROLLER_NAME, "ATTR_VALUE_CONTROLLER_NAME_NOBODY"},
+                         {ATTR_NAME_CONTROLLER_VENDOR_ID, "ABC"}}),
          "Korvex"},
     };
     for (const Case& c : cases) {
@@ -177,7 +181,8 @@ TEST(ControllerModelNameTest, ModelsComeFromTheNameCodeElseFromTheIdentifyTexts)
     EXPECT_EQ(Operations::ControllerModelNames().size(), 84u);
     for (const Operations::ControllerModelNameRow& row : Operations::ControllerModelNameRows) {
         EXPECT_LE(std::string(row.model).size(), 45u) << row.nameCode;
-        EXPECT_EQ(std::string(row.model).empty(), std::string(row.nameCode) == ATTR_VALUE_CONTROLLER_NAME_GENERIC_SULVANE)
+        EXPECT_EQ(std::string(row.model).empty(),
+                  std::string(row.nameCode) == ATTR_VALUE_CONTROLLER_NAME_GENERIC_SULVANE)
             << row.nameCode;
     }
 }

@@ -64,14 +64,14 @@ TEST(ProductDataTest, TheIdentityTableKeepsItsShapeAndCounts)
     EXPECT_EQ(boardVendors.size(), 6u);
     EXPECT_EQ(counted<int>(names).size(), 68u);
     EXPECT_EQ(counted<int>(families), (std::map<std::string, int>{{ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_SULVANE, 52},
-                                                                   {ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_TOSKARY, 15},
-                                                                   {ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PELVANE, 6},
-                                                                   {ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_BREVINO, 1}}));
+                                                                  {ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_TOSKARY, 15},
+                                                                  {ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PELVANE, 6},
+                                                                  {ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_BREVINO, 1}}));
     EXPECT_EQ(counted<int>(oemIds), (std::map<std::string, int>{{ATTR_VALUE_CONTROLLER_OEM_ID_PMC, 35},
-                                                                 {ATTR_VALUE_CONTROLLER_OEM_ID_XQN, 28},
-                                                                 {ATTR_VALUE_CONTROLLER_OEM_ID_CISCO, 8},
-                                                                 {ATTR_VALUE_CONTROLLER_OEM_ID_INSPUR, 2},
-                                                                 {ATTR_VALUE_CONTROLLER_OEM_ID_QUANTA, 1}}));
+                                                                {ATTR_VALUE_CONTROLLER_OEM_ID_XQN, 28},
+                                                                {ATTR_VALUE_CONTROLLER_OEM_ID_CISCO, 8},
+                                                                {ATTR_VALUE_CONTROLLER_OEM_ID_INSPUR, 2},
+                                                                {ATTR_VALUE_CONTROLLER_OEM_ID_QUANTA, 1}}));
 
     // First-match order shows: two rows carry the same identifiers under different names.
     int sameIdentifiers = 0;
@@ -115,16 +115,17 @@ TEST(ProductDataTest, TheSubsystemIdRowsKeepTheirShapeAndCounts)
     for (const auto& [name, familyAndOem] : byName) {
         families.insert(familyAndOem.first);
     }
-    EXPECT_EQ(families, (std::set<std::string>{
-                            ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_TOSKARY, ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_SULVANE,
-                            ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_GRATCHEL, ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_QUINDOR,
-                            ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_ZMX_DRAVIK, ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_BREVINO,
-                            ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_USTRILA, ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PELVANE,
-                            ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_OCLANTH, ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_MARROWEN,
-                            ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_WEMBRIN, ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_SAS}));
+    EXPECT_EQ(families,
+              (std::set<std::string>{
+                  ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_TOSKARY, ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_SULVANE,
+                  ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_GRATCHEL, ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_QUINDOR,
+                  ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_ZMX_DRAVIK, ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_BREVINO,
+                  ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_USTRILA, ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PELVANE,
+                  ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_OCLANTH, ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_MARROWEN,
+                  ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_WEMBRIN, ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_SAS}));
     EXPECT_EQ(counted<int>(oemRows), (std::map<std::string, int>{{ATTR_VALUE_CONTROLLER_OEM_ID_XQN, 93},
-                                                                  {ATTR_VALUE_CONTROLLER_OEM_ID_PMC, 37},
-                                                                  {ATTR_VALUE_CONTROLLER_OEM_ID_CISCO, 2}}));
+                                                                 {ATTR_VALUE_CONTROLLER_OEM_ID_PMC, 37},
+                                                                 {ATTR_VALUE_CONTROLLER_OEM_ID_CISCO, 2}}));
 
     // Beside the table: shared names agree on the family; 19 table rows file
     // under another OEM id than the rows here.

@@ -30,7 +30,8 @@ extern const ControllerIdentityRecord ControllerIdentityTable[];
 // The PCI subsystem identifier (address field 1: subsystem vendor, then
 // subsystem device, 8 upper-case hex digits) of the external array products
 // whose logical-device identifiers are reported with the byte order reversed
-// inside each group of four bytes.
+// inside each group of four bytes: the subsystem-id row of
+// ATTR_VALUE_CONTROLLER_NAME_SAS_01.
 inline constexpr const char* ReversedIdentifierSubsystem = "E0B1FFA0";
 
 }  // namespace Operations
