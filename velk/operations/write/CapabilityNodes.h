@@ -1,0 +1,16 @@
+#pragma once
+// The nodes of a write operation's capability description: a settable text
+// attribute that takes one value at a time from a closed list, and one of its
+// values with its default and current marks.
+
+#include <string>
+
+#include "velk/core/Capability.h"
+#include "velk/core/SharedPtr.h"
+
+namespace Operations {
+
+Common::shared_ptr<Core::Capability> SingleTextClass(const std::string& attributeName);
+Common::shared_ptr<Core::Capability> ValueInstance(const std::string& value, bool isDefault, bool isCurrent);
+
+}  // namespace Operations
