@@ -24,6 +24,7 @@
 #include "velk/operations/identity/ControllerProductCodes.h"
 #include "velk/schema/ModRoot.h"
 #include "velk/schema/SchemaAttributes.h"
+#include "tests/velk/device_test_support.h"
 
 namespace {
 
@@ -64,6 +65,23 @@ TEST(IdentityLookupTest, MachineIdentifiersResolveAsTheirDescriptionsIntend)
             << c.what;
     }
     Operations::GenericControllerSwitch = saved;
+}
+
+TEST(IdentityLookupTest, OnlyANameFromTheSubsystemIdRowsIsLogged)
+{
+    velktest::MemoryStream& log = velktest::DebugLogCapture();
+    Operations::LookupControllerName("", "");
+    // TOSKARY_01 stands in the table and, under the same subsystem id, in the subsystem-id rows.
+    log.text.clear();
+    EXPECT_EQ(Operations::LookupControllerName(idText(0xE0B1, 0x0110), idText(0xE0A1, 0x0C11)),
+              ATTR_VALUE_CONTROLLER_NAME_TOSKARY_01);
+    EXPECT_EQ(log.text, "");
+    EXPECT_EQ(Operations::LookupControllerName(idText(0xE0B1, 0x0110), idText(0xE0A2, 0x0D60)),
+              ATTR_VALUE_CONTROLLER_NAME_TOSKARY_01);
+    EXPECT_NE(log.text.find("Controller (ATTR_VALUE_CONTROLLER_NAME_TOSKARY_01) with DeviceID/SSdeviceID: "
+                            "0xe0a20d60/0xe0b10110 not found in static table."),
+              std::string::npos)
+        << log.text;
 }
 
 TEST(IdentityLookupTest, ASubsystemIdInTwoRowsTakesTheLaterRowsName)
