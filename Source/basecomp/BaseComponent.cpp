@@ -231,11 +231,24 @@ DWORD CBaseComponent::GetPropertyValue8() {
     return 1;
 }
 
-int CBaseComponent::HasDiskSpace(const WCHAR*) {
-    return 0;
+int CBaseComponent::HasDiskSpace(const WCHAR* directory) {
+    if (requiredDiskSpace_ == 0) {
+        return 1;
+    }
+    const uint64_t freeKilobytes = GetDiskFreeBytes(directory) / 1024;
+    return freeKilobytes >= static_cast<uint64_t>(static_cast<uint32_t>(requiredDiskSpace_)) ? 1 : 0;
 }
 
 int CBaseComponent::IsHardwarePresent() {
+    if (supportedDevices_.empty()) {
+        return 1;
+    }
+    for (const CStr& hardwareId : supportedDevices_) {
+        PnPDeviceEntry entry;
+        if (FindPresentDevice(hardwareId.Text(), &entry)) {
+            return 1;
+        }
+    }
     return 0;
 }
 
@@ -248,11 +261,36 @@ int CBaseComponent::IsMarkedForRemoval() {
 }
 
 int CBaseComponent::CompareInstalledVersion() {
-    return 0;
+    const CFileVersionRecord installed(installedFilePath_.Text());
+    if (!installed.HasVersion()) {
+        return 0;
+    }
+    WCHAR version[255] = {};
+    if (!GetVersion(version, 255)) {
+        return 0;
+    }
+    // Up to four decimal parts a.b.c.d, the missing ones 0.
+    DWORD parts[4] = {};
+    const WCHAR* text = version;
+    for (DWORD& part : parts) {
+        for (; *text >= u'0' && *text <= u'9'; ++text) {
+            part = part * 10 + static_cast<DWORD>(*text - u'0');
+        }
+        if (*text != u'.') {
+            break;
+        }
+        ++text;
+    }
+    const CFileVersionRecord package(0, 0, (parts[0] << 16) | (parts[1] & 0xFFFF), (parts[2] << 16) | (parts[3] & 0xFFFF),
+                                     0, 0, nullptr, 0, 0);
+    if (installed.IsSameVersion(package)) {
+        return 1;
+    }
+    return installed.IsNewerThan(package) ? 2 : 0;
 }
 
 int CBaseComponent::CanInstall(WCHAR*, DWORD, const WCHAR*) {
-    return 0;
+    return 1;
 }
 
 int CBaseComponent::CheckDependencies(WCHAR*, DWORD, const WCHAR*) {

@@ -82,12 +82,18 @@ public:
     // 1 when the supported list is empty or an entry matches the running
     // system's name, version, service pack and edition mask.
     virtual int IsOSSupported();
-    // The install-state checks of the base's own installation paths answer 0.
+    // 1 when no space is required or the directory's volume (none: the
+    // system drive) has the required kilobytes free for the caller.
     virtual int HasDiskSpace(const WCHAR* directory);
+    // 1 when no devices are listed or one of them is present.
     virtual int IsHardwarePresent();
+    // The install-state checks of the base's own installation paths answer 0.
     virtual int IsInstalled();
     virtual int IsMarkedForRemoval();
+    // The installed file's version against the package version: 0 older
+    // (or either unknown), 1 same, 2 newer.
     virtual int CompareInstalledVersion();
+    // The base allows every install and writes no text.
     virtual int CanInstall(WCHAR* text, DWORD length, const WCHAR* language);
     virtual int CheckDependencies(WCHAR* text, DWORD length, const WCHAR* language);
 
