@@ -447,19 +447,19 @@ TEST_F(SanitizeStatus, SwitchesAndFirmwareFamilyGateTheDirectPath)
 
 TEST_F(SanitizeStatus, BothSwitchesAreAddressedByTheirAttributesAndStartOn)
 {
-    const auto& rows = Operations::CapabilityMaskSwitches;
-    ASSERT_EQ(rows.size(), 3u);
-    EXPECT_STREQ(rows[1].attributeName, ATTR_NAME_CAPABILITY_MASK_SANITIZE_SUPPORT);
-    EXPECT_STREQ(rows[1].enableValue, ATTR_VALUE_CAPABILITY_MASK_SANITIZE_SUPPORT_ENABLE);
-    EXPECT_STREQ(rows[1].disableValue, ATTR_VALUE_CAPABILITY_MASK_SANITIZE_SUPPORT_DISABLE);
-    EXPECT_EQ(rows[1].state, &Operations::SanitizeSupportSwitch);
-    EXPECT_STREQ(rows[2].attributeName, ATTR_NAME_CAPABILITY_MASK_DIRECT_ACCESS_SANITIZE_SUPPORT);
-    EXPECT_STREQ(rows[2].enableValue, ATTR_VALUE_CAPABILITY_MASK_DIRECT_ACCESS_SANITIZE_SUPPORT_ENABLE);
-    EXPECT_STREQ(rows[2].disableValue, ATTR_VALUE_CAPABILITY_MASK_DIRECT_ACCESS_SANITIZE_SUPPORT_DISABLE);
-    EXPECT_EQ(rows[2].state, &Operations::DirectAccessSanitizeSupportSwitch);
-    for (size_t i : {1, 2}) {
-        EXPECT_TRUE(rows[i].publishedDefaultEnabled);
-        EXPECT_EQ(*rows[i].state, 1) << "on at load";
+    const auto* sanitize = Operations::FindCapabilityMaskSwitch(ATTR_NAME_CAPABILITY_MASK_SANITIZE_SUPPORT);
+    const auto* direct = Operations::FindCapabilityMaskSwitch(ATTR_NAME_CAPABILITY_MASK_DIRECT_ACCESS_SANITIZE_SUPPORT);
+    ASSERT_NE(sanitize, nullptr);
+    ASSERT_NE(direct, nullptr);
+    EXPECT_STREQ(sanitize->enableValue, ATTR_VALUE_CAPABILITY_MASK_SANITIZE_SUPPORT_ENABLE);
+    EXPECT_STREQ(sanitize->disableValue, ATTR_VALUE_CAPABILITY_MASK_SANITIZE_SUPPORT_DISABLE);
+    EXPECT_EQ(sanitize->state, &Operations::SanitizeSupportSwitch);
+    EXPECT_STREQ(direct->enableValue, ATTR_VALUE_CAPABILITY_MASK_DIRECT_ACCESS_SANITIZE_SUPPORT_ENABLE);
+    EXPECT_STREQ(direct->disableValue, ATTR_VALUE_CAPABILITY_MASK_DIRECT_ACCESS_SANITIZE_SUPPORT_DISABLE);
+    EXPECT_EQ(direct->state, &Operations::DirectAccessSanitizeSupportSwitch);
+    for (const auto* row : {sanitize, direct}) {
+        EXPECT_TRUE(row->publishedDefaultEnabled);
+        EXPECT_EQ(*row->state, 1) << "on at load";
     }
 }
 

@@ -279,8 +279,8 @@ TEST(ControllerIdentityTest, TheDiscoveryMaskAdmitsByTypeAndList)
 
 TEST(ControllerIdentityTest, TheGenericControllerSwitchIsAddressedByItsAttributeAndStartsOff)
 {
-    const auto& generic = Operations::CapabilityMaskSwitches.front();
-    EXPECT_STREQ(generic.attributeName, ATTR_NAME_CAPABILITY_MASK_GENERIC_CONTROLLER);
+    ASSERT_NE(Operations::FindCapabilityMaskSwitch(ATTR_NAME_CAPABILITY_MASK_GENERIC_CONTROLLER), nullptr);
+    const auto& generic = *Operations::FindCapabilityMaskSwitch(ATTR_NAME_CAPABILITY_MASK_GENERIC_CONTROLLER);
     EXPECT_STREQ(generic.enableValue, ATTR_VALUE_CAPABILITY_MASK_GENERIC_CONTROLLER_ENABLE);
     EXPECT_STREQ(generic.disableValue, ATTR_VALUE_CAPABILITY_MASK_GENERIC_CONTROLLER_DISABLE);
     EXPECT_FALSE(generic.publishedDefaultEnabled);

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace Operations {
 
@@ -17,20 +18,51 @@ struct CapabilityMaskSwitch {
     bool publishedDefaultEnabled;  // the default a capability description shows
 };
 
+// Each logical drive reports its six volume spare states. Off at load.
+extern uint8_t ExperimentalSwitch;
+// Set and reported only. Off at load.
+extern uint8_t VmtSwitch;
 // A controller no table names is named ATTR_VALUE_CONTROLLER_NAME_GENERIC.
 // Off at load.
 extern uint8_t GenericControllerSwitch;
-
+// Set and reported only. Off at load.
+extern uint8_t OfflineSwitch;
+// Set and reported only. Off at load.
+extern uint8_t TrellumDebugSwitch;
+// Set and reported only. Off at load.
+extern uint8_t TzrScriptingSwitch;
+// Set and reported only. Off at load.
+extern uint8_t TzrScriptingSplitJoinSwitch;
+// An enclosure processor the flash table does not know is flashed with the
+// table's generic row. On at load (its published default is off).
+extern uint8_t AnySepFlashSwitch;
+// Physical drives report what their reserved information sector says about
+// the controller that created them. Off at load.
+extern uint8_t ReadDriveControllerInfoSwitch;
+// Set and reported only. On at load.
+extern uint8_t EncryptionSupportSwitch;
+// Controllers may report SSD caching support. On at load.
+extern uint8_t BriscaSupportSwitch;
+// Controllers without feature pages may report I/O bypass support from their
+// identify data. On at load.
+extern uint8_t FerrowSupportSwitch;
 // Sanitize support is reported, and the drive sanitize reader may ask drives
 // directly. On at load.
 extern uint8_t SanitizeSupportSwitch;
-
 // Together with the sanitize-support switch, the drive sanitize reader asks
 // drives behind controllers of the firmware families that allow it directly.
 // On at load.
 extern uint8_t DirectAccessSanitizeSupportSwitch;
+// Set and reported only. Off at load.
+extern uint8_t DevelopmentMockInterfaceSwitch;
+// Set and reported only. On at load.
+extern uint8_t SsdFerrowDefaultSwitch;
 
-// The switches in the order their attribute names are compared.
-extern const std::array<CapabilityMaskSwitch, 3> CapabilityMaskSwitches;
+// The switches in the order their attribute names are compared and described.
+extern const std::array<CapabilityMaskSwitch, 16> CapabilityMaskSwitches;
+
+// The first switch whose attribute name equals the text exactly; null when
+// none does.
+const CapabilityMaskSwitch* FindCapabilityMaskSwitch(const std::string& attributeName);
 
 }  // namespace Operations
