@@ -38,14 +38,14 @@ RegistryStore& RegistryStore::instance() {
 }
 
 std::map<std::u16string, StoredKey>& RegistryStore::keys() {
-    std::shared_ptr<const sim::Machine> machine = sim::currentMachine();
-    if (machine == machine_) {
+    const std::shared_ptr<const sim::Machine> machine = sim::currentMachine();
+    if (machine == machine_.lock()) {
         return keys_;
     }
-    machine_ = std::move(machine);
+    machine_ = machine;
     keys_.clear();
     keys_.emplace(u"", StoredKey{});
-    for (const sim::RegistryKey& described : machine_->registry.localMachine) {
+    for (const sim::RegistryKey& described : machine->registry.localMachine) {
         const std::u16string given = utf8ToUtf16(described.path);
         const std::u16string path = upper(given);
         addKey(keys_, path, given);

@@ -55,7 +55,7 @@ private:
     std::map<std::u16string, StoredKey>& keys();
 
     std::mutex mutex_;
-    std::shared_ptr<const sim::Machine> machine_;
+    std::weak_ptr<const sim::Machine> machine_;
     std::map<std::u16string, StoredKey> keys_;
 };
 
