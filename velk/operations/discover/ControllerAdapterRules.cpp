@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <initializer_list>
@@ -110,10 +111,7 @@ std::string MakeControllerKey(const std::string& location, const std::string& pc
 std::string FormatControllerFirmwareVersion(const std::string& nameCode, const uint8_t* identify,
                                             std::size_t size)
 {
-    std::string version;
-    for (std::size_t i = 5; i < 9 && i < size; ++i) {
-        version += static_cast<char>(identify[i]);
-    }
+    const std::string version = IdentifyText(identify, size, 5);
     if (GetControllerFirmwareFamily(nameCode) != ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_ZMX_DRAVIK) {
         return version;
     }
@@ -122,6 +120,13 @@ std::string FormatControllerFirmwareVersion(const std::string& nameCode, const u
         return version;
     }
     return (c[0] == '0' ? std::string() : std::string(1, c[0])) + c[1] + "." + c.substr(2);
+}
+
+std::string IdentifyText(const uint8_t* identify, std::size_t size, std::size_t offset)
+{
+    return offset < size ? Common::FieldToString(reinterpret_cast<const char*>(identify) + offset,
+                                                 std::min<std::size_t>(4, size - offset))
+                         : std::string();
 }
 
 InitialAttributes FailedControllerStatus(const std::string& status)

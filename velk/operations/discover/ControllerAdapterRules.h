@@ -41,6 +41,11 @@ bool CompareAdapterLocation(const std::string& first, const std::string& second)
 std::string MakeControllerKey(const std::string& location, const std::string& pciLocation,
                               const std::string& baseId);
 
+// A 4-character revision field of the identify data (bytes 5 to 8 running,
+// 9 to 12 pending), up to its first NUL: a controller with nothing pending
+// reports zeros there, which make no text.
+std::string IdentifyText(const uint8_t* identify, std::size_t size, std::size_t offset);
+
 // The running firmware version: the 4 characters at identify bytes 5 to 8,
 // read as c0c1.c2c3 (c0 left out when it is '0') for a controller of the
 // ZMX_DRAVIK family when they hold exactly 4 characters after trimming.

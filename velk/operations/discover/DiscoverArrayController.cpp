@@ -86,9 +86,7 @@ Common::shared_ptr<Core::Device> IdentifyController(const std::string& address, 
         identification.maxPhysicalDrives = limit;
     }
     identification.firmwareVersion = FormatControllerFirmwareVersion(nameCode, bytes, size);
-    for (std::size_t i = 9; i < 13 && i < size; ++i) {
-        identification.pendingFirmwareVersion += static_cast<char>(bytes[i]);
-    }
+    identification.pendingFirmwareVersion = IdentifyText(bytes, size, 9);
     identification.slot =
         Common::ByteToString(static_cast<unsigned char>(ReadLittleEndianField(bytes, size, kSlotByte, 1)));
 
