@@ -19,6 +19,7 @@
 #include "velk/operations/identity/ControllerNameRows.h"
 #include "velk/schema/ArrayController.h"
 #include "velk/schema/SchemaAttributes.h"
+#include "velk/system/CommandCache.h"
 #include "velk/system/DeviceAddress.h"
 
 namespace {
@@ -288,6 +289,23 @@ TEST_F(ControllerDiscovery, FeaturePagesAreReadOnceWhenTheIdentifyDataOffersThem
         EXPECT_EQ(Sent("BMIC READ 0x61"), c.sent);
         EXPECT_EQ(dynamic_cast<Schema::ArrayController&>(*children[0]).IsRaid5Supported(), c.raid5);
     }
+}
+
+TEST_F(ControllerDiscovery, AControllerTheMaskRefusesIsSkippedEvenFromKeptAdapterLists)
+{
+    // With the command cache on, the first scan's lists are kept and the
+    // scan's own filter is not asked again: the discovery checks the mask.
+    Load({CissAdapter(PlainRow(), 1, 2, Ciss(4, 1))});
+    Core::SysMod::SetCommandCacheEnabled(true);
+    EXPECT_EQ(Discover<Operations::DiscoverArrayController>().size(), 1u);
+
+    const std::string type = Operations::ControllerDiscoveryMaskType;
+    Operations::ControllerDiscoveryMaskType = "ATTR_VALUE_MASK_TYPE_NONE";
+    root_ = (new Schema::ModRoot())->GetSharedThis();
+    const std::size_t refused = Discover<Operations::DiscoverArrayController>().size();
+    Operations::ControllerDiscoveryMaskType = type;
+    Core::SysMod::SetCommandCacheEnabled(false);
+    EXPECT_EQ(refused, 0u);
 }
 
 }  // namespace
