@@ -6,6 +6,7 @@
 #include "velk/operations/identity/ControllerIdentityTable.h"
 #include "velk/operations/identity/ControllerNameLookup.h"
 #include "velk/operations/identity/ControllerNameMaps.h"
+#include "velk/operations/write/CapabilityNodes.h"
 #include "velk/schema/ModRoot.h"
 #include "velk/operations/identity/ControllerProductCodes.h"
 #include "velk/schema/SchemaAttributes.h"
@@ -19,17 +20,6 @@ constexpr int RunMask = 7;
 constexpr int ArgumentAction = 8;
 
 using CapabilityPtr = Common::shared_ptr<Core::Capability>;
-
-CapabilityPtr stringClass(const char* attributeName, const char* cardinality)
-{
-    return CapabilityPtr(new CapabilityClass(attributeName, ATTR_VALUE_INSTANCE_TYPE_STRING, cardinality,
-                                             ATTR_VALUE_ACTION_ABSOLUTE, ATTR_VALUE_INSTANCE_RANGE_CLOSED));
-}
-
-CapabilityPtr instance(const std::string& value, bool isDefault, bool isCurrent)
-{
-    return CapabilityPtr(new CapabilityInstance(value, isDefault, isCurrent));
-}
 
 }  // namespace
 
@@ -57,20 +47,20 @@ Common::shared_ptr<Core::Capability> WriteAllowedControllerDiscovery::GetCapabil
     CapabilityPtr root(new Core::Capability());
 
     const bool enabled = ControllerDiscoveryMaskType == ATTR_VALUE_MASK_TYPE_ENABLED;
-    CapabilityPtr maskType = stringClass(ATTR_NAME_MASK_TYPE, ATTR_VALUE_CARDINALITY_SINGLE);
+    CapabilityPtr maskType = TextClass(ATTR_NAME_MASK_TYPE, ATTR_VALUE_CARDINALITY_SINGLE);
     root->AddCapability(maskType);
-    maskType->AddCapability(instance(ATTR_VALUE_MASK_TYPE_DISABLED, true, !enabled));
-    maskType->AddCapability(instance(ATTR_VALUE_MASK_TYPE_ENABLED, false, enabled));
+    maskType->AddCapability(ValueInstance(ATTR_VALUE_MASK_TYPE_DISABLED, true, !enabled));
+    maskType->AddCapability(ValueInstance(ATTR_VALUE_MASK_TYPE_ENABLED, false, enabled));
 
-    CapabilityPtr names = stringClass(ATTR_NAME_CONTROLLER_NAME, ATTR_VALUE_CARDINALITY_MULTIPLE);
+    CapabilityPtr names = TextClass(ATTR_NAME_CONTROLLER_NAME, ATTR_VALUE_CARDINALITY_MULTIPLE);
     root->AddCapability(names);
     const Core::SysMod::AllowedControllerList& list = Core::SysMod::GetAllowedControllerList();
     const ControllerNameMap& subsystemNames = SubsystemIdNames();
     for (auto it = subsystemNames.begin(); it != subsystemNames.end(); ++it) {
-        names->AddCapability(instance(it->second, false, list.contains(it->second)));
+        names->AddCapability(ValueInstance(it->second, false, list.contains(it->second)));
     }
     for (const ControllerIdentityRecord* row = ControllerIdentityTable; row->vendorId != 0; ++row) {
-        names->AddCapability(instance(row->nameCode, false, false));
+        names->AddCapability(ValueInstance(row->nameCode, false, false));
     }
     return root;
 }

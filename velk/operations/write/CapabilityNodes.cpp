@@ -4,10 +4,14 @@
 
 namespace Operations {
 
+Common::shared_ptr<Core::Capability> TextClass(const std::string& attributeName, const std::string& cardinality) {
+    return Common::shared_ptr<Core::Capability>(new CapabilityClass(attributeName, ATTR_VALUE_INSTANCE_TYPE_STRING,
+                                                                    cardinality, ATTR_VALUE_ACTION_ABSOLUTE,
+                                                                    ATTR_VALUE_INSTANCE_RANGE_CLOSED));
+}
+
 Common::shared_ptr<Core::Capability> SingleTextClass(const std::string& attributeName) {
-    return Common::shared_ptr<Core::Capability>(
-        new CapabilityClass(attributeName, ATTR_VALUE_INSTANCE_TYPE_STRING, ATTR_VALUE_CARDINALITY_SINGLE,
-                            ATTR_VALUE_ACTION_ABSOLUTE, ATTR_VALUE_INSTANCE_RANGE_CLOSED));
+    return TextClass(attributeName, ATTR_VALUE_CARDINALITY_SINGLE);
 }
 
 Common::shared_ptr<Core::Capability> ValueInstance(const std::string& value, bool isDefault, bool isCurrent) {

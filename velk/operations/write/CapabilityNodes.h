@@ -1,7 +1,8 @@
 #pragma once
 // The nodes of a write operation's capability description: a settable text
-// attribute that takes one value at a time from a closed list, and one of its
-// values with its default and current marks.
+// attribute that takes its values from a closed list (one at a time, or several
+// with the multiple cardinality), and one of its values with its default and
+// current marks.
 
 #include <string>
 
@@ -10,6 +11,7 @@
 
 namespace Operations {
 
+Common::shared_ptr<Core::Capability> TextClass(const std::string& attributeName, const std::string& cardinality);
 Common::shared_ptr<Core::Capability> SingleTextClass(const std::string& attributeName);
 Common::shared_ptr<Core::Capability> ValueInstance(const std::string& value, bool isDefault, bool isCurrent);
 
