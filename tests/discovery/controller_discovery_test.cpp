@@ -139,6 +139,10 @@ TEST_F(ControllerDiscovery, ControllersComeInLocationTextOrderWithTheirIdentity)
         EXPECT_FALSE(children[i]->GetAttributeText(ATTR_NAME_MARKETING_NAME).empty());
     }
     EXPECT_NE(children[0]->GetUniqueId(), children[1]->GetUniqueId());
+    // The drive limits the controller reports (64 and 256 here) replace 32 and 128.
+    auto& identified = dynamic_cast<Schema::ArrayController&>(*children[0]);
+    EXPECT_EQ(identified.GetMaxLogicalDrives(), 64u);
+    EXPECT_EQ(identified.GetMaxPhysicalDrives(), 256u);
 
     // Found again, each merges into its device.
     const std::vector<DevicePtr> again = Discover<Operations::DiscoverArrayController>();
@@ -240,6 +244,9 @@ TEST_F(ControllerDiscovery, FamiliesDecideTheSlotAndTheFirmwareVersionForm)
     const Case cases[] = {
         {"PELVANE: slot 0b", CissAdapter(pelvane, 1, 2, Ciss(4, 1)),
          {{ATTR_NAME_SLOT, "0b"}, {ATTR_NAME_CONTROLLER_NAME, pelvane.nameCode}, {ATTR_NAME_FIRMWARE_VERSION, "2.60"}}},
+        {"a driver without the mode", Adapter("c1", Pci(PlainRow()), "XQSA3", Node(Instance(1), 2) + "," + Ciss(4, 1)),
+         {{ATTR_NAME_DRIVER_SUPPORTS_ZOLMAR, ATTR_VALUE_DRIVER_SUPPORTS_ZOLMAR_FALSE},
+          {ATTR_NAME_DRIVER_ENABLES_ZOLMAR, ATTR_VALUE_DRIVER_ENABLES_ZOLMAR_FALSE}}},
         {"any subsystem device", CissAdapter(anySubsystem, 1, 2, Ciss(4, 1)),
          {{ATTR_NAME_CONTROLLER_NAME, anySubsystem.nameCode}, {ATTR_NAME_SLOT, "4"}}},
         {"ZMX_DRAVIK 0123", Adapter("c1", dravikPci, "XQCISSS3", Node(Instance(1), 2) + "," + Ciss(4, 1, 1, 0, "0123")),
@@ -289,6 +296,12 @@ TEST_F(ControllerDiscovery, FeaturePagesAreReadOnceWhenTheIdentifyDataOffersThem
         EXPECT_EQ(Sent("BMIC READ 0x61"), c.sent);
         EXPECT_EQ(dynamic_cast<Schema::ArrayController&>(*children[0]).IsRaid5Supported(), c.raid5);
     }
+}
+
+TEST_F(ControllerDiscovery, AnAdapterNoTableKnowsIsNoController)
+{
+    Load({Adapter("c9", Pci(0xE0FE, 0x0F02, 0xE0FE, 0x0F03), "XQCISSS3", Node(Instance(9), 2) + "," + Ciss(4, 1))});
+    EXPECT_TRUE(Discover<Operations::DiscoverArrayController>().empty());
 }
 
 TEST_F(ControllerDiscovery, AControllerTheMaskRefusesIsSkippedEvenFromKeptAdapterLists)
