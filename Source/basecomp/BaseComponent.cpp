@@ -293,10 +293,6 @@ int CBaseComponent::CanInstall(WCHAR*, DWORD, const WCHAR*) {
     return 1;
 }
 
-int CBaseComponent::CheckDependencies(WCHAR*, DWORD, const WCHAR*) {
-    return 0;
-}
-
 void CBaseComponent::SetSilentCapable(int32_t value) {
     silentCapable_ = value;
 }

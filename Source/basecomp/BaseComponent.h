@@ -95,6 +95,9 @@ public:
     virtual int CompareInstalledVersion();
     // The base allows every install and writes no text.
     virtual int CanInstall(WCHAR* text, DWORD length, const WCHAR* language);
+    // 1 when "dependency.xml" of the current directory is absent or names a
+    // platform whose model is the computer's; else 0 and "System model not
+    // supported." in the text.
     virtual int CheckDependencies(WCHAR* text, DWORD length, const WCHAR* language);
 
     virtual void SetSilentCapable(int32_t value);
@@ -109,6 +112,13 @@ public:
     virtual int GetOSBitness();
     // The running system's major and minor version into the component.
     void BRL_OSVersion();
+    // 1 when the service's enumerated device count covers the supported
+    // devices present (and its only device is not its legacy root device).
+    int CheckServiceDeviceCount(const WCHAR* service);
+    // 1 with the server level of a server core system in *level; else 0 and -1.
+    int GetRegOSEdition(int32_t* level);
+    // 1 when the health driver's device opens.
+    int IsHealthDriverPresent();
 
     // Property 9: the host's own log becomes this component's log, when
     // this component logs verbosely; its verbose file takes this

@@ -5,6 +5,7 @@
 
 #include "Source/basecomp/BaseComponent.h"
 #include "Source/basecomp/EditionCode.h"
+#include "Source/basecomp/RegistryKey.h"
 #include "Source/basecomp/TextUtilities.h"
 #include "platform/file.h"
 #include "platform/module.h"
@@ -256,4 +257,18 @@ int CBaseComponent::GetOSBitness() {
     }
     FreeLibrary(kernel32);
     return bits64;
+}
+
+int CBaseComponent::GetRegOSEdition(int32_t* level) {
+    CRegistryKey key(u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Server\\ServerLevels");
+    DWORD serverCore = 0;
+    if (key.ReadDword(u"ServerCore", &serverCore) == 0) {
+        log_->Log(1, 0, __FILE__, __LINE__, "GetRegOSEdition: NO Registry Key for ServerCore...NANO...Not Supported\r\n");
+        *level = -1;
+        return 0;
+    }
+    log_->Log(1, 0, __FILE__, __LINE__, "GetRegOSEdition: ServerCore Key detected...\r\n");
+    *level = static_cast<int32_t>(serverCore);
+    log_->Log(1, 0, __FILE__, __LINE__, "GetRegOSEdition: Registry key ServerCore is: [%X]\r\n", serverCore);
+    return 1;
 }

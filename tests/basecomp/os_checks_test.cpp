@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "Source/basecomp/EditionCode.h"
+#include "Source/basecomp/RegistryKey.h"
 #include "component_fixture.h"
 #include "installer/startup_fixture.h"
 #include "platform/described_machine.h"
 #include "platform/file.h"
+#include "platform/registry_value_types.h"
 #include "sim/modules.h"
 
 namespace {
@@ -17,6 +19,7 @@ namespace {
 using basecomptest::TestComponent;
 using describedtest::json;
 using installertest::readFile;
+using installertest::writeFile;
 
 struct System {
     int architecture;
@@ -192,6 +195,75 @@ TEST_F(OSChecks, BitnessFollowsTheProcessorArchitecture) {
             EXPECT_EQ(log.find("Operating system is"), std::string::npos) << log;
         }
     }
+}
+
+TEST_F(OSChecks, DependencyFileNamesTheSystemModels) {
+    const std::string platforms =
+        "<componentdependencies><dependent_hardware><platforms>"
+        "<platform/><platform model=\"Other Server\"/>%s"
+        "</platforms></dependent_hardware></componentdependencies>";
+    struct Case {
+        const char* file;  // null: no dependency.xml
+        int answer;
+    };
+    const Case cases[] = {
+        {nullptr, 1},
+        {"<componentdependencies>", 1},  // does not load: as if absent
+        {"<componentdependencies/>", 0},
+        {"", 0},
+        {"<platform model=\"SIMULATED server  \"/>", 1},
+    };
+    for (const Case& c : cases) {
+        use(machine({{"model", "Simulated Server "}}));
+        if (c.file != nullptr) {
+            std::string text = platforms;
+            const std::string body = c.file;
+            text = body.rfind("<componentdependencies", 0) == 0 ? body : text.replace(text.find("%s"), 2, body);
+            writeFile(u"C:\\dependency.xml", text);
+        }
+        TestComponent component;
+        WCHAR message[65] = {};  // the last stays the end of the text
+        std::u16string(64, u'#').copy(message, 64);
+        EXPECT_EQ(component.CheckDependencies(message, 64, u"en"), c.answer) << (c.file ? c.file : "none");
+        EXPECT_EQ(basecomptest::narrow(message).substr(0, 27),
+                  c.answer == 1 ? std::string(27, '#') : "System model not supported.")
+            << (c.file ? c.file : "none");
+    }
+    // The text is cut to the buffer.
+    use(machine({}));
+    writeFile(u"C:\\dependency.xml", "<componentdependencies><dependent_hardware><platforms><platform model=\"X\"/>"
+                                        "</platforms></dependent_hardware></componentdependencies>");
+    TestComponent component;
+    WCHAR shortText[7] = {};
+    EXPECT_EQ(component.CheckDependencies(shortText, 7, u"en"), 0);
+    EXPECT_EQ(basecomptest::narrow(shortText), "System");
+}
+
+TEST_F(OSChecks, ServiceDeviceCountCoversTheSupportedDevices) {
+    use(machine({}));
+    TestComponent component;
+    EXPECT_EQ(component.CheckServiceDeviceCount(u"kesdrv"), 1);  // no supported devices
+    component.supportedDevices_ = {CStr(u"PCI\\VEN_1234&DEV_0001")};
+    EXPECT_EQ(component.CheckServiceDeviceCount(u"kesdrv"), 0);  // no Count
+    CRegistryKey enumKey(u"SYSTEM\\CurrentControlSet\\Services\\kesdrv\\Enum");
+    enumKey.WriteDword(u"Count", 1);
+    enumKey.WriteValue(u"0", u"Root\\LEGACY_KESDRV\\0000", REG_SZ);
+    EXPECT_EQ(component.CheckServiceDeviceCount(u"kesdrv"), 0);  // only the legacy root device
+    enumKey.WriteValue(u"0", u"PCI\\VEN_1234&DEV_0001\\3&1", REG_SZ);
+    EXPECT_EQ(component.CheckServiceDeviceCount(u"kesdrv"), 1);
+}
+
+TEST_F(OSChecks, ServerLevelAndHealthDriverProbes) {
+    use(machine({}));
+    TestComponent component;
+    int32_t level = 5;
+    EXPECT_EQ(component.GetRegOSEdition(&level), 0);
+    EXPECT_EQ(level, -1);
+    CRegistryKey(u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Server\\ServerLevels")
+        .WriteDword(u"ServerCore", 1);
+    EXPECT_EQ(component.GetRegOSEdition(&level), 1);
+    EXPECT_EQ(level, 1);
+    EXPECT_EQ(component.IsHealthDriverPresent(), 0);  // the machine has no health driver
 }
 
 } // namespace
