@@ -5,9 +5,15 @@
 
 namespace {
 
+// "dependency.xml" of the current directory; false when it does not load or
+// has no top element.
+bool LoadDependencyFile(CBrlXMLReader& reader) {
+    return reader.LoadFile(u"dependency.xml") == 0 && reader.Root() != nullptr && reader.Root()->FirstChild() != nullptr;
+}
+
 // The first platform under componentdependencies/dependent_hardware/platforms
 // whose model the computer's model matches.
-bool matchDependentHardware(const CBrlXMLReader& reader, WmiQuery& query) {
+bool MatchDependentHardware(const CBrlXMLReader& reader, WmiQuery& query) {
     const CBrlXMLNode* node = reader.FindChild(nullptr, u"componentdependencies");
     node = node != nullptr ? reader.FindChild(node, u"dependent_hardware") : nullptr;
     node = node != nullptr ? reader.FindChild(node, u"platforms") : nullptr;
@@ -27,8 +33,8 @@ int SystemModelDependencySatisfied() {
     WmiQuery query;
     CBrlXMLReader reader;
     bool satisfied = true;
-    if (reader.LoadFile(u"dependency.xml") == 0 && reader.Root() != nullptr && reader.Root()->FirstChild() != nullptr) {
-        satisfied = matchDependentHardware(reader, query);
+    if (LoadDependencyFile(reader)) {
+        satisfied = MatchDependentHardware(reader, query);
     }
     query.Release();
     return satisfied ? 1 : 0;
