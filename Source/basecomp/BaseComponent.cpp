@@ -1,13 +1,18 @@
 #include "Source/basecomp/BaseComponent.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "Source/basecomp/Console.h"
 #include "Source/basecomp/FileChecks.h"
 #include "Source/basecomp/FileVersionRecord.h"
+#include "Source/basecomp/Inf.h"
+#include "Source/basecomp/LocalizedMessages.h"
+#include "Source/basecomp/PnPDriver.h"
 #include "Source/basecomp/TextUtilities.h"
 #include "platform/command_line.h"
+#include "platform/shell_execute.h"
 
 namespace {
 
@@ -32,6 +37,18 @@ int copyAnswer(const WCHAR* text, WCHAR* buffer, DWORD length) {
     }
     std::memcpy(buffer, text, (size + 1) * sizeof(WCHAR));
     return 1;
+}
+
+// Copies a message into the caller's buffer, cut to its length.
+void copyMessage(const WCHAR* text, WCHAR* buffer, DWORD length) {
+    if (buffer == nullptr || length == 0) {
+        return;
+    }
+    const size_t size = text == nullptr ? 0 : std::min<size_t>(textLength(text), length - 1);
+    if (size != 0) {
+        std::memcpy(buffer, text, size * sizeof(WCHAR));
+    }
+    buffer[size] = u'\0';
 }
 
 bool containsNoCase(const WCHAR* text, const WCHAR* pattern) {
@@ -113,16 +130,99 @@ void CBaseComponent::Cleanup() {
     packageReader_ = nullptr;
 }
 
-int CBaseComponent::Install(DWORD, void*, WCHAR*, DWORD, const WCHAR*) {
-    return 0;
+int CBaseComponent::Install(DWORD first, void* second, WCHAR* message, DWORD length, const WCHAR* language) {
+    log_->Log(4, 0, __FILE__, __LINE__, "Initiating installation... ");
+    int result = 0;
+    switch (installType_) {
+    case 1:
+        log_->Log(0, 0, __FILE__, __LINE__, "\r\n");
+        log_->Log(2, 0, __FILE__, __LINE__, "Type=LEGACY\r\n");
+        result = InstallInf(first, second, message, length, language);
+        break;
+    case 2:
+        log_->Log(0, 0, __FILE__, __LINE__, "\r\n");
+        log_->Log(2, 0, __FILE__, __LINE__, "Type=PNP\r\n");
+        result = InstallPnPDrivers(first, second, message, length, language);
+        break;
+    case 3:
+        // A virtual device installs as a legacy INF does.
+        log_->Log(0, 0, __FILE__, __LINE__, "\r\n");
+        log_->Log(2, 0, __FILE__, __LINE__, "Type=LEGACY\r\n");
+        result = InstallInfVariant(first, second, message, length, language);
+        break;
+    default:
+        copyMessage(GetLocalizedText(0, language), message, length);
+        log_->Log(4, 0, __FILE__, __LINE__, "\r\n");
+        log_->Log(4, 2, __FILE__, __LINE__, "%s\r\n", AnsiText(GetLocalizedText(0, u"en")).c_str());
+        break;
+    }
+    if (shellExecuteFile_[0] != u'\0') {
+        log_->Log(1, 0, __FILE__, __LINE__, "Executing ShellExecute command - open %s... ",
+                  AnsiText(shellExecuteFile_).c_str());
+        const auto shell = reinterpret_cast<UINT_PTR>(
+            ShellExecuteW(nullptr, u"open", shellExecuteFile_, nullptr, shellExecuteDirectory_, SW_HIDE));
+        if (shell <= 32) {
+            copyMessage(GetLocalizedText(8, language), message, length);
+            log_->Log(2, 0, __FILE__, __LINE__, "Failed!\r\n");
+            return 0;
+        }
+        log_->Log(2, 0, __FILE__, __LINE__, "Done.\r\n");
+    }
+    return result;
 }
 
 int CBaseComponent::InstallInf(DWORD, void*, WCHAR*, DWORD, const WCHAR*) {
     return 0;
 }
 
-int CBaseComponent::InstallPnPDrivers(DWORD, void*, WCHAR*, DWORD, const WCHAR*) {
-    return 0;
+int CBaseComponent::InstallPnPDrivers(DWORD, void*, WCHAR* message, DWORD length, const WCHAR* language) {
+    if (supportedDevices_.empty()) {
+        copyMessage(GetLocalizedText(4, language), message, length);
+        log_->Log(4, 0, __FILE__, __LINE__, "%s\r\n", AnsiText(GetLocalizedText(4, language)).c_str());
+        return 0;
+    }
+    CWin2000PnPDriver driver(infFile_.Text(), 0);
+    int skipped = 0;
+    WCHAR packageService[256] = {};
+    bool packageServiceRead = false;
+    for (const CStr& hardwareId : supportedDevices_) {
+        PnPDeviceEntry entry;
+        if (!FindPresentDevice(hardwareId.Text(), &entry)) {
+            continue;
+        }
+        if (noOverwrite_ != 0 && entry.device.set != nullptr && entry.device.set != INVALID_HANDLE_VALUE &&
+            entry.device.HasDriverFlag(0x100000) == 0) {
+            // A device whose current driver belongs to another service stays.
+            if (!packageServiceRead) {
+                CInf(infFile_.Text()).GetServiceName(nullptr, packageService, 256);
+                packageServiceRead = true;
+            }
+            WCHAR currentService[256] = {};
+            CInf(entry.device.driverDetail.InfFileName).GetServiceName(nullptr, currentService, 256);
+            if (CStr(packageService).CompareNoCase(currentService) != 0) {
+                skipped = 1;
+                continue;
+            }
+        }
+        driver.AddHardwareId(hardwareId.Text());
+    }
+    const int result = driver.Install(noOverwrite_, skipped);
+    switch (result) {
+    case CWin2000PnPDriver::kInstalled:
+        return rebootRequired_ != 0 || driver.RebootNeeded() != 0 ? 2 : 1;
+    case CWin2000PnPDriver::kNothingToInstall:
+        copyMessage(GetLocalizedText(6, language), message, length);
+        return 0;
+    case CWin2000PnPDriver::kLibraryNotLoaded:
+    case CWin2000PnPDriver::kUpdateFunctionMissing:
+        copyMessage(GetLocalizedText(5, language), message, length);
+        return 0;
+    case CWin2000PnPDriver::kUpdateFailed:
+        copyMessage(GetLocalizedText(7, language), message, length);
+        return 0;
+    default:
+        return 0;
+    }
 }
 
 int CBaseComponent::InstallInfVariant(DWORD, void*, WCHAR*, DWORD, const WCHAR*) {

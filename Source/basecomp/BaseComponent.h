@@ -60,9 +60,14 @@ public:
     // a brl_package element: 1 and its name in the buffer, cut to fit.
     virtual int FindPackageFile(WCHAR* buffer, DWORD length);
 
-    // The base's own installation paths answer 0 (failure).
+    // The base's own installation: 0 failed (a message in the buffer, cut
+    // to its length), 1 done, 2 done and a restart is needed. Install runs
+    // the path of the install type, then opens the shell-execute file.
     virtual int Install(DWORD, void*, WCHAR* message, DWORD length, const WCHAR* language);
+    // The INF installs answer 0 (failure).
     virtual int InstallInf(DWORD, void*, WCHAR* message, DWORD length, const WCHAR* language);
+    // Updates the drivers of the present supported devices; with
+    // "/no_overwrite" a device whose driver belongs to another service stays.
     virtual int InstallPnPDrivers(DWORD, void*, WCHAR* message, DWORD length, const WCHAR* language);
     virtual int InstallInfVariant(DWORD, void*, WCHAR* message, DWORD length, const WCHAR* language);
 

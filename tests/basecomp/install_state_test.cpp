@@ -10,11 +10,21 @@
 #include "installer/startup_fixture.h"
 #include "platform/described_machine.h"
 #include "platform/file.h"
+#include "platform/newdev_testing.h"
+#include "platform/shell_execute.h"
+#include "platform/shell_execute_testing.h"
 
 namespace {
 
+using basecomptest::narrow;
 using basecomptest::TestComponent;
 using installertest::writeFile;
+
+// A component base whose no-overwrite switch the tests set.
+class InstallingComponent : public TestComponent {
+public:
+    using CBaseComponent::noOverwrite_;
+};
 
 class InstallState : public basecomptest::ComponentMachine {};
 
@@ -85,6 +95,118 @@ TEST_F(InstalledVersion, ComparesTheFileVersionWithThePackageVersion)
         component.SetInstalledFilePath(c.installed);
         EXPECT_EQ(component.CompareInstalledVersion(), c.answer)
             << (c.packageVersion == nullptr ? "none" : c.packageVersion) << " " << basecomptest::narrow(c.installed);
+    }
+}
+
+class BaseInstall : public basecomptest::ComponentMachine {
+protected:
+    void SetUp() override
+    {
+        ComponentMachine::SetUp();
+        ASSERT_TRUE(basecomptest::useDevices({{"PCI\\VEN_1590&DEV_0001\\1", {"PCI\\VEN_1590&DEV_0001"}, "1.0"}}));
+        // The package folder is the drive's root: module and current directory.
+        writeFile(u"C:\\kdrv.inf", "[Version]\r\nSignature=\"$Windows NT$\"\r\n"
+                                   "[Kdrv_Inst.Services]\r\nAddService=kdrv,2,Kdrv_Service\r\n");
+        ASSERT_TRUE(CreateDirectoryW(u"C:\\Tools", nullptr));
+        ASSERT_TRUE(CreateDirectoryW(u"C:\\RIDURERAD", nullptr));
+        writeFile(u"C:\\Tools\\setup.exe", "program");
+    }
+    // install.xml of a package of the type, with its program to open.
+    static void writeInstallXml(const char* type, const char* program)
+    {
+        writeFile(u"C:\\install.xml", std::string("<brl_install><inf_information><inf_file filename=\"kdrv.inf\" type=\"") +
+                                           type + "\"/></inf_information><ShellExecute><ShellExecute_Info file=\"" +
+                                           program + "\" DefaultDir=\"%systemdrive%\\Tools\"/></ShellExecute></brl_install>");
+    }
+};
+
+TEST_F(BaseInstall, PnPPackageUpdatesItsDevicesThenOpensTheInstallXmlProgram)
+{
+    writeInstallXml("pnp", "%systemdrive%\\Tools\\setup.exe");
+    InstallingComponent component;
+    ASSERT_EQ(component.ReadInstallXml(u"install.xml"), 0);
+    component.AddSupportedDevice(u"PCI\\VEN_1590&DEV_0001");
+    component.AddSupportedDevice(u"PCI\\VEN_1590&DEV_0077");
+    component.BuildPnPDeviceList(false);
+    WCHAR message[64] = {};
+    EXPECT_EQ(component.Install(0, nullptr, message, 64, u"en"), 1);
+    EXPECT_EQ(narrow(message), "");
+    const auto updates = plat::test::driverUpdates();
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_EQ(narrow(updates[0].hardwareId), "PCI\\VEN_1590&DEV_0001");
+    EXPECT_EQ(narrow(updates[0].infPath), "C:\\RIDURERAD\\pnpdrvs\\kdrv.inf");
+    const auto executions = plat::test::shellExecutions();
+    ASSERT_EQ(executions.size(), 1u);
+    EXPECT_EQ(narrow(executions[0].verb), "open");
+    EXPECT_EQ(narrow(executions[0].file), "C:\\Tools\\setup.exe");
+    EXPECT_EQ(narrow(executions[0].directory), "C:\\Tools");
+    EXPECT_EQ(executions[0].showCommand, SW_HIDE);
+
+    component.SetRebootRequired(1);
+    EXPECT_EQ(component.Install(0, nullptr, message, 64, u"en"), 2);
+}
+
+TEST_F(BaseInstall, FailuresPutTheirMessageCutToTheBuffer)
+{
+    struct Case {
+        const char* name;
+        const char* type;  // null: no install.xml
+        const char* program;
+        bool devices;
+        const WCHAR* language;
+        int answer;
+        const char* message;
+    } cases[] = {
+        {"UnknownType", nullptr, "", true, u"fr", 0, "Unknown INF file type -- installation will not continue."},
+        {"NoSupportedDevices", "pnp", "", false, u"fr", 0, "No supported devices were specified."},
+        {"NoDevicePresent", "pnp", "", true, u"en", 0, nullptr},
+        {"ProgramMissing", "pnp", "%systemdrive%\\Tools\\absent.exe", true, u"en", 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        plat::test::resetMachine();
+        SetUp();
+        InstallingComponent component;
+        if (c.type != nullptr) {
+            writeInstallXml(c.type, c.program);
+            ASSERT_EQ(component.ReadInstallXml(u"install.xml"), 0) << c.name;
+        }
+        if (c.devices) {
+            component.AddSupportedDevice(std::string(c.name) == "NoDevicePresent" ? u"PCI\\VEN_1590&DEV_0077"
+                                                                                  : u"PCI\\VEN_1590&DEV_0001");
+        }
+        component.BuildPnPDeviceList(false);
+        WCHAR message[128] = {};
+        EXPECT_EQ(component.Install(0, nullptr, message, 128, c.language), c.answer) << c.name;
+        if (c.message != nullptr) {
+            EXPECT_EQ(narrow(message), c.message) << c.name;
+        } else {
+            EXPECT_FALSE(narrow(message).empty()) << c.name;
+        }
+        WCHAR shortMessage[8] = {};
+        component.Install(0, nullptr, shortMessage, 8, c.language);
+        EXPECT_EQ(narrow(shortMessage).size(), 7u) << c.name;
+    }
+}
+
+TEST_F(BaseInstall, NoOverwriteLeavesDevicesOfAnotherService)
+{
+    writeInstallXml("pnp", "");
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\Windows\\INF", nullptr));
+    for (const char* service : {"other", "KDRV"}) {
+        // The present device runs the service "drv"; its INF names the
+        // service its driver installs.
+        writeFile(u"C:\\Windows\\INF\\drv.inf", std::string("[Version]\r\nSignature=\"$Windows NT$\"\r\n"
+                                                              "[Drv.Services]\r\nAddService=") +
+                                                      service + ",2,S\r\n");
+        InstallingComponent component;
+        ASSERT_EQ(component.ReadInstallXml(u"install.xml"), 0);
+        component.noOverwrite_ = 1;
+        component.AddSupportedDevice(u"PCI\\VEN_1590&DEV_0001");
+        component.BuildPnPDeviceList(false);
+        const size_t before = plat::test::driverUpdates().size();
+        WCHAR message[64] = {};
+        EXPECT_EQ(component.InstallPnPDrivers(0, nullptr, message, 64, u"en"), 1) << service;
+        EXPECT_EQ(plat::test::driverUpdates().size() - before, std::string(service) == "KDRV" ? 1u : 0u) << service;
     }
 }
 
