@@ -10,9 +10,11 @@
 #include "Source/basecomp/Inf.h"
 #include "Source/basecomp/LocalizedMessages.h"
 #include "Source/basecomp/PnPDriver.h"
+#include "Source/basecomp/ServiceControl.h"
 #include "Source/basecomp/TextUtilities.h"
 #include "platform/command_line.h"
 #include "platform/shell_execute.h"
+#include "platform/system_info.h"
 
 namespace {
 
@@ -315,8 +317,75 @@ int CBaseComponent::GetVersion(WCHAR* buffer, DWORD length) {
     return copyAnswer(value, buffer, length);
 }
 
-int CBaseComponent::GetInstallStatus(InstallStatus*, DWORD, const WCHAR*) {
-    return 0;
+int CBaseComponent::GetInstallStatus(InstallStatus* status, DWORD size, const WCHAR* language) {
+    if (status == nullptr || size < sizeof(InstallStatus)) {
+        return 0;
+    }
+    constexpr DWORD kTextChars = sizeof status->text / sizeof(WCHAR);
+    status->text[0] = u'\0';
+    log_->Log(3, 0, __FILE__, __LINE__, "    - Is operating system supported...\r\n ");
+    if (!IsOSSupported()) {
+        log_->Log(4, 0, __FILE__, __LINE__, "Operating System NOT Supported...\r\n\r\n");
+        status->state = 7;
+        copyMessage(LocalizedMessages[1][GetLanguageIndex(language)], status->text, kTextChars);
+        return 1;
+    }
+    log_->Log(3, 0, __FILE__, __LINE__, "    - Is necessary disk space available... \r\n");
+    if (!HasDiskSpace(nullptr)) {
+        log_->Log(4, 0, __FILE__, __LINE__, "Necessary disk space available - No\r\n\r\n");
+        status->state = 7;
+        copyMessage(LocalizedMessages[2][GetLanguageIndex(language)], status->text, kTextChars);
+        return 1;
+    }
+    log_->Log(4, 0, __FILE__, __LINE__, "Necessary disk space IS available\r\n");
+    log_->Log(3, 0, __FILE__, __LINE__, "    - Is hardware present... \r\n");
+    const bool present = IsHardwarePresent() != 0;
+    log_->Log(4, 0, __FILE__, __LINE__, present ? "Hardware IS present\r\n" : "Hardware NOT present\r\n");
+    log_->Log(3, 0, __FILE__, __LINE__, "    - Is component already installed... ");
+    const bool installed = IsInstalled() != 0;
+    log_->Log(4, 0, __FILE__, __LINE__,
+              installed ? "Component IS already installed\r\n" : "Component NOT already installed\r\n");
+    log_->Log(3, 0, __FILE__, __LINE__, "    - Is component marked for removal... ");
+    const bool marked = IsMarkedForRemoval() != 0;
+    log_->Log(4, 0, __FILE__, __LINE__,
+              marked ? "Component IS marked for removal\r\n" : "Component NOT marked for removal\r\n");
+    log_->Log(3, 0, __FILE__, __LINE__, "    - Installed component version status... ");
+    const int version = CompareInstalledVersion();
+    log_->Log(4, 0, __FILE__, __LINE__,
+              version == 1   ? "Component version is Same\r\n"
+              : version == 2 ? "Component version is Newer\r\n"
+                             : "Component version is Older\r\n");
+    std::u16string canText(4096, u'\0');
+    const bool allowed = CanInstall(canText.data(), 4096, language) != 0;
+    log_->Log(3, 0, __FILE__, __LINE__, "    - Checking dependency list... ");
+    std::u16string dependencyText(4096, u'\0');
+    const bool dependenciesMet = CheckDependencies(dependencyText.data(), 4096, language) != 0;
+    log_->Log(4, 0, __FILE__, __LINE__, dependenciesMet ? "Done.\r\n\r\n" : "Failed!\r\n\r\n");
+
+    status->state = 8;
+    if (present) {
+        if (!allowed) {
+            status->state = 7;
+            if (canText[0] != u'\0') {
+                copyMessage(canText.c_str(), status->text, kTextChars);
+            }
+        }
+        if (marked) {
+            status->state = 7;
+            copyMessage(LocalizedMessages[3][GetLanguageIndex(language)], status->text, kTextChars);
+        } else if (allowed) {
+            status->state = !installed ? 5 : version == 1 ? 1 : version == 2 ? 3 : 2;
+        }
+    } else {
+        status->state = installed ? 4 : 6;
+    }
+    if (!dependenciesMet) {
+        status->state = 6;
+        if (dependencyText[0] != u'\0') {
+            copyMessage(dependencyText.c_str(), status->text, kTextChars);
+        }
+    }
+    return 1;
 }
 
 DWORD CBaseComponent::GetPropertyValue6() {
@@ -353,11 +422,38 @@ int CBaseComponent::IsHardwarePresent() {
 }
 
 int CBaseComponent::IsInstalled() {
-    return 0;
+    CInf inf(infFile_.Text());
+    if (inf.IsOpen()) {
+        CStr service = serviceName_;
+        if (service.empty()) {
+            inf.GetServiceName(nullptr, service.OpenBuffer(MAX_PATH), MAX_PATH);
+            service.CloseBuffer();
+        }
+        if (!service.empty()) {
+            CServiceControl control(service.Text());
+            if (!control.ServiceKeyExists() || control.IsDisabled() || control.IsMarkedForDeletion()) {
+                return 0;
+            }
+            OSVERSIONINFOW version{};
+            version.dwOSVersionInfoSize = sizeof version;
+            GetVersionExW(&version);
+            if (version.dwMajorVersion > 4 && inf.GetClass() != nullptr && inf.GetClassGuid() != nullptr &&
+                installType_ == 2) {
+                return CheckServiceDeviceCount(service.Text());
+            }
+            return 1;
+        }
+    }
+    return FileExists(installedFilePath_.Text()) ? 1 : 0;
 }
 
 int CBaseComponent::IsMarkedForRemoval() {
-    return 0;
+    CInf inf(infFile_.Text());
+    WCHAR service[MAX_PATH] = {};
+    if (!inf.GetServiceName(nullptr, service, MAX_PATH) || service[0] == u'\0') {
+        return 0;
+    }
+    return CServiceControl(service).IsMarkedForDeletion() ? 1 : 0;
 }
 
 int CBaseComponent::CompareInstalledVersion() {

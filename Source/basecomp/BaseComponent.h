@@ -92,8 +92,12 @@ public:
     virtual int HasDiskSpace(const WCHAR* directory);
     // 1 when no devices are listed or one of them is present.
     virtual int IsHardwarePresent();
-    // The install-state checks of the base's own installation paths answer 0.
+    // The INF's service (the stored one, else its first AddService) exists,
+    // is enabled and not being deleted (and, for a plug-and-play class
+    // package, runs every supported device); without a service, the
+    // installed file exists.
     virtual int IsInstalled();
+    // The service of the INF's first AddService line is being deleted.
     virtual int IsMarkedForRemoval();
     // The installed file's version against the package version: 0 older
     // (or either unknown), 1 same, 2 newer.

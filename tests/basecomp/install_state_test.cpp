@@ -62,6 +62,34 @@ TEST_F(InstallState, TheBaseMayAlwaysInstall)
     EXPECT_EQ(std::u16string(text), u"x");
 }
 
+TEST_F(InstallState, StatusOfAbsentHardwareUnsupportedSystemOrSmallRecord)
+{
+    InstallStatus status{};
+    status.state = 99;
+    TestComponent component;
+    EXPECT_EQ(component.GetInstallStatus(&status, sizeof status - 1, u"en"), 0);
+    EXPECT_EQ(status.state, 99u);
+
+    // Not installed: no INF and no installed file.
+    component.AddSupportedDevice(u"PCI\\VEN_1590&DEV_0077");
+    status.text[0] = u'x';
+    EXPECT_EQ(component.GetInstallStatus(&status, sizeof status, u"en"), 1);
+    EXPECT_EQ(status.state, 6u);
+    EXPECT_EQ(narrow(status.text), "");
+
+    // Running on a system the package does not list.
+    OSDescription os{};
+    std::u16string(u"nt").copy(os.szOSName, 2);
+    os.nMajor = 3;
+    os.nMinor = -1;
+    os.nServicePack = -1;
+    os.nEdition = 0xFFFF;
+    component.AddSupportedOS(os);
+    EXPECT_EQ(component.GetInstallStatus(&status, sizeof status, u"fr"), 1);
+    EXPECT_EQ(status.state, 7u);
+    EXPECT_EQ(std::u16string(status.text), u"Le syst\u00e8me d'exploitation n'est pas pris en charge\r\n");
+}
+
 class InstalledVersion : public describedtest::DescribedMachine {};
 
 TEST_F(InstalledVersion, ComparesTheFileVersionWithThePackageVersion)
@@ -95,6 +123,13 @@ TEST_F(InstalledVersion, ComparesTheFileVersionWithThePackageVersion)
         component.SetInstalledFilePath(c.installed);
         EXPECT_EQ(component.CompareInstalledVersion(), c.answer)
             << (c.packageVersion == nullptr ? "none" : c.packageVersion) << " " << basecomptest::narrow(c.installed);
+        // No devices listed counts as present hardware; the installed file
+        // tells whether the component is installed.
+        InstallStatus status{};
+        ASSERT_EQ(component.GetInstallStatus(&status, sizeof status, u"en"), 1);
+        const bool installed = std::u16string(c.installed) != u"C:\\Drivers\\absent.sys";
+        EXPECT_EQ(status.state, !installed ? 5u : c.answer == 1 ? 1u : c.answer == 2 ? 3u : 2u)
+            << basecomptest::narrow(c.installed);
     }
 }
 
