@@ -53,8 +53,7 @@ TEST_F(SampleMachineDiscovery, ItsControllersAreNamedThroughTheProductData)
 {
     const std::vector<DevicePtr> children = Discover<Operations::DiscoverArrayController>();
     ASSERT_EQ(children.size(), 3u);
-    // The CISS controller answers and is identified; the PQI and SIS
-    // controllers are named by their identifiers alone.
+    // The CISS controller answers and is identified.
     const DevicePtr ctrl0 = ChildWith(children, ATTR_NAME_CONTROLLER_NAME, "ATTR_VALUE_CONTROLLER_NAME_MODEL_0C10");
     ASSERT_TRUE(ctrl0);
     EXPECT_EQ(ctrl0->GetAttributeText(ATTR_NAME_TYPE), ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
@@ -63,10 +62,29 @@ TEST_F(SampleMachineDiscovery, ItsControllersAreNamedThroughTheProductData)
     EXPECT_EQ(ctrl0->GetAttributeText(ATTR_NAME_SLOT), "1");
     EXPECT_EQ(ctrl0->GetAttributeText(ATTR_NAME_DRIVER_NAME), "xqcisss3.sys");
     EXPECT_FALSE(ctrl0->GetAttributeText(ATTR_NAME_MARKETING_NAME).empty());
-    for (const char* code : {"ATTR_VALUE_CONTROLLER_NAME_MODEL_0C20", "ATTR_VALUE_CONTROLLER_NAME_MODEL_0C30"}) {
-        const DevicePtr child = ChildWith(children, ATTR_NAME_CONTROLLER_NAME, code);
-        ASSERT_TRUE(child) << code;
-        EXPECT_FALSE(child->GetAttributeText(ATTR_NAME_MARKETING_NAME).empty()) << code;
+}
+
+TEST_F(SampleMachineDiscovery, ItsPqiAndSisControllersAnswerIdentifyAsArrayControllers)
+{
+    const std::vector<DevicePtr> children = Discover<Operations::DiscoverArrayController>();
+    // The PQI controller through SSP to its all-zero address, the SIS
+    // controller through pass-through to its virtual node.
+    const struct {
+        const char* code;
+        const char* firmware;
+    } cases[] = {
+        {"ATTR_VALUE_CONTROLLER_NAME_MODEL_0C20", "3.21"},
+        {"ATTR_VALUE_CONTROLLER_NAME_MODEL_0C30", "5.30"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        const DevicePtr child = ChildWith(children, ATTR_NAME_CONTROLLER_NAME, c.code);
+        ASSERT_TRUE(child);
+        EXPECT_EQ(child->GetAttributeText(ATTR_NAME_TYPE), ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
+        EXPECT_FALSE(child->HasAttribute(ATTR_NAME_STATUS));
+        EXPECT_EQ(child->GetAttributeText(ATTR_NAME_FIRMWARE_VERSION), c.firmware);
+        EXPECT_FALSE(child->HasAttribute(ATTR_NAME_FIRMWARE_VERSION_PENDING));
+        EXPECT_FALSE(child->GetAttributeText(ATTR_NAME_MARKETING_NAME).empty());
     }
 }
 

@@ -156,6 +156,10 @@ public:
 
     // The controller's own commands (the all-zero address).
     scsi::Result execute(const scsi::Command& command) override;
+    // A management read (0x26) or write (0x27) command block to the
+    // controller itself; a unit that stands for the controller answers
+    // these through it too.
+    scsi::Result management(const scsi::Command& command) const;
 
 private:
     struct Physical {
@@ -173,7 +177,6 @@ private:
     std::vector<uint8_t> reportHeader(size_t entries, uint8_t format) const;
     scsi::Result reportPhysical(const scsi::Command& command) const;
     scsi::Result reportLogical(const scsi::Command& command) const;
-    scsi::Result management(const scsi::Command& command) const;
     std::vector<uint8_t> identifyController() const;
     std::vector<uint8_t> identifyPhysicalDrive(uint16_t number) const;
     // A command to one logical drive; false when the opcode is not one.
@@ -198,6 +201,16 @@ private:
     std::map<uint16_t, Logical> logical_;
     std::map<uint16_t, CissLogicalDriveMembers> members_;
     std::map<uint16_t, CissLogicalDriveLayout> layouts_;
+};
+
+// A unit that stands for a controller of this family (the unit a PQI
+// driver's port reaches at the all-zero address, a SIS controller's virtual
+// node) and answers the controller's management commands as the controller
+// object it holds does; null when the unit answers none.
+class ManagementResponder {
+public:
+    virtual ~ManagementResponder() = default;
+    virtual const CissController* managedController() const = 0;
 };
 
 } // namespace sim

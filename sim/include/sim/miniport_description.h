@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/ciss_controller.h"
 #include "sim/csmi_port.h"
 #include "sim/nvme_drive.h"
 #include "sim/scsi_disk.h"
@@ -43,11 +44,15 @@ struct CsmiDescription {
     uint64_t address = 0;
     std::vector<SasPhyDescription> phys;
     std::optional<uint8_t> claimedPhyCount;
+    // A port without phys of its own reaches a controller at the all-zero
+    // address; these are its answers to management commands, if it gives any.
+    std::optional<CissControllerSettings> management;
 };
 
 struct SisDescription {
     SisControllerSettings settings;
     scsi::Identity nodeIdentity;
+    std::optional<CissControllerSettings> management;  // the node's answers to management commands
 };
 
 struct NvmeDescription {

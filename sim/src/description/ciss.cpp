@@ -135,14 +135,27 @@ std::set<ScsiAddress> logicalDriveAddresses(const std::optional<CissDescription>
     return addresses;
 }
 
+void readManagementFields(Object& o, CissControllerSettings& s) {
+    o.required("firmware", [&](const Value& f) { s.firmware = readText(f, 4); });
+    o.optional("pendingFirmware", [&](const Value& f) { s.pendingFirmware = readText(f, 4); });
+    o.field("slot", s.slot);
+    o.optional("identifySize", [&](const Value& f) { s.identifySize = f.integer<uint32_t>(); });
+    o.optional("raidFeaturePage", [&](const Value& f) {
+        CissControllerSettings::RaidFeaturePage page;
+        f.object([&](Object& p) {
+            p.optional("raid5", [&](const Value& x) { page.raid5 = x.boolean(); });
+            p.optional("tripleMirror", [&](const Value& x) { page.tripleMirror = x.boolean(); });
+        });
+        s.raidFeaturePage = page;
+    });
+}
+
 void readCiss(Object& adapter, ObjectNames& names, std::optional<CissDescription>& out) {
     adapter.optional("ciss", [&](const Value& v) {
         CissDescription ciss;
         CissControllerSettings& s = ciss.settings;
         v.object([&](Object& o) {
-            o.required("firmware", [&](const Value& f) { s.firmware = readText(f, 4); });
-            o.optional("pendingFirmware", [&](const Value& f) { s.pendingFirmware = readText(f, 4); });
-            o.field("slot", s.slot);
+            readManagementFields(o, s);
             o.optional("serial", [&](const Value& f) { s.serial = readText(f, 80); });
             o.field("bus", s.bus);
             o.field("device", s.device, uint8_t{0}, uint8_t{31});
@@ -158,15 +171,6 @@ void readCiss(Object& adapter, ObjectNames& names, std::optional<CissDescription
             o.field("status", s.status, 1u, 4u);
             o.field("failureCode", s.failureCode);
             o.optional("claimedListLength", [&](const Value& f) { s.claimedListLength = f.integer<uint32_t>(); });
-            o.optional("identifySize", [&](const Value& f) { s.identifySize = f.integer<uint32_t>(); });
-            o.optional("raidFeaturePage", [&](const Value& f) {
-                CissControllerSettings::RaidFeaturePage page;
-                f.object([&](Object& p) {
-                    p.optional("raid5", [&](const Value& x) { page.raid5 = x.boolean(); });
-                    p.optional("tripleMirror", [&](const Value& x) { page.tripleMirror = x.boolean(); });
-                });
-                s.raidFeaturePage = page;
-            });
             std::set<uint16_t> physicalNumbers;
             o.optional("physical", [&](const Value& f) {
                 f.array([&](const Value& e) { ciss.physical.push_back(readPhysical(e, physicalNumbers)); });

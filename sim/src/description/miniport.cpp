@@ -67,7 +67,15 @@ CsmiDescription readCsmi(const Value& v) {
         o.optional("sasAddress", [&](const Value& f) { csmi.address = readHex(f, 16); });
         o.optional("phys", [&](const Value& f) { csmi.phys = readPhys(f); });
         o.optional("claimedPhyCount", [&](const Value& f) { csmi.claimedPhyCount = f.integer<uint8_t>(); });
+        o.optional("management", [&](const Value& f) {
+            CissControllerSettings management;
+            f.object([&](Object& m) { readManagementFields(m, management); });
+            csmi.management = std::move(management);
+        });
     });
+    if (csmi.management && !csmi.phys.empty()) {
+        v.fail("\"management\" is for a port without phys, whose all-zero address is the controller");
+    }
     return csmi;
 }
 
@@ -83,6 +91,11 @@ SisDescription readSis(const Value& v) {
         });
         o.field("reportsNode", sis.settings.reportsNode);
         o.required("nodeIdentity", [&](const Value& f) { sis.nodeIdentity = readIdentity(f); });
+        o.optional("management", [&](const Value& f) {
+            CissControllerSettings management;
+            f.object([&](Object& m) { readManagementFields(m, management); });
+            sis.management = std::move(management);
+        });
     });
     return sis;
 }

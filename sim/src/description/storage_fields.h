@@ -65,6 +65,9 @@ FirmwareImage readImage(const Value& v);
 void readFirmwareImages(Object& o, std::vector<FirmwareImage>& images);
 // An ATA drive's identity.
 ata::Identity readAtaIdentity(const Value& v);
+// What a controller's identify and other management replies carry:
+// "firmware", "pendingFirmware", "slot", "identifySize", "raidFeaturePage".
+void readManagementFields(Object& o, CissControllerSettings& s);
 // An adapter's "ciss" key; a logical drive's device objects are the
 // machine's like every other.
 void readCiss(Object& adapter, ObjectNames& names, std::optional<CissDescription>& out);

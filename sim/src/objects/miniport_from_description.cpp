@@ -116,12 +116,12 @@ void attachMiniport(const std::shared_ptr<Adapter>& adapter, const MiniportDescr
             // A controller run by a PQI driver: the all-zero address is the controller.
             port->domain().add(0, std::make_shared<PqiController>(adapter->name() + " controller",
                                                                   controllerIdentity(d.csmi->controller),
-                                                                  port->domain()));
+                                                                  port->domain(), d.csmi->management));
         }
         attachDriver(adapter, port);
     }
     if (d.sis) {
-        auto sis = std::make_shared<SisController>(adapter->name(), d.sis->settings);
+        auto sis = std::make_shared<SisController>(adapter->name(), d.sis->settings, d.sis->management);
         fill(sis->devices());
         adapter->attach(d.sis->settings.node,
                         std::make_shared<SisVirtualNode>(adapter->name() + " node", d.sis->nodeIdentity, sis));

@@ -5,14 +5,17 @@
 
 namespace sim {
 
-PqiController::PqiController(std::string name, scsi::Identity identity, const SasDomain& domain)
-    : LogicalUnit(std::move(name), scsi::kStorageArrayController, std::move(identity), scsi::SenseFormat::Fixed),
-      domain_(domain) {}
+PqiController::PqiController(std::string name, scsi::Identity identity, const SasDomain& domain,
+                             std::optional<CissControllerSettings> management)
+    : LogicalUnit(name, scsi::kStorageArrayController, std::move(identity), scsi::SenseFormat::Fixed),
+      domain_(domain),
+      management_(management ? std::make_unique<CissController>(std::move(name), std::move(*management)) : nullptr) {}
 
 std::span<const scsi::CommandRow> PqiController::commands() const {
-    static const scsi::CommandRow rows[] = {scsi::kInquiryRow,  scsi::kTestUnitReadyRow, scsi::kRequestSenseRow,
-                                            scsi::kReportLunsRow, ciss::kDomainReportPhysicalRow,
-                                            ciss::kNoLogicalDrivesC2Row};
+    static const scsi::CommandRow rows[] = {scsi::kInquiryRow,        scsi::kTestUnitReadyRow,
+                                            scsi::kRequestSenseRow,   scsi::kReportLunsRow,
+                                            ciss::kDomainReportPhysicalRow, ciss::kNoLogicalDrivesC2Row,
+                                            ciss::kManagementReadRow, ciss::kManagementWriteRow};
     return rows;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "../../scsi/bytes.h"
+#include "../../scsi/sense_codes.h"
 #include "sim/spc_device.h"
 
 namespace sim::ciss {
@@ -84,6 +85,14 @@ scsi::Result reportNoLogicalDrives(scsi::LogicalUnit&, const scsi::Command&) {
     return result;
 }
 
+scsi::Result management(scsi::LogicalUnit& unit, const scsi::Command& command) {
+    const CissController* controller = dynamic_cast<const ManagementResponder&>(unit).managedController();
+    if (controller == nullptr) {
+        return scsi::checkCondition(scsi::sense::kInvalidOperationCode);
+    }
+    return controller->management(command);
+}
+
 } // namespace
 
 const scsi::CommandRow kDomainReportPhysicalRow{
@@ -92,5 +101,9 @@ const scsi::CommandRow kNoLogicalDrivesC2Row{
     0xC2, 0x01, 12, {0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0}, 6, 4, true, reportNoLogicalDrives};
 const scsi::CommandRow kNoLogicalDrivesC4Row{
     0xC4, 0x01, 12, {0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0}, 6, 4, true, reportNoLogicalDrives};
+const scsi::CommandRow kManagementReadRow{
+    0x26, std::nullopt, 10, {0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 7, 2, true, management};
+const scsi::CommandRow kManagementWriteRow{
+    0x27, std::nullopt, 10, {0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 0, 0, true, management};
 
 } // namespace sim::ciss

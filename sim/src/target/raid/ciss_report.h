@@ -36,4 +36,10 @@ extern const scsi::CommandRow kDomainReportPhysicalRow;
 extern const scsi::CommandRow kNoLogicalDrivesC2Row;
 extern const scsi::CommandRow kNoLogicalDrivesC4Row;
 
+// The command rows of such a unit (a scsi::LogicalUnit that is also a
+// ManagementResponder): the management read (0x26) and write (0x27)
+// command blocks, 10 bytes.
+extern const scsi::CommandRow kManagementReadRow;
+extern const scsi::CommandRow kManagementWriteRow;
+
 } // namespace sim::ciss

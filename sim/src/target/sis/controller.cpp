@@ -5,8 +5,11 @@
 
 namespace sim {
 
-SisController::SisController(std::string name, SisControllerSettings settings)
-    : Target(std::move(name)), settings_(settings) {}
+SisController::SisController(std::string name, SisControllerSettings settings,
+                             std::optional<CissControllerSettings> management)
+    : Target(name),
+      settings_(settings),
+      management_(management ? std::make_unique<CissController>(std::move(name), std::move(*management)) : nullptr) {}
 
 SisVirtualNode::SisVirtualNode(std::string name, scsi::Identity identity,
                                std::shared_ptr<const SisController> controller)
@@ -14,9 +17,10 @@ SisVirtualNode::SisVirtualNode(std::string name, scsi::Identity identity,
       controller_(std::move(controller)) {}
 
 std::span<const scsi::CommandRow> SisVirtualNode::commands() const {
-    static const scsi::CommandRow rows[] = {scsi::kInquiryRow,  scsi::kTestUnitReadyRow, scsi::kRequestSenseRow,
-                                            scsi::kReportLunsRow, ciss::kDomainReportPhysicalRow,
-                                            ciss::kNoLogicalDrivesC4Row};
+    static const scsi::CommandRow rows[] = {scsi::kInquiryRow,        scsi::kTestUnitReadyRow,
+                                            scsi::kRequestSenseRow,   scsi::kReportLunsRow,
+                                            ciss::kDomainReportPhysicalRow, ciss::kNoLogicalDrivesC4Row,
+                                            ciss::kManagementReadRow, ciss::kManagementWriteRow};
     return rows;
 }
 
