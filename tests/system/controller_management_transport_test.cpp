@@ -1,0 +1,130 @@
+// Management commands to a controller that is not reached by controller
+// pass-through: a controller run by a PQI driver through CSMI SSP to its
+// all-zero device address, a SIS controller through SCSI pass-through to
+// its virtual node; each answers IDENTIFY CONTROLLER with the data its
+// description gives, or refuses the command when it gives none.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/storage_miniport_buffer.h"
+#include "transport_fixture.h"
+#include "velk/system/SCSITransport.h"
+
+namespace {
+
+using namespace systemtest;
+using namespace Core::SysMod;
+
+const char* const kMachine = R"({
+  "adapters": [
+    {
+      "name": "pqi0",
+      "pci": {"vendor": "E0A1", "device": "0C20"},
+      "service": "SMARTPQI",
+      "objects": ["\\\\.\\Scsi5:"],
+      "csmi": {
+        "driver": {"name": "simpqi", "description": "Simulated PQI controller driver", "revision": [1, 2, 3, 4]},
+        "controller": {"serial": "PQI0", "firmware": [3, 21, 0, 0]},
+        "management": {"firmware": "3.21", "slot": 4}
+      }
+    },
+    {
+      "name": "pqi1",
+      "pci": {"vendor": "E0A1", "device": "0C20"},
+      "service": "SMARTPQI",
+      "objects": ["\\\\.\\Scsi6:"],
+      "csmi": {
+        "driver": {"name": "simpqi", "description": "Simulated PQI controller driver", "revision": [1, 2, 3, 4]},
+        "controller": {"serial": "PQI1"}
+      }
+    },
+    {
+      "name": "sis0",
+      "pci": {"vendor": "E0A1", "device": "0C30"},
+      "service": "ARCHBA",
+      "objects": ["\\\\.\\Scsi4:"],
+      "sis": {"node": {"path": 3, "target": 0, "lun": 0},
+              "nodeIdentity": {"vendor": "SIMVEND", "product": "SIMSIS VNODE", "revision": "1.00", "serial": "SISNODE1"},
+              "management": {"firmware": "5.30", "pendingFirmware": "5.32"}}
+    }
+  ]
+})";
+
+std::string controller(const char* node, const char* protocol, const char* protocolAddress) {
+    return address({{FieldNodePath, node},
+                    {FieldProtocol, protocol},
+                    {FieldProtocolAddress, protocolAddress},
+                    {FieldKind, "ARRAY_CONTROLLER"}});
+}
+
+// IDENTIFY CONTROLLER into a 1024-byte buffer filled with 0xEE.
+struct IdentifyController {
+    std::vector<uint8_t> data = std::vector<uint8_t>(1024, 0xEE);
+    std::vector<uint8_t> sense = std::vector<uint8_t>(32, 0);
+    Interface::SysMod::Command::BMICRequest request{};
+    IdentifyController() {
+        request.u32Direction = 0;
+        request.u32Timeout = 10;
+        request.bOpcode = 0x11;
+        request.pData = data.data();
+        request.u32DataLength = static_cast<uint32_t>(data.size());
+        request.pSense = sense.data();
+        request.u32SenseLength = static_cast<uint32_t>(sense.size());
+    }
+    std::string text(size_t offset, size_t length) const {
+        return std::string(data.begin() + static_cast<long>(offset), data.begin() + static_cast<long>(offset + length));
+    }
+};
+
+class ControllerManagement : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(machine.loaded()) << machine.error();
+        plat::test::requestLog().clear();
+    }
+    storagetest::DescribedMachine machine{kMachine};
+};
+
+TEST_F(ControllerManagement, PqiAndSisControllersAnswerIdentifyWithTheirDescribedData) {
+    const struct {
+        std::string address;
+        const char* target;
+        const char* transport;
+        const char* firmware;
+        std::string pending;
+        uint8_t slot;
+    } cases[] = {
+        {controller("\\\\.\\Scsi5:", "4", "CISS:0000000000000000"), "pqi0/0000000000000000", "CSMISAS", "3.21",
+         std::string(4, '\0'), 4},
+        {controller("\\\\.\\Scsi4:", "2", "SCSI:3:0:0"), "sis0/3:0:0", "AACAPI", "5.30", "5.32", 0xFF},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        plat::test::requestLog().clear();
+        IdentifyController identify;
+        ASSERT_TRUE(SendBMICRequest(c.address, identify.request));
+        EXPECT_EQ(identify.request.bScsiStatus, 0);
+        EXPECT_EQ(identify.text(5, 4), c.firmware);
+        EXPECT_EQ(identify.text(9, 4), c.pending);
+        EXPECT_EQ(identify.data[189], c.slot);
+        EXPECT_EQ(identify.data[1023], 0);  // the whole reply came back
+        const auto log = requests();
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_EQ(log[0].transport, c.transport);
+        EXPECT_EQ(log[0].target, c.target);
+        EXPECT_EQ(log[0].cdb, (std::vector<uint8_t>{0x26, 0, 0, 0, 0, 0, 0x11, 0x04, 0x00, 0}));
+    }
+}
+
+TEST_F(ControllerManagement, AControllerDescribedWithoutManagementRefusesTheCommand) {
+    IdentifyController identify;
+    SendBMICRequest(controller("\\\\.\\Scsi6:", "4", "CISS:0000000000000000"), identify.request);
+    EXPECT_EQ(identify.request.bScsiStatus, 0x02);
+    EXPECT_EQ(identify.sense[2] & 0x0F, 0x05);  // ILLEGAL REQUEST
+    EXPECT_EQ(identify.sense[12], 0x20);        // INVALID COMMAND OPERATION CODE
+    EXPECT_EQ(identify.data[5], 0xEE);
+}
+
+}  // namespace
