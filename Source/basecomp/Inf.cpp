@@ -92,21 +92,53 @@ int CInf::ReadVersion()
     if (read) {
         read = versionText(inf_, u"ClassGUID", &classGuid_);
     }
+    CollectCopyFilesSections();
+    CollectServiceSections();
+    CollectSoftwareSettingsSections();
+    return read ? 1 : 0;
+}
+
+std::vector<CStr> CInf::sectionNames() const
+{
     std::u16string names(kSectionNameChars, u'\0');
     GetPrivateProfileSectionNamesW(names.data(), kSectionNameChars, infPath_.Text());
+    std::vector<CStr> list;
     for (const WCHAR* name = names.data(); *name != u'\0'; name += CStr(name).Length() + 1) {
+        list.emplace_back(name);
+    }
+    return list;
+}
+
+int CInf::CollectCopyFilesSections()
+{
+    for (const CStr& name : sectionNames()) {
         INFCONTEXT context{};
-        if (SetupFindFirstLineW(inf_, name, u"CopyFiles", &context)) {
-            copyFilesSections_.emplace_back(name);
-        }
-        if (SetupFindFirstLineW(inf_, name, u"AddService", &context)) {
-            serviceSections_.emplace_back(name);
-        }
-        if (CStr(name).FindNoCase(u".SoftwareSettings") >= 0) {
-            settingsSections_.emplace_back(name);
+        if (SetupFindFirstLineW(inf_, name.Text(), u"CopyFiles", &context)) {
+            copyFilesSections_.push_back(name);
         }
     }
-    return read ? 1 : 0;
+    return 1;
+}
+
+int CInf::CollectServiceSections()
+{
+    for (const CStr& name : sectionNames()) {
+        INFCONTEXT context{};
+        if (SetupFindFirstLineW(inf_, name.Text(), u"AddService", &context)) {
+            serviceSections_.push_back(name);
+        }
+    }
+    return 1;
+}
+
+int CInf::CollectSoftwareSettingsSections()
+{
+    for (const CStr& name : sectionNames()) {
+        if (name.FindNoCase(u".SoftwareSettings") >= 0) {
+            settingsSections_.push_back(name);
+        }
+    }
+    return 1;
 }
 
 int CInf::GetServiceName(const WCHAR* section, WCHAR* buffer, DWORD size)

@@ -34,7 +34,13 @@ public:
     virtual int RenameFiles(const WCHAR* section);
     virtual int DeleteFileList(const WCHAR* section);
     virtual int RenameFileList(const WCHAR* section);
+    // Reads the [Version] texts and collects the three section lists.
     virtual int ReadVersion();
+    // The sections, in file order, holding a CopyFiles line, an AddService
+    // line, or ".SoftwareSettings" in their name (ignoring case).
+    virtual int CollectCopyFilesSections();
+    virtual int CollectServiceSections();
+    virtual int CollectSoftwareSettingsSections();
     virtual int ReadDestinationDirs();
     virtual int CreateFileDirectory(const WCHAR* filePath);
     virtual int CreateDirectoryTree(const WCHAR* directory);
@@ -55,6 +61,8 @@ public:
     static int needMediaCount_;
 
 protected:
+    // The INF's section names through the profile call, in file order.
+    std::vector<CStr> sectionNames() const;
     // Runs the list operation on every field of every line of the key.
     int runFileLists(const WCHAR* section, const WCHAR* key, int (CInf::*operation)(const WCHAR*));
 
