@@ -127,4 +127,14 @@ TEST_F(ControllerManagement, AControllerDescribedWithoutManagementRefusesTheComm
     EXPECT_EQ(identify.data[5], 0xEE);
 }
 
+// A port with phys of its own reaches no controller at the all-zero address.
+TEST(ControllerManagementDescription, IsRefusedForAPortWithPhys) {
+    storagetest::DescribedMachine machine{R"({"adapters": [{"name": "hba0", "pci": {"vendor": "E0A1", "device": "0C20"},
+      "service": "SIMSAS", "objects": ["\\\\.\\Scsi2:"],
+      "csmi": {"driver": {"name": "d", "description": "d", "revision": [1, 2, 3, 4]}, "controller": {"serial": "x"},
+               "phys": [{}], "management": {"firmware": "1.00"}}}]})"};
+    EXPECT_FALSE(machine.loaded());
+    EXPECT_NE(machine.error().find("\"management\" is for a port without phys"), std::string::npos) << machine.error();
+}
+
 }  // namespace
