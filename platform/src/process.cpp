@@ -23,10 +23,14 @@ struct Run {
 };
 
 // A simulated process: a thread of the stand-in that runs for the
-// program's time and ends with its exit code.
+// program's time and ends with its exit code. A program of no time ends
+// without sleeping: Sleep(0) would count as idle polling and let virtual time
+// run past a waiter's time-out before the program had ended.
 DWORD runProgram(LPVOID argument) {
     const std::unique_ptr<Run> run(static_cast<Run*>(argument));
-    Sleep(run->milliseconds);
+    if (run->milliseconds != 0) {
+        Sleep(run->milliseconds);
+    }
     return run->exitCode;
 }
 

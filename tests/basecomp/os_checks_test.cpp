@@ -11,6 +11,7 @@
 #include "installer/startup_fixture.h"
 #include "platform/described_machine.h"
 #include "platform/file.h"
+#include "platform/module.h"
 #include "platform/registry_value_types.h"
 #include "sim/modules.h"
 
@@ -161,7 +162,13 @@ TEST_F(OSChecks, LogShowsTheCurrentSystemAndEachEntrysChecks) {
 
 TEST_F(OSChecks, WithoutTheSystemLibraryNothingIsSupported) {
     useSystem(kDatacenterX64);
-    const sim::ProcTable kernel32 = *sim::findModule("kernel32.dll");
+    // Loading the library once makes sure the machine's system modules are known.
+    HMODULE loaded = LoadLibraryW(u"kernel32.dll");
+    ASSERT_NE(loaded, nullptr);
+    FreeLibrary(loaded);
+    const sim::ProcTable* found = sim::findModule("kernel32.dll");
+    ASSERT_NE(found, nullptr);
+    const sim::ProcTable kernel32 = *found;
     sim::unregisterModule("kernel32.dll");
     TestComponent component;
     component.supportedOS_ = {entry(u"nt_x86-64", -1, -1, -1, u"")};

@@ -5,6 +5,7 @@
 // Queries are "SELECT * FROM <class>"; names are matched ignoring case.
 #pragma once
 
+#include "platform/guid.h"
 #include "platform/types.h"
 
 using BSTR = WCHAR*;
@@ -29,12 +30,6 @@ constexpr HRESULT WBEM_E_INVALID_QUERY_TYPE = static_cast<HRESULT>(0x80041018u);
 constexpr bool SUCCEEDED(HRESULT result) { return result >= 0; }
 constexpr bool FAILED(HRESULT result) { return result < 0; }
 
-struct GUID {
-    DWORD Data1;
-    WORD Data2;
-    WORD Data3;
-    BYTE Data4[8];
-};
 using IID = GUID;
 using CLSID = GUID;
 

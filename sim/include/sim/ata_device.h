@@ -61,9 +61,9 @@ struct Identity {
     // crypto scramble; IDENTIFY DEVICE word 59), whether it keeps the
     // maker's sanitize log 0xD0 that lists them, and where a sanitize
     // stands as SANITIZE STATUS EXT reports it.
-    std::vector<uint8_t> sanitizeActions;
+    std::vector<uint8_t> sanitizeActions{};
     bool sanitizeLog = false;
-    SanitizeState sanitizeState;
+    SanitizeState sanitizeState{};
 };
 
 class Device {

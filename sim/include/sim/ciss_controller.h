@@ -120,7 +120,7 @@ enum class CissDeviceType : uint8_t {
 struct CissPhysicalOptions {
     bool tape = false;  // a SAS or SATA tape drive: bit 0 of the flags byte (entry byte 17)
     uint8_t unit = 0;   // a unit other than the first of its device (1 to 63): bits 5-0 of address byte 3
-    CissDriveReport report;
+    CissDriveReport report{};
 };
 
 class CissController : public ScsiTarget {

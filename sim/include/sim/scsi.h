@@ -50,7 +50,7 @@ struct Sense {
     // of the ATA Status Return descriptor: extend, error, count (15:8),
     // count (7:0), LBA (31:24), (7:0), (39:32), (15:8), (47:40), (23:16),
     // device, status.
-    std::optional<std::array<uint8_t, 12>> ataReturn;
+    std::optional<std::array<uint8_t, 12>> ataReturn{};
 
     bool operator==(const Sense&) const = default;
 };
