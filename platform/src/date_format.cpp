@@ -141,20 +141,6 @@ std::u16string dropElements(std::u16string_view picture, std::u16string_view let
     return out;
 }
 
-int writeOut(const std::u16string& text, LPWSTR buffer, int size) {
-    const int needed = static_cast<int>(text.size() + 1);
-    if (size == 0) {
-        return needed;
-    }
-    if (buffer == nullptr || size < needed) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return 0;
-    }
-    std::copy(text.begin(), text.end(), buffer);
-    buffer[text.size()] = 0;
-    return needed;
-}
-
 SYSTEMTIME timeOrNow(const SYSTEMTIME* given) {
     SYSTEMTIME t{};
     if (given != nullptr) {
@@ -196,7 +182,7 @@ int GetDateFormatW(LCID, DWORD flags, const SYSTEMTIME* date, LPCWSTR picture, L
         SetLastError(ERROR_INVALID_FLAGS);
         return 0;
     }
-    return writeOut(render(format, t, true), buffer, size);
+    return plat::detail::localeOut(render(format, t, true), buffer, size);
 }
 
 int GetTimeFormatW(LCID, DWORD flags, const SYSTEMTIME* time, LPCWSTR picture, LPWSTR buffer, int size) {
@@ -225,5 +211,5 @@ int GetTimeFormatW(LCID, DWORD flags, const SYSTEMTIME* time, LPCWSTR picture, L
             c = c == u'h' ? u'H' : c;
         }
     }
-    return writeOut(render(format, t, false), buffer, size);
+    return plat::detail::localeOut(render(format, t, false), buffer, size);
 }

@@ -26,6 +26,15 @@ using plat::detail::Scheduler;
 
 namespace plat::detail {
 
+bool statOpenFile(HANDLE file, struct stat& status) {
+    ObjectRef ref(file, Object::Kind::File);
+    if (!ref || ::fstat(ref.as<FileObject>()->fd, &status) != 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    return true;
+}
+
 DWORD errorFromErrno(int error) {
     switch (error) {
     case ENOENT:
@@ -387,10 +396,8 @@ BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size) {
     if (!plat::mayPerformIo()) {
         return FALSE;
     }
-    ObjectRef ref(file, Object::Kind::File);
     struct stat st;
-    if (!ref || ::fstat(ref.as<FileObject>()->fd, &st) != 0) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    if (!plat::detail::statOpenFile(file, st)) {
         return FALSE;
     }
     size->QuadPart = st.st_size;

@@ -1,6 +1,7 @@
 // Kernel objects behind file, find and device-object handles.
 #pragma once
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <ctime>
@@ -41,6 +42,10 @@ struct DeviceObjectHandle : Object {
 
 // A file time (ticks of 100 ns since 1601) of a host file's time stamp.
 FILETIME toFileTime(const struct timespec& ts);
+
+// The status of the host file behind a file handle; false with
+// ERROR_INVALID_HANDLE when the handle names no open file.
+bool statOpenFile(HANDLE file, struct stat& status);
 
 // The system error code for an errno value.
 DWORD errorFromErrno(int error);

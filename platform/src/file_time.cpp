@@ -8,10 +8,7 @@
 #include "platform/thread.h"
 #include "scheduler.h"
 
-using plat::detail::FileObject;
 using plat::detail::noteCall;
-using plat::detail::Object;
-using plat::detail::ObjectRef;
 
 namespace {
 
@@ -31,10 +28,8 @@ BOOL GetFileTime(HANDLE file, FILETIME* creation, FILETIME* lastAccess, FILETIME
     if (!plat::mayPerformIo()) {
         return FALSE;
     }
-    ObjectRef ref(file, Object::Kind::File);
     struct stat st;
-    if (!ref || ::fstat(ref.as<FileObject>()->fd, &st) != 0) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    if (!plat::detail::statOpenFile(file, st)) {
         return FALSE;
     }
     if (creation != nullptr) {

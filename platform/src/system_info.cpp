@@ -184,33 +184,12 @@ LCID GetUserDefaultLCID() { return machine()->locale; }
 
 LCID GetSystemDefaultLCID() { return machine()->locale; }
 
-namespace {
-
-// A locale text with its zero: the size needed when size is 0, else copied
-// when it fits (ERROR_INSUFFICIENT_BUFFER otherwise).
-template <class Char>
-int localeOut(const std::basic_string<Char>& text, Char* buffer, int size) {
-    const int needed = static_cast<int>(text.size() + 1);
-    if (size == 0) {
-        return needed;
-    }
-    if (buffer == nullptr || size < needed) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return 0;
-    }
-    std::copy(text.begin(), text.end(), buffer);
-    buffer[text.size()] = 0;
-    return needed;
-}
-
-} // namespace
-
 int GetLocaleInfoW(LCID, LCTYPE type, LPWSTR buffer, int size) {
     std::u16string text;
     if (!localeText(type, &text)) {
         return 0;
     }
-    return localeOut(text, buffer, size);
+    return plat::detail::localeOut(text, buffer, size);
 }
 
 int GetLocaleInfoA(LCID, LCTYPE type, LPSTR buffer, int size) {
@@ -218,7 +197,7 @@ int GetLocaleInfoA(LCID, LCTYPE type, LPSTR buffer, int size) {
     if (!localeText(type, &text)) {
         return 0;
     }
-    return localeOut(plat::detail::utf16ToAnsi(text), buffer, size);
+    return plat::detail::localeOut(plat::detail::utf16ToAnsi(text), buffer, size);
 }
 
 BOOL GetProductInfo(DWORD, DWORD, DWORD, DWORD, DWORD* productType) {

@@ -2,9 +2,11 @@
 // the upper-casing Windows uses to compare names.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
+#include "platform/error.h"
 #include "platform/types.h"
 
 namespace plat::detail {
@@ -26,5 +28,23 @@ size_t wideLength(const WCHAR* text);
 // without the zero); else returns the size needed including the zero.
 DWORD copyOut(std::u16string_view text, WCHAR* buffer, DWORD size);
 DWORD copyOut(std::string_view text, CHAR* buffer, DWORD size);
+
+// A locale text with its zero, as the locale and date-format calls answer:
+// the size needed when size is 0, else the text copied when it fits
+// (ERROR_INSUFFICIENT_BUFFER otherwise); both count the zero.
+template <class Char>
+int localeOut(const std::basic_string<Char>& text, Char* buffer, int size) {
+    const int needed = static_cast<int>(text.size() + 1);
+    if (size == 0) {
+        return needed;
+    }
+    if (buffer == nullptr || size < needed) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    std::copy(text.begin(), text.end(), buffer);
+    buffer[text.size()] = 0;
+    return needed;
+}
 
 } // namespace plat::detail

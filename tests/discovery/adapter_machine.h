@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -118,5 +119,19 @@ protected:
 private:
     std::filesystem::path dir_;
 };
+
+// Each expected attribute by name: an empty value means the device has none.
+using Attributes = std::map<std::string, std::string>;
+
+inline void ExpectAttributes(const DevicePtr& device, const Attributes& expected)
+{
+    for (const auto& [name, value] : expected) {
+        if (value.empty()) {
+            EXPECT_FALSE(device->HasAttribute(name)) << name << " = " << device->GetAttributeText(name);
+        } else {
+            EXPECT_EQ(device->GetAttributeText(name), value) << name;
+        }
+    }
+}
 
 }  // namespace discoverytest

@@ -26,7 +26,6 @@ namespace {
 
 using namespace discoverytest;
 using Operations::ControllerIdentityRecord;
-using Attributes = std::map<std::string, std::string>;
 
 // Whether no row before this one matches its identifiers (the row names its
 // controller) or carries its name code (the row gives the code's family).
@@ -76,17 +75,6 @@ std::string Instance(unsigned n)
 std::string CissAdapter(const ControllerIdentityRecord& row, unsigned n, unsigned uiNumber, const std::string& ciss)
 {
     return Adapter("c" + std::to_string(n), Pci(row), "XQCISSS3", Node(Instance(n), uiNumber, "Node text") + "," + ciss);
-}
-
-void ExpectAttributes(const DevicePtr& device, const Attributes& expected)
-{
-    for (const auto& [name, value] : expected) {
-        if (value.empty()) {
-            EXPECT_FALSE(device->HasAttribute(name)) << name << " = " << device->GetAttributeText(name);
-        } else {
-            EXPECT_EQ(device->GetAttributeText(name), value) << name;
-        }
-    }
 }
 
 class ControllerDiscovery : public AdapterMachine {};

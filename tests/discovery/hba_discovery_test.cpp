@@ -16,7 +16,6 @@
 namespace {
 
 using namespace discoverytest;
-using Attributes = std::map<std::string, std::string>;
 
 // A CSMI driver section: slot, PCI bus 4, device 0, function 2.
 std::string Csmi(unsigned slot, unsigned status = 1)
@@ -32,17 +31,6 @@ std::string NodeAt(const std::string& instance, const std::string& description, 
     return R"("node":{"instanceId":")" + instance + '"' +
            (description.empty() ? std::string() : R"(,"description":")" + description + '"') +
            (location.empty() ? std::string() : R"(,"location":")" + location + '"') + "}";
-}
-
-void ExpectAttributes(const DevicePtr& device, const Attributes& expected)
-{
-    for (const auto& [name, value] : expected) {
-        if (value.empty()) {
-            EXPECT_FALSE(device->HasAttribute(name)) << name << " = " << device->GetAttributeText(name);
-        } else {
-            EXPECT_EQ(device->GetAttributeText(name), value) << name;
-        }
-    }
 }
 
 class HbaDiscovery : public AdapterMachine {};

@@ -1,5 +1,7 @@
 #include "velk/commands/SRecordPieces.h"
 
+#include "velk/core/HexText.h"
+
 namespace SRecordPieces {
 namespace {
 
@@ -14,20 +16,6 @@ bool IsLineEnd(uint8_t byte)
 bool IsFiller(uint8_t byte)
 {
     return IsLineEnd(byte) || byte == ' ' || byte == 0 || byte == 0x1A;
-}
-
-int HexDigit(uint8_t c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
 }
 
 // Moves `at` past up to two line-end bytes.
@@ -68,8 +56,8 @@ Cut CutImage(const uint8_t* image, uint32_t length)
             }
             break;
         }
-        const int high = length - at >= 4 ? HexDigit(image[at + 2]) : -1;
-        const int low = length - at >= 4 ? HexDigit(image[at + 3]) : -1;
+        const int high = length - at >= 4 ? Common::HexDigitValue(static_cast<char>(image[at + 2])) : -1;
+        const int low = length - at >= 4 ? Common::HexDigitValue(static_cast<char>(image[at + 3])) : -1;
         const uint32_t record = high < 0 || low < 0 ? 0 : 2 * static_cast<uint32_t>(high * 16 + low) + 4;
         if (record == 0 || record > length - at) {
             cut.outcome = Outcome::Corrupt;

@@ -8,6 +8,9 @@
 
 namespace Common {
 
+// The value of one hexadecimal digit of either case, or -1 for any other character.
+int HexDigitValue(char c);
+
 // Drops a leading "0x" (only when more text follows) or "x", of either case,
 // then reads at most the last two characters from the right as hex digits,
 // stopping at the first that is not one: "0x1F" -> 0x1F, "ABC" -> 0xBC, "5G" -> 0.

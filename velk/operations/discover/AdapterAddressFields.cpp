@@ -3,25 +3,12 @@
 #include "velk/core/AttributeValue.h"
 #include "velk/core/Conversions.h"
 #include "velk/core/Device.h"
+#include "velk/core/HexText.h"
 #include "velk/schema/SchemaAttributes.h"
 
 namespace Operations {
 
 namespace {
-
-int HexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
-}
 
 void AddPart(InitialAttributes& attributes, const char* name, const std::string& part, const std::string& unknown)
 {
@@ -39,7 +26,7 @@ uint32_t ReadAdapterHexField(const std::string& text)
     }
     uint32_t value = 0;
     for (const char c : text) {
-        const int digit = HexDigitValue(c);
+        const int digit = Common::HexDigitValue(c);
         if (digit < 0) {
             break;
         }
