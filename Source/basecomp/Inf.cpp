@@ -109,25 +109,25 @@ std::vector<CStr> CInf::sectionNames() const
     return list;
 }
 
-int CInf::CollectCopyFilesSections()
+void CInf::collectSectionsWithKey(const WCHAR* key, std::vector<CStr>& found) const
 {
     for (const CStr& name : sectionNames()) {
         INFCONTEXT context{};
-        if (SetupFindFirstLineW(inf_, name.Text(), u"CopyFiles", &context)) {
-            copyFilesSections_.push_back(name);
+        if (SetupFindFirstLineW(inf_, name.Text(), key, &context)) {
+            found.push_back(name);
         }
     }
+}
+
+int CInf::CollectCopyFilesSections()
+{
+    collectSectionsWithKey(u"CopyFiles", copyFilesSections_);
     return 1;
 }
 
 int CInf::CollectServiceSections()
 {
-    for (const CStr& name : sectionNames()) {
-        INFCONTEXT context{};
-        if (SetupFindFirstLineW(inf_, name.Text(), u"AddService", &context)) {
-            serviceSections_.push_back(name);
-        }
-    }
+    collectSectionsWithKey(u"AddService", serviceSections_);
     return 1;
 }
 

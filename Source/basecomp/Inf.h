@@ -63,6 +63,8 @@ public:
 protected:
     // The INF's section names through the profile call, in file order.
     std::vector<CStr> sectionNames() const;
+    // Appends to `found` every section that holds a line with the key.
+    void collectSectionsWithKey(const WCHAR* key, std::vector<CStr>& found) const;
     // Runs the list operation on every field of every line of the key.
     int runFileLists(const WCHAR* section, const WCHAR* key, int (CInf::*operation)(const WCHAR*));
 
