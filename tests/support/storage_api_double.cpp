@@ -153,7 +153,34 @@ bool StorageApiDouble::record(const std::string& name, const std::string& id, st
                               uint32_t mode, uint32_t modeSpecificBits, bool activate)
 {
     commands.push_back({name, id, mode, modeSpecificBits, activate, std::move(bytes)});
+    const int call = ++callCounts[name];
+    const auto nth = failingCall.find(name);
+    if (nth != failingCall.end() && nth->second == call) {
+        return false;
+    }
     return devices.count(id) != 0 && std::find(failing.begin(), failing.end(), name) == failing.end();
+}
+
+void StorageApiDouble::applyDownloadRevision(const std::string& id)
+{
+    Device& d = devices.at(id);
+    if (d.revisionAfterDownload.empty()) {
+        return;
+    }
+    std::string revision = d.revisionAfterDownload;
+    if (d.inquiry.size() >= 36) {
+        revision.resize(4, ' ');
+        std::memcpy(&d.inquiry[32], revision.data(), 4);
+    }
+    if (d.identify.size() >= 54) {
+        revision = d.revisionAfterDownload;
+        revision.resize(8, ' ');
+        // ATA strings hold two characters a word, the first in the high byte.
+        for (size_t i = 0; i < 8; i += 2) {
+            d.identify[46 + i] = static_cast<uint8_t>(revision[i + 1]);
+            d.identify[46 + i + 1] = static_cast<uint8_t>(revision[i]);
+        }
+    }
 }
 
 std::vector<std::string> StorageApiDouble::commandNames() const
@@ -222,9 +249,18 @@ bool StorageApiDouble::BMIC_SetDeferredUpdateStatus(const std::string& id, uint3
     return record("BMIC_SetDeferredUpdateStatus", id, {}, status);
 }
 
-bool StorageApiDouble::BMIC_SenseDeferredUpdateStatus(const std::string& id, uint8_t*, uint32_t&)
+bool StorageApiDouble::BMIC_SenseDeferredUpdateStatus(const std::string& id, uint8_t* buffer, uint32_t& size)
 {
-    return record("BMIC_SenseDeferredUpdateStatus", id);
+    const bool ok = record("BMIC_SenseDeferredUpdateStatus", id) && buffer != nullptr &&
+                    !devices.at(id).statusSense.empty();
+    if (!ok) {
+        size = 0;
+        return false;
+    }
+    const auto& reply = devices.at(id).statusSense;
+    size = static_cast<uint32_t>(std::min<size_t>(size, reply.size()));
+    std::memcpy(buffer, reply.data(), size);
+    return true;
 }
 
 bool StorageApiDouble::SCSI_WriteBuffer(const std::string& id, const uint8_t* buffer, uint32_t size, uint8_t mode,
@@ -235,6 +271,8 @@ bool StorageApiDouble::SCSI_WriteBuffer(const std::string& id, const uint8_t* bu
     const bool ok = record("SCSI_WriteBuffer", id, bytes, mode, modeSpecificBits, activate);
     if (ok && mode == 0x0A) {
         devices.at(id).echoBuffer = std::move(bytes);
+    } else if (ok) {
+        applyDownloadRevision(id);
     }
     return ok;
 }
@@ -281,7 +319,12 @@ bool StorageApiDouble::ATA_DownloadMicrocode(const std::string& id, const uint8_
                                              uint8_t mode, bool activate, HeartbeatInterface& heartbeat)
 {
     heartbeat.beat();
-    return record("ATA_DownloadMicrocode", id, std::vector<uint8_t>(buffer, buffer + size), mode, 0, activate);
+    const bool ok =
+        record("ATA_DownloadMicrocode", id, std::vector<uint8_t>(buffer, buffer + size), mode, 0, activate);
+    if (ok) {
+        applyDownloadRevision(id);
+    }
+    return ok;
 }
 
 bool StorageApiDouble::flashControllerFirmware(const std::string& id, const uint8_t*, uint32_t)
@@ -289,14 +332,28 @@ bool StorageApiDouble::flashControllerFirmware(const std::string& id, const uint
     return record("flashControllerFirmware", id);
 }
 
-bool StorageApiDouble::readBootStrap(const std::string& id, uint8_t*, uint32_t)
+bool StorageApiDouble::readBootStrap(const std::string& id, uint8_t* buffer, uint32_t size)
 {
-    return record("readBootStrap", id);
+    if (!record("readBootStrap", id) || buffer == nullptr) {
+        return false;
+    }
+    const auto& area = devices.at(id).bootStrap;
+    std::memcpy(buffer, area.data(), std::min<size_t>(size, area.size()));
+    return true;
 }
 
-bool StorageApiDouble::writeBootStrap(const std::string& id, const uint8_t*, uint32_t, uint32_t)
+bool StorageApiDouble::writeBootStrap(const std::string& id, const uint8_t* data, uint32_t size, uint32_t offset)
 {
-    return record("writeBootStrap", id);
+    const std::vector<uint8_t> bytes = data != nullptr ? std::vector<uint8_t>(data, data + size) : std::vector<uint8_t>{};
+    if (!record("writeBootStrap", id, bytes, offset)) {
+        return false;
+    }
+    auto& area = devices.at(id).bootStrap;
+    if (data == nullptr || offset > area.size() || size > area.size() - offset) {
+        return false;
+    }
+    std::memcpy(area.data() + offset, data, size);
+    return true;
 }
 
 bool StorageApiDouble::flashSepFirmware(const std::string& id, const uint8_t*, uint32_t)

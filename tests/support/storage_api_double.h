@@ -24,12 +24,22 @@ public:
         std::vector<uint8_t> inquiry;   // standard INQUIRY data (95 bytes)
         std::vector<uint8_t> identify;  // ATA IDENTIFY DEVICE data (512 bytes)
         std::vector<uint8_t> echoBuffer;
+        // The controller's boot-strap area, read and written through
+        // readBootStrap and writeBootStrap.
+        std::vector<uint8_t> bootStrap = std::vector<uint8_t>(2048, 0);
+        // Answered by BMIC_SenseDeferredUpdateStatus (as far as asked); an
+        // empty reply fails the call.
+        std::vector<uint8_t> statusSense;
+        // When not empty, a successful download (SCSI_WriteBuffer outside
+        // the echo mode, ATA_DownloadMicrocode) makes this the revision in
+        // the INQUIRY (bytes 32-35) and IDENTIFY DEVICE (words 23-26) data.
+        std::string revisionAfterDownload;
     };
 
     struct Command {
         std::string name;
         std::string id;
-        uint32_t mode = 0;
+        uint32_t mode = 0;  // also the status of a status write and the offset of a boot-strap write
         uint32_t modeSpecificBits = 0;
         bool activate = false;
         std::vector<uint8_t> bytes;
@@ -45,6 +55,8 @@ public:
 
     // Every command of these names fails from now on.
     std::vector<std::string> failing;
+    // Only the nth call (counted from 1) of a command name fails.
+    std::map<std::string, int> failingCall;
     // Run by reenumerateAll, to change the table between builds.
     std::function<void()> onReenumerate;
 
@@ -103,9 +115,11 @@ public:
 private:
     bool record(const std::string& name, const std::string& id, std::vector<uint8_t> bytes = {}, uint32_t mode = 0,
                 uint32_t modeSpecificBits = 0, bool activate = false);
+    void applyDownloadRevision(const std::string& id);
     void collectDescendants(const std::string& parentId, const std::string& typeValue, IdSet& ids) const;
 
     std::map<std::string, Device> devices;
+    std::map<std::string, int> callCounts;
 };
 
 } // namespace haltest
