@@ -59,6 +59,9 @@ public:
     std::map<std::string, int> failingCall;
     // Run by reenumerateAll, to change the table between builds.
     std::function<void()> onReenumerate;
+    // Run by reenumerateDevice with the device's id, to change the device
+    // while a caller re-reads it.
+    std::function<void(const std::string&)> onReenumerateDevice;
 
     std::vector<Command> commands;
     std::vector<std::string> refreshed;
@@ -68,7 +71,13 @@ public:
     void refreshAll() override { refreshed.push_back("*"); }
     void refreshDevice(const std::string& id) override { refreshed.push_back(id); }
     void reenumerateAll() override;
-    void reenumerateDevice(const std::string& id) override { refreshed.push_back("reenumerate " + id); }
+    void reenumerateDevice(const std::string& id) override
+    {
+        refreshed.push_back("reenumerate " + id);
+        if (onReenumerateDevice) {
+            onReenumerateDevice(id);
+        }
+    }
 
     bool isExternalAttribute(std::string identifier) override;
     bool isLibraryAttribute(std::string identifier) override { return !isExternalAttribute(identifier); }
