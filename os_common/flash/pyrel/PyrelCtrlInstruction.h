@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 
 #include "os_common/flash/pyrel/PyrelInstruction.h"
 
@@ -30,7 +29,6 @@ public:
     static constexpr uint32_t MaxParameterBytes = 15;
 
     CtrlInstruction();
-    ~CtrlInstruction() override;
 
     const uint8_t* serialize() override;
     uint32_t recordSize() const override;
@@ -50,7 +48,6 @@ private:
     uint8_t command = 0;
     std::array<uint8_t, MaxParameterBytes> parameters{};
     uint8_t parameterCount = 0;
-    std::unique_ptr<uint8_t[]> record;
 };
 
 // Makes the script engine wait.

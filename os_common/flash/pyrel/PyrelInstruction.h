@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "os_common/flash/pyrel/SCPyrel.h"
 
@@ -20,19 +21,20 @@ public:
         }
     };
 
-    virtual ~InstructionInterface() = default;
+    virtual ~InstructionInterface();
 
     // The instruction's record, or null while it has no command.
     virtual const uint8_t* serialize() = 0;
     // 40 when the instruction has its command, else 0.
     virtual uint32_t recordSize() const = 0;
-    // Clears every field after the tag.
+    // Clears every field after the tag and zeroes the record if there is one.
     virtual void reset();
 
     void setTimeout(uint8_t seconds) { timeout = seconds; }
     void setFlags(uint16_t value) { flags = value; }
     void setDataOffset(uint32_t offset) { dataOffset = offset; }
     void setDataLength(uint32_t length) { dataLength = length; }
+    uint32_t getDataLength() const { return dataLength; }
 
 protected:
     InstructionInterface(uint8_t tag, uint8_t timeout, uint16_t flags, uint16_t repeatCount, uint16_t repeatDelay)
@@ -47,6 +49,13 @@ protected:
     uint32_t dataLength = 0;
     uint16_t repeatCount;
     uint16_t repeatDelay;
+
+    // The record, allocated at the first call, zeroed; the failure detail
+    // names the kind of instruction.
+    uint8_t* zeroedRecord(const char* failureDetail);
+
+private:
+    std::unique_ptr<uint8_t[]> record;
 };
 
 } // namespace Ostrel

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 
 #include "os_common/flash/pyrel/PyrelInstruction.h"
 #include "os_common/hal/command/plainCdbs.h"
@@ -31,7 +30,6 @@ public:
     static constexpr uint32_t MinCdbLength = 6;
     static constexpr uint32_t MaxCdbLength = 16;
 
-    ~ScsiInstruction() override;
 
     const uint8_t* serialize() override;
     uint32_t recordSize() const override;
@@ -53,7 +51,6 @@ private:
     uint8_t senseCode = 0;
     uint8_t senseQualifier = 0;
     uint32_t parameterFlags = 0;
-    std::unique_ptr<uint8_t[]> record;
 };
 
 // A WRITE BUFFER command; the builder sets its CDB and data fields.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,6 +107,20 @@ private:
     uint32_t nextDataOffset = 0;
     uint32_t firstDataOffset = 0;
 };
+
+template <typename Record>
+Record SCPyrel::readRecord(uint32_t offset) const
+{
+    Record record;
+    std::memcpy(&record, buffer.get() + offset, sizeof(record));
+    return record;
+}
+
+template <typename Record>
+void SCPyrel::writeRecord(uint32_t offset, const Record& record)
+{
+    std::memcpy(buffer.get() + offset, &record, sizeof(record));
+}
 
 class SCPyrel::PyrelDump : public PrintInterface {
 public:
