@@ -170,8 +170,10 @@ void FlashTask::checkDevice(hal::DeviceBase* device)
 
 void FlashTask::completeDevice(hal::DeviceBase* device, int32_t status, const std::string& text)
 {
+    std::string message;
+    bool escalated = false;
     try {
-        std::string message = trim(text);
+        message = trim(text);
         if (!message.empty()) {
             message += "\n";
         }
@@ -196,7 +198,16 @@ void FlashTask::completeDevice(hal::DeviceBase* device, int32_t status, const st
                        kBannerRule.c_str());
         logger_->print(ComponentLogger::maskConsole, "%s", message.c_str());
         escalateStatus(device, status, message);
+        escalated = true;
     } catch (const std::exception&) {
+        // A device that cannot be described (one without an interface) must
+        // still count its outcome, or a failure would read as a success.
+        if (!escalated) {
+            try {
+                escalateStatus(device, status, message.empty() ? text : message);
+            } catch (const std::exception&) {
+            }
+        }
         statusMessage_ += "Error occurred while reporting flash end\n";
         logger_->print(ComponentLogger::maskEngineeringLog, "%s", statusMessage_.c_str());
     }

@@ -9,11 +9,11 @@ std::atomic<bool> interruptRequested{false};
 void interruptHandler(int)
 {
     interruptRequested.store(true);
-    // The whole array, 80 bytes with its terminating zero, in one unbuffered
-    // write to the error descriptor: a buffered stream may be locked by the
-    // thread the signal interrupted.
+    // The notice's 79 characters without the terminating zero, in one
+    // unbuffered write to the error descriptor: a buffered stream may be
+    // locked by the thread the signal interrupted.
     static const char notice[] =
         "\nInterrupt detected, please wait while any active flash operations complete...\n";
-    const ssize_t written = ::write(STDERR_FILENO, notice, sizeof(notice));
+    const ssize_t written = ::write(STDERR_FILENO, notice, sizeof(notice) - 1);
     static_cast<void>(written);
 }

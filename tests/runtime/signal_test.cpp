@@ -117,8 +117,8 @@ TEST_F(SignalTest, FlashProtocolTurnsAnInterruptIntoTheFlag)
     std::raise(SIGINT);
     const std::string notice = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(interruptRequested);
-    EXPECT_EQ(notice.size(), 80u);
-    EXPECT_EQ(notice, std::string("\nInterrupt detected, please wait while any active flash operations complete...\n", 80));
+    EXPECT_EQ(notice.size(), 79u);
+    EXPECT_EQ(notice, std::string("\nInterrupt detected, please wait while any active flash operations complete...\n"));
 
     interruptRequested = false;
     handler.restore();
@@ -164,7 +164,7 @@ TEST_F(SignalTest, InterruptNoticeDoesNotWaitForTheBufferedErrorStream)
     thread.join();
     const std::string notice = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(interruptRequested);
-    EXPECT_EQ(notice.size(), 80u);
+    EXPECT_EQ(notice.size(), 79u);
     interruptRequested = false;
 }
 
