@@ -8,6 +8,9 @@ namespace {
 
 constexpr DWORD kStringBufferBytes = 260;
 constexpr DWORD kSubkeyNameChars = 260;
+// Deletions of one key: the first and, each after granting full access, the
+// retries of a refused one.
+constexpr int kDeleteAttempts = 3;
 
 // Bytes of a value written from `data`: texts with their terminator, lists
 // up to their empty text, numbers at their width.
@@ -49,16 +52,23 @@ int CRegistryKey::connect() {
     return RegConnectRegistryW(machine, root_, &connected_) == ERROR_SUCCESS ? 1 : 0;
 }
 
-int CRegistryKey::Open() {
+LSTATUS CRegistryKey::open() {
     Close();
-    if (path_.Length() == 0 || connect() == 0) {
-        return 0;
+    if (path_.Length() == 0) {
+        return ERROR_INVALID_PARAMETER;
     }
-    if (RegOpenKeyExW(connected_, path_.Text(), 0, access_, &key_) != ERROR_SUCCESS) {
+    if (connect() == 0) {
+        return ERROR_BAD_NETPATH;
+    }
+    const LSTATUS status = RegOpenKeyExW(connected_, path_.Text(), 0, access_, &key_);
+    if (status != ERROR_SUCCESS) {
         Close();
-        return 0;
     }
-    return 1;
+    return status;
+}
+
+int CRegistryKey::Open() {
+    return open() == ERROR_SUCCESS ? 1 : 0;
 }
 
 int CRegistryKey::create(DWORD options) {
@@ -176,11 +186,14 @@ int CRegistryKey::DeleteValue(const WCHAR* name) {
 }
 
 int CRegistryKey::DeleteTree() {
-    if (Exists() == 0) {
-        return 1;
-    }
-    if (Open() == 0) {
-        return 0;
+    return deleteTree(kDeleteAttempts);
+}
+
+int CRegistryKey::deleteTree(int attempts) {
+    // A key that exists but does not open with the access mask is not gone.
+    const LSTATUS opened = open();
+    if (opened != ERROR_SUCCESS) {
+        return opened == ERROR_FILE_NOT_FOUND ? 1 : 0;
     }
     for (;;) {
         WCHAR child[kSubkeyNameChars + 1] = {};
@@ -200,5 +213,12 @@ int CRegistryKey::DeleteTree() {
     }
     const LSTATUS status = RegDeleteKeyW(connected_, path_.Text());
     Close();
-    return status == ERROR_SUCCESS ? 1 : 0;
+    if (status == ERROR_SUCCESS) {
+        return 1;
+    }
+    if (status != ERROR_ACCESS_DENIED || attempts <= 1) {
+        return 0;
+    }
+    GrantFullAccess(root_, path_.Text());
+    return deleteTree(attempts - 1);
 }

@@ -43,7 +43,13 @@ public:
     int WriteValue(const WCHAR* name, const void* data, DWORD type);
     int DeleteValue(const WCHAR* name);
     // Deletes the key with every subkey below it; 1 when it does not exist.
+    // A key whose deletion is refused is given full access and deleted
+    // again, a bounded number of times.
     int DeleteTree();
+    // Gives the Administrators group and the local system account full
+    // control of the key at `path` below `root` on this object's machine;
+    // 1 when its new access list was set.
+    int GrantFullAccess(HKEY root, const WCHAR* path);
 
     void SetAccess(REGSAM access) { access_ = access; }
     HKEY Handle() const { return key_; }
@@ -52,6 +58,10 @@ public:
 private:
     int create(DWORD options);
     int connect();
+    // Open()'s work, answering the status of the open.
+    LSTATUS open();
+    // DeleteTree with `attempts` deletions of this key left.
+    int deleteTree(int attempts);
     // Opens, queries into the buffer and closes: the query's status.
     LSTATUS query(const WCHAR* name, DWORD* type, BYTE* buffer, DWORD* size);
     int setValue(const WCHAR* name, DWORD type, const BYTE* data, DWORD size);

@@ -91,8 +91,9 @@ LSTATUS openKey(HKEY key, std::u16string_view subKey, REGSAM desired, PHKEY resu
     if (!pathBelow(key, subKey, &path)) {
         return ERROR_INVALID_HANDLE;
     }
-    if (!plat::detail::RegistryStore::instance().exists(path)) {
-        return ERROR_FILE_NOT_FOUND;
+    const LSTATUS status = plat::detail::RegistryStore::instance().access(path, desired);
+    if (status != ERROR_SUCCESS) {
+        return status;
     }
     *result = OpenKeys::instance().add(OpenKey{path, desired});
     return ERROR_SUCCESS;
@@ -181,6 +182,9 @@ LSTATUS RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM d
     std::u16string path;
     if (!pathBelow(key, wide(subKey), &path)) {
         return ERROR_INVALID_HANDLE;
+    }
+    if (plat::detail::RegistryStore::instance().access(path, desired) == ERROR_ACCESS_DENIED) {
+        return ERROR_ACCESS_DENIED;
     }
     OpenKey base;
     OpenKeys::instance().find(key, &base);

@@ -1,7 +1,10 @@
 #include "registry_store.h"
 
+#include <algorithm>
 #include <utility>
 
+#include "key_access.h"
+#include "platform/security.h"
 #include "text.h"
 
 namespace plat::detail {
@@ -26,7 +29,7 @@ bool addKey(std::map<std::u16string, StoredKey>& keys, const std::u16string& pat
         return false;
     }
     addKey(keys, parentOf(path), parentOf(given));
-    keys.emplace(path, StoredKey{lastComponent(given), {}});
+    keys.emplace(path, StoredKey{lastComponent(given), {}, {}});
     return true;
 }
 
@@ -49,6 +52,7 @@ std::map<std::u16string, StoredKey>& RegistryStore::keys() {
         const std::u16string given = utf8ToUtf16(described.path);
         const std::u16string path = upper(given);
         addKey(keys_, path, given);
+        keys_[path].security = described.security;
         for (const sim::RegistryValue& value : described.values) {
             StoredValue stored{utf8ToUtf16(value.name), value.type, {}, {}};
             for (const std::string& text : value.texts) {
@@ -60,9 +64,14 @@ std::map<std::u16string, StoredKey>& RegistryStore::keys() {
     return keys_;
 }
 
-bool RegistryStore::exists(const std::u16string& path) {
+LONG RegistryStore::access(const std::u16string& path, REGSAM desired) {
     std::lock_guard<std::mutex> guard(mutex_);
-    return keys().count(path) != 0;
+    const auto& all = keys();
+    const auto it = all.find(path);
+    if (it == all.end()) {
+        return ERROR_FILE_NOT_FOUND;
+    }
+    return keyAccessGranted(it->second.security, desired) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
 std::vector<std::u16string> RegistryStore::subkeys(const std::u16string& path) {
@@ -92,11 +101,25 @@ LONG RegistryStore::remove(const std::u16string& path) {
     }
     const std::u16string prefix = path + kSeparator;
     const auto child = all.lower_bound(prefix);
-    if (path.empty() || (child != all.end() && child->first.compare(0, prefix.size(), prefix) == 0)) {
+    if (path.empty() || (child != all.end() && child->first.compare(0, prefix.size(), prefix) == 0) ||
+        !keyAccessGranted(it->second.security, DELETE)) {
         return ERROR_ACCESS_DENIED;
     }
     all.erase(it);
     return ERROR_SUCCESS;
+}
+
+void RegistryStore::removeTree(const std::u16string& path) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    auto& all = keys();
+    if (path.empty()) {
+        return;
+    }
+    const std::u16string prefix = path + kSeparator;
+    all.erase(path);
+    all.erase(all.lower_bound(prefix), std::find_if(all.lower_bound(prefix), all.end(), [&](const auto& key) {
+                  return key.first.compare(0, prefix.size(), prefix) != 0;
+              }));
 }
 
 bool RegistryStore::value(const std::u16string& path, const std::u16string& name, StoredValue* out) {
@@ -148,6 +171,28 @@ bool RegistryStore::removeValue(const std::u16string& path, const std::u16string
         }
     }
     return false;
+}
+
+bool RegistryStore::security(const std::u16string& path, sim::KeySecurity* out) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    const auto& all = keys();
+    const auto it = all.find(path);
+    if (it == all.end()) {
+        return false;
+    }
+    *out = it->second.security;
+    return true;
+}
+
+bool RegistryStore::setAccessList(const std::u16string& path, std::optional<std::vector<sim::AccessEntry>> access) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    auto& all = keys();
+    const auto it = all.find(path);
+    if (it == all.end()) {
+        return false;
+    }
+    it->second.security.access = std::move(access);
+    return true;
 }
 
 } // namespace plat::detail

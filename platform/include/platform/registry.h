@@ -34,17 +34,22 @@ constexpr DWORD REG_CREATED_NEW_KEY = 1;
 constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
 
 // Opens `subKey` below `key` (null or "" opens `key` itself again). Fails
-// with ERROR_FILE_NOT_FOUND when the key does not exist and
-// ERROR_INVALID_HANDLE for a key handle that is not open.
+// with ERROR_FILE_NOT_FOUND when the key does not exist,
+// ERROR_ACCESS_DENIED when its security does not grant `desired`
+// (platform/registry_security.h) and ERROR_INVALID_HANDLE for a key handle
+// that is not open.
 LSTATUS RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM desired, PHKEY result);
 LSTATUS RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD options, REGSAM desired, PHKEY result);
 // Opens `subKey` below `key`, first creating it and its missing parents;
 // *disposition tells REG_CREATED_NEW_KEY from REG_OPENED_EXISTING_KEY. A
-// volatile key is kept like any other while the machine runs.
+// volatile key is kept like any other while the machine runs. A new key
+// lets anyone do anything; an existing one must grant `desired`
+// (ERROR_ACCESS_DENIED).
 LSTATUS RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR className, DWORD options, REGSAM desired,
                         LPVOID security, PHKEY result, LPDWORD disposition);
 // Deletes `subKey` below `key` with its values: ERROR_FILE_NOT_FOUND when it
-// does not exist, ERROR_ACCESS_DENIED while it has subkeys.
+// does not exist, ERROR_ACCESS_DENIED while it has subkeys or when its
+// security does not grant DELETE.
 LSTATUS RegDeleteKeyW(HKEY key, LPCWSTR subKey);
 // HKEY_LOCAL_MACHINE of the named machine: a null or empty name, or the
 // simulated machine's own name (with or without a leading "\\"), gives

@@ -1,6 +1,7 @@
 #include <set>
 
 #include "../ascii.h"
+#include "registry_security.h"
 #include "sections.h"
 
 namespace sim::description {
@@ -74,12 +75,15 @@ void readRegistry(const Value& registry, Machine& machine) {
                     if (!seen.insert(asciiUpper(path)).second) {
                         key.fail("the key is described twice");
                     }
-                    RegistryKey described{path, {}};
+                    RegistryKey described;
+                    described.path = path;
                     key.object([&](Object& values) { readValues(values, described.values); });
                     machine.registry.localMachine.push_back(std::move(described));
                 });
             });
         });
+        roots.optional("keySecurity",
+                       [&](const Value& security) { readKeySecurity(security, machine.registry.localMachine); });
     });
 }
 
