@@ -21,13 +21,7 @@ const uint8_t* SCPyrel::CtrlInstruction::serialize()
     }
     uint8_t* out = zeroedRecord("Memory allocation for Pyrel controller instruction failed.\n");
     DDFF_CTRL_INST fields{};
-    fields.bTag = tag;
-    fields.bTimeout = timeout;
-    fields.wFlags = flags;
-    fields.dwDataOffset = dataOffset;
-    fields.dwDataLength = dataLength;
-    fields.wRepeatCount = repeatCount;
-    fields.wRepeatDelay = repeatDelay;
+    fillCommonFields(fields);
     fields.bCommandLength = commandLength;
     fields.bCommand = command;
     std::copy(parameters.begin(), parameters.end(), fields.bParameters);

@@ -11,20 +11,8 @@ namespace Ostrel {
 // a command code and up to 15 parameter bytes.
 class SCPyrel::CtrlInstruction : public SCPyrel::InstructionInterface {
 public:
-    class InvalidCtrlCmdCodeException : public RuntimeExceptionBase {
-    public:
-        InvalidCtrlCmdCodeException(std::string file, int32_t line)
-            : RuntimeExceptionBase("Invalid Controller command code", std::move(file), line)
-        {
-        }
-    };
-    class MaxParametersException : public RuntimeExceptionBase {
-    public:
-        MaxParametersException(std::string file, int32_t line)
-            : RuntimeExceptionBase("Will exceed maximum parameters limit", std::move(file), line)
-        {
-        }
-    };
+    OSTREL_PYREL_EXCEPTION(InvalidCtrlCmdCodeException, "Invalid Controller command code")
+    OSTREL_PYREL_EXCEPTION(MaxParametersException, "Will exceed maximum parameters limit")
 
     static constexpr uint32_t MaxParameterBytes = 15;
 

@@ -13,13 +13,7 @@ namespace Ostrel {
 // it before either.
 class SCPyrel::InstructionInterface {
 public:
-    class FailedAllocMemoryException : public RuntimeExceptionBase {
-    public:
-        FailedAllocMemoryException(std::string file, int32_t line)
-            : RuntimeExceptionBase("Memory allocation failed", std::move(file), line)
-        {
-        }
-    };
+    OSTREL_PYREL_EXCEPTION(FailedAllocMemoryException, "Memory allocation failed")
 
     virtual ~InstructionInterface();
 
@@ -53,6 +47,19 @@ protected:
     // The record, allocated at the first call, zeroed; the failure detail
     // names the kind of instruction.
     uint8_t* zeroedRecord(const char* failureDetail);
+
+    // Writes the fields every record kind has.
+    template <typename Record>
+    void fillCommonFields(Record& fields) const
+    {
+        fields.bTag = tag;
+        fields.bTimeout = timeout;
+        fields.wFlags = flags;
+        fields.dwDataOffset = dataOffset;
+        fields.dwDataLength = dataLength;
+        fields.wRepeatCount = repeatCount;
+        fields.wRepeatDelay = repeatDelay;
+    }
 
 private:
     std::unique_ptr<uint8_t[]> record;

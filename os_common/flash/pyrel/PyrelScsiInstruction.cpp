@@ -32,14 +32,8 @@ const uint8_t* SCPyrel::ScsiInstruction::serialize()
     }
     uint8_t* out = zeroedRecord("Memory allocation for Pyrel scsi instruction failed.\n");
     DDFF_SCSI_INST fields{};
-    fields.bTag = tag;
-    fields.bTimeout = timeout;
-    fields.wFlags = flags;
+    fillCommonFields(fields);
     fields.dwSCSIParameterFlags = parameterFlags;
-    fields.dwDataOffset = dataOffset;
-    fields.dwDataLength = dataLength;
-    fields.wRepeatCount = repeatCount;
-    fields.wRepeatDelay = repeatDelay;
     fields.bKey = senseKey;
     fields.bASC = senseCode;
     fields.bASCQ = senseQualifier;

@@ -12,20 +12,8 @@ namespace Ostrel {
 // (record DDFF_SCSI_INST).
 class SCPyrel::ScsiInstruction : public SCPyrel::InstructionInterface {
 public:
-    class InvalidScsiCdbException : public RuntimeExceptionBase {
-    public:
-        InvalidScsiCdbException(std::string file, int32_t line)
-            : RuntimeExceptionBase("Invalid cdb.", std::move(file), line)
-        {
-        }
-    };
-    class InvalidScsiCdbSizeException : public RuntimeExceptionBase {
-    public:
-        InvalidScsiCdbSizeException(std::string file, int32_t line)
-            : RuntimeExceptionBase("Invalid cdb size.", std::move(file), line)
-        {
-        }
-    };
+    OSTREL_PYREL_EXCEPTION(InvalidScsiCdbException, "Invalid cdb.")
+    OSTREL_PYREL_EXCEPTION(InvalidScsiCdbSizeException, "Invalid cdb size.")
 
     static constexpr uint32_t MinCdbLength = 6;
     static constexpr uint32_t MaxCdbLength = 16;

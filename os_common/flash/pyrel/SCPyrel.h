@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "os_common/exception_handling/NonCopyable.h"
-#include "os_common/exception_handling/RuntimeExceptionBase.h"
+#include "os_common/flash/pyrel/PyrelException.h"
 #include "os_common/logging/PrintInterface.h"
 
 class ImageInterface;
@@ -28,17 +28,11 @@ class ComponentXmlHandler;
 // It is used on one thread and takes no locks.
 class SCPyrel : public NonCopyable {
 public:
-#define OSTREL_PYREL_EXCEPTION(Name, Text)                                                                         \
-    class Name : public RuntimeExceptionBase {                                                                     \
-    public:                                                                                                        \
-        Name(std::string file, int32_t line) : RuntimeExceptionBase(Text, std::move(file), line) {}                \
-    };
     OSTREL_PYREL_EXCEPTION(InvalidNullPointerException, "Tried to handle a null pointer")
     OSTREL_PYREL_EXCEPTION(EmptyStringException, "Received an empty string")
     OSTREL_PYREL_EXCEPTION(InvalidStringLengthException, "Received a string with an invalid length")
     OSTREL_PYREL_EXCEPTION(FailedAllocMemoryException, "Memory allocation failed")
     OSTREL_PYREL_EXCEPTION(PyrelOverflowException, "Failed attempt to write past Pyrel command data")
-#undef OSTREL_PYREL_EXCEPTION
 
     // Instruction records (PyrelInstruction.h, PyrelScsiInstruction.h,
     // PyrelCtrlInstruction.h).
