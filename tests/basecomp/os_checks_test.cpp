@@ -273,4 +273,27 @@ TEST_F(OSChecks, ServerLevelAndHealthDriverProbes) {
     EXPECT_EQ(component.IsHealthDriverPresent(), 0);  // the machine has no health driver
 }
 
+TEST_F(OSChecks, HealthDriverOpensByTheNameOfTheSuite) {
+    struct Case {
+        const char* what;
+        int suiteMask;
+        const char* object;
+    };
+    const Case cases[] = {
+        {"local name", 0, "\\\\.\\Brlhlth"},
+        {"global name with Terminal Services", 0x10, "\\\\.\\Global\\Brlhlth"},
+    };
+    for (const Case& c : cases) {
+        // The health driver's device object, reached like an adapter's.
+        const json driver = {{"name", "health"},
+                             {"pci", {{"vendor", "E0A0"}, {"device", "0001"}}},
+                             {"service", "brlhlth"},
+                             {"objects", {c.object}}};
+        use(machine({{"os", {{"major", 10}, {"minor", 0}, {"suiteMask", c.suiteMask}}},
+                     {"storage", {{"adapters", json::array({driver})}}}}));
+        TestComponent component;
+        EXPECT_EQ(component.IsHealthDriverPresent(), 1) << c.what;
+    }
+}
+
 } // namespace
