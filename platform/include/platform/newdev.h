@@ -7,7 +7,6 @@
 #include "platform/types.h"
 
 constexpr DWORD INSTALLFLAG_FORCE = 0x1u;
-constexpr DWORD ERROR_NO_SUCH_DEVINST = 0xE000020Bu;
 
 using UpdateDriverForPlugAndPlayDevicesWFunction = BOOL (*)(HWND parent, LPCWSTR hardwareId, LPCWSTR infPath,
                                                              DWORD installFlags, LPBOOL rebootRequired);

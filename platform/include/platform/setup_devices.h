@@ -4,10 +4,13 @@
 //
 // The devices are the nodes of the configuration manager's device-node tree
 // (platform/config_manager.h), in tree order (a node, then its children),
-// the root "HTREE\ROOT\0" included. A device's setup class follows from its
-// service: "disk" the disk drives, "ATAPI" and "pciide" the IDE controllers,
-// any other the SCSI adapters; a node without a service (the root) has no
-// class and is listed only with DIGCF_ALLCLASSES. A device with a service
+// the root "HTREE\ROOT\0" included. The root devices of legacy drivers
+// ("ROOT\LEGACY_<service>\…") are of the setup class "LegacyDriver"; any
+// other device's setup class follows from its service: "disk" the disk
+// drives, "ATAPI" and "pciide" the IDE controllers, any other the SCSI
+// adapters; a node without a service (the root) has no class and is listed
+// only with DIGCF_ALLCLASSES. A set shows the device nodes as they were when
+// it was made (platform/setup_device_removal.h removes them). A device with a service
 // and a driver version runs an installed driver: its description is the
 // node's, its version the node's driver version, its INF file
 // "C:\Windows\INF\<service>.inf" (lower case) with the install section
@@ -43,14 +46,18 @@ constexpr DWORD SPDRP_HARDWAREID = 0x00000001;
 constexpr DWORD SPDRP_SERVICE = 0x00000004;
 
 constexpr DWORD ERROR_INVALID_USER_BUFFER = 1784;
+constexpr DWORD ERROR_NO_SUCH_DEVINST = 0xE000020Bu;
 
-// {4D36E97B-E325-11CE-BFC1-08002BE10318}, {4D36E96A-…}, {4D36E967-…}.
+// {4D36E97B-E325-11CE-BFC1-08002BE10318}, {4D36E96A-…}, {4D36E967-…},
+// {8ECC055D-047F-11D1-A537-0000F8753ED1}.
 inline constexpr GUID GUID_DEVCLASS_SCSIADAPTER = {
     0x4D36E97B, 0xE325, 0x11CE, {0xBF, 0xC1, 0x08, 0x00, 0x2B, 0xE1, 0x03, 0x18}};
 inline constexpr GUID GUID_DEVCLASS_HDC = {
     0x4D36E96A, 0xE325, 0x11CE, {0xBF, 0xC1, 0x08, 0x00, 0x2B, 0xE1, 0x03, 0x18}};
 inline constexpr GUID GUID_DEVCLASS_DISKDRIVE = {
     0x4D36E967, 0xE325, 0x11CE, {0xBF, 0xC1, 0x08, 0x00, 0x2B, 0xE1, 0x03, 0x18}};
+inline constexpr GUID GUID_DEVCLASS_LEGACYDRIVER = {
+    0x8ECC055D, 0x047F, 0x11D1, {0xA5, 0x37, 0x00, 0x00, 0xF8, 0x75, 0x3E, 0xD1}};
 
 struct SP_DEVINFO_DATA {
     DWORD cbSize;
