@@ -6,8 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "installer/startup_fixture.h"
 #include "os_common/flash/pyrel/DdffRecords.h"
 #include "os_common/flash/pyrel/SCPyrel.h"
+#include "os_common/hal/deviceBase.h"
+#include "os_common/image/ImageInterface.h"
+#include "os_common/xml/file/ComponentXmlHandler.h"
+#include "platform/testing.h"
+#include "support/storage_api_double.h"
 
 namespace {
 
@@ -361,6 +367,329 @@ TEST(PyrelDump, NoticesNameTheirSourceLine)
         printer.text(),
         std::regex(R"(\n[0-9]{4}:\.\.\\os_common\\flash\\pyrel\\scPyrelDump:Ostrel::SCPyrel::dump No resident buffer to dump\n)")))
         << printer.text();
+}
+
+// An image held in memory.
+class MemoryImage : public ImageInterface {
+public:
+    explicit MemoryImage(uint32_t size) : bytes(size, 0x5A) {}
+    uint8_t* data() override { return bytes.data(); }
+    uint64_t size() override { return bytes.size(); }
+    uint8_t* apply(ImageOperator&) override { return nullptr; }
+
+    Bytes bytes;
+};
+
+// Scripts made by the builder for one drive on the scripted interface, at a
+// fixed local time (2026-03-09 14:05:07, the default machine keeps UTC).
+class BuiltScriptDump : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        plat::test::resetMachine();
+        clock = std::make_unique<plat::test::VirtualClockScope>();
+        plat::test::setWallClock(1773065107000);
+        component.parse(installertest::componentXml("ZK100234.xml"));
+        api.add("drive", "", api.PhysicalDriveAttrNameType);
+        api.set("drive", api.PhysicalDriveAttrModel, "MAKERSIMDISK-SAS-600");
+        api.set("drive", api.PhysicalDriveAttrSerialNumber, "SN12345678");
+        setDrive(api.PhysicalDriveAttrInterfaceValueSAS, "XQD4", "6", "0", "0");
+    }
+
+    void TearDown() override { clock.reset(); }
+
+    void setDrive(const std::string& interface, const std::string& firmware, const std::string& spcRevision,
+                  const std::string& activate, const std::string& tfwdl)
+    {
+        api.set("drive", api.PhysicalDriveAttrInterface, interface);
+        api.set("drive", api.PhysicalDriveAttrFirmware, firmware);
+        api.set("drive", api.PhysicalDriveAttrSPCRev, spcRevision);
+        api.set("drive", api.PhysicalDriveAttrActivateUcode, activate);
+        api.set("drive", api.PhysicalDriveAttrTFWDL, tfwdl);
+    }
+
+    std::string buildAndDump(uint32_t imageSize, int32_t mode, bool immediate, uint64_t limit = 4096)
+    {
+        MemoryImage image(imageSize);
+        pyrel.build(drive, component, image, "XQD5", mode, immediate, limit);
+        return dumpText(pyrel.getBuffer(), static_cast<int32_t>(pyrel.getBufferSize()));
+    }
+
+    std::unique_ptr<plat::test::VirtualClockScope> clock;
+    haltest::StorageApiDouble api;
+    hal::DeviceBase drive{"drive", &api};
+    Ostrel::ComponentXmlHandler component;
+    Ostrel::SCPyrel pyrel;
+};
+
+// SAS, SPC-4, activate 0, mode 5, immediate, a 100-byte image: the download
+// with its activation flags, sleep and reset, then the restart.
+const std::string kMode5Script = R"(
+ GlO LO Sz  DDFF_HEADER
+ === == ==  ===========
+ 000 00 04  dwSignature            436C4272                        
+ 004 04 04  dwHeaderSize           00000030                        
+ 008 08 04  dwCRC                  29A90379                        
+ 00C 0C 04  dwStatusOffset         00000030                        
+ 010 10 04  dwStatusSize           0000002C                        
+ 014 14 04  dwStatusCRC            78F7D6D1                        
+ 018 18 04  dwRequestOffset        0000005C                        
+ 01C 1C 04  dwRequestSize          00000188                        
+ 020 20 04  dwRequestCRC           D01FC593                        
+ 024 24 04  dwDataOffset           000001E4                        
+ 028 28 04  dwDataSize             00000064                        
+ 02C 2C 04  dwDataCRC              9748744C                        
+
+ GlO LO Sz  DDFF_STATUS
+ === == ==  ===========
+ 030 00 04  dwFixedSize            0000002C                        
+ 034 04 04  dwGlobalStatus         00000000                        
+ 038 08 04  dwStatus               00000001                        
+ 03C 0C 04  dwRequestDate          07EA0309                        
+ 040 10 04  dwRequestTime          000E0507                        
+ 044 14 04  dwUpdateDate           00000000                        
+ 048 18 04  dwUpdateTime           00000000                        
+ 04C 1C 04  sOldRomVersion         XQD4                            
+ 050 20 04  dwInstructionOffset    00000000                        
+ 054 24 01  bScsiTargetId          00                              
+ 055 25 01  bScsiBus               00                              
+ 056 26 01  bScsiLun               00                              
+ 057 27 01  reserved               00                              
+ 058 28 01  bCamStatus             00                              
+ 059 29 01  bSenseKey              00                              
+ 05A 2A 01  bASC                   00                              
+ 05B 2B 01  bASCQ                  00                              
+
+ GlO LO Sz  DDFF_REQUEST
+ === == ==  ============
+ 05C 00 04  dwFixedSize            00000070                        
+ 060 04 04  dwFlags                00000010                        
+ 064 08 20  sComponentName         ZK100234.xml                    
+ 084 28 04  sComponentVersion      XQD5                            
+ 088 2C 04  sComponentROMVersion   XQD5                            
+ 08C 30 04  sMinimumEngineVersion  0101                            
+ 090 34 08  sDeviceVendorId        MAKERSIM                        
+ 098 3C 10  sDeviceProductId       DISK-SAS-600                    
+ 0A8 4C 04  sDeviceFWRevision      XQD4                            
+ 0AC 50 14  sDeviceSerialNumber          SN12345678                
+ 0C0 64 04  dwInstructionOff       00000070                        
+ 0C4 68 04  dwInstructionCount     00000007                        
+ 0C8 6C 04  dwInstructionSize      00000028                        
+
+ GlO LO Sz  DDFF_SCSI_INST (1 of 7)
+ === == ==  =======================
+ 0CC 00 01  bTag                   53                              
+ 0CD 01 01  bTimeout               3C                              
+ 0CE 02 02  wFlags                 0001                            
+ 0D0 04 04  dwSCSIParameterFlags   00000000                        
+ 0D4 08 04  dwDataOffset           00000000                        
+ 0D8 0C 04  dwDataLength           00000000                        
+ 0DC 10 02  wRepeatCount           0000                            
+ 0DE 12 02  wRepeatDelay           0000                            
+ 0E0 14 01  bKey                   00                              
+ 0E1 15 01  bASC                   00                              
+ 0E2 16 01  bASCQ                  00                              
+ 0E3 17 01  bCDBLength             06                              
+ 0E4 18 06  bCDB                   000000000003                    
+ 0EA 1E 0A  bCDB+                  00000000000000000000            
+
+ GlO LO Sz  DDFF_SCSI_INST (2 of 7)
+ === == ==  =======================
+ 0F4 00 01  bTag                   53                              
+ 0F5 01 01  bTimeout               3C                              
+ 0F6 02 02  wFlags                 0060                            
+ 0F8 04 04  dwSCSIParameterFlags   00000004                        
+ 0FC 08 04  dwDataOffset           00000000                        
+ 100 0C 04  dwDataLength           00000064                        
+ 104 10 02  wRepeatCount           0000                            
+ 106 12 02  wRepeatDelay           0000                            
+ 108 14 01  bKey                   00                              
+ 109 15 01  bASC                   00                              
+ 10A 16 01  bASCQ                  00                              
+ 10B 17 01  bCDBLength             0A                              
+ 10C 18 0A  bCDB                   0064000000000000053B            
+ 116 22 06  bCDB+                  000000000000                    
+
+ GlO LO Sz  DDFF_CTRL_INST (3 of 7)
+ === == ==  =======================
+ 11C 00 01  bTag                   43                              
+ 11D 01 01  bTimeout               00                              
+ 11E 02 02  wFlags                 0000                            
+ 120 04 04  dwReserved004          00000000                        
+ 124 08 04  dwDataOffset           00000000                        
+ 128 0C 04  dwDataLength           00000000                        
+ 12C 10 02  wRepeatCount           0000                            
+ 12E 12 02  wRepeatDelay           0000                            
+ 130 14 03  bReserved020           000000                          
+ 133 17 01  bCommandLength         03                              
+ 134 18 01  bCommand               01                              
+ 135 19 0F  bParameters            000000000000000000000000002710  
+
+ GlO LO Sz  DDFF_CTRL_INST (4 of 7)
+ === == ==  =======================
+ 144 00 01  bTag                   43                              
+ 145 01 01  bTimeout               00                              
+ 146 02 02  wFlags                 0000                            
+ 148 04 04  dwReserved004          00000000                        
+ 14C 08 04  dwDataOffset           00000000                        
+ 150 0C 04  dwDataLength           00000000                        
+ 154 10 02  wRepeatCount           0000                            
+ 156 12 02  wRepeatDelay           0000                            
+ 158 14 03  bReserved020           000000                          
+ 15B 17 01  bCommandLength         01                              
+ 15C 18 01  bCommand               02                              
+ 15D 19 0F  bParameters            000000000000000000000000000000  
+
+ GlO LO Sz  DDFF_CTRL_INST (5 of 7)
+ === == ==  =======================
+ 16C 00 01  bTag                   43                              
+ 16D 01 01  bTimeout               00                              
+ 16E 02 02  wFlags                 0000                            
+ 170 04 04  dwReserved004          00000000                        
+ 174 08 04  dwDataOffset           00000000                        
+ 178 0C 04  dwDataLength           00000000                        
+ 17C 10 02  wRepeatCount           0000                            
+ 17E 12 02  wRepeatDelay           0000                            
+ 180 14 03  bReserved020           000000                          
+ 183 17 01  bCommandLength         03                              
+ 184 18 01  bCommand               01                              
+ 185 19 0F  bParameters            0000000000000000000000000007D0  
+
+ GlO LO Sz  DDFF_SCSI_INST (6 of 7)
+ === == ==  =======================
+ 194 00 01  bTag                   53                              
+ 195 01 01  bTimeout               3C                              
+ 196 02 02  wFlags                 0001                            
+ 198 04 04  dwSCSIParameterFlags   00000000                        
+ 19C 08 04  dwDataOffset           00000000                        
+ 1A0 0C 04  dwDataLength           00000000                        
+ 1A4 10 02  wRepeatCount           0078                            
+ 1A6 12 02  wRepeatDelay           01F4                            
+ 1A8 14 01  bKey                   00                              
+ 1A9 15 01  bASC                   00                              
+ 1AA 16 01  bASCQ                  00                              
+ 1AB 17 01  bCDBLength             06                              
+ 1AC 18 06  bCDB                   00010000001B                    
+ 1B2 1E 0A  bCDB+                  00000000000000000000            
+
+ GlO LO Sz  DDFF_SCSI_INST (7 of 7)
+ === == ==  =======================
+ 1BC 00 01  bTag                   53                              
+ 1BD 01 01  bTimeout               3C                              
+ 1BE 02 02  wFlags                 0001                            
+ 1C0 04 04  dwSCSIParameterFlags   00000000                        
+ 1C4 08 04  dwDataOffset           00000000                        
+ 1C8 0C 04  dwDataLength           00000000                        
+ 1CC 10 02  wRepeatCount           0078                            
+ 1CE 12 02  wRepeatDelay           01F4                            
+ 1D0 14 01  bKey                   00                              
+ 1D1 15 01  bASC                   00                              
+ 1D2 16 01  bASCQ                  00                              
+ 1D3 17 01  bCDBLength             06                              
+ 1D4 18 06  bCDB                   000000000000                    
+ 1DA 1E 0A  bCDB+                  00000000000000000000            
+)";
+
+TEST_F(BuiltScriptDump, WholeScript)
+{
+    EXPECT_EQ(buildAndDump(100, 5, true), kMode5Script);
+}
+
+// The instruction titles and the lines that tell instructions apart.
+std::string outline(const std::string& dump)
+{
+    std::string kept;
+    size_t start = 0;
+    while (start < dump.size()) {
+        const size_t end = dump.find('\n', start);
+        const std::string line = dump.substr(start, end - start);
+        for (const char* mark : {"_INST (", " wFlags ", " bCDB ", " bCommand ", " bParameters ", "@ "}) {
+            if (line.find(mark) != std::string::npos) {
+                kept += line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
+                break;
+            }
+        }
+        start = end + 1;
+    }
+    return kept;
+}
+
+TEST_F(BuiltScriptDump, InstructionsOfATableOfDrives)
+{
+    struct Case {
+        const char* label;
+        const std::string* interface;
+        const char* firmware;
+        const char* tfwdl;
+        int32_t mode;
+        bool immediate;
+        std::string outline;
+    };
+    const Case cases[] = {
+        {"SAS SPC-4 activate 0, mode 7 immediate, three chunks", &api.PhysicalDriveAttrInterfaceValueSAS, "XQD4", "0",
+         7, true,
+         " GlO LO Sz  DDFF_SCSI_INST (1 of 9)\n"
+         " 0CE 02 02  wFlags                 0001\n"
+         " 0E4 18 06  bCDB                   000000000003\n"
+         " GlO LO Sz  DDFF_SCSI_INST (2 of 9)\n"
+         " 0F6 02 02  wFlags                 0000\n"
+         " 10C 18 0A  bCDB                   0000800000000000073B\n"
+         " GlO LO Sz  DDFF_SCSI_INST (3 of 9)\n"
+         " 11E 02 02  wFlags                 0000\n"
+         " 134 18 0A  bCDB                   0000800000800000073B\n"
+         " GlO LO Sz  DDFF_SCSI_INST (4 of 9)\n"
+         " 146 02 02  wFlags                 0060\n"
+         " 15C 18 0A  bCDB                   0000800000000100073B\n"
+         " GlO LO Sz  DDFF_CTRL_INST (5 of 9)\n"
+         " 16E 02 02  wFlags                 0000\n"
+         " 184 18 01  bCommand               01\n"
+         " 185 19 0F  bParameters            000000000000000000000000002710\n"
+         " GlO LO Sz  DDFF_CTRL_INST (6 of 9)\n"
+         " 196 02 02  wFlags                 0000\n"
+         " 1AC 18 01  bCommand               02\n"
+         " 1AD 19 0F  bParameters            000000000000000000000000000000\n"
+         " GlO LO Sz  DDFF_CTRL_INST (7 of 9)\n"
+         " 1BE 02 02  wFlags                 0000\n"
+         " 1D4 18 01  bCommand               01\n"
+         " 1D5 19 0F  bParameters            0000000000000000000000000007D0\n"
+         " GlO LO Sz  DDFF_SCSI_INST (8 of 9)\n"
+         " 1E6 02 02  wFlags                 0001\n"
+         " 1FC 18 06  bCDB                   00010000001B\n"
+         " GlO LO Sz  DDFF_SCSI_INST (9 of 9)\n"
+         " 20E 02 02  wFlags                 0001\n"
+         " 224 18 06  bCDB                   000000000000\n"},
+        {"SATA, mode 14 deferred, three chunks and the activation", &api.PhysicalDriveAttrInterfaceValueSATA,
+         "ABCDEFGH", "0", 14, false,
+         " GlO LO Sz  DDFF_SCSI_INST (1 of 8)\n"
+         " 0CE 02 02  wFlags                 0001\n"
+         " 0E4 18 06  bCDB                   000000000003\n"
+         " GlO LO Sz  DDFF_SCSI_INST (2 of 8)\n"
+         " 0F6 02 02  wFlags                 0000\n"
+         " 10C 18 0A  bCDB                   00008000000000000E3B\n"
+         " GlO LO Sz  DDFF_SCSI_INST (3 of 8)\n"
+         " 11E 02 02  wFlags                 0000\n"
+         " 134 18 0A  bCDB                   00008000008000000E3B\n"
+         " GlO LO Sz  DDFF_SCSI_INST (4 of 8)\n"
+         " 146 02 02  wFlags                 0000\n"
+         " 15C 18 0A  bCDB                   00008000000001000E3B\n"
+         " GlO LO Sz  DDFF_SCSI_INST (5 of 8)\n"
+         " 16E 02 02  wFlags                 0000\n"
+         " 184 18 0A  bCDB                   00000000000000000F3B\n"
+         " GlO LO Sz  DDFF_CTRL_INST (6 of 8)\n"
+         " 196 02 02  wFlags                 0000\n"
+         " 1AC 18 01  bCommand               01\n"
+         " 1AD 19 0F  bParameters            0000000000000000000000000007D0\n"
+         " GlO LO Sz  DDFF_SCSI_INST (7 of 8)\n"
+         " 1BE 02 02  wFlags                 0001\n"
+         " 1D4 18 06  bCDB                   00010000001B\n"
+         " GlO LO Sz  DDFF_SCSI_INST (8 of 8)\n"
+         " 1E6 02 02  wFlags                 0001\n"
+         " 1FC 18 06  bCDB                   000000000000\n"},
+    };
+    for (const Case& c : cases) {
+        setDrive(*c.interface, c.firmware, "6", "0", c.tfwdl);
+        EXPECT_EQ(outline(buildAndDump(3 * 32768, c.mode, c.immediate)), c.outline) << c.label;
+    }
 }
 
 } // namespace
