@@ -9,6 +9,7 @@
 #include "platform/error.h"
 #include "platform/system_info.h"
 #include "scheduler.h"
+#include "shell_link_object.h"
 #include "sim/machine.h"
 #include "text.h"
 
@@ -221,6 +222,9 @@ HRESULT CoCreateInstance(const CLSID& clsid, IUnknown* outer, DWORD context, con
     *object = nullptr;
     if (comInitialisations == 0) {
         return CO_E_NOTINITIALIZED;
+    }
+    if (sameGuid(clsid, CLSID_ShellLink) && outer == nullptr && (context & CLSCTX_INPROC_SERVER) != 0) {
+        return plat::detail::createShellLink(iid, object);
     }
     if (!sameGuid(clsid, CLSID_WbemLocator) || outer != nullptr || (context & CLSCTX_INPROC_SERVER) == 0) {
         return REGDB_E_CLASSNOTREG;

@@ -118,7 +118,8 @@ void CoUninitialize();
 HRESULT CoInitializeSecurity(void* descriptor, LONG authenticationServices, void* services, void* reserved1,
                              DWORD authenticationLevel, DWORD impersonationLevel, void* authenticationList,
                              DWORD capabilities, void* reserved3);
-// Only the WMI locator; CO_E_NOTINITIALIZED on a thread without COM.
+// Only the WMI locator and the shell link (platform/shell_link.h);
+// CO_E_NOTINITIALIZED on a thread without COM.
 HRESULT CoCreateInstance(const CLSID& clsid, IUnknown* outer, DWORD context, const IID& iid, void** object);
 HRESULT CoSetProxyBlanket(IUnknown* proxy, DWORD authenticationService, DWORD authorizationService,
                           WCHAR* principal, DWORD authenticationLevel, DWORD impersonationLevel, void* authInfo,
