@@ -15,6 +15,7 @@
 #include "os_common/xml/file/ComponentXmlHandler.h"
 #include "platform/testing.h"
 #include "pyrel_expected_records.h"
+#include "sim/deferred_update_engine.h"
 #include "support/storage_api_double.h"
 
 namespace {
@@ -295,6 +296,10 @@ TEST_F(PyrelScript, ScriptsForATableOfDrives)
         for (size_t i = 0; i < expected.size(); ++i) {
             ASSERT_EQ(actual[i], expected[i]) << c.label << ": first difference at byte " << i;
         }
+        // The simulated controller takes the script as it is.
+        const sim::DeferredUpdateCheck check = sim::checkDeferredUpdateScript(actual);
+        ASSERT_TRUE(check.accepted()) << c.label << ": " << sim::describe(check.refusal.value());
+        EXPECT_EQ(check.script->instructions.size(), c.records.size()) << c.label;
     }
 }
 
