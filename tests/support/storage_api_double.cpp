@@ -327,9 +327,10 @@ bool StorageApiDouble::ATA_DownloadMicrocode(const std::string& id, const uint8_
     return ok;
 }
 
-bool StorageApiDouble::flashControllerFirmware(const std::string& id, const uint8_t*, uint32_t)
+bool StorageApiDouble::flashControllerFirmware(const std::string& id, const uint8_t* image, uint32_t size)
 {
-    return record("flashControllerFirmware", id);
+    return record("flashControllerFirmware", id, image != nullptr ? std::vector<uint8_t>(image, image + size)
+                                                                  : std::vector<uint8_t>{});
 }
 
 bool StorageApiDouble::readBootStrap(const std::string& id, uint8_t* buffer, uint32_t size)
@@ -356,9 +357,10 @@ bool StorageApiDouble::writeBootStrap(const std::string& id, const uint8_t* data
     return true;
 }
 
-bool StorageApiDouble::flashSepFirmware(const std::string& id, const uint8_t*, uint32_t)
+bool StorageApiDouble::flashSepFirmware(const std::string& id, const uint8_t* image, uint32_t size)
 {
-    return record("flashSepFirmware", id);
+    return record("flashSepFirmware", id, image != nullptr ? std::vector<uint8_t>(image, image + size)
+                                                           : std::vector<uint8_t>{});
 }
 
 } // namespace haltest
