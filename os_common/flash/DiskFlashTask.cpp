@@ -54,17 +54,8 @@ void DiskFlashTask::checkDevice(hal::DeviceBase* device)
     }
 
     std::string reason;
-    if (device->checkAssociatesStatus(reason) && device->checkAssociatedSubtreeStatus(reason)) {
-        return;
-    }
-    if (!ignoresBadDeviceStatus()) {
-        logger_->print(ComponentLogger::maskEngineeringLog, "Status of device %s associate is now %s\n", name.c_str(),
-                       reason.c_str());
-        throw FlashNotAllowedException(kSourceFile, __LINE__)
-            << "Usually this is because an Array/LUN has become degraded.";
-    }
-    logger_->print(ComponentLogger::maskEngineeringLog, "Status of device %s associate is now %s, ignoring...\n",
-                   name.c_str(), reason.c_str());
+    const bool associatesOk = device->checkAssociatesStatus(reason) && device->checkAssociatedSubtreeStatus(reason);
+    judgeAssociateStatus(device, associatesOk, reason);
 }
 
 std::string DiskFlashTask::imageVersion(hal::DeviceBase* device)

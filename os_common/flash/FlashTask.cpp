@@ -142,22 +142,10 @@ void FlashTask::beginDevice(hal::DeviceBase* device)
 void FlashTask::checkDevice(hal::DeviceBase* device)
 {
     requireInterfaces(device, kSourceFile, __LINE__);
-    hal::StorageApiInterface* storage = device->getInterface();
-    const double previousTimeout = timeout();
-    beat(preFlashCheckTimeoutSeconds);
-    device->refreshSubtree();
-    storage->reenumerateDevice(device->getId());
-    beat(previousTimeout);
-    beat(preFlashCheckTimeoutSeconds);
-
-    const std::string name = device->getDisplayName();
-    if (!storage->deviceExists(device->getId())) {
-        logger_->print(ComponentLogger::maskEngineeringLog, "Device %s is no longer detected on system\n",
-                       name.c_str());
-        throw FlashNotAllowedException(kSourceFile, __LINE__) << "Device is no longer detected on system.";
-    }
+    confirmStillPresent(device);
     std::string reason;
     if (!device->checkStatus(reason)) {
+        const std::string name = device->getDisplayName();
         if (!ignoresBadDeviceStatus()) {
             logger_->print(ComponentLogger::maskEngineeringLog, "Status of the device %s is now %s\n", name.c_str(),
                            reason.c_str());
@@ -166,6 +154,39 @@ void FlashTask::checkDevice(hal::DeviceBase* device)
         logger_->print(ComponentLogger::maskEngineeringLog, "Status of the device %s is now %s but ignoring....\n",
                        name.c_str(), reason.c_str());
     }
+}
+
+void FlashTask::confirmStillPresent(hal::DeviceBase* device)
+{
+    hal::StorageApiInterface* storage = device->getInterface();
+    const double previousTimeout = timeout();
+    beat(preFlashCheckTimeoutSeconds);
+    device->refreshSubtree();
+    storage->reenumerateDevice(device->getId());
+    beat(previousTimeout);
+    beat(preFlashCheckTimeoutSeconds);
+
+    if (!storage->deviceExists(device->getId())) {
+        logger_->print(ComponentLogger::maskEngineeringLog, "Device %s is no longer detected on system\n",
+                       device->getDisplayName().c_str());
+        throw FlashNotAllowedException(kSourceFile, __LINE__) << "Device is no longer detected on system.";
+    }
+}
+
+void FlashTask::judgeAssociateStatus(hal::DeviceBase* device, bool statusOk, const std::string& reason)
+{
+    if (statusOk) {
+        return;
+    }
+    const std::string name = device->getDisplayName();
+    if (!ignoresBadDeviceStatus()) {
+        logger_->print(ComponentLogger::maskEngineeringLog, "Status of device %s associate is now %s\n", name.c_str(),
+                       reason.c_str());
+        throw FlashNotAllowedException(kSourceFile, __LINE__)
+            << "Usually this is because an Array/LUN has become degraded.";
+    }
+    logger_->print(ComponentLogger::maskEngineeringLog, "Status of device %s associate is now %s, ignoring...\n",
+                   name.c_str(), reason.c_str());
 }
 
 void FlashTask::completeDevice(hal::DeviceBase* device, int32_t status, const std::string& text)

@@ -112,6 +112,13 @@ protected:
     static void requireInterfaces(const hal::DeviceBase* device, const char* file, int32_t line);
     // Whether the option to flash devices whose status is bad was given.
     bool ignoresBadDeviceStatus() const;
+    // The opening of every pre-flash check: refreshes and re-enumerates the
+    // device under the check's time-out, which then holds, and refuses a
+    // device that is no longer detected.
+    void confirmStillPresent(hal::DeviceBase* device);
+    // Refuses the device when the status of its associates (or its host) has
+    // gone bad, unless the option says to ignore bad statuses.
+    void judgeAssociateStatus(hal::DeviceBase* device, bool statusOk, const std::string& reason);
 
     std::vector<hal::DeviceBase*> devices_;
     Decoder decoder_;

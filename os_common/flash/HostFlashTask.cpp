@@ -97,30 +97,10 @@ void HostFlashTask::groupDevicesByController()
 void HostFlashTask::checkDevice(hal::DeviceBase* device)
 {
     requireInterfaces(device, sourceFile, __LINE__);
-    const double previousTimeout = timeout();
-    beat(preFlashCheckTimeoutSeconds);
-    device->refreshSubtree();
-    device->getInterface()->reenumerateDevice(device->getId());
-    beat(previousTimeout);
-    beat(preFlashCheckTimeoutSeconds);
-
-    if (!device->getInterface()->deviceExists(device->getId())) {
-        logger_->print(ComponentLogger::maskEngineeringLog, "Device %s is no longer detected on system\n",
-                       device->getDisplayName().c_str());
-        throw FlashNotAllowedException(sourceFile, __LINE__) << "Device is no longer detected on system.";
-    }
+    confirmStillPresent(device);
     std::string reason;
-    if (device->checkHostStatus(reason) && device->host->checkHostStatus(reason)) {
-        return;
-    }
-    if (!ignoresBadDeviceStatus()) {
-        logger_->print(ComponentLogger::maskEngineeringLog, "Status of device %s associate is now %s\n",
-                       device->getDisplayName().c_str(), reason.c_str());
-        throw FlashNotAllowedException(sourceFile, __LINE__)
-            << "Usually this is because an Array/LUN has become degraded.";
-    }
-    logger_->print(ComponentLogger::maskEngineeringLog, "Status of device %s associate is now %s, ignoring...\n",
-                   device->getDisplayName().c_str(), reason.c_str());
+    const bool statusOk = device->checkHostStatus(reason) && device->host->checkHostStatus(reason);
+    judgeAssociateStatus(device, statusOk, reason);
 }
 
 std::string HostFlashTask::findImageFile(hal::DeviceBase* device)
