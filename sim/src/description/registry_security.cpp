@@ -14,10 +14,18 @@ struct NamedRights {
 };
 
 constexpr NamedRights kRights[] = {
-    {"KEY_QUERY_VALUE", 0x0001},   {"KEY_SET_VALUE", 0x0002},     {"KEY_CREATE_SUB_KEY", 0x0004},
-    {"KEY_ENUMERATE_SUB_KEYS", 0x0008}, {"KEY_NOTIFY", 0x0010},   {"KEY_CREATE_LINK", 0x0020},
-    {"DELETE", 0x00010000},        {"READ_CONTROL", 0x00020000},  {"WRITE_DAC", 0x00040000},
-    {"WRITE_OWNER", 0x00080000},   {"KEY_READ", 0x00020019},      {"KEY_WRITE", 0x00020006},
+    {"KEY_QUERY_VALUE", 0x0001},
+    {"KEY_SET_VALUE", 0x0002},
+    {"KEY_CREATE_SUB_KEY", 0x0004},
+    {"KEY_ENUMERATE_SUB_KEYS", 0x0008},
+    {"KEY_NOTIFY", 0x0010},
+    {"KEY_CREATE_LINK", 0x0020},
+    {"DELETE", 0x00010000},
+    {"READ_CONTROL", 0x00020000},
+    {"WRITE_DAC", 0x00040000},
+    {"WRITE_OWNER", 0x00080000},
+    {"KEY_READ", 0x00020019},
+    {"KEY_WRITE", 0x00020006},
     {"KEY_ALL_ACCESS", 0x000F003F},
 };
 
@@ -65,9 +73,11 @@ uint32_t readRights(const Value& v) {
                 return;
             }
         }
-        name.fail("\"" + text + "\" names no right (KEY_QUERY_VALUE, KEY_SET_VALUE, KEY_CREATE_SUB_KEY, "
-                                "KEY_ENUMERATE_SUB_KEYS, KEY_NOTIFY, KEY_CREATE_LINK, DELETE, READ_CONTROL, "
-                                "WRITE_DAC, WRITE_OWNER, KEY_READ, KEY_WRITE, KEY_ALL_ACCESS)");
+        std::string known;
+        for (const NamedRights& named : kRights) {
+            known += (known.empty() ? "" : ", ") + std::string(named.name);
+        }
+        name.fail("\"" + text + "\" names no right (" + known + ")");
     });
     if (rights == 0) {
         v.fail("names no right");
