@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "Source/basecomp/Str.h"
@@ -67,6 +68,11 @@ protected:
     void collectSectionsWithKey(const WCHAR* key, std::vector<CStr>& found) const;
     // Runs the list operation on every field of every line of the key.
     int runFileLists(const WCHAR* section, const WCHAR* key, int (CInf::*operation)(const WCHAR*));
+    // Runs the step on each line of the file-list section with the list's
+    // destination directory, stopping at the first line that fails. A list
+    // without a directory fails, an empty one only when `needsDirectory`.
+    int forEachListLine(const WCHAR* section, bool needsDirectory,
+                        const std::function<int(const INFCONTEXT&, const CStr&)>& step);
 
     int pnpMode_ = 0;
     HINF inf_ = INVALID_HANDLE_VALUE;

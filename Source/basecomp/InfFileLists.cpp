@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <functional>
 
 #include "Source/basecomp/Inf.h"
 #include "Source/basecomp/PathParts.h"
@@ -106,17 +107,29 @@ int CInf::RenameFiles(const WCHAR* section)
     return runFileLists(section, u"RenFiles", &CInf::RenameFileList);
 }
 
-int CInf::CopyFileList(const WCHAR* section)
+int CInf::forEachListLine(const WCHAR* section, bool needsDirectory,
+                          const std::function<int(const INFCONTEXT&, const CStr&)>& step)
 {
+    CStr directory;
+    const bool found = GetDestinationDir(section, &directory) != 0;
+    if (!found && needsDirectory) {
+        return 0;
+    }
     INFCONTEXT line{};
-    for (BOOL found = SetupFindFirstLineW(inf_, section, nullptr, &line); found;
-         found = SetupFindNextLine(&line, &line)) {
-        CStr targetName;
-        CStr directory;
-        fieldText(line, 1, kNameChars, &targetName);
-        if (!GetDestinationDir(section, &directory)) {
+    for (BOOL more = SetupFindFirstLineW(inf_, section, nullptr, &line); more; more = SetupFindNextLine(&line, &line)) {
+        if (!found || !step(line, directory)) {
             return 0;
         }
+    }
+    return 1;
+}
+
+int CInf::CopyFileList(const WCHAR* section)
+{
+    // An empty list needs no directory.
+    return forEachListLine(section, false, [this](const INFCONTEXT& line, const CStr& directory) {
+        CStr targetName;
+        fieldText(line, 1, kNameChars, &targetName);
         const CStr target = JoinPath(directory, targetName);
         if (!CreateFileDirectory(target.Text())) {
             return 0;
@@ -130,7 +143,7 @@ int CInf::CopyFileList(const WCHAR* section)
         const int flag = intField(line, 4);
         const bool noOverwrite = flag == 16 || flag == 0x10000;
         if (CopyFileW(source.Text(), target.Text(), noOverwrite ? TRUE : FALSE)) {
-            continue;
+            return 1;
         }
         const DWORD error = GetLastError();
         if (inUse(error) || error == ERROR_USER_MAPPED_FILE) {
@@ -140,22 +153,15 @@ int CInf::CopyFileList(const WCHAR* section)
                 return 0;
             }
             rebootNeeded_ = 1;
-        } else if (!(error == ERROR_FILE_EXISTS && noOverwrite)) {
-            return 0;
+            return 1;
         }
-    }
-    return 1;
+        return error == ERROR_FILE_EXISTS && noOverwrite ? 1 : 0;
+    });
 }
 
 int CInf::DeleteFileList(const WCHAR* section)
 {
-    CStr directory;
-    if (!GetDestinationDir(section, &directory)) {
-        return 0;
-    }
-    INFCONTEXT line{};
-    for (BOOL found = SetupFindFirstLineW(inf_, section, nullptr, &line); found;
-         found = SetupFindNextLine(&line, &line)) {
+    return forEachListLine(section, true, [this](const INFCONTEXT& line, const CStr& directory) {
         CStr name;
         if (!fieldText(line, 1, kLongNameChars, &name)) {
             return 0;
@@ -163,35 +169,27 @@ int CInf::DeleteFileList(const WCHAR* section)
         const CStr path = JoinPath(directory, name);
         const int flag = intField(line, 4);
         const bool atRestart = flag == 1 || flag == 0x10000;
-        BOOL done = atRestart ? MoveFileExW(path.Text(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)
-                              : DeleteFileW(path.Text());
-        if (done && atRestart) {
-            rebootNeeded_ = 1;
-        }
+        const BOOL done = atRestart ? MoveFileExW(path.Text(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)
+                                    : DeleteFileW(path.Text());
         if (done) {
-            continue;
+            rebootNeeded_ |= atRestart ? 1 : 0;
+            return 1;
         }
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
-            continue;
+            return 1;
         }
         if (!inUse(error) || !MoveFileExW(path.Text(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) {
             return 0;
         }
         rebootNeeded_ = 1;
-    }
-    return 1;
+        return 1;
+    });
 }
 
 int CInf::RenameFileList(const WCHAR* section)
 {
-    CStr directory;
-    if (!GetDestinationDir(section, &directory)) {
-        return 0;
-    }
-    INFCONTEXT line{};
-    for (BOOL found = SetupFindFirstLineW(inf_, section, nullptr, &line); found;
-         found = SetupFindNextLine(&line, &line)) {
+    return forEachListLine(section, true, [this](const INFCONTEXT& line, const CStr& directory) {
         if (SetupGetFieldCount(&line) != 2) {
             return 0;
         }
@@ -202,15 +200,15 @@ int CInf::RenameFileList(const WCHAR* section)
         const CStr newPath = JoinPath(directory, newName);
         const CStr oldPath = JoinPath(directory, oldName);
         if (MoveFileW(oldPath.Text(), newPath.Text())) {
-            continue;
+            return 1;
         }
         if (!inUse(GetLastError()) ||
             !MoveFileExW(oldPath.Text(), newPath.Text(), MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING)) {
             return 0;
         }
         rebootNeeded_ = 1;
-    }
-    return 1;
+        return 1;
+    });
 }
 
 int CInf::ReadDestinationDirs()
