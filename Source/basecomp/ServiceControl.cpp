@@ -2,6 +2,7 @@
 
 #include "Source/basecomp/RegistryKey.h"
 #include "platform/clock.h"
+#include "platform/setup_device_removal.h"
 
 namespace {
 
@@ -9,6 +10,7 @@ constexpr int kStatePolls = 600;
 constexpr DWORD kStatePollMilliseconds = 100;
 constexpr DWORD kDisabledStart = 4;
 constexpr DWORD kMarkedLegacyStatus = 0x40008;
+constexpr DWORD kClassGuidRoom = 5;
 
 const WCHAR* const kServicesKey = u"System\\CurrentControlSet\\Services\\";
 const WCHAR* const kLegacyRootKey = u"System\\CurrentControlSet\\Enum\\Root\\LEGACY_";
@@ -247,4 +249,28 @@ int CServiceControl::IsMarkedForDeletion() {
     DWORD status = 0;
     CRegistryKey(path.Text()).ReadDword(u"StatusFlags", &status);
     return status == kMarkedLegacyStatus ? 1 : 0;
+}
+
+int CServiceControl::RemoveLegacyDevice(const WCHAR* setupClass) {
+    if (name_.Length() == 0 || setupClass == nullptr || setupClass[0] == 0) {
+        return 0;
+    }
+    GUID classes[kClassGuidRoom] = {};
+    DWORD found = 0;
+    if (!SetupDiClassGuidsFromNameW(setupClass, classes, kClassGuidRoom, &found) || found == 0) {
+        return 0;
+    }
+    HDEVINFO set = SetupDiCreateDeviceInfoList(&classes[0], nullptr);
+    if (set == INVALID_HANDLE_VALUE) {
+        return 0;
+    }
+    CStr instance(u"Root\\LEGACY_");
+    instance += name_;
+    instance += u"\\0000";
+    SP_DEVINFO_DATA device = {};
+    device.cbSize = sizeof device;
+    const BOOL removed = SetupDiOpenDeviceInfoW(set, instance.Text(), nullptr, DIOD_INHERIT_CLASSDRVS, &device) &&
+                         SetupDiRemoveDevice(set, &device);
+    SetupDiDestroyDeviceInfoList(set);
+    return removed ? 1 : 0;
 }

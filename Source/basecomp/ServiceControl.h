@@ -41,6 +41,9 @@ public:
     int Disable();
     int IsDisabled();
     int IsMarkedForDeletion();
+    // Removes the service's legacy root device "Root\LEGACY_<name>\0000",
+    // opened in a set of the named setup class: the removal's answer.
+    int RemoveLegacyDevice(const WCHAR* setupClass);
 
     const WCHAR* Name() const { return name_.Text(); }
 

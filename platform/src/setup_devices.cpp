@@ -2,16 +2,13 @@
 
 #include <cstddef>
 #include <cstring>
-#include <map>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "device_sets.h"
 #include "platform/thread.h"
 #include "scheduler.h"
-#include "sim/devnodes.h"
 #include "sim/topology.h"
 #include "text.h"
 
@@ -19,69 +16,15 @@ using plat::detail::noteCall;
 
 namespace {
 
-struct Device {
-    size_t node = 0;
-    std::optional<GUID> setupClass;
-    DWORD flags = 0;
-    DWORD flagsEx = 0;
-    bool driverListBuilt = false;
-};
-
-struct DeviceSet {
-    std::shared_ptr<const sim::DevNodeTree> tree;
-    std::vector<Device> devices;
-};
-
-// The sets created and not destroyed yet. Handle values count up in steps
-// that keep them apart from small integers and from INVALID_HANDLE_VALUE.
-class OpenSets {
-public:
-    static OpenSets& instance() {
-        static auto* sets = new OpenSets;
-        return *sets;
-    }
-    HDEVINFO add(std::shared_ptr<DeviceSet> set) {
-        std::lock_guard<std::mutex> guard(mutex_);
-        next_ += 16;
-        sets_.emplace(next_, std::move(set));
-        return reinterpret_cast<HDEVINFO>(next_);
-    }
-    std::shared_ptr<DeviceSet> find(HDEVINFO handle) {
-        std::lock_guard<std::mutex> guard(mutex_);
-        const auto it = sets_.find(reinterpret_cast<uintptr_t>(handle));
-        return it == sets_.end() ? nullptr : it->second;
-    }
-    bool remove(HDEVINFO handle) {
-        std::lock_guard<std::mutex> guard(mutex_);
-        return sets_.erase(reinterpret_cast<uintptr_t>(handle)) == 1;
-    }
-
-private:
-    std::mutex mutex_;
-    uintptr_t next_ = 0x5E70000;
-    std::map<uintptr_t, std::shared_ptr<DeviceSet>> sets_;
-};
-
-std::optional<GUID> setupClassOf(const sim::DevNode& node) {
-    if (!node.service) {
-        return std::nullopt;
-    }
-    const std::u16string service = plat::detail::utf8ToUtf16(*node.service);
-    if (plat::detail::equalsIgnoringCase(service, u"disk")) {
-        return GUID_DEVCLASS_DISKDRIVE;
-    }
-    if (plat::detail::equalsIgnoringCase(service, u"ATAPI") || plat::detail::equalsIgnoringCase(service, u"pciide")) {
-        return GUID_DEVCLASS_HDC;
-    }
-    return GUID_DEVCLASS_SCSIADAPTER;
-}
+using plat::detail::DeviceCall;
+using plat::detail::DeviceSet;
+using plat::detail::OpenSets;
+using plat::detail::SetDevice;
+using plat::detail::deviceCall;
 
 bool hasDriver(const sim::DevNode& node) { return node.service && node.driverVersion; }
 
-BOOL fail(DWORD error) {
-    plat::detail::setLastErrorInternal(error);
-    return FALSE;
-}
+BOOL fail(DWORD error) { return plat::detail::failSetupCall(error); }
 
 // Copies a text into a fixed field, cut to fit with its NUL.
 template <size_t N>
@@ -131,35 +74,6 @@ std::u16string multiText(const std::vector<std::string>& texts) {
     return list;
 }
 
-// A device call after the checks Windows makes: the thread may do I/O, the
-// set is open, the device record is good and names a device of the set.
-struct DeviceCall {
-    std::shared_ptr<DeviceSet> set;
-    Device* device = nullptr;
-    const sim::DevNode* node = nullptr;
-};
-
-bool deviceCall(HDEVINFO handle, const SP_DEVINFO_DATA* data, DeviceCall* call) {
-    if (!plat::mayPerformIo()) {
-        return fail(ERROR_GEN_FAILURE);
-    }
-    call->set = OpenSets::instance().find(handle);
-    if (!call->set) {
-        return fail(ERROR_INVALID_HANDLE);
-    }
-    if (data == nullptr || data->cbSize != sizeof(SP_DEVINFO_DATA)) {
-        return fail(ERROR_INVALID_USER_BUFFER);
-    }
-    const size_t index = data->Reserved - 1;
-    if (data->Reserved == 0 || index >= call->set->devices.size() ||
-        data->DevInst != call->set->devices[index].node + 1) {
-        return fail(ERROR_INVALID_PARAMETER);
-    }
-    call->device = &call->set->devices[index];
-    call->node = &call->set->tree->node(call->device->node);
-    return true;
-}
-
 // A device call that fills or reads a record of the caller, checked by its size.
 template <class Record>
 bool deviceCallWith(HDEVINFO handle, const SP_DEVINFO_DATA* data, const Record* record, DeviceCall* call) {
@@ -206,24 +120,13 @@ HDEVINFO SetupDiGetClassDevsW(const GUID* classGuid, PCWSTR enumerator, HWND, DW
     auto set = std::make_shared<DeviceSet>();
     set->tree = sim::storage()->devNodes();
     const sim::DevNodeTree& tree = *set->tree;
-    // Tree order: a node, its children, then its next sibling.
-    size_t at = sim::DevNodeTree::kRoot;
-    while (at != sim::DevNodeTree::kNone) {
-        Device device;
+    for (size_t at = sim::DevNodeTree::kRoot; at != sim::DevNodeTree::kNone;
+         at = plat::detail::nextInTreeOrder(tree, at)) {
+        SetDevice device;
         device.node = at;
-        device.setupClass = setupClassOf(tree.node(at));
+        device.setupClass = plat::detail::setupClassOf(tree.node(at));
         if (allClasses || (device.setupClass && *device.setupClass == *classGuid)) {
             set->devices.push_back(device);
-        }
-        if (tree.firstChild(at) != sim::DevNodeTree::kNone) {
-            at = tree.firstChild(at);
-            continue;
-        }
-        while (at != sim::DevNodeTree::kNone && tree.nextSibling(at) == sim::DevNodeTree::kNone) {
-            at = tree.parent(at);
-        }
-        if (at != sim::DevNodeTree::kNone) {
-            at = tree.nextSibling(at);
         }
     }
     return OpenSets::instance().add(std::move(set));
@@ -236,12 +139,9 @@ BOOL SetupDiDestroyDeviceInfoList(HDEVINFO set) {
 
 BOOL SetupDiEnumDeviceInfo(HDEVINFO handle, DWORD index, PSP_DEVINFO_DATA device) {
     noteCall(__func__);
-    if (!plat::mayPerformIo()) {
-        return fail(ERROR_GEN_FAILURE);
-    }
-    const auto set = OpenSets::instance().find(handle);
+    const auto set = plat::detail::setCall(handle);
     if (!set) {
-        return fail(ERROR_INVALID_HANDLE);
+        return FALSE;
     }
     if (device == nullptr || device->cbSize != sizeof(SP_DEVINFO_DATA)) {
         return fail(ERROR_INVALID_USER_BUFFER);
@@ -249,10 +149,7 @@ BOOL SetupDiEnumDeviceInfo(HDEVINFO handle, DWORD index, PSP_DEVINFO_DATA device
     if (index >= set->devices.size()) {
         return fail(ERROR_NO_MORE_ITEMS);
     }
-    const Device& entry = set->devices[index];
-    device->ClassGuid = entry.setupClass ? *entry.setupClass : GUID{};
-    device->DevInst = static_cast<DWORD>(entry.node + 1);
-    device->Reserved = index + 1;
+    plat::detail::describeDevice(*set, index, device);
     return TRUE;
 }
 
