@@ -173,8 +173,29 @@ int CBaseComponent::Install(DWORD first, void* second, WCHAR* message, DWORD len
     return result;
 }
 
+namespace {
+
+// The INF whole, or its section when one is named; 2 when the package or
+// the INF asks for a restart.
+int installInfFile(const CStr& infFile, const CStr& section, int pnpMode, int rebootRequired) {
+    CInf inf(infFile.Text());
+    if (inf.IsOpen() == 0) {
+        return 0;
+    }
+    inf.SetPnPMode(pnpMode);
+    int reboot = 0;
+    const int installed =
+        section.empty() ? inf.InstallAll(&reboot) : inf.InstallSection(section.Text(), &reboot, 0);
+    if (installed == 0) {
+        return 0;
+    }
+    return rebootRequired != 0 || reboot != 0 ? 2 : 1;
+}
+
+} // namespace
+
 int CBaseComponent::InstallInf(DWORD, void*, WCHAR*, DWORD, const WCHAR*) {
-    return 0;
+    return installInfFile(infFile_, infSection_, 0, rebootRequired_);
 }
 
 int CBaseComponent::InstallPnPDrivers(DWORD, void*, WCHAR* message, DWORD length, const WCHAR* language) {
@@ -228,7 +249,7 @@ int CBaseComponent::InstallPnPDrivers(DWORD, void*, WCHAR* message, DWORD length
 }
 
 int CBaseComponent::InstallInfVariant(DWORD, void*, WCHAR*, DWORD, const WCHAR*) {
-    return 0;
+    return installInfFile(infFile_, infSection_, 1, rebootRequired_);
 }
 
 int CBaseComponent::GetProperty(DWORD id, void* buffer, DWORD length, const WCHAR* language) {

@@ -64,7 +64,8 @@ public:
     // to its length), 1 done, 2 done and a restart is needed. Install runs
     // the path of the install type, then opens the shell-execute file.
     virtual int Install(DWORD, void*, WCHAR* message, DWORD length, const WCHAR* language);
-    // The INF installs answer 0 (failure).
+    // Installs the INF file whole, or its install section when one is
+    // named; the variant installs it as a plug-and-play package.
     virtual int InstallInf(DWORD, void*, WCHAR* message, DWORD length, const WCHAR* language);
     // Updates the drivers of the present supported devices; with
     // "/no_overwrite" a device whose driver belongs to another service stays.

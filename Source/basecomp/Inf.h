@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "Source/basecomp/Str.h"
+#include "platform/registry.h"
+#include "platform/setup_devices.h"
 #include "platform/setup_inf.h"
 
 // A driver or service package described by an INF file: its [Version]
@@ -19,7 +21,25 @@ public:
     CInf& operator=(const CInf&) = delete;
 
     virtual int IsOpen();
+    // The whole INF: its CopyFiles sections, the device when it is missing
+    // and the INF names a class, its services and its software settings.
+    // The reboot output (when given) becomes 1 when a file operation was
+    // scheduled for the restart or the device asks for one.
+    virtual int InstallAll(int* reboot);
+    // One section with its ".Services" and ".SoftwareSettings" companions.
+    virtual int InstallSection(const WCHAR* section, int* reboot, int ignoreDeleteErrors);
+    // Creates the service's root device and installs its driver.
+    virtual int InstallDevice(int* reboot);
+    // The section's file operations, then its registry part under the root.
+    virtual int InstallFromSection(const WCHAR* section, HKEY root);
+    virtual int InstallServices(const WCHAR* section);
+    // The section's registry part under the service's Device0 key.
+    virtual int InstallDeviceParameters(const WCHAR* section);
     virtual int CopyFileList(const WCHAR* section);
+    // Shell links of the first CopyFiles section's "BrlStartMenuItems" line
+    // in the common programs folder; only on operating systems of major
+    // version 4.
+    virtual int CreateStartMenuItems();
     // The text, or null when it is empty.
     virtual const WCHAR* GetSignature();
     virtual const WCHAR* GetClass();
@@ -35,6 +55,9 @@ public:
     virtual int RenameFiles(const WCHAR* section);
     virtual int DeleteFileList(const WCHAR* section);
     virtual int RenameFileList(const WCHAR* section);
+    // A new root device of the INF's class named `deviceName`, with the
+    // INF's last class driver selected for it.
+    virtual int CreateDevice(HDEVINFO* set, SP_DEVINFO_DATA* device, const WCHAR* deviceName);
     // Reads the [Version] texts and collects the three section lists.
     virtual int ReadVersion();
     // The sections, in file order, holding a CopyFiles line, an AddService
@@ -54,6 +77,9 @@ public:
     static UINT FileQueueCallback(PVOID context, UINT notification, UINT_PTR param1, UINT_PTR param2);
 
     bool RebootNeeded() const { return rebootNeeded_ != 0; }
+    // Plug-and-play packages name their device after the service and count
+    // as present by their root device key.
+    void SetPnPMode(int pnpMode) { pnpMode_ = pnpMode; }
 
     // Shared by every INF of the process.
     static std::vector<CStr> fileErrors_;
@@ -73,6 +99,9 @@ protected:
     // without a directory fails, an empty one only when `needsDirectory`.
     int forEachListLine(const WCHAR* section, bool needsDirectory,
                         const std::function<int(const INFCONTEXT&, const CStr&)>& step);
+    // The steps every install ends with: the start-menu items, the file
+    // errors and the reboot output.
+    int finishInstall(int result, int* reboot);
 
     int pnpMode_ = 0;
     HINF inf_ = INVALID_HANDLE_VALUE;

@@ -74,6 +74,23 @@ bool deviceCall(HDEVINFO handle, const SP_DEVINFO_DATA* data, DeviceCall* call) 
     return true;
 }
 
+DWORDLONG packedVersion(const std::string& text) {
+    DWORDLONG packed = 0;
+    size_t at = 0;
+    for (int part = 0; part < 4; ++part) {
+        DWORDLONG value = 0;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+            value = value * 10 + static_cast<DWORDLONG>(text[at] - '0');
+            ++at;
+        }
+        packed = (packed << 16) | (value & 0xFFFF);
+        if (at < text.size() && text[at] == '.') {
+            ++at;
+        }
+    }
+    return packed;
+}
+
 void describeDevice(const DeviceSet& set, size_t index, SP_DEVINFO_DATA* data) {
     const SetDevice& device = set.devices[index];
     data->ClassGuid = device.setupClass ? *device.setupClass : GUID{};

@@ -3,16 +3,32 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/setup_devices.h"
 #include "sim/devnodes.h"
+#include "text.h"
 
 namespace plat::detail {
+
+// A driver of a class-driver list: one model line of the INF that the
+// device's driver path names.
+struct ClassDriver {
+    std::u16string description;
+    std::u16string manufacturer;
+    std::u16string provider;
+    std::u16string infPath;
+    std::u16string installSection;
+    std::vector<std::u16string> hardwareIds;
+    std::string version;  // the INF's DriverVer version, empty without one
+};
 
 struct SetDevice {
     size_t node = 0;
@@ -21,6 +37,13 @@ struct SetDevice {
     DWORD flagsEx = 0;
     bool driverListBuilt = false;
     bool removed = false;
+    // An element created in the set (platform/setup_device_creation.h).
+    bool created = false;
+    bool registered = false;
+    std::u16string driverPath;
+    bool classListBuilt = false;
+    std::vector<ClassDriver> classDrivers;
+    std::optional<size_t> selectedDriver;
 };
 
 struct DeviceSet {
@@ -87,5 +110,32 @@ bool deviceCall(HDEVINFO handle, const SP_DEVINFO_DATA* data, DeviceCall* call);
 
 // Fills the caller's record of the set's device at `index`.
 void describeDevice(const DeviceSet& set, size_t index, SP_DEVINFO_DATA* data);
+
+// Zeroes a record of the caller but for its size field.
+template <class Record>
+void clearRecord(Record* record) {
+    std::memset(reinterpret_cast<BYTE*>(record) + sizeof(DWORD), 0, sizeof *record - sizeof(DWORD));
+}
+
+// Copies a text into a fixed field, cut to fit with its NUL.
+template <size_t N>
+void copyField(WCHAR (&field)[N], std::u16string_view text) {
+    const size_t length = text.size() < N ? text.size() : N - 1;
+    std::memcpy(field, text.data(), length * sizeof(WCHAR));
+    field[length] = 0;
+}
+
+template <size_t N>
+void copyField(WCHAR (&field)[N], const std::string& utf8) {
+    copyField(field, std::u16string_view(utf8ToUtf16(utf8)));
+}
+
+// "a.b.c.d" as four 16-bit parts, most significant first; missing or
+// unreadable parts count 0.
+DWORDLONG packedVersion(const std::string& text);
+
+// The class-driver lists of new elements (platform/setup_device_creation.h).
+BOOL buildClassDrivers(DeviceCall& call);
+BOOL enumClassDriver(HDEVINFO handle, PSP_DEVINFO_DATA device, DWORD index, PSP_DRVINFO_DATA_W driver);
 
 } // namespace plat::detail

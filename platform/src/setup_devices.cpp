@@ -20,39 +20,14 @@ using plat::detail::DeviceCall;
 using plat::detail::DeviceSet;
 using plat::detail::OpenSets;
 using plat::detail::SetDevice;
+using plat::detail::clearRecord;
+using plat::detail::copyField;
 using plat::detail::deviceCall;
+using plat::detail::packedVersion;
 
 bool hasDriver(const sim::DevNode& node) { return node.service && node.driverVersion; }
 
 BOOL fail(DWORD error) { return plat::detail::failSetupCall(error); }
-
-// Copies a text into a fixed field, cut to fit with its NUL.
-template <size_t N>
-void copyField(WCHAR (&field)[N], const std::string& utf8) {
-    const std::u16string text = plat::detail::utf8ToUtf16(utf8);
-    const size_t length = text.size() < N ? text.size() : N - 1;
-    std::memcpy(field, text.data(), length * sizeof(WCHAR));
-    field[length] = 0;
-}
-
-// "a.b.c.d" as four 16-bit parts, most significant first; missing or
-// unreadable parts count 0.
-DWORDLONG packedVersion(const std::string& text) {
-    DWORDLONG packed = 0;
-    size_t at = 0;
-    for (int part = 0; part < 4; ++part) {
-        DWORDLONG value = 0;
-        while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
-            value = value * 10 + static_cast<DWORDLONG>(text[at] - '0');
-            ++at;
-        }
-        packed = (packed << 16) | (value & 0xFFFF);
-        if (at < text.size() && text[at] == '.') {
-            ++at;
-        }
-    }
-    return packed;
-}
 
 std::string lowerAscii(std::string text) {
     for (char& c : text) {
@@ -86,11 +61,6 @@ bool deviceCallWith(HDEVINFO handle, const SP_DEVINFO_DATA* data, const Record* 
     return true;
 }
 
-// Zeroes a record of the caller but for its size field.
-template <class Record>
-void clearRecord(Record* record) {
-    std::memset(reinterpret_cast<BYTE*>(record) + sizeof(DWORD), 0, sizeof *record - sizeof(DWORD));
-}
 
 // The device's one driver, when its list was built and the record names it.
 bool driverCall(HDEVINFO handle, const SP_DEVINFO_DATA* data, const SP_DRVINFO_DATA_W* driver, DeviceCall* call) {
@@ -195,6 +165,7 @@ BOOL SetupDiGetDeviceInstallParamsW(HDEVINFO handle, PSP_DEVINFO_DATA device, PS
     clearRecord(params);
     params->Flags = call.device->flags;
     params->FlagsEx = call.device->flagsEx;
+    copyField(params->DriverPath, std::u16string_view(call.device->driverPath));
     return TRUE;
 }
 
@@ -206,6 +177,8 @@ BOOL SetupDiSetDeviceInstallParamsW(HDEVINFO handle, PSP_DEVINFO_DATA device, PS
     }
     call.device->flags = params->Flags;
     call.device->flagsEx = params->FlagsEx;
+    const std::u16string_view path(params->DriverPath, MAX_PATH);
+    call.device->driverPath = path.substr(0, path.find(u'\0'));
     return TRUE;
 }
 
@@ -214,6 +187,9 @@ BOOL SetupDiBuildDriverInfoList(HDEVINFO handle, PSP_DEVINFO_DATA device, DWORD 
     DeviceCall call;
     if (!deviceCall(handle, device, &call)) {
         return FALSE;
+    }
+    if (driverType == SPDIT_CLASSDRIVER) {
+        return plat::detail::buildClassDrivers(call);
     }
     if (driverType != SPDIT_COMPATDRIVER) {
         return fail(ERROR_INVALID_PARAMETER);
@@ -233,6 +209,10 @@ BOOL SetupDiDestroyDriverInfoList(HDEVINFO handle, PSP_DEVINFO_DATA device, DWOR
     }
     if (driverType == SPDIT_COMPATDRIVER) {
         call.device->driverListBuilt = false;
+    } else {
+        call.device->classListBuilt = false;
+        call.device->classDrivers.clear();
+        call.device->selectedDriver.reset();
     }
     return TRUE;
 }
@@ -240,6 +220,9 @@ BOOL SetupDiDestroyDriverInfoList(HDEVINFO handle, PSP_DEVINFO_DATA device, DWOR
 BOOL SetupDiEnumDriverInfoW(HDEVINFO handle, PSP_DEVINFO_DATA device, DWORD driverType, DWORD index,
                             PSP_DRVINFO_DATA_W driver) {
     noteCall(__func__);
+    if (driverType == SPDIT_CLASSDRIVER) {
+        return plat::detail::enumClassDriver(handle, device, index, driver);
+    }
     DeviceCall call;
     if (!deviceCallWith(handle, device, driver, &call)) {
         return FALSE;

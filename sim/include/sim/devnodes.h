@@ -51,6 +51,8 @@ public:
     // has its instance id (ignoring case).
     bool add(size_t parent, DevNode node, size_t* index = nullptr);
     void addInterface(DeviceInterface entry);
+    // Gives a node new properties; its instance id stays.
+    void setProperties(size_t index, DevNode node);
 
     size_t size() const { return nodes_.size(); }
     const DevNode& node(size_t index) const { return nodes_[index].node; }

@@ -42,6 +42,11 @@ std::optional<size_t> DevNodeTree::locate(std::string_view instanceId) const {
     return it->second;
 }
 
+void DevNodeTree::setProperties(size_t index, DevNode node) {
+    node.instanceId = nodes_[index].node.instanceId;
+    nodes_[index].node = std::move(node);
+}
+
 void DevNodeTree::addInterface(DeviceInterface entry) {
     byPath_.emplace(asciiUpper(entry.path), interfaces_.size());
     interfaces_.push_back(std::move(entry));
