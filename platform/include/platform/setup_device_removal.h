@@ -16,7 +16,7 @@
 constexpr DWORD DIOD_INHERIT_CLASSDRVS = 0x00000002;
 constexpr DWORD DIOD_CANCEL_REMOVE = 0x00000004;
 
-constexpr DWORD ERROR_CLASS_MISMATCH = 0xE0000203u;
+constexpr DWORD ERROR_CLASS_MISMATCH = 0xE0000201u;
 
 // The classes named `className`: *requiredSize is how many there are (0 for
 // a name no class has, which is no failure); up to `listSize` of them are
