@@ -1,11 +1,11 @@
 #include "platform/shell_link.h"
 
-#include <atomic>
 #include <cstring>
 #include <string>
 
 #include "platform/environment.h"
 #include "platform/file.h"
+#include "reference_counted.h"
 #include "scheduler.h"
 #include "shell_link_object.h"
 #include "text.h"
@@ -21,7 +21,7 @@ namespace {
 std::u16string textOf(LPCWSTR text) { return text != nullptr ? std::u16string(text) : std::u16string(); }
 
 // One link with its two interfaces; it goes when the last reference does.
-class ShellLink final : public IShellLinkW, public IPersistFile {
+class ShellLink final : public plat::detail::ReferenceCounted<IShellLinkW, IPersistFile> {
 public:
     HRESULT QueryInterface(const IID& iid, void** object) override {
         if (object == nullptr) {
@@ -37,14 +37,6 @@ public:
         }
         AddRef();
         return S_OK;
-    }
-    ULONG AddRef() override { return ++references_; }
-    ULONG Release() override {
-        const ULONG left = --references_;
-        if (left == 0) {
-            delete this;
-        }
-        return left;
     }
     HRESULT SetDescription(LPCWSTR description) override {
         description_ = textOf(description);
@@ -80,7 +72,6 @@ public:
 private:
     ~ShellLink() = default;
 
-    std::atomic<ULONG> references_{1};
     std::u16string target_;
     std::u16string arguments_;
     std::u16string directory_;

@@ -1,6 +1,5 @@
 #include "platform/wmi.h"
 
-#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -9,6 +8,7 @@
 #include "platform/error.h"
 #include "platform/system_info.h"
 #include "scheduler.h"
+#include "reference_counted.h"
 #include "shell_link_object.h"
 #include "sim/machine.h"
 #include "text.h"
@@ -34,9 +34,9 @@ bool equalsIgnoringCase(const WCHAR* a, std::u16string_view b) {
     return a != nullptr && plat::detail::equalsIgnoringCase(a, b);
 }
 
-// Reference counting shared by the objects below.
+// The objects below answer only for IUnknown besides their own interface.
 template <class Interface>
-class Counted : public Interface {
+class Counted : public plat::detail::ReferenceCounted<Interface> {
 public:
     HRESULT QueryInterface(const IID& iid, void** object) override {
         if (object == nullptr) {
@@ -46,25 +46,10 @@ public:
             *object = nullptr;
             return E_NOINTERFACE;
         }
-        AddRef();
+        this->AddRef();
         *object = static_cast<IUnknown*>(this);
         return S_OK;
     }
-    ULONG AddRef() override { return ++references_; }
-    ULONG Release() override {
-        const ULONG left = --references_;
-        if (left == 0) {
-            delete this;
-        }
-        return left;
-    }
-
-protected:
-    Counted() = default;
-    virtual ~Counted() = default;
-
-private:
-    std::atomic<ULONG> references_{1};
 };
 
 struct Property {
