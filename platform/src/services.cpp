@@ -142,6 +142,17 @@ void fillStatus(const Service& service, SERVICE_STATUS* status) {
     status->dwControlsAccepted = service.state == SERVICE_RUNNING ? 1 : 0;
 }
 
+// Runs one call on an open service under the manager's lock; a handle that
+// names no service fails the call.
+template <class Call>
+BOOL onService(SC_HANDLE handle, Call call) {
+    ServiceManager& m = ServiceManager::instance();
+    std::lock_guard<std::mutex> guard(m.mutex());
+    m.follow();
+    Service* s = m.service(handle);
+    return s != nullptr ? call(m, *s) : FALSE;
+}
+
 DWORD startValue(const std::u16string& folded) {
     StoredValue value;
     DWORD start = SERVICE_DEMAND_START;
@@ -225,98 +236,78 @@ SC_HANDLE CreateServiceW(SC_HANDLE manager, LPCWSTR serviceName, LPCWSTR display
 
 BOOL DeleteService(SC_HANDLE service) {
     noteCall(__func__);
-    ServiceManager& m = ServiceManager::instance();
-    std::lock_guard<std::mutex> guard(m.mutex());
-    m.follow();
-    Service* s = m.service(service);
-    if (s == nullptr) {
-        return FALSE;
-    }
-    if (s->markedForDeletion) {
-        SetLastError(ERROR_SERVICE_MARKED_FOR_DELETE);
-        return FALSE;
-    }
-    const std::u16string folded = plat::detail::upper(s->name);
-    if (s->state == SERVICE_STOPPED) {
-        m.remove(folded);
+    return onService(service, [&](ServiceManager& m, Service& s) -> BOOL {
+        if (s.markedForDeletion) {
+            SetLastError(ERROR_SERVICE_MARKED_FOR_DELETE);
+            return FALSE;
+        }
+        const std::u16string folded = plat::detail::upper(s.name);
+        if (s.state == SERVICE_STOPPED) {
+            m.remove(folded);
+            return TRUE;
+        }
+        s.markedForDeletion = true;
+        RegistryStore::instance().setValue(keyPath(folded), dword(u"DeleteFlag", 1));
         return TRUE;
-    }
-    s->markedForDeletion = true;
-    RegistryStore::instance().setValue(keyPath(folded), dword(u"DeleteFlag", 1));
-    return TRUE;
+    });
 }
 
 BOOL StartServiceW(SC_HANDLE service, DWORD, LPCWSTR*) {
     noteCall(__func__);
-    ServiceManager& m = ServiceManager::instance();
-    std::lock_guard<std::mutex> guard(m.mutex());
-    m.follow();
-    Service* s = m.service(service);
-    if (s == nullptr) {
-        return FALSE;
-    }
-    DWORD error = ERROR_SUCCESS;
-    if (s->markedForDeletion) {
-        error = ERROR_SERVICE_MARKED_FOR_DELETE;
-    } else if (s->state != SERVICE_STOPPED) {
-        error = ERROR_SERVICE_ALREADY_RUNNING;
-    } else if (startValue(plat::detail::upper(s->name)) == SERVICE_DISABLED) {
-        error = ERROR_SERVICE_DISABLED;
-    }
-    if (error != ERROR_SUCCESS) {
-        SetLastError(error);
-        return FALSE;
-    }
-    s->state = SERVICE_RUNNING;
-    return TRUE;
+    return onService(service, [&](ServiceManager&, Service& s) -> BOOL {
+        DWORD error = ERROR_SUCCESS;
+        if (s.markedForDeletion) {
+            error = ERROR_SERVICE_MARKED_FOR_DELETE;
+        } else if (s.state != SERVICE_STOPPED) {
+            error = ERROR_SERVICE_ALREADY_RUNNING;
+        } else if (startValue(plat::detail::upper(s.name)) == SERVICE_DISABLED) {
+            error = ERROR_SERVICE_DISABLED;
+        }
+        if (error != ERROR_SUCCESS) {
+            SetLastError(error);
+            return FALSE;
+        }
+        s.state = SERVICE_RUNNING;
+        return TRUE;
+    });
 }
 
 BOOL ControlService(SC_HANDLE service, DWORD control, SERVICE_STATUS* status) {
     noteCall(__func__);
-    ServiceManager& m = ServiceManager::instance();
-    std::lock_guard<std::mutex> guard(m.mutex());
-    m.follow();
-    Service* s = m.service(service);
-    if (s == nullptr) {
-        return FALSE;
-    }
-    if (status == nullptr) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    if (control != SERVICE_CONTROL_STOP && control != SERVICE_CONTROL_INTERROGATE) {
-        SetLastError(ERROR_INVALID_SERVICE_CONTROL);
-        return FALSE;
-    }
-    if (s->state == SERVICE_STOPPED) {
-        SetLastError(ERROR_SERVICE_NOT_ACTIVE);
-        return FALSE;
-    }
-    if (control == SERVICE_CONTROL_STOP) {
-        s->state = SERVICE_STOPPED;
-    }
-    fillStatus(*s, status);
-    if (s->state == SERVICE_STOPPED && s->markedForDeletion) {
-        m.remove(plat::detail::upper(s->name));
-    }
-    return TRUE;
+    return onService(service, [&](ServiceManager& m, Service& s) -> BOOL {
+        if (status == nullptr) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        if (control != SERVICE_CONTROL_STOP && control != SERVICE_CONTROL_INTERROGATE) {
+            SetLastError(ERROR_INVALID_SERVICE_CONTROL);
+            return FALSE;
+        }
+        if (s.state == SERVICE_STOPPED) {
+            SetLastError(ERROR_SERVICE_NOT_ACTIVE);
+            return FALSE;
+        }
+        if (control == SERVICE_CONTROL_STOP) {
+            s.state = SERVICE_STOPPED;
+        }
+        fillStatus(s, status);
+        if (s.state == SERVICE_STOPPED && s.markedForDeletion) {
+            m.remove(plat::detail::upper(s.name));
+        }
+        return TRUE;
+    });
 }
 
 BOOL QueryServiceStatus(SC_HANDLE service, SERVICE_STATUS* status) {
     noteCall(__func__);
-    ServiceManager& m = ServiceManager::instance();
-    std::lock_guard<std::mutex> guard(m.mutex());
-    m.follow();
-    Service* s = m.service(service);
-    if (s == nullptr) {
-        return FALSE;
-    }
-    if (status == nullptr) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    fillStatus(*s, status);
-    return TRUE;
+    return onService(service, [&](ServiceManager&, Service& s) -> BOOL {
+        if (status == nullptr) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        fillStatus(s, status);
+        return TRUE;
+    });
 }
 
 BOOL CloseServiceHandle(SC_HANDLE handle) {
