@@ -141,16 +141,21 @@ int CInf::CollectSoftwareSettingsSections()
     return 1;
 }
 
-int CInf::GetServiceName(const WCHAR* section, WCHAR* buffer, DWORD size)
+bool CInf::findAddServiceLine(const WCHAR* section, INFCONTEXT* context) const
 {
     if (section == nullptr) {
         if (serviceSections_.empty()) {
-            return 0;
+            return false;
         }
         section = serviceSections_.front().Text();
     }
+    return SetupFindFirstLineW(inf_, section, u"AddService", context) != FALSE;
+}
+
+int CInf::GetServiceName(const WCHAR* section, WCHAR* buffer, DWORD size)
+{
     INFCONTEXT context{};
-    if (!SetupFindFirstLineW(inf_, section, u"AddService", &context)) {
+    if (!findAddServiceLine(section, &context)) {
         return 0;
     }
     return SetupGetStringFieldW(&context, 1, buffer, size, nullptr) ? 1 : 0;
@@ -158,14 +163,8 @@ int CInf::GetServiceName(const WCHAR* section, WCHAR* buffer, DWORD size)
 
 int CInf::GetServiceStartType(const WCHAR* section, int* startType)
 {
-    if (section == nullptr) {
-        if (serviceSections_.empty()) {
-            return 0;
-        }
-        section = serviceSections_.front().Text();
-    }
     INFCONTEXT context{};
-    if (!SetupFindFirstLineW(inf_, section, u"AddService", &context)) {
+    if (!findAddServiceLine(section, &context)) {
         return 0;
     }
     WCHAR installSection[255] = {};

@@ -92,6 +92,9 @@ protected:
     std::vector<CStr> sectionNames() const;
     // Appends to `found` every section that holds a line with the key.
     void collectSectionsWithKey(const WCHAR* key, std::vector<CStr>& found) const;
+    // Finds the AddService line of the section, or of the INF's first
+    // service section when none is named.
+    bool findAddServiceLine(const WCHAR* section, INFCONTEXT* context) const;
     // Runs the list operation on every field of every line of the key.
     int runFileLists(const WCHAR* section, const WCHAR* key, int (CInf::*operation)(const WCHAR*));
     // Runs the step on each line of the file-list section with the list's
