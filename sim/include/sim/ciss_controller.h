@@ -73,6 +73,36 @@ struct CissControllerSettings {
         bool tripleMirror = false;  // data byte 5, bit 2
     };
     std::optional<RaidFeaturePage> raidFeaturePage;
+    // Further pages of SENSE FEATURE PAGES, answered in this order after the
+    // RAID page (a page that does not fit is cut at the reply's end, its
+    // length field kept); any of them makes the identify data offer the read.
+    struct FeaturePage {
+        uint8_t page = 0;
+        uint8_t subpage = 0;
+        std::vector<uint8_t> data;
+    };
+    std::vector<FeaturePage> featurePages;
+    // What the controller information read itself takes from the identify
+    // data, and the expansion abilities of SENSE EXPANSION ABILITY (0x59).
+    struct InformationRead {
+        bool pmsRunning = false;  // identify word 102, bit 10
+        bool zmrMode = false;     // identify word 268, bit 8 (extended data)
+        std::string vendorId;     // identify 200, 8 characters
+        std::string productId;    // identify 208, 16 characters
+        std::string familyId;     // identify 389, 32 characters
+        // Announced by bit 22 of the identify word at 184; absent, the
+        // read answers zeros.
+        struct ExpansionAbility {
+            bool volumeExpansion = false;          // byte 0, bit 0
+            bool stripeMigration = false;          // bit 1
+            bool raidMigration = false;            // bit 2
+            bool volumeExtension = false;          // bit 3
+            bool powerlessTransformation = false;  // bit 5
+            uint32_t transformationCacheSize = 0;  // bytes 4-7
+        };
+        std::optional<ExpansionAbility> expansion;
+    };
+    InformationRead information;
     // The temperature sensors of SENSE SENSOR INFO (0x78), and a record
     // count of the firmware's own to announce whatever records follow (the
     // reply carries at most 32 records).
@@ -104,6 +134,7 @@ struct CissLogicalDriveLayout {
     uint16_t faultToleranceDrives = 0;
     uint64_t dataOffset = 0;  // in blocks
     uint64_t blocksPerDrive = 0;
+    uint8_t raidLevel = 0;    // the configuration's RAID-level byte
 };
 
 // The device type byte of a physical device's report entry; a controller
@@ -190,6 +221,9 @@ private:
     // The feature pages and sensor records of their reads.
     void putFeaturePages(std::vector<uint8_t>& reply) const;
     void putSensors(std::vector<uint8_t>& reply) const;
+    // The information read's identify fields and SENSE EXPANSION ABILITY.
+    void putInformationIdentify(std::vector<uint8_t>& identify) const;
+    void putExpansionAbility(std::vector<uint8_t>& reply) const;
     // What the drive's report adds to its identify reply.
     void putDriveReport(uint16_t number, std::vector<uint8_t>& identify) const;
     // The erase-state words of SENSE DRIVE ERASE PROGRESS.

@@ -68,6 +68,9 @@ ata::Identity readAtaIdentity(const Value& v);
 // What a controller's identify and other management replies carry:
 // "firmware", "pendingFirmware", "slot", "identifySize", "raidFeaturePage".
 void readManagementFields(Object& o, CissControllerSettings& s);
+// Its "featurePages" and "information" (identify fields and expansion
+// abilities of the controller information read).
+void readInformationReadFields(Object& o, CissControllerSettings& s);
 // An adapter's "ciss" key; a logical drive's device objects are the
 // machine's like every other.
 void readCiss(Object& adapter, ObjectNames& names, std::optional<CissDescription>& out);

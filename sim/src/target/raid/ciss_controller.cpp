@@ -230,6 +230,7 @@ std::vector<uint8_t> CissController::identifyController() const {
         putLittleEndian(out, 268, 1u << 31, 4);  // SENSE FEATURE PAGES supported
     }
     putLittleEndian(out, 184, capabilities, 4);
+    putInformationIdentify(out);
     return out;
 }
 

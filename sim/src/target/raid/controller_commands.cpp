@@ -43,6 +43,8 @@ bool CissController::controllerCommand(const scsi::Command& command, scsi::Resul
                     putSensors(result.dataIn);
                 } else if (opcode == 0xE5) {
                     putEraseStates(result.dataIn);
+                } else if (opcode == 0x59) {
+                    putExpansionAbility(result.dataIn);
                 }
                 return true;
             }

@@ -22,29 +22,40 @@ constexpr size_t kPagesStart = 4;
 constexpr size_t kSensorRecords = 12;
 constexpr size_t kSensorRecordSize = 47;
 
-// Appends a page at `offset`; answers the offset after it.
+// Appends a page at `offset`, cut at the reply's end; answers the offset
+// after it (past the reply's end when it was cut).
 size_t putPage(std::vector<uint8_t>& reply, size_t offset, uint8_t page, uint8_t subpage,
                const std::vector<uint8_t>& data) {
+    if (offset + 4 > reply.size()) {
+        return offset + 4 + data.size();
+    }
     reply[offset] = page;
     reply[offset + 1] = subpage;
     scsi::putLittleEndian(reply, offset + 2, data.size(), 2);
-    std::copy(data.begin(), data.end(), reply.begin() + static_cast<std::ptrdiff_t>(offset + 4));
+    const size_t fits = std::min(data.size(), reply.size() - offset - 4);
+    std::copy_n(data.begin(), fits, reply.begin() + static_cast<std::ptrdiff_t>(offset + 4));
     return offset + 4 + data.size();
 }
 
 } // namespace
 
 void CissController::putFeaturePages(std::vector<uint8_t>& reply) const {
-    if (!settings_.raidFeaturePage) {
+    if (!settings_.raidFeaturePage && settings_.featurePages.empty()) {
         return;
     }
-    // A page the reader walks past, then the RAID page.
-    size_t end = putPage(reply, kPagesStart, 1, 0, std::vector<uint8_t>(6, 0xA5));
-    std::vector<uint8_t> raid(8, 0);
-    raid[4] = settings_.raidFeaturePage->raid5 ? 0x08 : 0;
-    raid[5] = settings_.raidFeaturePage->tripleMirror ? 0x04 : 0;
-    end = putPage(reply, end, 2, 1, raid);
-    scsi::putLittleEndian(reply, 2, end, 2);
+    size_t end = kPagesStart;
+    if (settings_.raidFeaturePage) {
+        // A page the reader walks past, then the RAID page.
+        end = putPage(reply, end, 1, 0, std::vector<uint8_t>(6, 0xA5));
+        std::vector<uint8_t> raid(8, 0);
+        raid[4] = settings_.raidFeaturePage->raid5 ? 0x08 : 0;
+        raid[5] = settings_.raidFeaturePage->tripleMirror ? 0x04 : 0;
+        end = putPage(reply, end, 2, 1, raid);
+    }
+    for (const CissControllerSettings::FeaturePage& page : settings_.featurePages) {
+        end = putPage(reply, end, page.page, page.subpage, page.data);
+    }
+    scsi::putLittleEndian(reply, 2, std::min(end, reply.size()), 2);
 }
 
 void CissController::putSensors(std::vector<uint8_t>& reply) const {

@@ -16,6 +16,7 @@ void putLayout(const CissLogicalDriveLayout& layout, std::vector<uint8_t>& confi
     scsi::putLittleEndian(configuration, 14, layout.faultToleranceDrives, 2);
     scsi::putLittleEndian(configuration, 66, std::min(layout.dataOffset, kNeedsWideField), 4);
     scsi::putLittleEndian(configuration, 78, std::min(layout.blocksPerDrive, kNeedsWideField), 4);
+    configuration[82] = layout.raidLevel;
     scsi::putLittleEndian(configuration, 234, layout.dataOffset, 8);
     scsi::putLittleEndian(configuration, 242, layout.blocksPerDrive, 8);
 }
