@@ -1,0 +1,57 @@
+#include "velk/operations/controller/CacheDisableReasons.h"
+
+#include <array>
+
+#include "velk/schema/SchemaAttributes.h"
+
+namespace Operations {
+
+namespace {
+
+struct ReasonRow {
+    uint16_t code;
+    CacheDisableReason reason;
+};
+
+constexpr std::array<ReasonRow, 28> kReasons = {{
+    {0, {ATTR_VALUE_CACHE_STATE_DISABLED_WRONG_BOARD, ATTR_VALUE_CONTROLLER_STATE_CACHE_PROBLEM, true}},
+    {1, {ATTR_VALUE_CACHE_STATE_DISABLED_LOW_BATTERIES, nullptr, false}},
+    {2, {ATTR_VALUE_CACHE_STATE_DISABLED_REQUIRES_REBOOT, nullptr, false}},
+    {3, {ATTR_VALUE_CACHE_STATE_DISABLED_LOW_RESOURCES, nullptr, false}},
+    {4, {ATTR_VALUE_CACHE_STATE_DISABLED_ACCEL_BOARD_NOT_ATTACHED, nullptr, false}},
+    {5, {ATTR_VALUE_CACHE_STATE_DISABLED_EXPAND_IN_PROGRESS, nullptr, false}},
+    {6, {ATTR_VALUE_CACHE_STATE_DISABLED_SNAPSHOT_IN_PROGRESS, nullptr, false}},
+    {7, {ATTR_VALUE_CACHE_STATE_DISABLED_LOW_BATTERIES_ON_REDUNDANT_CONTROLLER, nullptr, false}},
+    {8, {ATTR_VALUE_CACHE_STATE_DISABLED_CACHE_SIZE_MISMATCH, nullptr, false}},
+    {10, {ATTR_VALUE_CACHE_STATE_DISABLED_QVR_ENABLER_MISSING, nullptr, false}},
+    {12, {ATTR_VALUE_CACHE_STATE_DISABLED_VANTORIS_CAPACITOR_CHARGE_IS_LOW, nullptr, false}},
+    {13, {ATTR_VALUE_CACHE_STATE_DISABLED_VANTORIS_FLASH_MEMORY_ERASING, nullptr, false}},
+    {17, {ATTR_VALUE_CACHE_STATE_DISABLED_READ_ERROR, ATTR_VALUE_CONTROLLER_STATE_CACHE_PROBLEM, false}},
+    {18, {ATTR_VALUE_CACHE_STATE_DISABLED_WRITE_ERROR, ATTR_VALUE_CONTROLLER_STATE_CACHE_PROBLEM, false}},
+    {20, {ATTR_VALUE_CACHE_STATE_DISABLED_EXCESSIVE_ECC_ERRORS, nullptr, false}},
+    {21, {ATTR_VALUE_CACHE_STATE_DISABLED_EXCESSIVE_ECC_ERRORS_AT_POST, nullptr, false}},
+    {22, {ATTR_VALUE_CACHE_STATE_DISABLED_BATTERY_WAS_HOT_REMOVED, nullptr, false}},
+    {23, {ATTR_VALUE_CACHE_STATE_DISABLED_NOT_ENOUGH_BATTERIES, nullptr, false}},
+    {24, {ATTR_VALUE_CACHE_STATE_DISABLED_MODULE_NOT_SUPPORTED_BY_FIRMWARE, nullptr, false}},
+    {25, {ATTR_VALUE_CACHE_STATE_DISABLED_UNSUPPORTED_BATTERIES, nullptr, false}},
+    {26, {ATTR_VALUE_CACHE_STATE_DISABLED_VANTORIS_CAPACITOR_NOT_ATTACHED, nullptr, false}},
+    {27, {ATTR_VALUE_CACHE_STATE_DISABLED_VANTORIS_BACKUP_OPERATION_FAILED, nullptr, false}},
+    {28, {ATTR_VALUE_CACHE_STATE_DISABLED_VANTORIS_RESTORE_OPERATION_FAILED, nullptr, false}},
+    {29, {ATTR_VALUE_CACHE_STATE_DISABLED_VANTORIS_HARDWARE_FAILURE, nullptr, false}},
+    {30, {ATTR_VALUE_CACHE_STATE_DISABLED_VANTORIS_CAPACITOR_CHARGE_FAILED, nullptr, false}},
+    {31, {ATTR_VALUE_CACHE_STATE_DISABLED_INCOMPATIBLE_CACHE_MODULE, nullptr, false}},
+    {32, {ATTR_VALUE_CACHE_STATE_DISABLED_CHARGER_FAILED, nullptr, false}},
+    {33, {ATTR_VALUE_CACHE_STATE_DISABLED_CABLE_ERROR, nullptr, false}},
+}};
+
+}  // namespace
+
+CacheDisableReason FindCacheDisableReason(uint16_t code)
+{
+    for (const ReasonRow& row : kReasons) {
+        if (row.code == code) return row.reason;
+    }
+    return {ATTR_VALUE_CACHE_STATE_DISABLED_RUN_WRX, nullptr, false};
+}
+
+}  // namespace Operations
