@@ -15,6 +15,11 @@ bool DevicePublisher::PublishDevice(DeviceSubscriber& subscriber, Common::shared
 
 CapabilityPublisher::~CapabilityPublisher() = default;
 
+void CapabilityPublisher::PublishCapability(CapabilitySubscriber& target, Common::shared_ptr<Capability> capability)
+{
+    target.AddCapability(capability);
+}
+
 DeviceOperation::DeviceOperation(int runMask) : runMask_(runMask) {}
 
 DeviceOperation::~DeviceOperation() {

@@ -23,6 +23,7 @@ namespace Core {
 class Device;
 class DeviceSubscriber;
 class Capability;
+class CapabilitySubscriber;
 
 // Anything that visits a device.
 class VisitorDevice {
@@ -94,6 +95,9 @@ private:
 class CapabilityPublisher {
 public:
     virtual ~CapabilityPublisher();
+    // Hands the capability to the target (a capability adds it as a child);
+    // the copy given here is released on return.
+    static void PublishCapability(CapabilitySubscriber& target, Common::shared_ptr<Capability> capability);
 };
 
 }  // namespace Core
