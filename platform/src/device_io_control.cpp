@@ -4,6 +4,7 @@
 
 #include "file_objects.h"
 #include "platform/error.h"
+#include "platform/file.h"
 #include "platform/thread.h"
 #include "sim/device_control.h"
 
@@ -34,6 +35,15 @@ public:
     }
 };
 
+// Whether the handle's granted access covers what the control code asks
+// (its bits 14 and 15: 1 read, 2 write, 3 both; 0 any access at all).
+bool accessCovers(DWORD granted, DWORD ioControlCode) {
+    const DWORD required = (ioControlCode >> 14) & 0x3;
+    const bool reads = (granted & (GENERIC_READ | GENERIC_ALL)) != 0;
+    const bool writes = (granted & (GENERIC_WRITE | GENERIC_ALL)) != 0;
+    return ((required & 0x1) == 0 || reads) && ((required & 0x2) == 0 || writes);
+}
+
 } // namespace
 
 BOOL DeviceIoControl(HANDLE device, DWORD ioControlCode, LPVOID inBuffer, DWORD inBufferSize, LPVOID outBuffer,
@@ -56,9 +66,14 @@ BOOL DeviceIoControl(HANDLE device, DWORD ioControlCode, LPVOID inBuffer, DWORD 
         SetLastError(bytesReturned == nullptr ? ERROR_INVALID_PARAMETER : ERROR_NOACCESS);
         return FALSE;
     }
+    const auto* handle = ref.as<DeviceObjectHandle>();
+    if (!accessCovers(handle->access, ioControlCode)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
     ProcessMemory memory;
     const auto* in = static_cast<const uint8_t*>(inBuffer);
-    sim::ControlRequest request{ref.as<DeviceObjectHandle>()->object, ioControlCode,
+    sim::ControlRequest request{handle->object, ioControlCode,
                                 std::vector<uint8_t>(in, in + inBufferSize), outBufferSize, memory};
     const sim::ControlReply reply = sim::deviceControl(request);
     // ERROR_MORE_DATA fails the call yet hands back what fitted.

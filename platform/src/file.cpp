@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -113,16 +114,37 @@ bool mapExisting(LPCWSTR path, MappedPath* out) {
     return true;
 }
 
-HANDLE openDeviceObject(const std::u16string& name) {
+// A volume's object ("Volume{…}" or a drive "C:", after the "\\?\" or
+// "\\.\" prefix) rather than a disk's or an adapter's.
+bool namesVolume(std::string name) {
+    for (char& c : name) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return (name.size() == 2 && name[1] == ':') || name.starts_with("volume{");
+}
+
+// A device object opens only as it exists, and a volume only shared for
+// writing (the system keeps it open for writing); disks and adapters do not
+// check share modes.
+HANDLE openDeviceObject(const std::u16string& name, DWORD access, DWORD share, DWORD disposition) {
+    const std::string text = plat::detail::utf16ToUtf8(name);
+    if (disposition != OPEN_EXISTING) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
     DWORD error = ERROR_SUCCESS;
-    auto object = sim::openDeviceObject(plat::detail::utf16ToUtf8(name), &error);
+    auto object = sim::openDeviceObject(text, &error);
     if (!object) {
         SetLastError(error);
         return INVALID_HANDLE_VALUE;
     }
+    if (namesVolume(text) && (share & FILE_SHARE_WRITE) == 0) {
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return INVALID_HANDLE_VALUE;
+    }
     Scheduler& s = Scheduler::instance();
     Scheduler::Lock lock(s.mutex());
-    return s.addHandle(new DeviceObjectHandle(std::move(*object)));
+    return s.addHandle(new DeviceObjectHandle(std::move(*object), access));
 }
 
 bool isDirectory(const std::string& host) {
@@ -180,7 +202,7 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTE
     }
     MappedPath mapped = plat::detail::mapPath(path);
     if (mapped.objectName) {
-        return openDeviceObject(mapped.object);
+        return openDeviceObject(mapped.object, access, share, disposition);
     }
     if (mapped.device == u"NUL") {
         return openNullDevice(access);

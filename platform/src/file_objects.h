@@ -34,10 +34,13 @@ struct FindObject : Object {
     size_t next = 0;
 };
 
-// An open device object of the simulated machine ("\\.\PhysicalDrive0", …).
+// An open device object of the simulated machine ("\\.\PhysicalDrive0", …)
+// and the access its open was granted.
 struct DeviceObjectHandle : Object {
-    explicit DeviceObjectHandle(sim::DeviceObject object) : Object(Kind::DeviceObject), object(std::move(object)) {}
+    DeviceObjectHandle(sim::DeviceObject object, DWORD access)
+        : Object(Kind::DeviceObject), object(std::move(object)), access(access) {}
     sim::DeviceObject object;
+    DWORD access;
 };
 
 // A file time (ticks of 100 ns since 1601) of a host file's time stamp.

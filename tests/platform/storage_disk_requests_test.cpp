@@ -431,19 +431,26 @@ TEST_F(DiskRequests, TheIdentifierListAndTheAlignment) {
     const Reply ids = property("\\\\.\\PhysicalDrive0", StorageDeviceIdProperty, 8192);
     ASSERT_TRUE(ids.ok) << ids.error;
     EXPECT_EQ(le(ids.data, 4, 4), ids.data.size());
-    ASSERT_EQ(le(ids.data, 8, 4), 4u);
+    ASSERT_EQ(le(ids.data, 8, 4), 5u);
     struct Identifier {
         uint32_t codeSet, type, association;
         std::vector<uint8_t> bytes;
     };
+    const std::string t10 = "SIMVEND SIMDISK         S1";
     const std::string name = "naa.5000C5001234ABCD";
     const Identifier expected[] = {
         {1, 3, 0, bytes({0x50, 0x00, 0xC5, 0x00, 0x12, 0x34, 0xAB, 0xCD})},
+        {2, 1, 0, std::vector<uint8_t>(t10.begin(), t10.end())},
         {1, 3, 1, bytes({0x60, 0x05, 0x07, 0x68, 0x01, 0x82, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 1})},
         {3, 8, 0, std::vector<uint8_t>(name.begin(), name.end())},
         {1, 2, 0, bytes({0x00, 0x25, 0x38, 0, 0, 0, 0, 1})},
     };
+    // The identification page lists the same designators in the same order.
+    const storagetest::Exchange page =
+        storagetest::send(open("\\\\.\\PhysicalDrive0"), {0x12, 0x01, 0x83, 0x01, 0x00, 0x00}, 256);
+    ASSERT_TRUE(page.ok) << page.error;
     size_t at = 12;
+    size_t inPage = 4;
     for (const Identifier& e : expected) {
         SCOPED_TRACE(at);
         EXPECT_EQ(le(ids.data, at, 4), e.codeSet);
@@ -455,8 +462,14 @@ TEST_F(DiskRequests, TheIdentifierListAndTheAlignment) {
         EXPECT_EQ(next % 4, 0u);
         EXPECT_GE(next, 16 + e.bytes.size());
         at += next;
+        ASSERT_LE(inPage + 4 + e.bytes.size(), page.data.size());
+        EXPECT_EQ(page.data[inPage] & 0x0F, e.codeSet);
+        EXPECT_EQ(page.data[inPage + 1], (e.association << 4) | e.type);
+        EXPECT_EQ(slice(page.data, inPage + 4, page.data[inPage + 3]), e.bytes);
+        inPage += 4 + page.data[inPage + 3];
     }
     EXPECT_EQ(at, ids.data.size());
+    EXPECT_EQ(inPage, page.data.size());
 
     const Reply alignment = property("\\\\.\\PhysicalDrive0", StorageAccessAlignmentProperty, 28);
     ASSERT_TRUE(alignment.ok) << alignment.error;
@@ -479,9 +492,9 @@ TEST_F(DiskRequests, FlawedRepliesLeadPastTheirOwnEnd) {
     const Case cases[] = {
         {"identifierPastEnd",
          [](const std::vector<uint8_t>&, const std::vector<uint8_t>& ids) {
-             EXPECT_EQ(le(ids, 8, 4), 5u);  // four listed, five claimed
+             EXPECT_EQ(le(ids, 8, 4), 6u);  // five listed, six claimed
              size_t at = 12;
-             for (int i = 0; i < 3; ++i) {
+             for (int i = 0; i < 4; ++i) {
                  at += le(ids, at + 10, 2);
              }
              EXPECT_GT(at + le(ids, at + 10, 2), 8192u);

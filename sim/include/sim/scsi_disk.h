@@ -35,6 +35,10 @@ struct FirmwareImage {
 
 struct ScsiDiskSettings {
     scsi::Identity identity;
+    // Designators its identification page lists after its own, and replies
+    // it gives as described bytes.
+    std::vector<scsi::Designator> designators;
+    scsi::RawReplies raw;
     uint64_t blocks = 1u << 21;  // logical blocks
     uint32_t blockLength = 512;
     // 2^n logical blocks to a physical block (READ CAPACITY(16)), n 0..15.

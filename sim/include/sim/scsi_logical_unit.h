@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -12,9 +13,18 @@
 #include <string>
 #include <vector>
 
+#include "sim/scsi_designator.h"
 #include "sim/target.h"
 
 namespace sim::scsi {
+
+// Replies a unit gives as they were described, in place of those it would
+// build: not judged, only cut to the allocation length.
+struct RawReplies {
+    std::optional<std::vector<uint8_t>> inquiry;  // standard INQUIRY data
+    std::map<uint8_t, std::vector<uint8_t>> vpdPages;
+    std::optional<std::vector<uint8_t>> reportLuns;  // REPORT LUNS parameter data
+};
 
 struct Identity {
     std::string vendor;    // 8 characters at most
@@ -61,6 +71,8 @@ public:
     std::optional<Sense> takeUnitAttention();
     // A VPD page, or none when the unit does not have it.
     virtual std::optional<std::vector<uint8_t>> vpdPage(uint8_t code) const;
+    // Replies the unit was given as bytes (read under the unit's lock).
+    const RawReplies& rawReplies() const { return raw_; }
     // What REQUEST SENSE reports when no unit attention is pending (an
     // operation in progress or failed); none by default. Called under the
     // unit's lock.
@@ -70,6 +82,9 @@ protected:
     virtual std::span<const CommandRow> commands() const = 0;
     virtual std::vector<uint8_t> vpdPageCodes() const { return {0x00, 0x80, 0x83}; }
     virtual void onReset() {}
+    // Designators VPD 0x83 lists after the NAA name and the T10 vendor
+    // identification, and replies given as bytes; set before the unit answers.
+    void setGiven(std::vector<Designator> designators, RawReplies raw);
 
     mutable std::mutex mutex_;
 
@@ -78,6 +93,8 @@ private:
 
     const uint8_t deviceType_;
     Identity identity_;
+    std::vector<Designator> designators_;
+    RawReplies raw_;
     const SenseFormat senseFormat_;
     // Pending unit attentions, highest precedence first.
     std::vector<Sense> unitAttentions_;

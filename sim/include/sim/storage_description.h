@@ -57,6 +57,7 @@ struct AdapterDescription {
     std::optional<CissDescription> ciss;  // a RAID controller behind its CISS driver
     NodeDescription node;
     std::optional<IdeChannelDescription> ide;
+    TransferLimits limits;
 };
 
 struct StorageDescription {

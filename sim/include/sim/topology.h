@@ -30,14 +30,23 @@ struct PciIdentity {
     uint16_t subsystem = 0;
 };
 
+// What the port driver lets one request move: the longest data transfer,
+// and the alignment its buffer needs (a mask of the address bits that must
+// be clear), as the adapter property reports them.
+struct TransferLimits {
+    uint32_t maximumLength = 16u << 20;
+    uint32_t alignmentMask = 0;
+};
+
 class Adapter {
 public:
-    Adapter(std::string name, PciIdentity pci, std::string service)
-        : name_(std::move(name)), pci_(pci), service_(std::move(service)) {}
+    Adapter(std::string name, PciIdentity pci, std::string service, TransferLimits limits = {})
+        : name_(std::move(name)), pci_(pci), service_(std::move(service)), limits_(limits) {}
 
     const std::string& name() const { return name_; }
     const PciIdentity& pci() const { return pci_; }
     const std::string& service() const { return service_; }
+    const TransferLimits& limits() const { return limits_; }
 
     // A target may be attached at several addresses, here and on other adapters.
     void attach(ScsiAddress address, std::shared_ptr<Target> target);
@@ -54,6 +63,7 @@ private:
     const std::string name_;
     const PciIdentity pci_;
     const std::string service_;
+    const TransferLimits limits_;
     mutable std::mutex mutex_;
     std::map<ScsiAddress, std::shared_ptr<Target>> targets_;
 };
@@ -69,7 +79,8 @@ class DevNodeTree;
 
 class Storage {
 public:
-    std::shared_ptr<Adapter> addAdapter(std::string name, PciIdentity pci, std::string service);
+    std::shared_ptr<Adapter> addAdapter(std::string name, PciIdentity pci, std::string service,
+                                        TransferLimits limits = {});
     // Names are matched ignoring case, with or without the "\\.\" or "\\?\"
     // prefix and with or without one trailing "\".
     void addObject(const std::string& name, std::shared_ptr<Adapter> adapter,

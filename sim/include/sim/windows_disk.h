@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/scsi_designator.h"
+
 namespace sim {
 
 using Guid = std::array<uint8_t, 16>;  // as Windows stores it (Data1-3 little-endian)
@@ -34,13 +36,9 @@ struct PartitionDescription {
     std::vector<std::string> mountPoints;
 };
 
-// One STORAGE_IDENTIFIER of the device-id property.
-struct DiskIdentifier {
-    uint32_t codeSet = 1;      // 1 binary, 2 ASCII, 3 UTF-8
-    uint32_t type = 3;         // 2 EUI-64, 3 NAA, 8 SCSI name string
-    uint32_t association = 0;  // 0 device, 1 port
-    std::vector<uint8_t> bytes;
-};
+// A designator the disk lists beyond its own, in its identification page
+// and its device-id property alike.
+using DiskIdentifier = scsi::Designator;
 
 // A property reply made wrong on purpose, for callers' length checks.
 enum class ReplyFlaw {

@@ -111,6 +111,7 @@ void readDiskSettings(Object& o, ScsiDiskSettings& disk) {
     o.optional("blockLength", [&](const Value& f) { disk.blockLength = f.integer<uint32_t>(1, 1u << 24); });
     o.optional("senseFormat", [&](const Value& f) { disk.senseFormat = readSenseFormat(f); });
     readFirmwareImages(o, disk.images);
+    o.optional("rawReplies", [&](const Value& f) { disk.raw = readRawReplies(f); });
 }
 
 ScsiAddress readAddress(const Value& v) {
@@ -171,6 +172,13 @@ AdapterDescription readAdapter(const Value& v, ObjectNames& names,
         });
         o.optional("node", [&](const Value& f) { adapter.node = readNode(f); });
         o.optional("objects", [&](const Value& f) { adapter.objects = names.read(f); });
+        o.field("maximumTransferLength", adapter.limits.maximumLength, uint32_t{1}, UINT32_MAX);
+        o.optional("alignmentMask", [&](const Value& f) {
+            adapter.limits.alignmentMask = f.integer<uint32_t>(0, 0x1FF);
+            if (((adapter.limits.alignmentMask + 1) & adapter.limits.alignmentMask) != 0) {
+                f.fail("is not one less than a power of two");
+            }
+        });
         readMiniport(o, adapter.name, adapter.miniport);
         readCiss(o, names, adapter.ciss);
         o.optional("targets", [&](const Value& f) {

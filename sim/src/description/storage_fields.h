@@ -53,8 +53,10 @@ private:
 
 // A target's "path", "target" and "lun" on its adapter.
 ScsiAddress readAddress(const Value& v);
-// A SCSI disk's identity, capacity, sense format and firmware images.
+// A SCSI disk's identity, capacity, sense format, firmware images and raw replies.
 void readDiskSettings(Object& o, ScsiDiskSettings& disk);
+// A SCSI disk's "rawReplies" (raw_replies.cpp).
+scsi::RawReplies readRawReplies(const Value& v);
 // A disk target's Windows side (layout, bus type, identifiers); read after
 // its kind, identity and objects.
 void readWindowsDisk(Object& o, TargetDescription& target);

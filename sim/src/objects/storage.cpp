@@ -20,8 +20,9 @@ std::string objectKey(std::string_view name) {
     return asciiUpper(std::string(name));
 }
 
-std::shared_ptr<Adapter> Storage::addAdapter(std::string name, PciIdentity pci, std::string service) {
-    auto adapter = std::make_shared<Adapter>(std::move(name), pci, std::move(service));
+std::shared_ptr<Adapter> Storage::addAdapter(std::string name, PciIdentity pci, std::string service,
+                                             TransferLimits limits) {
+    auto adapter = std::make_shared<Adapter>(std::move(name), pci, std::move(service), limits);
     std::lock_guard<std::mutex> guard(mutex_);
     adapters_.push_back(adapter);
     return adapter;

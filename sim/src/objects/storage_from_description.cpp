@@ -16,7 +16,7 @@ std::shared_ptr<Storage> storageFromDescription(const StorageDescription& descri
     auto storage = std::make_shared<Storage>();
     std::map<std::string, std::shared_ptr<Adapter>> adapters;
     for (const AdapterDescription& a : description.adapters) {
-        auto adapter = storage->addAdapter(a.name, a.pci, a.service);
+        auto adapter = storage->addAdapter(a.name, a.pci, a.service, a.limits);
         adapters[a.name] = adapter;
         attachMiniport(adapter, a.miniport);
         if (a.ciss) {
@@ -29,7 +29,10 @@ std::shared_ptr<Storage> storageFromDescription(const StorageDescription& descri
             if (t.ata) {
                 adapter->attach(t.address, std::make_shared<AtaDisk>(t.name, *t.ata, t.disk.images));
             } else {
-                adapter->attach(t.address, std::make_shared<ScsiDisk>(t.name, t.disk));
+                // Windows lists what the disk's identification page lists.
+                ScsiDiskSettings disk = t.disk;
+                disk.designators = t.windows.identifiers;
+                adapter->attach(t.address, std::make_shared<ScsiDisk>(t.name, std::move(disk)));
             }
         }
         for (const AdapterDisk& disk : adapterDisks(a)) {

@@ -6,6 +6,7 @@
 namespace sim::scsi {
 
 // INQUIRY says no unit can be connected there (qualifier 011b, type 1Fh);
+// REQUEST SENSE answers GOOD with LOGICAL UNIT NOT SUPPORTED as its data;
 // anything else is LOGICAL UNIT NOT SUPPORTED.
 Result answerAbsentUnit(const Command& command);
 

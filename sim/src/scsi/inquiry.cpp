@@ -24,11 +24,16 @@ Result inquiry(LogicalUnit& unit, const Command& command) {
     const bool vpd = (command.cdb[1] & 0x01) != 0;
     const uint8_t page = command.cdb[2];
     Result result;
+    const RawReplies& raw = unit.rawReplies();
     if (!vpd) {
         if (page != 0) {
             return checkCondition(sense::invalidFieldInCdb(2));
         }
-        result.dataIn = standardData(unit);
+        result.dataIn = raw.inquiry ? *raw.inquiry : standardData(unit);
+        return result;
+    }
+    if (auto given = raw.vpdPages.find(page); given != raw.vpdPages.end()) {
+        result.dataIn = given->second;
         return result;
     }
     auto data = unit.vpdPage(page);

@@ -20,6 +20,12 @@ void LogicalUnit::reset() {
     raiseUnitAttention(sense::kPowerOnReset);
 }
 
+void LogicalUnit::setGiven(std::vector<Designator> designators, RawReplies raw) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    designators_ = std::move(designators);
+    raw_ = std::move(raw);
+}
+
 Identity LogicalUnit::identity() const {
     std::lock_guard<std::mutex> guard(mutex_);
     return identity_;

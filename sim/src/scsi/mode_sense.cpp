@@ -34,7 +34,9 @@ Result modeSense10(const Command& command, const std::vector<ModePage>& pages, c
         return checkCondition(sense::kSavingParametersNotSupported);
     }
     const bool all = code == 0x3F;
-    if (subpage != 0 && !(all && subpage == 0xFF)) {
+    // The pages here have no subpages: 0xFF (a page with all its subpages)
+    // answers the page alone.
+    if (subpage != 0 && subpage != 0xFF) {
         return checkCondition(sense::invalidFieldInCdb(3));
     }
     std::vector<uint8_t> out(8, 0);

@@ -6,13 +6,18 @@
 namespace sim::scsi {
 namespace {
 
-Result reportLuns(LogicalUnit&, const Command& command) {
+Result reportLuns(LogicalUnit& unit, const Command& command) {
     const uint8_t select = command.cdb[2];
     if (select > 0x02) {
         return checkCondition(sense::invalidFieldInCdb(2));
     }
     if (getBigEndian(command.cdb, 6, 4) < 16) {
         return checkCondition(sense::invalidFieldInCdb(6));
+    }
+    if (const auto& raw = unit.rawReplies().reportLuns) {
+        Result given;
+        given.dataIn = *raw;
+        return given;
     }
     // Select 0x01 asks for well-known logical units only, of which there are none.
     const size_t count = select == 0x01 ? 0 : command.luns.size();

@@ -236,7 +236,9 @@ ScsiDisk::ScsiDisk(std::string name, ScsiDiskSettings settings)
       sanitizePage_(settings.sanitizePage),
       sanitizeTimes_(settings.sanitizeTimes),
       sanitizeState_(settings.sanitizeState),
-      logPages_(settings.logPages) {}
+      logPages_(settings.logPages) {
+    setGiven(std::move(settings.designators), std::move(settings.raw));
+}
 
 // EXIT FAILURE MODE comes with any other service action.
 bool ScsiDisk::supportsSanitize(uint8_t action) const {

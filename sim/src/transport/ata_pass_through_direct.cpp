@@ -43,7 +43,8 @@ ControlReply AtaPassThroughDirect::handle(const ControlRequest& request, Request
     std::memcpy(&r, request.input.data(), kRecordSize);
     const bool dataIn = (r.AtaFlags & ATA_FLAGS_DATA_IN) != 0;
     const bool dataOut = (r.AtaFlags & ATA_FLAGS_DATA_OUT) != 0;
-    if (r.Length != kRecordSize || (dataIn && dataOut) || ((dataIn || dataOut) && r.DataTransferLength == 0)) {
+    if (r.Length != kRecordSize || (dataIn && dataOut) || ((dataIn || dataOut) && r.DataTransferLength == 0) ||
+        r.DataTransferLength > request.object.adapter->limits().maximumLength) {
         return ControlReply{ERROR_INVALID_PARAMETER, {}};
     }
     const bool extend = (r.AtaFlags & ATA_FLAGS_48BIT_COMMAND) != 0;

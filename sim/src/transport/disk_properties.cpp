@@ -1,10 +1,14 @@
 // A disk's storage properties: the device descriptor (its texts at offsets
-// after the 40-byte record), the identifier list and the access alignment.
+// after the 40-byte record), its adapter's descriptor, the identifier list
+// and the access alignment.
 // Replies are cut to the caller's buffer, whose first 8 bytes (version and
 // size) tell how much the whole is.
+#include "adapter_descriptor.h"
 #include "disk_request.h"
 #include "miniport_buffer.h"
 #include "platform/types.h"
+#include "sim/scsi.h"
+#include "sim/scsi_designator.h"
 
 namespace sim {
 namespace {
@@ -17,6 +21,8 @@ constexpr uint32_t kExistsQuery = 1;
 constexpr size_t kDescriptorHeader = 8;
 constexpr uint32_t kBusSas = 0x0A;
 constexpr uint32_t kBusSata = 0x0B;
+
+uint32_t busType(const TargetDescription& t) { return t.windows.busType.value_or(t.ata ? kBusSata : kBusSas); }
 
 std::string padded(std::string text, size_t width) {
     text.resize(std::max(text.size(), width), ' ');
@@ -53,23 +59,36 @@ std::vector<uint8_t> deviceDescriptor(const TargetDescription& t) {
     r.put(0, kRecord, 4);
     r.put(4, r.size(), 4);
     r.put(11, 1, 1);  // command queueing
-    r.put(28, w.busType.value_or(t.ata ? kBusSata : kBusSas), 4);
+    r.put(28, busType(t), 4);
     return std::move(r.bytes());
 }
 
-std::vector<uint8_t> deviceIdDescriptor(const TargetDescription& t) {
-    constexpr size_t kFirst = 12;
-    constexpr size_t kIdentifierHeader = 16;
+// The disk's identifiers as its identification page lists them: a SCSI
+// disk is asked for the page; an ATA disk's port makes one of its world wide
+// name and the identifiers described beside it.
+std::vector<DiskIdentifier> diskIdentifiers(const TargetDescription& t, const ControlRequest& request) {
+    const std::shared_ptr<Target> live = request.object.adapter->find(*request.object.address).target;
+    if (auto* unit = dynamic_cast<ScsiTarget*>(live.get())) {
+        scsi::Command inquiry;
+        inquiry.cdb = {0x12, 0x01, 0x83, 0xFF, 0xFF, 0x00};
+        const scsi::Result page = unit->execute(inquiry);
+        return page.status == scsi::kGood ? scsi::pageDesignators(page.dataIn) : std::vector<DiskIdentifier>{};
+    }
     std::vector<DiskIdentifier> ids;
-    const uint64_t naa = t.ata ? t.ata->worldWideName : t.disk.identity.naa;
-    if (naa != 0) {
+    if (t.ata && t.ata->worldWideName != 0) {
         DiskIdentifier own;
         for (int i = 7; i >= 0; --i) {
-            own.bytes.push_back(static_cast<uint8_t>(naa >> (8 * i)));
+            own.bytes.push_back(static_cast<uint8_t>(t.ata->worldWideName >> (8 * i)));
         }
         ids.push_back(std::move(own));
     }
     ids.insert(ids.end(), t.windows.identifiers.begin(), t.windows.identifiers.end());
+    return ids;
+}
+
+std::vector<uint8_t> deviceIdDescriptor(const TargetDescription& t, const std::vector<DiskIdentifier>& ids) {
+    constexpr size_t kFirst = 12;
+    constexpr size_t kIdentifierHeader = 16;
     MiniportBuffer r(std::vector<uint8_t>(kFirst, 0));
     size_t at = kFirst;
     size_t last = 0;
@@ -114,19 +133,26 @@ ControlReply answerDiskProperty(const DiskView& disk, const ControlRequest& requ
     const MiniportBuffer query(request.input);
     const auto property = static_cast<uint32_t>(query.get(0, 4));
     const auto type = static_cast<uint32_t>(query.get(4, 4));
-    if ((property != kDeviceProperty && property != kDeviceIdProperty && property != kAccessAlignmentProperty) ||
+    if ((property != kDeviceProperty && property != kAdapterProperty && property != kDeviceIdProperty &&
+         property != kAccessAlignmentProperty) ||
         (type != kStandardQuery && type != kExistsQuery)) {
         return ControlReply{ERROR_NOT_SUPPORTED, {}};
     }
     if (type == kExistsQuery) {
         return ControlReply{};
     }
+    if (property == kAdapterProperty) {
+        return answerAdapterProperty(*request.object.adapter, static_cast<uint8_t>(busType(*disk.target)), request);
+    }
     if (request.outputCapacity < kDescriptorHeader) {
         return ControlReply{ERROR_INSUFFICIENT_BUFFER, {}};
     }
-    std::vector<uint8_t> reply = property == kDeviceProperty     ? deviceDescriptor(*disk.target)
-                                 : property == kDeviceIdProperty ? deviceIdDescriptor(*disk.target)
-                                                                 : accessAlignmentDescriptor(*disk.target);
+    std::vector<uint8_t> reply;
+    if (property == kDeviceIdProperty) {
+        reply = deviceIdDescriptor(*disk.target, diskIdentifiers(*disk.target, request));
+    } else {
+        reply = property == kDeviceProperty ? deviceDescriptor(*disk.target) : accessAlignmentDescriptor(*disk.target);
+    }
     reply.resize(std::min<size_t>(reply.size(), request.outputCapacity));
     return ControlReply{0, std::move(reply)};
 }

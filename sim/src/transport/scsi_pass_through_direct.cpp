@@ -11,10 +11,12 @@ namespace {
 
 constexpr size_t kRecordSize = sizeof(SCSI_PASS_THROUGH_DIRECT);
 
-// The checks the port driver makes before the command goes out.
+// The checks the port driver makes before the command goes out, the
+// adapter's longest transfer among them.
 bool wellFormed(const SCSI_PASS_THROUGH_DIRECT& r, const ControlRequest& request) {
     if (r.Length != kRecordSize || r.CdbLength == 0 || r.CdbLength > sizeof r.Cdb ||
-        r.DataIn > SCSI_IOCTL_DATA_UNSPECIFIED || request.outputCapacity < kRecordSize) {
+        r.DataIn > SCSI_IOCTL_DATA_UNSPECIFIED || request.outputCapacity < kRecordSize ||
+        r.DataTransferLength > request.object.adapter->limits().maximumLength) {
         return false;
     }
     return r.SenseInfoLength == 0 ||
@@ -57,6 +59,12 @@ ControlReply ScsiPassThroughDirect::handle(const ControlRequest& request, Reques
         return reply;
     }
     const scsi::Result& result = delivery.result;
+    // A device that goes to send data where the request only carries data
+    // out: the adapter ends the command.
+    if (dataOut && !result.dataIn.empty()) {
+        reply.error = ERROR_IO_DEVICE;
+        return reply;
+    }
     record.scsiStatus = result.status;
 
     // Data in: what the target answered, up to the caller's buffer.

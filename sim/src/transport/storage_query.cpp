@@ -1,5 +1,6 @@
 #include "storage_query.h"
 
+#include "adapter_descriptor.h"
 #include "adapter_request.h"
 #include "disk_request.h"
 #include "miniport_buffer.h"
@@ -11,6 +12,7 @@ namespace {
 // STORAGE_PROPERTY_QUERY: property id, query type, additional parameters.
 constexpr size_t kQuerySize = 12;
 constexpr uint32_t kMiniportProperty = 5;
+constexpr uint32_t kPropertyStandardQuery = 0;
 constexpr uint32_t kPropertyExistsQuery = 1;
 
 } // namespace
@@ -34,8 +36,12 @@ ControlReply StorageQuery::handle(const ControlRequest& request, RequestRecord& 
     if (error != 0) {
         return ControlReply{error, {}};
     }
-    // Every port driver of an adapter runs a miniport.
-    if (type != kPropertyExistsQuery || property != kMiniportProperty) {
+    // Every port driver of an adapter runs a miniport and reports its limits
+    // (its bus known only to its disks).
+    if (property == kAdapterProperty && type == kPropertyStandardQuery) {
+        return answerAdapterProperty(*request.object.adapter, 0, request);
+    }
+    if (type != kPropertyExistsQuery || (property != kMiniportProperty && property != kAdapterProperty)) {
         return ControlReply{ERROR_NOT_SUPPORTED, {}};
     }
     return ControlReply{};

@@ -1,6 +1,7 @@
 // IOCTL_STORAGE_QUERY_PROPERTY: on an adapter's object, whether its port
-// driver has the miniport property (the adapter scan's probe); on a disk's
-// or volume's object, the disk's device, identifier and alignment properties.
+// driver has the miniport property (the adapter scan's probe) and the
+// adapter property; on a disk's or volume's object, the disk's device,
+// identifier and alignment properties and its adapter's property.
 #pragma once
 
 #include "transport.h"
