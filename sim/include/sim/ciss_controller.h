@@ -103,6 +103,53 @@ struct CissControllerSettings {
         std::optional<ExpansionAbility> expansion;
     };
     InformationRead information;
+    // What the encryption, power, side-band and feature-flag reads report
+    // (flag_replies.cpp).
+    struct FlagReplies {
+        // Identify bits, added to whatever else the reply carries: the bytes
+        // whole, the words bit by bit; a bit of the extended words at 268 and
+        // 286 also marks the extended data valid (bit 20 of the word at 184).
+        uint8_t diagnosticByte41 = 0;   // bit 1 diagnostic mode
+        uint8_t qvrByte117 = 0;
+        uint8_t vodAceByte118 = 0;      // bits 2-5 VOD and ACE, 6-7 split mirror
+        uint8_t domainByte119 = 0;      // bits 2-5 RAID 50 and 60, 6-7 dual domain
+        uint8_t lunByte122 = 0;         // bits 2-5 move LUN and profiling, 6-7 online split mirror
+        uint8_t nwayByte123 = 0;        // bit 0 n-way mirroring supported (bit 1: tripleMirror)
+        uint8_t encryptionByte126 = 0;  // capabilities without feature pages
+        uint8_t powerModeByte128 = 0;
+        uint32_t featureWord184 = 0;
+        uint32_t extendedWord268 = 0;
+        uint32_t encryptionStatus282 = 0;
+        uint32_t extendedWord286 = 0;   // bits 0-1 the encryption mode
+        // SENSE ENCRYPTION (0x1E), by the sub-code in its selector.
+        struct Encryption {
+            uint32_t keyCacheFlags = 0;       // 1: word 0 (bit 0 supported, bits 1-2 retry fields valid)
+            uint16_t keyCacheRetryAttempts = 0;  // 1: bytes 8-9
+            uint16_t keyCacheRetryInterval = 0;  // 1: bytes 14-15
+            uint32_t keyCacheOptions = 0;     // 1: word 16 (bit 1 persistent)
+            std::string recoveryQuestion;     // 3: from byte 0, at most 512 characters
+            uint16_t bootPassword = 0;        // 6: word 0
+            std::array<uint8_t, 3> ikek{};    // 7: bytes 0-2
+            uint32_t bootStatusValid = 0;     // 8: word 0
+            uint8_t disabledReasons = 0;      // 8: byte 4
+            uint32_t passwordStatusValid = 0; // 9: word 0
+            std::array<uint32_t, 4> passwordCounters{};  // 9: words 4, 8, 12, 16
+            uint8_t keyRetrieval = 0;         // 10: byte 0
+            uint8_t keyConnection = 0;        // 10: byte 1
+        };
+        Encryption encryption;
+        uint32_t boardPower = 0;           // GET TOTAL BOARD POWER (0xED), bytes 0-3
+        // GET POWER MODE (0xEE, selector 1).
+        uint32_t operationalPowerMode = 0;  // bytes 0-3
+        uint32_t configuredPowerMode = 0;   // bytes 4-7
+        uint32_t powerWarnings = 0;         // bytes 8-11
+        bool survivalEnabled = false;       // byte 12, bit 1
+        // 0x80 with selector 0x10000 (I2C) and 0x20000 (MCTP).
+        uint8_t i2cAddress = 0;               // byte 0
+        uint8_t i2cClock = 0;                 // byte 1: bits 0-2 speed, bit 3 stretching
+        std::array<uint8_t, 4> mctp{};        // endpoint id, PCI bus, device, function
+    };
+    FlagReplies flagReplies;
     // The temperature sensors of SENSE SENSOR INFO (0x78), and a record
     // count of the firmware's own to announce whatever records follow (the
     // reply carries at most 32 records).
@@ -224,6 +271,10 @@ private:
     // The information read's identify fields and SENSE EXPANSION ABILITY.
     void putInformationIdentify(std::vector<uint8_t>& identify) const;
     void putExpansionAbility(std::vector<uint8_t>& reply) const;
+    // The flag reads' identify bits, and their replies; false for a selector
+    // the controller does not answer.
+    void putFlagIdentify(std::vector<uint8_t>& identify) const;
+    bool putFlagReply(const scsi::Command& command, std::vector<uint8_t>& reply) const;
     // What the drive's report adds to its identify reply.
     void putDriveReport(uint16_t number, std::vector<uint8_t>& identify) const;
     // The erase-state words of SENSE DRIVE ERASE PROGRESS.

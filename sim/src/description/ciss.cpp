@@ -149,6 +149,7 @@ void readManagementFields(Object& o, CissControllerSettings& s) {
         s.raidFeaturePage = page;
     });
     readInformationReadFields(o, s);
+    readFlagRepliesFields(o, s);
 }
 
 void readCiss(Object& adapter, ObjectNames& names, std::optional<CissDescription>& out) {

@@ -73,6 +73,9 @@ void readManagementFields(Object& o, CissControllerSettings& s);
 // Its "featurePages" and "information" (identify fields and expansion
 // abilities of the controller information read).
 void readInformationReadFields(Object& o, CissControllerSettings& s);
+// Its "flags" (feature-flag and encryption identify bits, the encryption,
+// power, I2C and MCTP replies).
+void readFlagRepliesFields(Object& o, CissControllerSettings& s);
 // An adapter's "ciss" key; a logical drive's device objects are the
 // machine's like every other.
 void readCiss(Object& adapter, ObjectNames& names, std::optional<CissDescription>& out);

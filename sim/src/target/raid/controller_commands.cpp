@@ -6,6 +6,7 @@
 #include "sim/ciss_controller.h"
 
 #include "../../scsi/bytes.h"
+#include "../../scsi/sense_codes.h"
 
 namespace sim {
 namespace {
@@ -37,6 +38,11 @@ bool CissController::controllerCommand(const scsi::Command& command, scsi::Resul
                     scsi::putLittleEndian(result.dataIn, read.sizeField, read.size, 4);
                 }
                 putControllerMaps(opcode, result.dataIn);
+                if (!putFlagReply(command, result.dataIn)) {
+                    // A selector the controller does not answer.
+                    result = scsi::checkCondition(scsi::sense::invalidFieldInCdb(2));
+                    return true;
+                }
                 if (opcode == 0x61) {
                     putFeaturePages(result.dataIn);
                 } else if (opcode == 0x78) {
