@@ -5,6 +5,7 @@
 
 #include "velk/core/Conversions.h"
 #include "velk/operations/controller/FlagAttribute.h"
+#include "velk/operations/controller/PublishTextAttribute.h"
 #include "velk/operations/controller/ReplyFields.h"
 #include "velk/schema/SchemaAttributes.h"
 
@@ -20,11 +21,6 @@ bool Bit(uint32_t value, unsigned bit) { return ((value >> bit) & 1u) != 0; }
 
 void Publish(Schema::ArrayController& controller, const char* name, const std::string& text) {
     Core::AttributePublisher::Publish(controller, Attribute(name, Core::AttributeValue(text)), false);
-}
-
-// Inserts or replaces, an empty text too.
-void AddText(Schema::ArrayController& controller, const char* name, const std::string& text) {
-    controller.AddAttribute(Attribute(name, Core::AttributeValue(text)));
 }
 
 std::string DisabledConfigStatus(uint8_t configuration, uint8_t raid, uint16_t zmr) {
@@ -119,17 +115,17 @@ void PublishBackupPowerInfo(Schema::ArrayController& controller, const CacheConf
     if (!controller.IsAttributeTrue(ATTR_NAME_BACKUP_POWER_AND_GREEN_BACKUP_STATUS_SUPPORTED)) return;
 
     const CacheConfigStatusReply& reply = cacheConfigStatus;
-    AddText(controller, ATTR_NAME_BACKUP_POWER_STATUS, BackupPowerStatus(ReplyByte(reply, 232)));
-    AddText(controller, ATTR_NAME_TOTAL_NUMBER_OF_BACKUPS, Common::UShortToString(ReplyShort(reply, 233)));
-    AddText(controller, ATTR_NAME_LAST_BACKUP_TIME, Common::NumberToString<unsigned int>(ReplyWord(reply, 235)));
-    AddText(controller, ATTR_NAME_LAST_RESTORE_TIME, Common::NumberToString<unsigned int>(ReplyWord(reply, 239)));
-    AddText(controller, ATTR_NAME_GREEN_BACKUP_VERSION_MAJOR, Common::ByteToString(ReplyByte(reply, 243)));
-    AddText(controller, ATTR_NAME_GREEN_BACKUP_VERSION_MINOR, Common::ByteToString(ReplyByte(reply, 244)));
-    AddText(controller, ATTR_NAME_BACKUP_HARDWARE_ERROR, BackupHardwareError(ReplyShort(reply, 245)));
+    PublishTextAttribute(controller, ATTR_NAME_BACKUP_POWER_STATUS, BackupPowerStatus(ReplyByte(reply, 232)));
+    PublishTextAttribute(controller, ATTR_NAME_TOTAL_NUMBER_OF_BACKUPS, Common::UShortToString(ReplyShort(reply, 233)));
+    PublishTextAttribute(controller, ATTR_NAME_LAST_BACKUP_TIME, Common::NumberToString<unsigned int>(ReplyWord(reply, 235)));
+    PublishTextAttribute(controller, ATTR_NAME_LAST_RESTORE_TIME, Common::NumberToString<unsigned int>(ReplyWord(reply, 239)));
+    PublishTextAttribute(controller, ATTR_NAME_GREEN_BACKUP_VERSION_MAJOR, Common::ByteToString(ReplyByte(reply, 243)));
+    PublishTextAttribute(controller, ATTR_NAME_GREEN_BACKUP_VERSION_MINOR, Common::ByteToString(ReplyByte(reply, 244)));
+    PublishTextAttribute(controller, ATTR_NAME_BACKUP_HARDWARE_ERROR, BackupHardwareError(ReplyShort(reply, 245)));
     const uint8_t preservation = ReplyByte(reply, 247);
-    AddText(controller, ATTR_NAME_GREEN_BACKUP_PRESERVATION_ENABLE,
+    PublishTextAttribute(controller, ATTR_NAME_GREEN_BACKUP_PRESERVATION_ENABLE,
             FlagValue(ATTR_NAME_GREEN_BACKUP_PRESERVATION_ENABLE, Bit(preservation, 0)));
-    AddText(controller, ATTR_NAME_GREEN_BACKUP_PRESERVATION_SET,
+    PublishTextAttribute(controller, ATTR_NAME_GREEN_BACKUP_PRESERVATION_SET,
             FlagValue(ATTR_NAME_GREEN_BACKUP_PRESERVATION_SET, Bit(preservation, 1)));
 }
 

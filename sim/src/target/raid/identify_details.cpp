@@ -1,0 +1,124 @@
+// The identify details of the controller and the fields of three reads that
+// go with them.
+//
+// Identify: the logical-drive count at 154 when byte 0 reads 255; flag bytes
+// 30, 114 and the word at 234 (configuration status); revisions at 36 (CPU),
+// 40 (hardware letter) and 111 (CPLD); drives per port at 53; byte 113 (0
+// allows zero-memory RAID); family flags at 120-121; the inactive image's
+// revision at 129; the recovery ROM byte at 133; the memory size at 143 and
+// the largest safe full stripe at 192, both in units of 2048; the
+// deferred-update script version at 148; drives per array at 158; the
+// firmware build at 190; stripe sizes at 228, 230 and 232; the boot mode at
+// 237; the extended data's length at 240 (present by bit 20 of the word at
+// 184), its compile stamp at 244, the word at 268, the option ROM revision
+// and build at 276 and 280, the word at 286, the PCIe generation and width at
+// 290 and 291, the part number at 293 and the tag at 325; the minimum strip
+// sizes at 385 and 387.
+//
+// SENSE CONTROLLER PARAMETERS: the configured mode at byte 123 and the
+// large-write bypass threshold at 224. SENSE MNP STATUS: the delay at 4.
+// SENSE CONTROLLER CACHE CONFIGURATION STATUS: the backup power record at
+// 232-247.
+#include "sim/ciss_controller.h"
+
+#include "../../scsi/bytes.h"
+
+namespace sim {
+namespace {
+
+constexpr size_t kCapabilityWord = 184;
+constexpr size_t kExtendedLength = 240;
+constexpr uint32_t kExtendedValid = 1u << 20;
+
+// Fields the reply is too short for are left out.
+void putNumber(std::vector<uint8_t>& reply, size_t offset, uint64_t value, size_t width) {
+    if (offset + width <= reply.size()) {
+        scsi::putLittleEndian(reply, offset, value, width);
+    }
+}
+
+void orNumber(std::vector<uint8_t>& reply, size_t offset, uint32_t bits) {
+    if (bits != 0 && offset + 4 <= reply.size()) {
+        for (size_t i = 0; i < 4; ++i) {
+            reply[offset + i] |= static_cast<uint8_t>(bits >> (8 * i));
+        }
+    }
+}
+
+void putText(std::vector<uint8_t>& reply, size_t offset, const std::string& text, size_t width) {
+    if (!text.empty() && offset + width <= reply.size()) {
+        scsi::putAscii(reply, offset, text, width);
+    }
+}
+
+} // namespace
+
+void CissController::putIdentifyDetails(std::vector<uint8_t>& identify) const {
+    const CissControllerSettings::IdentifyDetails& d = settings_.identifyDetails;
+    if (logical_.size() >= 0xFF) {
+        putNumber(identify, 154, logical_.size(), 2);
+    }
+    orNumber(identify, kCapabilityWord, d.featureBits);
+    if (d.extendedLength) {
+        orNumber(identify, kCapabilityWord, kExtendedValid);
+        putNumber(identify, kExtendedLength, *d.extendedLength, 4);
+    }
+    orNumber(identify, 268, d.extendedFeatureBits);
+    orNumber(identify, 286, d.moreFeatureBits);
+    putNumber(identify, 30, d.configurationFlags, 1);
+    putNumber(identify, 36, d.cpuRevision, 1);
+    putNumber(identify, 40, d.hardwareRevision, 1);
+    putNumber(identify, 53, d.drivesPerPort, 1);
+    putNumber(identify, 111, d.cpldRevision, 1);
+    putNumber(identify, 113, d.zeroMemoryRaidBlock, 1);
+    putNumber(identify, 114, d.raidConfigurationFlags, 1);
+    putNumber(identify, 120, d.familyFlags, 2);
+    putText(identify, 129, d.inactiveFirmware, 4);
+    putNumber(identify, 133, d.recoveryRom, 1);
+    putNumber(identify, 143, d.memorySize, 2);
+    putText(identify, 148, d.ddffVersion, 4);
+    putNumber(identify, 158, d.maxDrivesPerArray, 2);
+    putNumber(identify, 190, d.firmwareBuild, 2);
+    putNumber(identify, 192, d.maxSafeFullStripe, 4);
+    putNumber(identify, 228, d.raid01StripeSize, 2);
+    putNumber(identify, 230, d.raid45StripeSize, 2);
+    putNumber(identify, 232, d.raid6StripeSize, 2);
+    putNumber(identify, 234, d.zmrConfigurationFlags, 2);
+    putNumber(identify, 237, d.bootMode, 1);
+    putText(identify, 244, d.compileStamp, 24);
+    putText(identify, 276, d.optionRomRevision, 4);
+    putNumber(identify, 280, d.optionRomBuild, 2);
+    putNumber(identify, 290, d.pcieGeneration, 1);
+    putNumber(identify, 291, d.pcieWidth, 1);
+    putText(identify, 293, d.partNumber, 32);
+    putText(identify, 325, d.firmwareTag, 32);
+    putNumber(identify, 385, d.minRaid01StripSize, 2);
+    putNumber(identify, 387, d.minParityStripSize, 2);
+}
+
+void CissController::putIdentifyDetailsReply(uint8_t opcode, std::vector<uint8_t>& reply) const {
+    const CissControllerSettings::IdentifyDetails& d = settings_.identifyDetails;
+    switch (opcode) {
+    case 0x64:
+        putNumber(reply, 123, d.configuredMode, 1);
+        putNumber(reply, 224, d.bypassThreshold, 4);
+        break;
+    case 0x72:
+        putNumber(reply, 4, d.mnpDelay, 2);
+        break;
+    case 0xC1:
+        putNumber(reply, 232, d.backupPowerStatus, 1);
+        putNumber(reply, 233, d.backupCount, 2);
+        putNumber(reply, 235, d.lastBackupTime, 4);
+        putNumber(reply, 239, d.lastRestoreTime, 4);
+        putNumber(reply, 243, d.greenBackupMajor, 1);
+        putNumber(reply, 244, d.greenBackupMinor, 1);
+        putNumber(reply, 245, d.backupHardwareErrors, 2);
+        putNumber(reply, 247, d.greenBackupPreservation, 1);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace sim

@@ -1,0 +1,96 @@
+#pragma once
+// One simulated RAID controller of chosen settings, read the way the
+// controller information read reads it: IDENTIFY CONTROLLER and, when the
+// identify data announces them, SENSE FEATURE PAGES, both sent through the
+// controller pass-through. The two personalities of the suite: a controller
+// that announces feature pages and one that answers identify only.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "sim/adapter_drivers.h"
+#include "sim/ciss_controller.h"
+#include "system/cached_controller.h"
+#include "velk/commands/ControllerCommandTemplates.h"
+#include "velk/commands/ControllerCommandTraits.h"
+#include "velk/commands/NamedControllerCommands.h"
+#include "velk/core/DeviceOperation.h"
+#include "velk/operations/controller/RaidCapabilities.h"
+#include "velk/schema/ArrayController.h"
+#include "velk/schema/SchemaAttributes.h"
+#include "velk/system/CommandCache.h"
+
+namespace identifytest {
+
+// The operation the publishers are handed; they do not read it.
+class ProbeOperation : public Core::DeviceOperation {
+public:
+    ProbeOperation() : Core::DeviceOperation(15) {}
+    std::string GetName() const override { return "OPERATION_PROBE"; }
+    int GetKind() const override { return KIND_READ; }
+};
+
+enum class Personality { FeaturePages, IdentifyOnly };
+
+inline const char* Name(Personality personality) {
+    return personality == Personality::FeaturePages ? "feature pages" : "identify only";
+}
+
+// The controller's replies as the read holds them.
+struct ControllerRead {
+    Common::shared_ptr<Schema::ArrayController> controller;
+    Schema::ArrayController::IdentifyReply identify;
+    Schema::ArrayController::FeaturePagesReply featurePages;
+    bool pagesAvailable = false;
+};
+
+class IdentifiedController : public ::testing::Test {
+protected:
+    void TearDown() override { plat::test::resetMachine(); }
+
+    // A feature-page controller gets the RAID page (which makes its identify
+    // data announce the pages) unless the settings give pages of their own.
+    static sim::CissControllerSettings WithPersonality(sim::CissControllerSettings settings, Personality personality) {
+        if (personality == Personality::FeaturePages && !settings.raidFeaturePage && settings.featurePages.empty()) {
+            settings.raidFeaturePage = sim::CissControllerSettings::RaidFeaturePage{true, false};
+        }
+        if (personality == Personality::IdentifyOnly) {
+            settings.raidFeaturePage.reset();
+            settings.featurePages.clear();
+        }
+        return settings;
+    }
+
+    // Builds the machine, the array controller (32 logical, 128 physical
+    // drives) with the firmware family, and reads it.
+    static ControllerRead Read(const sim::CissControllerSettings& settings, const std::string& family = "") {
+        plat::test::resetMachine();
+        Core::SysMod::SetCommandCacheEnabled(false);
+        auto storage = sim::storage();
+        auto adapter = storage->addAdapter("ctrl0", {0xE0A1, 0x0C10, 0xE0B1, 0x0101}, "xqcisss3");
+        sim::attachDriver(adapter, std::make_shared<sim::CissController>("ctrl0", settings));
+        storage->addObject("\\\\.\\Scsi1:", adapter);
+        ControllerRead read;
+        read.controller = Common::shared_ptr<Schema::ArrayController>(new Schema::ArrayController(
+            systemtest::cached::device(systemtest::cached::kController), 32, 128, "KEY"));
+        if (!family.empty()) {
+            read.controller->AddAttribute(
+                Common::pair<std::string, Core::AttributeValue>(ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY, family));
+        }
+        SenseControllerCommand<IdentifyControllerTrait> identify;
+        EXPECT_TRUE(identify.Send(*read.controller));
+        read.identify = identify.GetBuffer();
+        read.pagesAvailable = Operations::AreFeaturePagesSupported(read.identify);
+        read.featurePages = Schema::ArrayController::FeaturePagesReply::ZeroFilled(512);
+        if (read.pagesAvailable) {
+            GetSenseFeaturePages pages(GetSenseFeaturePages::kAllPages, 0, 0);
+            EXPECT_TRUE(pages.Send(*read.controller));
+            read.featurePages = pages.GetBuffer();
+        }
+        return read;
+    }
+};
+
+}  // namespace identifytest
