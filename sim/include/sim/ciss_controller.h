@@ -103,6 +103,75 @@ struct CissControllerSettings {
         std::optional<ExpansionAbility> expansion;
     };
     InformationRead information;
+    // The controller's settings, serial numbers, ports and temperatures as
+    // SENSE CONTROLLER PARAMETERS (0x64), SENSE SUBSYSTEM INFORMATION (0x66)
+    // and SENSE SURFACE STATUS (0x70) report them, and the identify bits
+    // that qualify them.
+    struct SettingsReplies {
+        // Identify: bits 11 and 14 of the word at 184; bits 5, 6 and 15 of
+        // the extended word at 268 (marked valid by bit 20 of the word at 184).
+        bool alternateSurfaceDelay = false;
+        bool driveWriteCacheNotReported = false;
+        bool raid1WriteBufferingSupported = false;
+        bool raid1WriteBufferingConfigurable = false;
+        bool predictiveSpareRebuildSupported = false;
+        // SENSE CONTROLLER PARAMETERS.
+        bool inconsistencyRepair = false;    // byte 5, bit 2
+        bool degradedPerformance = false;    // byte 5, bit 3
+        bool inconsistencyEvents = false;    // byte 5, bit 4
+        bool raid1WriteBuffering = false;    // byte 5, bit 6
+        bool requestCoalescing = true;       // byte 5, bit 7 set when off
+        uint16_t queueDepth = 0;             // bytes 6-7
+        bool elevatorSortDisabled = false;   // byte 10
+        uint8_t rebuildPriority = 0;         // byte 14
+        uint8_t expandPriority = 0;          // byte 15
+        uint8_t postPromptTimeout = 0;       // byte 120
+        bool driveWriteCache = false;        // byte 125, bit 0
+        bool failSmartDrives = false;        // byte 125, bit 6
+        bool predictiveSpareRebuild = false; // byte 125, bit 7
+        std::array<uint8_t, 16> primaryBootVolume{};    // bytes 156-171
+        std::array<uint8_t, 16> secondaryBootVolume{};  // bytes 172-187
+        bool manualRebuild = false;          // byte 196, bit 2
+        bool rightPhys = false;              // word at 200, bit 5
+        bool notifyDriver = false;           // word at 200, bit 14
+        uint16_t latencyScheduler = 0;       // bytes 204-205
+        uint8_t dataCacheErrorHandling = 0;         // byte 256
+        uint8_t instructionCacheErrorHandling = 0;  // byte 257
+        // SENSE SUBSYSTEM INFORMATION; the controller serial number is
+        // `serial`, at byte 44.
+        std::string hostSerial;        // bytes 4-35, blank-padded
+        uint64_t worldWideName = 0;    // bytes 36-43, most significant first
+        std::string cacheSerial;       // from byte 76
+        // The mode byte of each port (0 RAID, 1 HBA, 2 mixed, 255 none); the
+        // counts at 492 and 493, the records of the first eight ports of
+        // each kind at 717 and 973, 32 bytes apart.
+        std::vector<uint8_t> internalPorts;
+        std::vector<uint8_t> externalPorts;
+        uint8_t controllerTemperature = 0;  // byte 1220
+        uint8_t cacheTemperature = 0;       // byte 1221
+        uint8_t supercapTemperature = 0;    // byte 1222
+        std::string hbaFirmware;            // from byte 1224
+        std::string hbaOptionRom;           // from byte 1240
+        uint32_t powerMilliwatts = 0;       // bytes 1580-1583
+        std::string driverVersion;          // from byte 1712
+        // The size the reply reports of itself at 704, and its length
+        // (at least the usual 2048 bytes).
+        uint32_t subsystemInformationSize = 2048;
+        // SENSE SURFACE STATUS: the delay at 100; parallel surface scans at
+        // 1446 (the most) and 1447 (current), which make the reply valid
+        // past them (the length at 1430) and carry its per-logical-drive
+        // arrays after the record.
+        uint16_t surfaceDelay = 0;
+        struct ParallelSurfaceScans {
+            uint8_t maximum = 0;
+            uint8_t current = 0;
+        };
+        std::optional<ParallelSurfaceScans> parallelSurfaceScans;
+        // SENSE CONTROLLER CACHE CONFIGURATION STATUS (0xC1): byte 256 is 1
+        // when the controller carries a supercapacitor.
+        bool supercapacitor = false;
+    };
+    SettingsReplies settingsReplies;
     // What the encryption, power, side-band and feature-flag reads report
     // (flag_replies.cpp).
     struct FlagReplies {
@@ -330,6 +399,9 @@ private:
     // The information read's identify fields and SENSE EXPANSION ABILITY.
     void putInformationIdentify(std::vector<uint8_t>& identify) const;
     void putExpansionAbility(std::vector<uint8_t>& reply) const;
+    // The settings replies' identify bits, and their reads by opcode.
+    void putSettingsIdentify(std::vector<uint8_t>& identify) const;
+    void putSettingsReply(uint8_t opcode, std::vector<uint8_t>& reply) const;
     // The flag reads' identify bits, and their replies; false for a selector
     // the controller does not answer.
     void putFlagIdentify(std::vector<uint8_t>& identify) const;

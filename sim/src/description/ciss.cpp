@@ -9,19 +9,6 @@
 namespace sim::description {
 namespace {
 
-// 32 hexadecimal digits.
-std::array<uint8_t, 16> readIdentifier(const Value& v) {
-    const std::string text = v.text();
-    std::array<uint8_t, 16> bytes{};
-    if (text.size() != 32 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
-        v.fail("\"" + text + "\" is not 32 hexadecimal digits");
-    }
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        bytes[i] = static_cast<uint8_t>(std::stoul(text.substr(2 * i, 2), nullptr, 16));
-    }
-    return bytes;
-}
-
 // A device number from 0 to 16127, once per controller.
 uint16_t readNumber(const Value& v, std::set<uint16_t>& seen) {
     const auto number = v.integer<uint16_t>(0, 63 * 256 - 1);
@@ -87,7 +74,7 @@ CissLogicalDriveDescription readLogical(const Value& v, std::set<uint16_t>& numb
     v.object([&](Object& o) {
         o.required("name", [&](const Value& f) { target.name = f.text(); });
         o.required("number", [&](const Value& f) { drive.number = readNumber(f, numbers); });
-        o.required("identifier", [&](const Value& f) { drive.identifier = readIdentifier(f); });
+        o.required("identifier", [&](const Value& f) { drive.identifier = readHexBytes16(f); });
         o.field("external", drive.external);
         readDiskSettings(o, target.disk);
         drive.shown = o.optional("address", [&](const Value& f) {
@@ -149,6 +136,7 @@ void readManagementFields(Object& o, CissControllerSettings& s) {
         s.raidFeaturePage = page;
     });
     readInformationReadFields(o, s);
+    readSettingsRepliesFields(o, s);
     readFlagRepliesFields(o, s);
 }
 

@@ -27,6 +27,18 @@ uint64_t readHex(const Value& v, size_t digits) {
     return value;
 }
 
+std::array<uint8_t, 16> readHexBytes16(const Value& v) {
+    const std::string text = v.text();
+    std::array<uint8_t, 16> bytes{};
+    if (text.size() != 32 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+        v.fail("\"" + text + "\" is not 32 hexadecimal digits");
+    }
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<uint8_t>(std::stoul(text.substr(2 * i, 2), nullptr, 16));
+    }
+    return bytes;
+}
+
 std::string readText(const Value& v, size_t maxLength) {
     std::string text = v.text();
     if (text.size() > maxLength) {

@@ -16,6 +16,8 @@ namespace sim::description {
 // Hexadecimal text of at most `digits` digits ("1000", "5000C5001234ABCD").
 uint64_t readHex(const Value& v, size_t digits);
 std::string readText(const Value& v, size_t maxLength);
+// 32 hexadecimal digits, two a byte.
+std::array<uint8_t, 16> readHexBytes16(const Value& v);
 // Exactly N integers 0..65535 (a revision's major, minor, build, release).
 template <size_t N>
 std::array<uint16_t, N> readNumbers(const Value& v) {
@@ -73,6 +75,9 @@ void readManagementFields(Object& o, CissControllerSettings& s);
 // Its "featurePages" and "information" (identify fields and expansion
 // abilities of the controller information read).
 void readInformationReadFields(Object& o, CissControllerSettings& s);
+// Its "settings" (controller parameters, subsystem information, surface
+// status and the identify bits that qualify them).
+void readSettingsRepliesFields(Object& o, CissControllerSettings& s);
 // Its "flags" (feature-flag and encryption identify bits, the encryption,
 // power, I2C and MCTP replies).
 void readFlagRepliesFields(Object& o, CissControllerSettings& s);

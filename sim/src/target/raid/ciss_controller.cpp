@@ -231,6 +231,7 @@ std::vector<uint8_t> CissController::identifyController() const {
     }
     putLittleEndian(out, 184, capabilities, 4);
     putInformationIdentify(out);
+    putSettingsIdentify(out);
     putIdentifyDetails(out);
     putFlagIdentify(out);
     return out;

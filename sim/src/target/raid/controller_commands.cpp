@@ -38,6 +38,7 @@ bool CissController::controllerCommand(const scsi::Command& command, scsi::Resul
                     scsi::putLittleEndian(result.dataIn, read.sizeField, read.size, 4);
                 }
                 putControllerMaps(opcode, result.dataIn);
+                putSettingsReply(opcode, result.dataIn);
                 putIdentifyDetailsReply(opcode, result.dataIn);
                 if (!putFlagReply(command, result.dataIn)) {
                     // A selector the controller does not answer.

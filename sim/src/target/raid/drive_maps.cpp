@@ -159,11 +159,13 @@ std::vector<uint8_t> status(const CissControllerSettings& settings, const CissLo
 
 // Surface status: per-logical-drive arrays (16-bit entries placed at 1394,
 // 32-bit entries at 1398, 1402 and 1410, bytes at 1442), counted at 1426,
-// the grown length at 1430 and the size at 1422. Within 32 logical drives
-// the length at 1430 stays 0, the record's own fields hold the arrays, and
-// the bytes per logical drive lie at the record's end.
-std::vector<uint8_t> surfaceStatus(Reply& reply, uint16_t logicalDrives) {
-    if (reply.extendedLogical()) {
+// the grown length at 1430 and the size at 1422; so does firmware that
+// reports parallel surface scans (fields past 1430 it marks valid). Else,
+// within 32 logical drives, the length at 1430 stays 0, the record's own
+// fields hold the arrays, and the bytes per logical drive lie at the
+// record's end.
+std::vector<uint8_t> surfaceStatus(Reply& reply, uint16_t logicalDrives, bool parallelScans) {
+    if (reply.extendedLogical() || parallelScans) {
         reply.putLogicalArrays({{1394, 2}, {1398, 4}, {1402, 4}, {1410, 4}, {1442, 1}}, 1426);
         return reply.finish({1422, 1430});
     }
@@ -201,7 +203,8 @@ void CissController::putControllerMaps(uint8_t opcode, std::vector<uint8_t>& rep
         reply = grown.extendedLogical() ? grown.finish({16, 24}) : grown.finish(16);
         break;
     default:
-        reply = surfaceStatus(grown, settings_.maxLogicalDrives);
+        reply = surfaceStatus(grown, settings_.maxLogicalDrives,
+                              settings_.settingsReplies.parallelSurfaceScans.has_value());
         break;
     }
 }
