@@ -14,6 +14,7 @@
 
 #include "ascii.h"
 #include "description/sections.h"
+#include "description/strict_json.h"
 #include "machine_folder.h"
 #include "platform/testing.h"
 
@@ -125,9 +126,11 @@ std::unique_ptr<Machine> Machine::load(const std::string& path) {
     }
     description::Json document;
     try {
-        document = description::Json::parse(in);
-    } catch (const description::Json::parse_error& e) {
-        throw std::runtime_error(where + "malformed JSON: " + e.what());
+        document = description::readJson(in);
+    } catch (const description::MalformedJson& e) {
+        throw std::runtime_error(where + e.what());
+    } catch (const description::DescriptionError& e) {
+        throw std::runtime_error(where + e.what());
     }
     auto machine = std::make_unique<Machine>();
     machine->descriptionPath = path;

@@ -2,12 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 #include <unistd.h>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/clock.h"
 #include "platform/environment.h"
@@ -127,15 +131,60 @@ TEST_F(MachineDescription, ClockAndHostSectionsAreApplied) {
     fs::remove_all(dir);
 }
 
+// A machine with drive C: on the folder "c" and a SCSI disk whose storage
+// section `change` spoils.
+std::string withDisk(const std::function<void(nlohmann::json&)>& change) {
+    nlohmann::json disk = {
+        {"name", "disk0"},
+        {"address", {{"path", 0}, {"target", 0}, {"lun", 0}}},
+        {"kind", "scsiDisk"},
+        {"identity", {{"vendor", "SIMVEND"}, {"product", "SIMDISK"}, {"revision", "A100"}, {"serial", "S1"}}},
+        {"objects", {"\\\\.\\PhysicalDrive0"}}};
+    nlohmann::json storage = {{"adapters", nlohmann::json::array({{{"name", "sas0"},
+                                                                   {"pci", {{"vendor", "1000"}, {"device", "0097"}}},
+                                                                   {"service", "plainsas"},
+                                                                   {"targets", nlohmann::json::array({disk})}}})}};
+    change(storage);
+    return nlohmann::json{{"drives", nlohmann::json::array({{{"letter", "C"}, {"folder", "c"}}})}, {"storage", storage}}
+        .dump();
+}
+
+// `depth` arrays, one inside the other, as the value of "os".
+std::string nested(size_t depth) {
+    return R"({"drives":[{"letter":"C","folder":"c"}],"os":)" + std::string(depth, '[') + std::string(depth, ']') + "}";
+}
+
+// `text` as a POSIX extended regular expression that matches it literally.
+std::string literally(const std::string& text) {
+    std::string pattern;
+    for (const char c : text) {
+        if (std::strchr(".[]{}()\\*+?^$|", c) != nullptr) {
+            pattern += '\\';
+        }
+        pattern += c;
+    }
+    return pattern;
+}
+
 // A description that cannot be used names the first offending field by its
-// JSON path; nothing falls back to a default.
+// JSON path and ends a process that names it with status 14, without a
+// sanitizer report; nothing falls back to a default.
 TEST_F(MachineDescription, UnusableDescriptionsNameTheFieldByItsPath) {
-    const fs::path dir = fs::temp_directory_path() / ("ostrel-desc-" + std::to_string(::getpid()));
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The process each case runs in makes the folder again: it finds it by this variable.
+    const char* given = std::getenv("OSTREL_TEST_DESCRIPTIONS");
+    const fs::path dir = given != nullptr ? fs::path(given)
+                                          : fs::temp_directory_path() / ("ostrel-desc-" + std::to_string(::getpid()));
+    ::setenv("OSTREL_TEST_DESCRIPTIONS", dir.c_str(), 1);
     fs::create_directories(dir / "c");
     struct Case {
-        const char* json;
-        const char* reason;
+        std::string json;
+        std::string reason;
     };
+    std::string past64 = "/os";
+    for (int level = 2; level <= 64; ++level) {
+        past64 += "/0";
+    }
     // Every case but the first two has a usable drive C: on the folder "c".
     const Case cases[] = {
         {"{ not json", "malformed JSON"},
@@ -174,14 +223,54 @@ TEST_F(MachineDescription, UnusableDescriptionsNameTheFieldByItsPath) {
         {R"({"host":{"_comment":"ok","language":null},"drives":[{"letter":"C","folder":"c"}]})",
          "/host/language: expected a text, found null"},
         {R"({"a/b~":1,"drives":[{"letter":"C","folder":"c"}]})", "/a~1b~0: unknown key"},
+        // What the JSON parser would take, or crash on.
+        {nested(63), "/os: expected an object, found an array"},
+        {nested(64), past64 + ": nested deeper than 64 levels"},
+        {nested(20000), past64 + ": nested deeper than 64 levels"},
+        {R"({"os":{"productType":300,"productType":3},"drives":[{"letter":"C","folder":"c"}]})",
+         "/os/productType: is given twice in one object"},
+        {R"({"os":{"major":1e400},"drives":[{"letter":"C","folder":"c"}]})",
+         "/os/major: the number 1e400 is out of range"},
+        {R"({"host":{"properties":[1,)" + std::string(400, '9') + R"(]},"drives":[{"letter":"C","folder":"c"}]})",
+         "/host/properties/1: the number 999"},
+        {"-1e999", ": /: the number -1e999 is out of range"},
+        // Values that cannot be right.
+        {withDisk([](auto& s) { s["adapters"][0]["pci"]["vendor"] = "-1"; }),
+         "/storage/adapters/0/pci/vendor: \"-1\" is not hexadecimal"},
+        {withDisk([](auto& s) { s["adapters"][0]["pci"]["device"] = "0x97"; }),
+         "/storage/adapters/0/pci/device: \"0x97\" is not hexadecimal"},
+        {withDisk([](auto& s) { s["adapters"][0]["pci"]["device"] = " 97"; }),
+         "/storage/adapters/0/pci/device: \" 97\" is not hexadecimal"},
+        {withDisk([](auto& s) { s["adapters"][0]["targets"][0]["identity"]["serial"] = "S1\n"; }),
+         "/storage/adapters/0/targets/0/identity/serial: holds the byte 0x0A, outside printable ASCII"},
+        {withDisk([](auto& s) { s["adapters"][0]["targets"][0]["identity"]["vendor"] = "SIM\u00e9"; }),
+         "/storage/adapters/0/targets/0/identity/vendor: holds the byte 0xC3"},
+        {withDisk([](auto& s) { s["adapters"][0]["targets"][0]["identity"]["product"] = "DISK\x7f"; }),
+         "/storage/adapters/0/targets/0/identity/product: holds the byte 0x7F"},
+        {withDisk([](auto& s) { s["adapters"][0]["targets"][0]["identity"]["revision"] = "A\t00"; }),
+         "/storage/adapters/0/targets/0/identity/revision: holds the byte 0x09"},
+        {withDisk([](auto& s) { s["adapters"][0]["targets"][0]["identity"]["naa"] = "1"; }),
+         "/storage/adapters/0/targets/0/identity/naa: \"1\" is not an NAA name"},
+        {withDisk([](auto& s) { s["adapters"][0]["targets"][0]["identity"]["naa"] = "4000C5001234ABCD"; }),
+         "/storage/adapters/0/targets/0/identity/naa: \"4000C5001234ABCD\" is not an NAA name"},
+        {withDisk([](auto& s) {
+             s["faults"] = {{{"match", nlohmann::json::object()}, {"action", {{"kind", "delay"}, {"milliseconds", 4294967295}}}}};
+         }),
+         "/storage/faults/0/action/milliseconds: 4294967295 is out of range 0..4294967294"},
+        {withDisk([](auto& s) { s["requestLog"] = "c"; }), "/storage/requestLog: "},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.json.substr(0, 200));
         std::ofstream(dir / "m.json") << c.json;
-        std::string error;
-        EXPECT_FALSE(plat::test::loadMachine((dir / "m.json").string(), &error)) << c.json;
-        EXPECT_NE(error.find(c.reason), std::string::npos) << c.json << "\n" << error;
-        EXPECT_EQ(error.rfind("machine description " + (dir / "m.json").string() + ": ", 0), 0u) << error;
+        EXPECT_EXIT(
+            {
+                ::setenv("OSTREL_MACHINE", (dir / "m.json").c_str(), 1);
+                sim::currentMachine();
+            },
+            testing::ExitedWithCode(sim::kUnusableDescription),
+            "ostrel: machine description " + literally((dir / "m.json").string()) + "(: .*)?" + literally(c.reason));
     }
+    ::unsetenv("OSTREL_TEST_DESCRIPTIONS");
     std::string error;
     EXPECT_FALSE(plat::test::loadMachine((dir / "absent.json").string(), &error));
     EXPECT_NE(error.find("cannot be read"), std::string::npos) << error;

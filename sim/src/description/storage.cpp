@@ -1,6 +1,8 @@
 // The "storage" section: adapters, the targets behind them, device objects,
 // injected faults and the request log's file.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,15 +18,13 @@ namespace sim::description {
 namespace fs = std::filesystem;
 
 // Hexadecimal text of at most `digits` digits ("1000", "5000C5001234ABCD").
+// Digits only: no sign, prefix or blanks.
 uint64_t readHex(const Value& v, size_t digits) {
     const std::string text = v.text();
-    unsigned long long value = 0;
-    int used = 0;
-    if (text.empty() || text.size() > digits || std::sscanf(text.c_str(), "%llx%n", &value, &used) != 1 ||
-        static_cast<size_t>(used) != text.size()) {
+    if (text.empty() || text.size() > digits || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
         v.fail("\"" + text + "\" is not hexadecimal of at most " + std::to_string(digits) + " digits");
     }
-    return value;
+    return std::stoull(text, nullptr, 16);
 }
 
 std::array<uint8_t, 16> readHexBytes16(const Value& v) {
@@ -46,6 +46,34 @@ std::string readText(const Value& v, size_t maxLength) {
     }
     return text;
 }
+
+namespace {
+
+// INQUIRY's texts are printable ASCII (0x20 to 0x7E).
+std::string readInquiryText(const Value& v, size_t maxLength) {
+    std::string text = readText(v, maxLength);
+    for (const char c : text) {
+        if (c < 0x20 || c > 0x7E) {
+            char code[8];
+            std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(c));
+            v.fail(std::string("holds the byte ") + code + ", outside printable ASCII (0x20 to 0x7E)");
+        }
+    }
+    return text;
+}
+
+// An NAA name as VPD page 0x83 gives it: 16 digits whose first is an NAA
+// type SPC defines.
+uint64_t readNaa(const Value& v) {
+    const uint64_t naa = readHex(v, 16);
+    const unsigned type = static_cast<unsigned>(naa >> 60);
+    if (type != 2 && type != 3 && type != 5 && type != 6) {
+        v.fail("\"" + v.text() + "\" is not an NAA name: its first of 16 digits is 2, 3, 5 or 6");
+    }
+    return naa;
+}
+
+} // namespace
 
 scsi::SenseFormat readSenseFormat(const Value& v) {
     const std::string format = v.text();
@@ -82,11 +110,11 @@ PciIdentity readPci(const Value& v) {
 scsi::Identity readIdentity(const Value& v) {
     scsi::Identity id;
     v.object([&](Object& o) {
-        o.required("vendor", [&](const Value& f) { id.vendor = readText(f, 8); });
-        o.required("product", [&](const Value& f) { id.product = readText(f, 16); });
-        o.required("revision", [&](const Value& f) { id.revision = readText(f, 4); });
-        o.required("serial", [&](const Value& f) { id.serial = readText(f, 64); });
-        o.optional("naa", [&](const Value& f) { id.naa = readHex(f, 16); });
+        o.required("vendor", [&](const Value& f) { id.vendor = readInquiryText(f, 8); });
+        o.required("product", [&](const Value& f) { id.product = readInquiryText(f, 16); });
+        o.required("revision", [&](const Value& f) { id.revision = readInquiryText(f, 4); });
+        o.required("serial", [&](const Value& f) { id.serial = readInquiryText(f, 64); });
+        o.optional("naa", [&](const Value& f) { id.naa = readNaa(f); });
     });
     return id;
 }
@@ -97,7 +125,7 @@ FirmwareImage readImage(const Value& v) {
     FirmwareImage image;
     v.object([&](Object& o) {
         std::string revision;
-        o.required("revision", [&](const Value& f) { revision = readText(f, 4); });
+        o.required("revision", [&](const Value& f) { revision = readInquiryText(f, 4); });
         o.required("file", [&](const Value& f) {
             const fs::path file = f.source().folder / f.text();
             std::ifstream in(file, std::ios::binary);
@@ -271,7 +299,8 @@ FaultAction readAction(const Value& v) {
             o.required("bytes", [&](const Value& f) { a.bytes = f.integer<uint32_t>(1); });
             break;
         case Kind::Delay:
-            o.required("milliseconds", [&](const Value& f) { a.milliseconds = f.integer<uint32_t>(); });
+            // 4294967295 is INFINITE to Windows: a hang, which is a kind of its own.
+            o.required("milliseconds", [&](const Value& f) { a.milliseconds = f.integer<uint32_t>(0, 0xFFFFFFFE); });
             break;
         case Kind::Hang:
             break;
@@ -313,6 +342,12 @@ void readStorage(const Value& storage, Machine& machine) {
             if (v.text().empty() || !fs::is_directory(file.parent_path(), ec)) {
                 v.fail(file.string() + " is not in an existing folder");
             }
+            // Opened now, so a path that cannot be written (a folder) is refused with the description.
+            std::FILE* opened = std::fopen(file.c_str(), "we");
+            if (opened == nullptr) {
+                v.fail(file.string() + " cannot be written: " + std::strerror(errno));
+            }
+            std::fclose(opened);
             out.requestLog = file.string();
         });
     });
