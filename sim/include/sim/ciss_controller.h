@@ -262,6 +262,12 @@ struct CissControllerSettings {
         std::string firmwareTag;           // 325, 32 characters
         uint16_t minRaid01StripSize = 0;   // 385
         uint16_t minParityStripSize = 0;   // 387
+        // The device numbers of the identify data's two physical-drive maps:
+        // 16 bytes at 54 and 70 up to 128 physical drives, else one bit per
+        // drive the controller supports at the places the words at 162 and
+        // 164 give.
+        std::vector<uint16_t> firstDriveMap;
+        std::vector<uint16_t> secondDriveMap;
         // SENSE CONTROLLER PARAMETERS.
         uint8_t configuredMode = 0;        // byte 123: bit 3 HBA, bit 2 mixed
         uint32_t bypassThreshold = 0;      // 224

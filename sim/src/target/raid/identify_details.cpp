@@ -13,7 +13,9 @@
 // 184), its compile stamp at 244, the word at 268, the option ROM revision
 // and build at 276 and 280, the word at 286, the PCIe generation and width at
 // 290 and 291, the part number at 293 and the tag at 325; the minimum strip
-// sizes at 385 and 387.
+// sizes at 385 and 387; the two physical-drive maps at 54 and 70, or, beyond
+// 128 physical drives, after the record at the places the words at 162 and
+// 164 give.
 //
 // SENSE CONTROLLER PARAMETERS: the configured mode at byte 123 and the
 // large-write bypass threshold at 224. SENSE MNP STATUS: the delay at 4.
@@ -48,6 +50,20 @@ void orNumber(std::vector<uint8_t>& reply, size_t offset, uint32_t bits) {
 void putText(std::vector<uint8_t>& reply, size_t offset, const std::string& text, size_t width) {
     if (!text.empty() && offset + width <= reply.size()) {
         scsi::putAscii(reply, offset, text, width);
+    }
+}
+
+constexpr size_t kLegacyDrives = 128;
+constexpr size_t kGrownMaps = 640;  // where the maps of larger controllers begin
+
+void putDriveMap(std::vector<uint8_t>& reply, size_t offset, size_t size, const std::vector<uint16_t>& drives) {
+    if (offset + size > reply.size()) {
+        return;
+    }
+    for (const uint16_t drive : drives) {
+        if (drive / 8u < size) {
+            reply[offset + drive / 8u] |= static_cast<uint8_t>(1u << (drive % 8u));
+        }
     }
 }
 
@@ -94,6 +110,16 @@ void CissController::putIdentifyDetails(std::vector<uint8_t>& identify) const {
     putText(identify, 325, d.firmwareTag, 32);
     putNumber(identify, 385, d.minRaid01StripSize, 2);
     putNumber(identify, 387, d.minParityStripSize, 2);
+    if (settings_.maxPhysicalDrives <= kLegacyDrives) {
+        putDriveMap(identify, 54, 16, d.firstDriveMap);
+        putDriveMap(identify, 70, 16, d.secondDriveMap);
+    } else {
+        const size_t size = (settings_.maxPhysicalDrives + 7u) / 8u;
+        putNumber(identify, 162, kGrownMaps, 2);
+        putNumber(identify, 164, kGrownMaps + size, 2);
+        putDriveMap(identify, kGrownMaps, size, d.firstDriveMap);
+        putDriveMap(identify, kGrownMaps + size, size, d.secondDriveMap);
+    }
 }
 
 void CissController::putIdentifyDetailsReply(uint8_t opcode, std::vector<uint8_t>& reply) const {
