@@ -3,6 +3,7 @@
 // ATA commands to a SATA drive and logical-drive reads and writes.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -118,18 +119,39 @@ TEST_F(CISSController, ANoDataCommandCarriesAnEightByteDataArea) {
     EXPECT_EQ(requests()[0].transferLength, 8u);
 }
 
+// The driver's sense area is 40 bytes: fixed sense (18 bytes) arrives with
+// the area's zeros after it; descriptor sense with the information, field
+// pointer and ATA return descriptors (42 bytes) arrives cut at 40. A 64-byte
+// buffer keeps its own bytes past 40.
 TEST_F(CISSController, ASenseBufferGetsAtMostTheFortyBytesOfTheRequest) {
-    sim::FaultAction check;
-    check.kind = Kind::CheckCondition;
-    check.sense = hardwareError(0x44);
-    fault("INQUIRY", check);
-    Inquiry inquiry;
-    inquiry.request.u32SenseLength = 64;
-    ASSERT_TRUE(SendSCSIRequest(device(kSasDrive), inquiry.request));
-    EXPECT_EQ(inquiry.request.bScsiStatus, 0x02);
-    EXPECT_EQ(inquiry.sense[0], 0x70);
-    EXPECT_EQ(inquiry.sense[12], 0x44);
-    EXPECT_EQ(std::vector<uint8_t>(inquiry.sense.begin() + 40, inquiry.sense.end()), std::vector<uint8_t>(24, 0xEE));
+    struct Case {
+        const char* what;
+        sim::scsi::SenseFormat format;
+        size_t length;
+    };
+    for (const Case& c : {Case{"fixed", sim::scsi::SenseFormat::Fixed, 18},
+                          Case{"descriptor", sim::scsi::SenseFormat::Descriptor, 42}}) {
+        SCOPED_TRACE(c.what);
+        plat::test::faults().clear();
+        sim::FaultAction check;
+        check.kind = Kind::CheckCondition;
+        check.senseFormat = c.format;
+        check.sense = hardwareError(0x44);
+        check.sense.information = 0x01020304;
+        check.sense.field = sim::scsi::FieldPointer{true, 4, 7};
+        check.sense.ataReturn = std::array<uint8_t, 12>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+        std::vector<uint8_t> expected = sim::scsi::encodeSense(check.sense, c.format);
+        ASSERT_EQ(expected.size(), c.length);
+        expected.resize(40);
+        fault("INQUIRY", check);
+        Inquiry inquiry;
+        inquiry.request.u32SenseLength = 64;
+        ASSERT_TRUE(SendSCSIRequest(device(kSasDrive), inquiry.request));
+        EXPECT_EQ(inquiry.request.bScsiStatus, 0x02);
+        EXPECT_EQ(std::vector<uint8_t>(inquiry.sense.begin(), inquiry.sense.begin() + 40), expected);
+        EXPECT_EQ(std::vector<uint8_t>(inquiry.sense.begin() + 40, inquiry.sense.end()),
+                  std::vector<uint8_t>(24, 0xEE));
+    }
 }
 
 // A controller command that reads the list of physical devices.

@@ -242,6 +242,44 @@ TEST_F(CachedController, SCSIReadsAreKeptPerDeviceAndCommandBlock) {
     }
 }
 
+// A drive's CHECK CONDITION is not replayed: the read is sent again, and
+// only its good reply is kept.
+TEST_F(CachedController, ASCSIReplyWithCheckConditionIsNotKept) {
+    cacheOn();
+    const uint8_t inquiry[6] = {0x12, 0, 0, 0, 36, 0};
+    auto read = [&](std::vector<uint8_t>& sense) {
+        std::vector<uint8_t> data(36, 0xEE);
+        SCSIRequest request{};
+        request.pCdb = inquiry;
+        request.u8CdbLength = sizeof inquiry;
+        request.pData = data.data();
+        request.u32DataLength = 36;
+        request.pSense = sense.data();
+        request.u32SenseLength = static_cast<uint32_t>(sense.size());
+        EXPECT_TRUE(SendCachedSCSIRequest(device(kDrive), request, false, false));
+        return request.bScsiStatus;
+    };
+    sim::FaultMatch match;
+    match.nth = 1;
+    inject(match, action(Kind::CheckCondition));
+    std::vector<uint8_t> sense(32, 0);
+    ASSERT_EQ(read(sense), 0x02);
+    EXPECT_EQ(sense[12], 0x44);
+    plat::test::faults().clear();
+    sent();
+    struct Step {
+        const char* what;
+        size_t sent;
+    };
+    for (const Step step : {Step{"sent again", 1}, Step{"the good reply is kept", 0}}) {
+        SCOPED_TRACE(step.what);
+        std::vector<uint8_t> clean(32, 0);
+        EXPECT_EQ(read(clean), 0x00);
+        EXPECT_EQ(clean, std::vector<uint8_t>(32, 0));
+        EXPECT_EQ(sent(), step.sent);
+    }
+}
+
 TEST_F(CachedController, EverySCSICommandButADataInReadDropsTheAdaptersReplies) {
     const uint8_t inquiry[6] = {0x12, 0, 0, 0, 36, 0};
     const uint8_t testUnitReady[6] = {};

@@ -458,6 +458,29 @@ TEST_F(DiskMachine, VolumesAreWalkedOncePerUnknownDiskUntilTheNextScan) {
     EXPECT_EQ(GetVolumeMountPointCache().size(), 0u);
 }
 
+// A volume may claim more extents than it has; past 65536 the read is not
+// asked again (20,000,000 would take 560 MB) and the volume has no paths.
+TEST_F(DiskMachine, AVolumeClaimingTooManyExtentsIsPassedOver) {
+    load(changedDisk0([](json& disk) { disk["replyFlaws"] = {"extentCountInflated"}; }));
+    Common::list<DiskExtentInfo> records;
+    ASSERT_EQ(ReadPartitionTable(drive(0), records), 2u);
+    for (const DiskExtentInfo& record : records) {
+        EXPECT_EQ(record.mountPoint, "") << record.number;
+    }
+    std::vector<uint32_t> sizes;
+    for (const sim::RequestRecord& record : requests()) {
+        if (record.transport == "VOLUME_GET_VOLUME_DISK_EXTENTS" && record.object.find("-1000") != std::string::npos) {
+            sizes.push_back(record.outputLength);
+        }
+    }
+    EXPECT_EQ(sizes, (std::vector<uint32_t>{32}));
+    // The other disks' volumes are still read.
+    records.clear();
+    ReadPartitionTable(drive(1), records);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records.begin()->mountPoint, "D:\\");
+}
+
 TEST_F(DiskMachine, HostileDevicePropertyRepliesStayInsideTheirBuffers) {
     struct Case {
         const char* name;

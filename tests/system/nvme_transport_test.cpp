@@ -69,4 +69,23 @@ TEST_F(NVMeDrive, BytesTheDriveDidNotSendKeepTheReadFill) {
     EXPECT_EQ(std::vector<uint8_t>(log.data.begin() + 512, log.data.end()), std::vector<uint8_t>(3584, 0x55));
 }
 
+// Any bit of the completion's 15-bit Status Field fails the command and
+// leaves the caller's buffer as it was; the phase tag below it does not.
+TEST_F(NVMeDrive, EveryBitOfTheStatusFieldFailsTheCommand) {
+    for (unsigned bit = 0; bit < 15; ++bit) {
+        SCOPED_TRACE(bit);
+        plat::test::faults().clear();
+        sim::FaultAction status;
+        status.kind = sim::FaultAction::Kind::CommandStatus;
+        status.error = 1u << bit;
+        inject(sim::FaultMatch{}, status);
+        Read identify = identifyController();
+        EXPECT_FALSE(SendNVMERequest(kDrive, identify.request));
+        EXPECT_EQ(identify.data, std::vector<uint8_t>(4096, 0xAA));
+    }
+    plat::test::faults().clear();
+    Read identify = identifyController();
+    EXPECT_TRUE(SendNVMERequest(kDrive, identify.request));
+}
+
 } // namespace

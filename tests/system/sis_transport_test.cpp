@@ -81,6 +81,9 @@ TEST_F(SISController, CommandsReachTheNodeOrTheDriveBehindIt) {
     for (const Case& c : {Case{kNode, "sis0/3:0:0", "SIMSIS VNODE    "},
                           Case{"CISS:0000000000000003", "sis0/3:0:0", "SIMSIS VNODE    "},
                           Case{"CISS:0000000000000501", "sis0/0000000000000501", "SIMSIS DISK     "},
+                          // The node's path in byte 7, but another target in byte 6 or a bus in byte 3.
+                          Case{"CISS:0000000000000503", "sis0/0000000000000503", ""},
+                          Case{"CISS:0000000100000003", "sis0/0000000100000003", ""},
                           Case{"BMIC:1281", "sis0/0105004000000000", ""}}) {
         plat::test::requestLog().clear();
         Inquiry inquiry;

@@ -8,7 +8,6 @@
 #include "platform/volume.h"
 
 #include <cstring>
-#include <limits>
 #include <vector>
 
 namespace Core::SysMod {
@@ -19,6 +18,8 @@ constexpr DWORD VolumeNameCharacters = 1024;
 constexpr DWORD MountPathBytes = 1024;
 constexpr DWORD ExtentsFirstSize = sizeof(VOLUME_DISK_EXTENTS);
 constexpr DWORD ExtentsHeaderSize = offsetof(VOLUME_DISK_EXTENTS, Extents);
+constexpr std::size_t ExtentRoom = 28;
+constexpr DWORD ExtentsMaximumCount = 65536;
 constexpr int SectorShift = 9;
 
 // The volume's mount paths joined by ","; empty when it has none or they
@@ -46,12 +47,12 @@ void CacheVolumeExtents(const NodeHandle& volume, const std::string& mountPaths,
     if (!ok && status == ERROR_MORE_DATA) {
         DWORD count = 0;
         std::memcpy(&count, reply.data(), sizeof count);
-        // Room for the count the volume reports, as long as a request can carry it.
-        constexpr unsigned long long ExtentRoom = 28;
-        const unsigned long long size = ExtentRoom * count + 4;
-        if (size > std::numeric_limits<DWORD>::max()) {
+        // Room for the count the volume reports, up to a bound: a volume
+        // claiming more extents than that is passed over.
+        if (count > ExtentsMaximumCount) {
             return;
         }
+        const std::size_t size = ExtentRoom * count + 4;
         reply.assign(size, 0);
         ok = DeviceControl(volume.handle, IOCTL_VOLUME_GET_VOLUME_DISK_EXTENTS, nullptr, 0, reply.data(),
                            static_cast<DWORD>(size), &returned, status, DeviceControlTries);

@@ -40,12 +40,16 @@ struct PartitionDescription {
 // and its device-id property alike.
 using DiskIdentifier = scsi::Designator;
 
-// A property reply made wrong on purpose, for callers' length checks.
+// A reply made wrong on purpose, for callers' length checks.
 enum class ReplyFlaw {
-    IdentifierPastEnd,   // the last identifier's size runs past the reply
-    TextOffsetsPastEnd,  // the device descriptor's text offsets lie beyond it
-    TextsWithoutNul,     // its texts end with the reply, with no NUL
+    IdentifierPastEnd,    // the last identifier's size runs past the reply
+    TextOffsetsPastEnd,   // the device descriptor's text offsets lie beyond it
+    TextsWithoutNul,      // its texts end with the reply, with no NUL
+    ExtentCountInflated,  // a volume on the disk claims kInflatedExtentCount extents
 };
+
+// The extent count a volume with an inflated count claims.
+constexpr uint32_t kInflatedExtentCount = 20000000;
 
 struct WindowsDiskDescription {
     PartitionStyle style = PartitionStyle::Raw;

@@ -212,7 +212,8 @@ void readWindowsDisk(Object& o, TargetDescription& target) {
     static const std::pair<const char*, ReplyFlaw> flaws[] = {
         {"identifierPastEnd", ReplyFlaw::IdentifierPastEnd},
         {"textOffsetsPastEnd", ReplyFlaw::TextOffsetsPastEnd},
-        {"textsWithoutNul", ReplyFlaw::TextsWithoutNul}};
+        {"textsWithoutNul", ReplyFlaw::TextsWithoutNul},
+        {"extentCountInflated", ReplyFlaw::ExtentCountInflated}};
     WindowsDiskDescription& out = target.windows;
     const uint32_t blockLength = diskBlockLength(target);
     const uint64_t blocks = diskBlocks(target);

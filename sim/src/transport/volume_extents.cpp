@@ -1,5 +1,7 @@
 // VOLUME_DISK_EXTENTS: the count, then 24 bytes per extent (disk number,
 // starting offset and length in bytes).
+#include <algorithm>
+
 #include "disk_request.h"
 #include "miniport_buffer.h"
 #include "platform/types.h"
@@ -20,6 +22,12 @@ ControlReply answerVolumeExtents(const DiskView& disk, const ControlRequest& req
     if (request.outputCapacity < kHeader + kExtent) {
         return ControlReply{ERROR_INSUFFICIENT_BUFFER, {}};
     }
+    // A volume on a disk with an inflated count claims that many extents in
+    // every reply too small to hold them.
+    const bool inflated = std::any_of(extents.begin(), extents.end(), [](const VolumeExtent& e) {
+        return e.target->windows.flaws.count(ReplyFlaw::ExtentCountInflated) != 0;
+    });
+    const size_t claimed = inflated ? kInflatedExtentCount : extents.size();
     MiniportBuffer r(std::vector<uint8_t>(kHeader + kExtent * extents.size(), 0));
     r.put(0, extents.size(), 4);
     for (size_t i = 0; i < extents.size(); ++i) {
@@ -29,7 +37,8 @@ ControlReply answerVolumeExtents(const DiskView& disk, const ControlRequest& req
         r.put(at + 16, extents[i].partition->length, 8);
     }
     // What does not fit is cut; the count tells the caller how much to ask for.
-    if (request.outputCapacity < r.size()) {
+    if (request.outputCapacity < kHeader + kExtent * claimed) {
+        r.put(0, claimed, 4);
         r.bytes().resize(kHeader + kExtent);
         return ControlReply{ERROR_MORE_DATA, std::move(r.bytes())};
     }
