@@ -219,6 +219,61 @@ struct CissControllerSettings {
         std::array<uint8_t, 4> mctp{};        // endpoint id, PCI bus, device, function
     };
     FlagReplies flagReplies;
+    // The cache, battery and SSD caching of the controller (cache_replies.cpp):
+    // SENSE CONTROLLER CACHE CONFIGURATION STATUS (0xC1) as information
+    // type 0 reports it, its cache RAM information (type 3 in the selector's
+    // upper half) and the identify bytes of SSD caching.
+    struct CacheReplies {
+        // Identify byte 124 (bit 0 supported, bits 1-4 cacheable RAID
+        // levels, bit 7 enabled) and byte 125 (the version).
+        uint8_t ssdCaching = 0;
+        uint8_t ssdCachingVersion = 0;
+        // Configuration status; sizes in units of 1 << sizeShift.
+        uint16_t readCacheSize = 0;          // 4
+        uint16_t writeCacheSize = 0;         // 6
+        bool noBatteryWriteCache = false;    // byte 15, bit 1
+        bool waitingForCacheRoom = false;    // byte 15, bit 2
+        uint32_t status = 0;                 // 32: the cache status bits
+        uint16_t disableReason = 0;          // 36
+        uint16_t totalCacheSize = 0;         // 38
+        uint16_t batteryPacks = 0;           // 40
+        uint16_t goodBatteries = 0;          // 42, a bit per battery
+        uint16_t parityReadErrors = 0;       // 44
+        uint16_t parityWriteErrors = 0;      // 46
+        uint16_t failedBatteries = 0;        // 208, a bit per battery
+        bool cacheBoard = false;             // byte 210
+        uint8_t sizeShift = 0;               // byte 217
+        uint16_t nonBatteryBackedSize = 0;   // 218
+        uint8_t autoRevision = 0;            // byte 221
+        uint8_t currentReadPercent = 0;      // byte 224
+        uint8_t currentWritePercent = 0;     // byte 225
+        uint8_t defaultReadPercent = 0;      // byte 226
+        uint8_t defaultWritePercent = 0;     // byte 227
+        bool canWaitForCacheRoom = false;    // byte 230, bit 2
+        bool canRecoverCacheModule = false;  // byte 230, bit 5
+        bool dirtyCache = false;             // byte 250, bit 0
+        // The cache module's memory as SENSE SUBSYSTEM INFORMATION (0x66)
+        // reports it: data width at 1256, transfer rate at 1258.
+        uint16_t memoryDataWidth = 0;
+        uint16_t memoryTransferRate = 0;
+        // Cache RAM information: the memory used (3) and available (7), and
+        // the algorithm entries of 7 bytes from byte 11 (as many as fit),
+        // which the information's length (bytes 0-1) counts unless the
+        // firmware claims a length of its own.
+        struct Algorithm {
+            uint8_t type = 0;
+            uint8_t bytesPerCacheLine = 0;
+            uint16_t fixedHeaderSize = 0;
+            uint8_t dataVolumesPerCacheVolume = 0;
+            uint8_t maxCacheVolumeBits = 0;
+            uint8_t maxDataVolumeBits = 0;
+        };
+        uint32_t cacheMemoryUsed = 0;
+        uint32_t cacheMemoryAvailable = 0;
+        std::vector<Algorithm> algorithms;
+        std::optional<uint16_t> claimedCacheRamLength;
+    };
+    CacheReplies cacheReplies;
     // The identify details of the controller (limits, stripe sizes, family
     // flags, PCIe link, recovery ROM, firmware identity and configuration
     // status), the mode fields of SENSE CONTROLLER PARAMETERS (0x64), the
@@ -412,6 +467,11 @@ private:
     // the controller does not answer.
     void putFlagIdentify(std::vector<uint8_t>& identify) const;
     bool putFlagReply(const scsi::Command& command, std::vector<uint8_t>& reply) const;
+    // The cache identify bytes, the configuration status or cache RAM
+    // information a 0xC1 read asks for, and the cache module's memory in
+    // SENSE SUBSYSTEM INFORMATION.
+    void putCacheIdentify(std::vector<uint8_t>& identify) const;
+    void putCacheReply(const scsi::Command& command, std::vector<uint8_t>& reply) const;
     // The identify details, and their fields of the reads by opcode.
     void putIdentifyDetails(std::vector<uint8_t>& identify) const;
     void putIdentifyDetailsReply(uint8_t opcode, std::vector<uint8_t>& reply) const;

@@ -137,6 +137,7 @@ void readManagementFields(Object& o, CissControllerSettings& s) {
     });
     readInformationReadFields(o, s);
     readSettingsRepliesFields(o, s);
+    readCacheRepliesFields(o, s);
     readFlagRepliesFields(o, s);
 }
 

@@ -81,6 +81,9 @@ void readSettingsRepliesFields(Object& o, CissControllerSettings& s);
 // Its "flags" (feature-flag and encryption identify bits, the encryption,
 // power, I2C and MCTP replies).
 void readFlagRepliesFields(Object& o, CissControllerSettings& s);
+// Its "cache" (the configuration status and cache RAM information of
+// SENSE CONTROLLER CACHE CONFIGURATION STATUS, the SSD caching identify bytes).
+void readCacheRepliesFields(Object& o, CissControllerSettings& s);
 // An adapter's "ciss" key; a logical drive's device objects are the
 // machine's like every other.
 void readCiss(Object& adapter, ObjectNames& names, std::optional<CissDescription>& out);

@@ -233,6 +233,7 @@ std::vector<uint8_t> CissController::identifyController() const {
     putInformationIdentify(out);
     putSettingsIdentify(out);
     putIdentifyDetails(out);
+    putCacheIdentify(out);
     putFlagIdentify(out);
     return out;
 }

@@ -40,6 +40,7 @@ bool CissController::controllerCommand(const scsi::Command& command, scsi::Resul
                 putControllerMaps(opcode, result.dataIn);
                 putSettingsReply(opcode, result.dataIn);
                 putIdentifyDetailsReply(opcode, result.dataIn);
+                putCacheReply(command, result.dataIn);
                 if (!putFlagReply(command, result.dataIn)) {
                     // A selector the controller does not answer.
                     result = scsi::checkCondition(scsi::sense::invalidFieldInCdb(2));
