@@ -22,6 +22,21 @@ inline void putLittleEndian(std::vector<uint8_t>& out, size_t offset, uint64_t v
     }
 }
 
+inline uint64_t getLittleEndian(const std::vector<uint8_t>& in, size_t offset, size_t width) {
+    uint64_t value = 0;
+    for (size_t i = 0; i < width; ++i) {
+        value |= static_cast<uint64_t>(in[offset + i]) << (8 * i);
+    }
+    return value;
+}
+
+// Sets bits of the little-endian 32-bit word at `offset` when the reply holds it.
+inline void setLittleEndianBits(std::vector<uint8_t>& out, size_t offset, uint32_t bits) {
+    if (bits != 0 && offset + 4 <= out.size()) {
+        putLittleEndian(out, offset, getLittleEndian(out, offset, 4) | bits, 4);
+    }
+}
+
 inline uint64_t getBigEndian(const std::vector<uint8_t>& in, size_t offset, size_t width) {
     uint64_t value = 0;
     for (size_t i = 0; i < width; ++i) {

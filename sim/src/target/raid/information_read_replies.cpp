@@ -30,21 +30,6 @@ constexpr uint32_t kExpansionReported = 1u << 22;
 constexpr uint32_t kZmrMode = 1u << 8;
 constexpr uint32_t kFeaturePagesOffered = 1u << 31;
 
-uint32_t getWord(const std::vector<uint8_t>& reply, size_t offset) {
-    uint32_t value = 0;
-    for (size_t i = 0; i < 4; ++i) {
-        value |= static_cast<uint32_t>(reply[offset + i]) << (8 * i);
-    }
-    return value;
-}
-
-// Sets bits of the 32-bit word at `offset` when the reply holds it.
-void setBits(std::vector<uint8_t>& reply, size_t offset, uint32_t bits) {
-    if (offset + 4 <= reply.size()) {
-        scsi::putLittleEndian(reply, offset, getWord(reply, offset) | bits, 4);
-    }
-}
-
 void putField(std::vector<uint8_t>& reply, size_t offset, const std::string& text, size_t width) {
     if (!text.empty() && offset + width <= reply.size()) {
         scsi::putAscii(reply, offset, text, width);
@@ -59,15 +44,15 @@ void CissController::putInformationIdentify(std::vector<uint8_t>& identify) cons
         identify[kPmsWord + 1] |= 0x04;
     }
     if (info.expansion) {
-        setBits(identify, kCapabilityWord, kExpansionReported);
+        scsi::setLittleEndianBits(identify, kCapabilityWord, kExpansionReported);
     }
     putField(identify, kVendorId, info.vendorId, 8);
     putField(identify, kProductId, info.productId, 16);
     putField(identify, kFamilyId, info.familyId, 32);
     const uint32_t extended = (info.zmrMode ? kZmrMode : 0) | (settings_.featurePages.empty() ? 0 : kFeaturePagesOffered);
     if (extended != 0 && kExtendedFeatureWord + 4 <= identify.size()) {
-        setBits(identify, kCapabilityWord, kExtendedValid);
-        setBits(identify, kExtendedFeatureWord, extended);
+        scsi::setLittleEndianBits(identify, kCapabilityWord, kExtendedValid);
+        scsi::setLittleEndianBits(identify, kExtendedFeatureWord, extended);
     }
 }
 
