@@ -23,6 +23,11 @@ void PublishCacheInformation(Schema::ArrayController& controller, const CacheCon
                              const SubsystemInformationReply& subsystemInformation,
                              const Schema::ArrayController::FeaturePagesReply& featurePages, uint8_t pagesAvailable);
 
+// The cache is in use: cache operations supported, and either not a
+// software-RAID controller or one with a cache board (as the controller's
+// attributes say at the moment of asking).
+bool IsCacheActive(const Schema::ArrayController& controller);
+
 // The battery status text from the reply alone: empty without batteries or
 // cache board, failed when a battery failed, else OK when every pack is
 // good and not fully charged otherwise.
