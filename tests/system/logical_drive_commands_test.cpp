@@ -14,7 +14,7 @@
 
 #include "cached_controller.h"
 #include "velk/commands/ControllerCommandTemplates.h"
-#include "velk/commands/DriveMapTemplates.h"
+#include "velk/commands/DriveMapInstances.h"
 #include "velk/commands/LogicalDriveCommand.h"
 #include "velk/system/ConcreteBMICDevice.h"
 
@@ -23,12 +23,13 @@ namespace {
 using namespace systemtest;
 using namespace systemtest::cached;
 
-using ConfigReply = Common::copy_ptr<_LOGICAL_DRIVE_CONFIG>;
-using StatusReply = Common::copy_ptr<_LOGICAL_DRIVE_STATUS>;
-using DataDrives = PhysicalDriveDriveMapTemplate3<ConfigReply, 46, 4, 98, 16, 250, 2>;
-using SpareDrives = PhysicalDriveDriveMapTemplate3<ConfigReply, 52, 4, 114, 16, 252, 2>;
-using FailedDrives = PhysicalDriveDriveMapTemplate3<StatusReply, 1, 4, 539, 16, 1004, 2>;
-using ActiveSpares = PhysicalDriveDriveMapTemplate3<StatusReply, 494, 4, 827, 16, 1008, 2>;
+// The maps these tests read, as the simulated controller fills them: data
+// and spare drives of the configuration, failed drives and active spares of
+// the status.
+using DataDrives = DriveMaps::LogicalDriveConfigMap46;
+using SpareDrives = DriveMaps::LogicalDriveConfigMap52;
+using FailedDrives = DriveMaps::LogicalDriveStatusMap1;
+using ActiveSpares = DriveMaps::LogicalDriveStatusMap494;
 
 struct Limits {
     uint16_t logical;
@@ -142,10 +143,6 @@ TEST_F(LogicalDriveCommands, MapsListTheLogicalDrivesDrives) {
     }
 }
 
-using BusReply = Common::copy_ptr<_SENSE_BUS_PARAMETERS>;
-using MaintenanceReply = Common::copy_ptr<_MAINTENANCE_OPERATION>;
-using CacheReply = Common::copy_ptr<_CACHE_CONFIG_STATUS>;
-using SurfaceReply = Common::copy_ptr<_SURFACE_STATUS>;
 
 // The controller's own reads carry their maps and arrays in the layout its
 // limits choose: read through the pass-through, the first read learns the
@@ -180,33 +177,32 @@ TEST_F(LogicalDriveCommands, ControllerReadsGrowBeyondTheLegacyLimits) {
         SenseControllerCommand<SenseBusParametersTrait> bus;
         ASSERT_TRUE(bus.Send(*bmic));
         EXPECT_EQ(bus.GetBuffer().byte_size(), c.busSize);
-        const PhysicalDriveDriveMapTemplate3<BusReply, 200, 4, 232, 16, 407, 2> present(*bmic, bus.GetBuffer());
+        const DriveMaps::BusParametersMap200 present(*bmic, bus.GetBuffer());
         EXPECT_EQ(bitsOf(present), c.busDrives);
 
         SenseControllerCommand<SenseMaintenanceTrait> maintenance;
         ASSERT_TRUE(maintenance.Send(*bmic));
-        const PhysicalDriveByteArrayTemplate2<MaintenanceReply, 8, 256, 264, 2> perDrive(*bmic,
-                                                                                        maintenance.GetBuffer());
+        const DriveMaps::MaintenanceBytes8 perDrive(*bmic, maintenance.GetBuffer());
         EXPECT_EQ(perDrive.GetBitCount(), c.maintenanceBytes);
         EXPECT_EQ(perDrive.IsIndirect(), c.limits.physical > 128);
 
         SenseControllerCommand<SenseControllerCacheConfigStatusTrait> cache;
         ASSERT_TRUE(cache.Send(*bmic));
         EXPECT_EQ(cache.GetBuffer().byte_size(), c.cacheSize);
-        const LogicalDriveDriveMapTemplate2<CacheReply, 0, 4, 9, 2> cached(*bmic, cache.GetBuffer());
+        const DriveMaps::CacheConfigStatusLogicalDriveMap0 cached(*bmic, cache.GetBuffer());
         EXPECT_EQ(cached.GetBitCount(), c.limits.logical);
         EXPECT_EQ(bitsOf(cached), c.cachedDrives);
 
         SenseControllerCommand<SenseSurfaceStatusTrait> surface;
         ASSERT_TRUE(surface.Send(*bmic));
         EXPECT_EQ(surface.GetBuffer().byte_size(), c.surfaceSize);
-        const LogicalDriveByteArrayTemplate1<SurfaceReply, 1442, 4> bytes(*bmic, surface.GetBuffer());
+        const DriveMaps::SurfaceStatusBytes1442 bytes(*bmic, surface.GetBuffer());
         EXPECT_EQ(bytes.GetBitCount(), c.limits.logical);
-        const LogicalDriveByteWordArrayTemplate2<SurfaceReply, 1230, 32, 1394, 4> words(*bmic, surface.GetBuffer());
+        const DriveMaps::SurfaceStatusBytesOrWords1230 words(*bmic, surface.GetBuffer());
         EXPECT_EQ(words.GetBitCount(), c.surfaceWords);
-        const LogicalDriveDWordArrayTemplate2<SurfaceReply, 270, 128, 1398, 4> dwords(*bmic, surface.GetBuffer());
+        const DriveMaps::SurfaceStatusDWords270 dwords(*bmic, surface.GetBuffer());
         EXPECT_EQ(dwords.GetBitCount(), c.surfaceDWords);
-        const LogicalDriveDWordArrayTemplate2<SurfaceReply, 590, 128, 1410, 4> last(*bmic, surface.GetBuffer());
+        const DriveMaps::SurfaceStatusDWords590 last(*bmic, surface.GetBuffer());
         EXPECT_EQ(last.GetBitCount(), c.surfaceDWords);
         EXPECT_EQ(bmic->GetTransferSize(0x70), c.surfaceSize);
     }
@@ -302,7 +298,7 @@ TEST(LogicalDriveReplySize, TheReportedSizeIsCappedAndAGrownBufferZeroFilled) {
 // A configuration written goes out whole, once, whatever the controller's limits.
 TEST_F(LogicalDriveCommands, SetConfigurationSendsTheGivenRecord) {
     build({64, 512});
-    ConfigReply record = ConfigReply::ZeroFilled(1024);
+    DriveMaps::LogicalDriveConfigReply record = DriveMaps::LogicalDriveConfigReply::ZeroFilled(1024);
     record.bytes()[10] = 1;
     record.bytes()[1023] = 0xA5;
     SetLogicalDriveCommand<SetLogicalDriveConfigurationTrait> set(3, record);

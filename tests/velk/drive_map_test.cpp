@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "velk/commands/DriveMap.h"
+#include "velk/commands/DriveMapInstances.h"
 #include "velk/commands/DriveMapTemplates.h"
 
 namespace {
@@ -27,21 +28,15 @@ private:
     uint16_t physical_;
 };
 
-struct ConfigRecord {
-    unsigned char bytes[1024];
-};
-using ConfigReply = Common::copy_ptr<ConfigRecord>;
-using DataDrives = PhysicalDriveDriveMapTemplate3<ConfigReply, 46, 4, 98, 16, 250, 2>;
+using ConfigReply = DriveMaps::LogicalDriveConfigReply;
+using DataDrives = DriveMaps::LogicalDriveConfigMap46;
+using SurfaceReply = DriveMaps::SurfaceStatusReply;
 
-struct SurfaceRecord {
-    unsigned char bytes[8192];
-};
-using SurfaceReply = Common::copy_ptr<SurfaceRecord>;
-
-struct SmallRecord {
-    unsigned char bytes[512];
-};
-using SmallReply = Common::copy_ptr<SmallRecord>;
+// The same bytes as another reply record.
+template <class Reply, class From>
+Reply As(const From& reply) {
+    return Reply::FromBytes(reply.bytes(), reply.byte_size());
+}
 
 // A reply of size bytes, none of them zero: byte i holds i mod 255 + 1.
 template <class Reply>
@@ -176,9 +171,9 @@ TEST(DriveMap, HostileOffsetsLeaveTheMapEmpty) {
 }
 
 TEST(DriveMap, LogicalDriveBitmapOfTheCacheStatus) {
-    using CacheMap = LogicalDriveDriveMapTemplate2<SmallReply, 0, 4, 9, 2>;
+    using CacheMap = DriveMaps::CacheConfigStatusLogicalDriveMap0;
     Limits controller(64, 128);
-    SmallReply reply = Patterned<SmallReply>(512);
+    DriveMaps::CacheConfigStatusReply reply = Patterned<DriveMaps::CacheConfigStatusReply>(512);
 
     // A length of 9 or less: the 32-bit value at 0.
     Put(reply, 24, 9, 4);
@@ -228,38 +223,37 @@ TEST(DriveMap, ArrayLayoutsAndEntryCounts) {
     };
 
     Put(reply, 1430, 1394, 4);
-    check("byte-word empty", LogicalDriveByteWordArrayTemplate2<SurfaceReply, 1230, 32, 1394, 4>(small, reply), 0, 0, 0);
+    check("byte-word empty", DriveMaps::SurfaceStatusBytesOrWords1230(small, reply), 0, 0, 0);
     Put(reply, 1430, 1398, 4);
-    check("dword direct", LogicalDriveDWordArrayTemplate2<SurfaceReply, 270, 128, 1398, 4>(small, reply), 270, 128, 32);
+    check("dword direct", DriveMaps::SurfaceStatusDWords270(small, reply), 270, 128, 32);
     Put(reply, 1430, 1399, 4);
-    check("dword indirect", LogicalDriveDWordArrayTemplate2<SurfaceReply, 270, 128, 1398, 4>(small, reply), 5000, 160, 40);
-    check("byte-word indirect", LogicalDriveByteWordArrayTemplate2<SurfaceReply, 1230, 32, 1394, 4>(small, reply), 6000, 80,
-          40);
-    check("logical bytes", LogicalDriveByteArrayTemplate1<SurfaceReply, 1442, 4>(large, reply), 7000, 64, 64);
+    check("dword indirect", DriveMaps::SurfaceStatusDWords270(small, reply), 5000, 160, 40);
+    check("byte-word indirect", DriveMaps::SurfaceStatusBytesOrWords1230(small, reply), 6000, 80, 40);
+    check("logical bytes", DriveMaps::SurfaceStatusBytes1442(large, reply), 7000, 64, 64);
 
     check("physical bytes 1, small", PhysicalDriveByteArrayTemplate1<SurfaceReply, 264, 2>(small, reply), 0, 0, 0);
     check("physical bytes 1, large", PhysicalDriveByteArrayTemplate1<SurfaceReply, 264, 2>(large, reply), 3000, 300, 300);
-    check("physical bytes 2, small", PhysicalDriveByteArrayTemplate2<SurfaceReply, 8, 256, 264, 2>(small, reply), 8, 128, 128);
-    check("physical bytes 2, large", PhysicalDriveByteArrayTemplate2<SurfaceReply, 8, 256, 264, 2>(large, reply), 3000, 300,
-          300);
-    check("byte-byte-word, small",
-          PhysicalDriveByteByteWordArrayTemplate3<SurfaceReply, 499, 32, 843, 128, 1012, 2>(small, reply), 843, 128, 128);
-    check("byte-byte-word, large",
-          PhysicalDriveByteByteWordArrayTemplate3<SurfaceReply, 499, 32, 843, 128, 1012, 2>(large, reply), 4000, 600, 300);
+    const auto maintenance = As<DriveMaps::MaintenanceReply>(reply);
+    check("physical bytes 2, small", DriveMaps::MaintenanceBytes8(small, maintenance), 8, 128, 128);
+    check("physical bytes 2, large", DriveMaps::MaintenanceBytes8(large, maintenance), 3000, 300, 300);
+    const auto status = As<DriveMaps::LogicalDriveStatusReply>(reply);
+    check("byte-byte-word, small", DriveMaps::LogicalDriveStatusBytesOrWords499(small, status), 843, 128, 128);
+    check("byte-byte-word, large", DriveMaps::LogicalDriveStatusBytesOrWords499(large, status), 4000, 600, 300);
 
     Put(reply, 16, 4, 4);
-    check("logical words, length 4", LogicalDriveWordArrayTemplate1<SurfaceReply, 4, 4>(small, reply), 0, 0, 0);
+    using Erase = DriveMaps::EraseStateReply;
+    check("logical words, length 4", DriveMaps::EraseStateLogicalDriveWords4(small, As<Erase>(reply)), 0, 0, 0);
     Put(reply, 16, 5, 4);
-    check("logical words", LogicalDriveWordArrayTemplate1<SurfaceReply, 4, 4>(small, reply), 2000, 24, 12);
+    check("logical words", DriveMaps::EraseStateLogicalDriveWords4(small, As<Erase>(reply)), 2000, 24, 12);
     Put(reply, 16, 0, 4);
-    check("physical words, length 0", PhysicalDriveWordArrayTemplate1<SurfaceReply, 0, 4>(small, reply), 0, 0, 0);
+    check("physical words, length 0", DriveMaps::EraseStatePhysicalDriveWords0(small, As<Erase>(reply)), 0, 0, 0);
     Put(reply, 16, 1, 4);
     Put(reply, 0, 2000, 4);
-    check("physical words", PhysicalDriveWordArrayTemplate1<SurfaceReply, 0, 4>(small, reply), 2000, 40, 20);
+    check("physical words", DriveMaps::EraseStatePhysicalDriveWords0(small, As<Erase>(reply)), 2000, 40, 20);
 
     // A 32-bit offset far past the reply copies nothing.
     Put(reply, 1442, 0xFFFFFFF0u, 4);
-    LogicalDriveByteArrayTemplate1<SurfaceReply, 1442, 4> hostile(large, reply);
+    DriveMaps::SurfaceStatusBytes1442 hostile(large, reply);
     EXPECT_EQ(hostile.GetSize(), 64u);
     EXPECT_TRUE(AllZero(hostile));
 }
