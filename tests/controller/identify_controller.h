@@ -9,9 +9,13 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "sim/adapter_drivers.h"
 #include "sim/ciss_controller.h"
+#include "sim/faults.h"
+#include "sim/request_log.h"
+#include "platform/testing.h"
 #include "system/cached_controller.h"
 #include "velk/commands/ControllerCommandTemplates.h"
 #include "velk/commands/ControllerCommandTraits.h"
@@ -61,6 +65,23 @@ protected:
             settings.featurePages.clear();
         }
         return settings;
+    }
+
+    // The controller commands sent since the last call.
+    static std::vector<std::string> Commands() {
+        std::vector<std::string> lines;
+        for (const sim::RequestRecord& record : plat::test::requestLog().entries()) lines.push_back(record.command);
+        plat::test::requestLog().clear();
+        return lines;
+    }
+
+    // The controller answers the command with a hardware error.
+    static void Refuse(const std::string& command) {
+        sim::Fault fault;
+        fault.match.command = command;
+        fault.action.kind = sim::FaultAction::Kind::CheckCondition;
+        fault.action.sense.key = sim::scsi::kHardwareError;
+        sim::faults().add(fault);
     }
 
     // Builds the machine, the array controller (32 logical, 128 physical
