@@ -16,41 +16,11 @@ using flagtest::Off;
 using flagtest::On;
 using flagtest::Page;
 using identifytest::Personality;
-using Attribute = Common::pair<std::string, Core::AttributeValue>;
+using flagtest::Attribute;
+using flagtest::Case;
+using flagtest::WithPages;
 
-using Publisher = void (*)(Schema::ArrayController&, const Schema::ArrayController::IdentifyReply&,
-                           const Schema::ArrayController::FeaturePagesReply&, uint8_t);
-
-struct Case {
-    const char* what;
-    Personality personality;
-    sim::CissControllerSettings settings;
-    std::vector<Expected> expected;
-    std::vector<Attribute> earlier = {};
-    bool raidFeaturesReported = true;
-};
-
-class DrivePowerRaidFlags : public identifytest::IdentifiedController {
-protected:
-    static void Run(Publisher publish, const Case& c) {
-        identifytest::ControllerRead read = Read(WithPersonality(c.settings, c.personality));
-        if (!c.raidFeaturesReported) {
-            Schema::ArrayController::SetRaidSupportFlags(*read.controller, read.identify, read.featurePages,
-                                                         read.pagesAvailable);
-            ASSERT_FALSE(read.controller->AreRaidFeaturesReported()) << c.what;
-        }
-        for (const Attribute& attribute : c.earlier) read.controller->AddAttribute(attribute);
-        plat::test::requestLog().clear();
-        publish(*read.controller, read.identify, read.featurePages, read.pagesAvailable);
-        flagtest::ExpectAttributes(*read.controller, c.expected, c.what);
-    }
-};
-
-sim::CissControllerSettings WithPages(std::vector<sim::CissControllerSettings::FeaturePage> pages) {
-    sim::CissControllerSettings settings;
-    settings.featurePages = std::move(pages);
-    return settings;
-}
+using DrivePowerRaidFlags = flagtest::FlagPublisherTest;
 
 TEST_F(DrivePowerRaidFlags, SoftwareRaid) {
     sim::CissControllerSettings featureBit;

@@ -19,44 +19,16 @@ using flagtest::On;
 using flagtest::Page;
 using identifytest::Personality;
 
-using Publisher = void (*)(Schema::ArrayController&, const Schema::ArrayController::IdentifyReply&,
-                           const Schema::ArrayController::FeaturePagesReply&, uint8_t);
+using flagtest::Case;
+using flagtest::WithPages;
 
-struct Case {
-    const char* what;
-    Personality personality;
-    sim::CissControllerSettings settings;
-    std::vector<Expected> expected;
-    bool raidFeaturesReported = true;
-    const char* name = "";  // the controller's name code
-};
-
-class FeatureFlags : public identifytest::IdentifiedController {
+class FeatureFlags : public flagtest::FlagPublisherTest {
 protected:
     void TearDown() override {
         Operations::FerrowSupportSwitch = 1;
-        IdentifiedController::TearDown();
-    }
-
-    static void Run(Publisher publish, const Case& c) {
-        identifytest::ControllerRead read = Read(WithPersonality(c.settings, c.personality));
-        ASSERT_EQ(read.pagesAvailable, c.personality == Personality::FeaturePages) << c.what;
-        if (!c.raidFeaturesReported) {
-            Schema::ArrayController::SetRaidSupportFlags(*read.controller, read.identify, read.featurePages,
-                                                         read.pagesAvailable);
-            ASSERT_FALSE(read.controller->AreRaidFeaturesReported()) << c.what;
-        }
-        read.controller->AddAttribute(Common::pair<std::string, Core::AttributeValue>(ATTR_NAME_CONTROLLER_NAME, c.name));
-        publish(*read.controller, read.identify, read.featurePages, read.pagesAvailable);
-        flagtest::ExpectAttributes(*read.controller, c.expected, c.what);
+        FlagPublisherTest::TearDown();
     }
 };
-
-sim::CissControllerSettings WithPages(std::vector<sim::CissControllerSettings::FeaturePage> pages) {
-    sim::CissControllerSettings settings;
-    settings.featurePages = std::move(pages);
-    return settings;
-}
 
 sim::CissControllerSettings::FlagReplies& Flags(sim::CissControllerSettings& settings) { return settings.flagReplies; }
 
@@ -120,7 +92,7 @@ TEST_F(FeatureFlags, IOBypass) {
          {Off(ATTR_NAME_FLEXIBLE_LATENCY_SCHEDULER_SUPPORTED), On(ATTR_NAME_IO_BYPASS_SUPPORTED)}},
         {"identify bits", Personality::IdentifyOnly, identifyBits, both},
         {"no RAID features: nothing", Personality::IdentifyOnly, hba,
-         {Absent(ATTR_NAME_FLEXIBLE_LATENCY_SCHEDULER_SUPPORTED), Absent(ATTR_NAME_IO_BYPASS_SUPPORTED)}, false},
+         {Absent(ATTR_NAME_FLEXIBLE_LATENCY_SCHEDULER_SUPPORTED), Absent(ATTR_NAME_IO_BYPASS_SUPPORTED)}, {}, false},
     };
     for (const Case& c : cases) Run(Operations::PublishIOBypassFlags, c);
 
@@ -171,15 +143,16 @@ TEST_F(FeatureFlags, FirmwareFeatures) {
           Off(ATTR_NAME_MOVE_LUN_ENABLED), Off(ATTR_NAME_CLEAR_NVRAM_SUPPORTED)}},
         {"every identify bit", Personality::IdentifyOnly, identifyBits, allIdentifyFlags},
         {"the VOD model offers and enables VOD", Personality::IdentifyOnly, noVodBits,
-         {On(ATTR_NAME_VOD_SUPPORTED), On(ATTR_NAME_VOD_ENABLED), Off(ATTR_NAME_ACE_SUPPORTED)}, true,
-         Operations::VodControllerName},
+         {On(ATTR_NAME_VOD_SUPPORTED), On(ATTR_NAME_VOD_ENABLED), Off(ATTR_NAME_ACE_SUPPORTED)},
+         {{ATTR_NAME_CONTROLLER_NAME, Operations::VodControllerName}}},
         {"another model does not", Personality::IdentifyOnly, noVodBits,
-         {Off(ATTR_NAME_VOD_SUPPORTED), Off(ATTR_NAME_VOD_ENABLED)}, true, ATTR_VALUE_CONTROLLER_NAME_TOSKARY_01},
+         {Off(ATTR_NAME_VOD_SUPPORTED), Off(ATTR_NAME_VOD_ENABLED)},
+         {{ATTR_NAME_CONTROLLER_NAME, ATTR_VALUE_CONTROLLER_NAME_TOSKARY_01}}},
         {"no RAID features: signed firmware and the general flags only", Personality::FeaturePages, hbaPages,
          {On(ATTR_NAME_SIGNED_FIRMWARE_BYPASS), On(ATTR_NAME_SIGNED_FIRMWARE_REQUIRED), Absent(ATTR_NAME_VOD_SUPPORTED),
           Absent(ATTR_NAME_MOVE_LUN_SUPPORTED), Off(ATTR_NAME_DIAGNOSTIC_MODE_ENABLED),
           Off(ATTR_NAME_DCACHE_ERROR_HANDLING_SUPPORTED)},
-         false},
+         {}, false},
     };
     for (const Case& c : cases) Run(Operations::PublishFirmwareFeatureFlags, c);
 }

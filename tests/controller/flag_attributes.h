@@ -14,6 +14,7 @@
 #include "sim/faults.h"
 #include "sim/request_log.h"
 #include "platform/testing.h"
+#include "identify_controller.h"
 #include "velk/operations/controller/FlagAttribute.h"
 #include "velk/schema/ArrayController.h"
 
@@ -68,6 +69,46 @@ inline std::vector<uint32_t> SelectorsSent(uint8_t opcode) {
 
 inline sim::CissControllerSettings::FeaturePage Page(uint8_t page, uint8_t subpage, std::vector<uint8_t> data) {
     return {page, subpage, std::move(data)};
+}
+
+using Attribute = Common::pair<std::string, Core::AttributeValue>;
+using Publisher = void (*)(Schema::ArrayController&, const Schema::ArrayController::IdentifyReply&,
+                           const Schema::ArrayController::FeaturePagesReply&, uint8_t);
+
+// One run of a publisher: a controller of the settings on its personality,
+// with the attributes an earlier read left and, where the case says so, its
+// RAID features judged from its mode; what it must then carry.
+struct Case {
+    const char* what;
+    identifytest::Personality personality;
+    sim::CissControllerSettings settings;
+    std::vector<Expected> expected;
+    std::vector<Attribute> earlier = {};
+    bool raidFeaturesReported = true;
+};
+
+class FlagPublisherTest : public identifytest::IdentifiedController {
+protected:
+    // Reads the controller, clears the request log, publishes and compares.
+    static void Run(Publisher publish, const Case& c) {
+        identifytest::ControllerRead read = Read(WithPersonality(c.settings, c.personality));
+        ASSERT_EQ(read.pagesAvailable, c.personality == identifytest::Personality::FeaturePages) << c.what;
+        if (!c.raidFeaturesReported) {
+            Schema::ArrayController::SetRaidSupportFlags(*read.controller, read.identify, read.featurePages,
+                                                         read.pagesAvailable);
+            ASSERT_FALSE(read.controller->AreRaidFeaturesReported()) << c.what;
+        }
+        for (const Attribute& attribute : c.earlier) read.controller->AddAttribute(attribute);
+        plat::test::requestLog().clear();
+        publish(*read.controller, read.identify, read.featurePages, read.pagesAvailable);
+        ExpectAttributes(*read.controller, c.expected, c.what);
+    }
+};
+
+inline sim::CissControllerSettings WithPages(std::vector<sim::CissControllerSettings::FeaturePage> pages) {
+    sim::CissControllerSettings settings;
+    settings.featurePages = std::move(pages);
+    return settings;
 }
 
 }  // namespace flagtest
