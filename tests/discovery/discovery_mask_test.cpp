@@ -132,8 +132,10 @@ bool marked(Core::Capability& instance, const char* mark)
 TEST_F(DiscoveryMaskTest, TheCapabilityOffersTheMaskTypesAndEveryNameCode)
 {
     for (const char* type : {ATTR_VALUE_MASK_TYPE_ENABLED, ATTR_VALUE_MASK_TYPE_DISABLED, ""}) {
+        // Listed: a name of neither, one the map gives, and one both give.
         write({argument(8, ATTR_NAME_MASK_TYPE, type), argument(8, ATTR_NAME_CONTROLLER_NAME, Listed),
-               argument(8, ATTR_NAME_CONTROLLER_NAME, ATTR_VALUE_CONTROLLER_NAME_ZMX_DRAVIK_01)});
+               argument(8, ATTR_NAME_CONTROLLER_NAME, ATTR_VALUE_CONTROLLER_NAME_ZMX_DRAVIK_01),
+               argument(8, ATTR_NAME_CONTROLLER_NAME, ATTR_VALUE_CONTROLLER_NAME_SULVANE_01)});
         CapabilityPtr capability = operation.GetCapability(Common::shared_ptr<Core::Device>());
         const std::vector<CapabilityPtr> classes = children(*capability);
         ASSERT_EQ(classes.size(), 2u);
@@ -152,9 +154,10 @@ TEST_F(DiscoveryMaskTest, TheCapabilityOffersTheMaskTypesAndEveryNameCode)
 
         EXPECT_EQ(classes[1]->GetAttributeText(ATTR_NAME_ATTRIBUTE_NAME), ATTR_NAME_CONTROLLER_NAME);
         EXPECT_EQ(classes[1]->GetAttributeText(ATTR_NAME_CARDINALITY), ATTR_VALUE_CARDINALITY_MULTIPLE);
-        // The map's names come first, then the table's; a class keeps one
-        // instance per value, the one added last, so a name the table holds
-        // stands where the table put it and carries no current mark.
+        // The map's names in the order of their subsystem ids, then the
+        // table's rows; a class keeps one instance per value, where its last
+        // source put it. A listed name the map gives is current, whether or
+        // not the table gives it too; the table alone marks none.
         std::vector<std::string> expected;
         std::map<std::string, bool> current;
         const auto place = [&expected](const std::string& name) {
@@ -164,13 +167,15 @@ TEST_F(DiscoveryMaskTest, TheCapabilityOffersTheMaskTypesAndEveryNameCode)
         const Operations::ControllerNameMap& names = Operations::SubsystemIdNames();
         for (auto it = names.begin(); it != names.end(); ++it) {
             place(it->second);
-            current[it->second] = it->second == ATTR_VALUE_CONTROLLER_NAME_ZMX_DRAVIK_01;
+            current[it->second] = it->second == ATTR_VALUE_CONTROLLER_NAME_ZMX_DRAVIK_01 ||
+                                  it->second == ATTR_VALUE_CONTROLLER_NAME_SULVANE_01;
         }
         for (const Operations::ControllerIdentityRecord* row = Operations::ControllerIdentityTable; row->vendorId != 0;
              ++row) {
             place(row->nameCode);
-            current[row->nameCode] = false;
+            current.emplace(row->nameCode, false);
         }
+        ASSERT_TRUE(current[ATTR_VALUE_CONTROLLER_NAME_SULVANE_01]);
         std::vector<std::string> offered;
         for (const CapabilityPtr& instance : children(*classes[1])) {
             const std::string name = instance->GetAttributeText(ATTR_NAME_CONTROLLER_NAME);

@@ -1,5 +1,8 @@
 #include "velk/operations/controller/WriteAllowedControllerDiscovery.h"
 
+#include <set>
+#include <string>
+
 #include "velk/core/AttributeConstants.h"
 #include "velk/operations/OperationConstants.h"
 #include "velk/operations/identity/ControllerDiscoveryMask.h"
@@ -56,11 +59,16 @@ Common::shared_ptr<Core::Capability> WriteAllowedControllerDiscovery::GetCapabil
     root->AddCapability(names);
     const Core::SysMod::AllowedControllerList& list = Core::SysMod::GetAllowedControllerList();
     const ControllerNameMap& subsystemNames = SubsystemIdNames();
+    std::set<std::string> currentNames;
     for (auto it = subsystemNames.begin(); it != subsystemNames.end(); ++it) {
-        names->AddCapability(ValueInstance(it->second, false, list.contains(it->second)));
+        const bool current = list.contains(it->second);
+        if (current) currentNames.insert(it->second);
+        names->AddCapability(ValueInstance(it->second, false, current));
     }
+    // A class keeps one instance of a value, the last one added: a name the
+    // map marked current keeps its mark when the table gives it again.
     for (const ControllerIdentityRecord* row = ControllerIdentityTable; row->vendorId != 0; ++row) {
-        names->AddCapability(ValueInstance(row->nameCode, false, false));
+        names->AddCapability(ValueInstance(row->nameCode, false, currentNames.count(row->nameCode) != 0));
     }
     return root;
 }
