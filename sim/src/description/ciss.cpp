@@ -136,6 +136,7 @@ void readManagementFields(Object& o, CissControllerSettings& s) {
         s.raidFeaturePage = page;
     });
     readInformationReadFields(o, s);
+    readIdentifyDetailsFields(o, s);
     readSettingsRepliesFields(o, s);
     readCacheRepliesFields(o, s);
     readFlagRepliesFields(o, s);

@@ -75,6 +75,9 @@ void readManagementFields(Object& o, CissControllerSettings& s);
 // Its "featurePages" and "information" (identify fields and expansion
 // abilities of the controller information read).
 void readInformationReadFields(Object& o, CissControllerSettings& s);
+// Its "identifyDetails" (identify details, controller mode fields, MNP delay
+// and backup power record).
+void readIdentifyDetailsFields(Object& o, CissControllerSettings& s);
 // Its "settings" (controller parameters, subsystem information, surface
 // status and the identify bits that qualify them).
 void readSettingsRepliesFields(Object& o, CissControllerSettings& s);
