@@ -52,8 +52,6 @@ unsigned short ShortAttribute(const Core::Device& controller, const char* name) 
     return controller.GetAttribute(name).GetValue<unsigned short>();
 }
 
-void Attach(Core::Capability& parent, CapabilityPtr child) { parent.AddCapability(child); }
-
 CapabilityPtr SettingClass(const char* attributeName) {
     return CapabilityPtr(new CapabilityClass(attributeName, ATTR_VALUE_INSTANCE_TYPE_STRING,
                                              ATTR_VALUE_CARDINALITY_SINGLE, ATTR_VALUE_ACTION_NONE,
@@ -65,10 +63,10 @@ CapabilityPtr SettingClass(const char* attributeName) {
 void PublishStripeSizes(Core::Capability& level, unsigned short minimum, unsigned short maximum,
                         const char* defaultText) {
     CapabilityPtr sizes = SettingClass(ATTR_NAME_STRIPE_SIZE);
-    Attach(level, sizes);
+    Core::CapabilityPublisher::PublishCapability(level, sizes);
     for (uint64_t size = minimum == 0 ? kMinimumStripeSize : minimum; size <= maximum; size *= 2) {
         const bool isDefault = std::to_string(size) == defaultText;
-        Attach(
+        Core::CapabilityPublisher::PublishCapability(
             *sizes, CapabilityPtr(new CapabilityInstance(Core::AttributeValue(static_cast<unsigned long long>(size)),
                                                          isDefault, false)));
     }
@@ -77,7 +75,7 @@ void PublishStripeSizes(Core::Capability& level, unsigned short minimum, unsigne
 void PublishLevel(Core::Capability& raid, const char* level, unsigned short minimum, unsigned short maximum,
                   const char* defaultText) {
     CapabilityPtr instance(new CapabilityInstance(Core::AttributeValue(level), false, false));
-    Attach(raid, instance);
+    Core::CapabilityPublisher::PublishCapability(raid, instance);
     PublishStripeSizes(*instance, minimum, maximum, defaultText);
 }
 
@@ -132,7 +130,7 @@ CapabilityPtr BuildRaidCapabilities(Common::shared_ptr<Core::Device> device) {
     }
 
     CapabilityPtr raid = SettingClass(ATTR_NAME_RAID);
-    Attach(*root, raid);
+    Core::CapabilityPublisher::PublishCapability(*root, raid);
     const bool tripleMirror = controller->IsTripleMirrorSupported();
     const bool parity = controller->IsParityRaidAllowed();
     PublishLevel(*raid, ATTR_VALUE_RAID_0, min01, max01, row.raid0);
