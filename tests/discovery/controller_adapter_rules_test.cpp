@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
+
+#include <zlib.h>
 
 #include "velk/operations/discover/AdapterAddressFields.h"
 #include "velk/operations/discover/ControllerAdapterRules.h"
@@ -106,6 +110,32 @@ TEST(ControllerAdapterRules, KeysChangeWithLocationPciLocationOrBaseId)
     const std::string longId(300, 'x');
     EXPECT_EQ(Operations::MakeControllerKey("S:2", "0000020301", longId),
               Operations::MakeControllerKey("S:2", "0000020301", longId + "y"));
+}
+
+// The key is the CRC-32 of the whole 256-byte zero-filled buffer that holds
+// the text, not of the text's own bytes.
+TEST(ControllerAdapterRules, TheKeyIsTheCrcOfTheWholeZeroFilledBuffer)
+{
+    const auto crcOf = [](const std::string& text, std::size_t size) {
+        std::vector<unsigned char> bytes(size, 0);
+        std::copy_n(text.begin(), std::min(text.size(), size - 1), bytes.begin());
+        return std::to_string(crc32(0L, bytes.data(), static_cast<uInt>(bytes.size())));
+    };
+    const struct {
+        std::string location, pciLocation, baseId;
+    } cases[] = {
+        {"S:2", "0000020301", "PCI\\VEN_E0A1&DEV_0C10&SUBSYS_0101E0B1\\4&1&0&0010"},
+        {"UNKNOWN", "FFFFFFFFFF", ""},
+        {"S:1", "0000030001", std::string(300, 'x')},
+    };
+    for (const auto& c : cases) {
+        const std::string text = c.location + ":" + c.pciLocation + ":" + c.baseId;
+        const std::string key = Operations::MakeControllerKey(c.location, c.pciLocation, c.baseId);
+        EXPECT_EQ(key, crcOf(text, 256)) << text;
+        EXPECT_NE(key, std::to_string(crc32(0L, reinterpret_cast<const Bytef*>(text.data()),
+                                            static_cast<uInt>(text.size()))))
+            << text;
+    }
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 #include "adapter_machine.h"
 #include "velk/operations/discover/DiscoverHostBusAdapter.h"
 #include "velk/operations/identity/HostBusAdapterNameRows.h"
+#include "velk/schema/HostBusAdapter.h"
 #include "velk/schema/SchemaAttributes.h"
+#include "velk/system/DeviceAddress.h"
 
 namespace {
 
@@ -119,6 +121,42 @@ TEST_F(HbaDiscovery, AnAdapterWithoutATenCharacterPciLocationIsNotPublished)
                                    {ATTR_NAME_PCI_DEVICE, ""},
                                    {ATTR_NAME_PCI_FUNCTION, ""},
                                    {ATTR_NAME_SLOT, "ATTR_VALUE_SLOT_UNKNOWN"}});
+}
+
+// Only a PCI location of exactly 10 characters is published, and only such an
+// adapter is taken.
+TEST(HbaAdapterAttributes, OnlyATenCharacterPciLocationIsPublished)
+{
+    const struct {
+        const char* pciLocation;
+        bool taken;
+        Attributes expected;
+    } cases[] = {
+        {"0001040002", true,
+         {{ATTR_NAME_PCI_DOMAIN, "1"}, {ATTR_NAME_PCI_BUS, "4"}, {ATTR_NAME_PCI_DEVICE, "0"},
+          {ATTR_NAME_PCI_FUNCTION, "2"}}},
+        {"00040002", false,
+         {{ATTR_NAME_PCI_DOMAIN, ""}, {ATTR_NAME_PCI_BUS, ""}, {ATTR_NAME_PCI_DEVICE, ""},
+          {ATTR_NAME_PCI_FUNCTION, ""}}},
+        {"000104000200", false,
+         {{ATTR_NAME_PCI_DOMAIN, ""}, {ATTR_NAME_PCI_BUS, ""}, {ATTR_NAME_PCI_DEVICE, ""},
+          {ATTR_NAME_PCI_FUNCTION, ""}}},
+    };
+    for (const auto& c : cases) {
+        Core::SysMod::DeviceAddress fields;
+        fields[Core::SysMod::FieldPciIds] = "E0A20D20";
+        fields[Core::SysMod::FieldPciSubsystemIds] = "E0B20021";
+        fields[Core::SysMod::FieldLocation] = "UNKNOWN";
+        fields[Core::SysMod::FieldKind] = "DUMB_HBA";
+        fields[Core::SysMod::FieldPciLocation] = c.pciLocation;
+        const std::string address = Core::SysMod::FormatDeviceAddress(fields);
+        DevicePtr adapter(new Schema::HostBusAdapter(address));
+        EXPECT_EQ(Operations::DiscoverHostBusAdapter::PublishAdapterAttributes(
+                      static_cast<Schema::HostBusAdapter&>(*adapter), address),
+                  c.taken)
+            << c.pciLocation;
+        ExpectAttributes(adapter, c.expected);
+    }
 }
 
 }  // namespace
