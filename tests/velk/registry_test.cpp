@@ -3,13 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
+#include <regex>
 #include <set>
 
 #include "device_test_support.h"
 #include "velk/commands/SCSIStatus.h"
 #include "velk/operations/OperationConstants.h"
+#include "velk/operations/OperationCreatorTable.h"
 #include "velk/operations/RegisterOperations.h"
 
 namespace {
@@ -294,6 +300,39 @@ TEST(OperationRegistration, ListsNameOnlyCatalogueClassesAndReportTheUnbuiltOnes
     ::testing::Test::RecordProperty("UnbuiltOperationClasses", text);
     for (const std::string& name : unbuilt) EXPECT_TRUE(classes.count(name)) << name;
     EXPECT_EQ(std::set<std::string>(unbuilt.begin(), unbuilt.end()).size(), unbuilt.size());
+}
+
+// The source tree: where the tests are run from ctest, or beside this file.
+std::filesystem::path SourceDir() {
+    const char* source = std::getenv("OSTREL_SOURCE_DIR");
+    return source != nullptr ? std::filesystem::path(source)
+                             : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+}
+
+// A catalogue class is registered once its header stands where the creator
+// table looks for it; a header of that name elsewhere under velk/operations/
+// registers nothing, so the class is named here rather than missed.
+TEST(OperationRegistration, EveryCatalogueHeaderStandsWhereTheCreatorTableLooks) {
+    const std::filesystem::path root = SourceDir();
+    std::ifstream table(root / "velk" / "operations" / "OperationCreatorTable.cpp");
+    ASSERT_TRUE(table) << "no creator table under " << root;
+    const std::string text((std::istreambuf_iterator<char>(table)), std::istreambuf_iterator<char>());
+    std::map<std::string, std::string> lookedFor;
+    const std::regex include(R"re(__has_include\("(velk/operations/\w+/(\w+)\.h)"\))re");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), include); it != std::sregex_iterator(); ++it) {
+        lookedFor[(*it)[2]] = (*it)[1];
+    }
+    for (const CatalogueEntry& entry : kCatalogue) {
+        EXPECT_EQ(lookedFor.count(entry.className), 1u) << entry.className << " has no place in the creator table";
+    }
+    for (const auto& file : std::filesystem::recursive_directory_iterator(root / "velk" / "operations")) {
+        const std::string className = file.path().stem().string();
+        if (file.path().extension() != ".h" || lookedFor.count(className) == 0) continue;
+        const std::string path = std::filesystem::relative(file.path(), root).generic_string();
+        EXPECT_TRUE(Operations::FindOperationCreator(className))
+            << className << " has its header at " << path << " but is not registered: the creator table looks for "
+            << lookedFor[className];
+    }
 }
 
 TEST(OperationRegistration, ListsAndEnableListGiveEachTypeItsOrderedOperations) {
