@@ -1,0 +1,98 @@
+// The sample machine's device tree after one re-enumeration with the
+// library's operations registered, through the real transports: every
+// device's type, unique id and parent, and the attributes that identify it,
+// against a golden listing. The ids are the ones a host keeps between runs.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/testing.h"
+#include "velk/core/Device.h"
+#include "velk/operations/RegisterOperations.h"
+#include "velk/schema/ModRoot.h"
+#include "velk/schema/SchemaAttributes.h"
+#include "velk/system/CommandCache.h"
+
+namespace {
+
+using DevicePtr = Common::shared_ptr<Core::Device>;
+
+std::string SampleMachinePath()
+{
+    const char* source = std::getenv("OSTREL_SOURCE_DIR");
+    const std::filesystem::path root = source != nullptr
+                                           ? std::filesystem::path(source)
+                                           : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+    return (root / "examples" / "machine" / "machine.json").string();
+}
+
+// The attributes that identify a device of each type; the rest (what the
+// read operations publish) is left out so that the listing stays stable.
+const char* const kIdentifying[] = {
+    ATTR_NAME_CONTROLLER_NAME,
+    ATTR_NAME_HBA_NAME,
+    ATTR_NAME_DEVICE_ID_HEX,
+    ATTR_NAME_SUBSYSTEM_ID_HEX,
+};
+
+// One line a device, children after their parent in the tree's order:
+// "type | unique id | parent's unique id | value ...".
+void List(const DevicePtr& device, const std::string& parent, std::vector<std::string>& lines)
+{
+    std::string line = device->GetAttributeText(ATTR_NAME_TYPE) + " | " + device->GetUniqueId() + " | " + parent;
+    for (const char* name : kIdentifying) {
+        if (device->HasAttribute(name)) {
+            line += " | " + device->GetAttributeText(name);
+        }
+    }
+    lines.push_back(line);
+    for (auto it = device->BeginChildren(); it != device->EndChildren(); ++it) {
+        List(*it, device->GetUniqueId(), lines);
+    }
+}
+
+class SampleMachineTree : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(plat::test::loadMachine(SampleMachinePath(), &error)) << error;
+        Core::SysMod::SetCommandCacheEnabled(false);
+        Operations::RegisterOperations();
+    }
+    void TearDown() override { plat::test::resetMachine(); }
+};
+
+// The CISS controller ctrl0, the SIS controller sis0 and the PQI controller
+// pqi0 with their name codes; then the CSMI adapter hba0 with its name, the
+// NVMe drive nvme0, the SAS adapter sas0, the AHCI adapter ahci0 and the IDE
+// controller's channel of ide0.
+const std::vector<std::string> kGolden = {
+    "ATTR_VALUE_TYPE_MOD_ROOT | MR:0 | ",
+    "ATTR_VALUE_TYPE_ARRAY_CONTROLLER | AC:2993686580 | MR:0 | ATTR_VALUE_CONTROLLER_NAME_MODEL_0C10 | E0A10C10 | E0B10101",
+    "ATTR_VALUE_TYPE_ARRAY_CONTROLLER | AC:844475403 | MR:0 | ATTR_VALUE_CONTROLLER_NAME_MODEL_0C30 | E0A10C30 | E0B10301",
+    "ATTR_VALUE_TYPE_ARRAY_CONTROLLER | AC:2777204887 | MR:0 | ATTR_VALUE_CONTROLLER_NAME_MODEL_0C20 | E0A10C20 | E0B10201",
+    "ATTR_VALUE_TYPE_HBA | HBA:2405799005 | MR:0 | ATTR_VALUE_HBA_NAME_01 | E0A20D10 | E0B20011",
+    "ATTR_VALUE_TYPE_HBA | HBA:774406780 | MR:0 | E0A30E10 | E0A30E11",
+    "ATTR_VALUE_TYPE_HBA | HBA:3690089743 | MR:0 | E0A20D20 | E0B20021",
+    "ATTR_VALUE_TYPE_HBA | HBA:1153591744 | MR:0 | E0A20D30 | E0B20031",
+    "ATTR_VALUE_TYPE_HBA | HBA:2397168251:Channel 1 | MR:0 | E0A20D40 | E0B20041",
+};
+
+TEST_F(SampleMachineTree, EachReenumerationGivesTheGoldenTree)
+{
+    DevicePtr root = (new Schema::ModRoot())->GetSharedThis();
+    Core::Device::ReenumeratePredicate everything;
+    for (int pass = 1; pass <= 2; ++pass) {
+        root->Reenumerate(everything);
+        std::vector<std::string> lines;
+        List(root, "", lines);
+        EXPECT_EQ(lines, kGolden) << "re-enumeration " << pass;
+    }
+}
+
+}  // namespace
