@@ -1,0 +1,59 @@
+#pragma once
+// The sample machine with one more object in ctrl0's "ciss" description,
+// written to a scratch file and loaded, so that a test reaches a described
+// controller field through the description reader.
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/testing.h"
+#include "velk/system/CommandCache.h"
+
+namespace describedtest {
+
+inline std::filesystem::path SourceRoot()
+{
+    const char* source = std::getenv("OSTREL_SOURCE_DIR");
+    return source != nullptr ? std::filesystem::path(source)
+                             : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+}
+
+// Loads the sample machine with `json` as ctrl0's `key` object; the drive
+// folders stay those of the sample. The scratch file goes at `path`.
+inline bool LoadSampleWith(const std::string& key, const std::string& json, const std::filesystem::path& path,
+                           std::string* error)
+{
+    const std::filesystem::path sample = SourceRoot() / "examples" / "machine";
+    std::ifstream in(sample / "machine.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string description = text.str();
+    const std::string anchor = "\"ciss\": {";
+    const size_t at = description.find(anchor);
+    if (at == std::string::npos) {
+        *error = "no ciss object in the sample machine";
+        return false;
+    }
+    description.insert(at + anchor.size(), "\"" + key + "\": " + json + ", ");
+    const std::string folder = "\"folder\": \"";
+    for (size_t f = description.find(folder); f != std::string::npos; f = description.find(folder, f + 1)) {
+        description.insert(f + folder.size(), sample.string() + "/");
+    }
+    std::ofstream(path) << description;
+    plat::test::resetMachine();
+    Core::SysMod::SetCommandCacheEnabled(false);
+    return plat::test::loadMachine(path.string(), error);
+}
+
+// A scratch file name of this process.
+inline std::filesystem::path ScratchDescription(const std::string& stem)
+{
+    return std::filesystem::temp_directory_path() / (stem + "_" + std::to_string(::getpid()) + ".json");
+}
+
+}  // namespace describedtest
