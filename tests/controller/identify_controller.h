@@ -11,12 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "sim/adapter_drivers.h"
 #include "sim/ciss_controller.h"
 #include "sim/faults.h"
 #include "sim/request_log.h"
 #include "platform/testing.h"
-#include "system/cached_controller.h"
+#include "schema/simulated_controller.h"
 #include "velk/commands/ControllerCommandTemplates.h"
 #include "velk/commands/ControllerCommandTraits.h"
 #include "velk/commands/NamedControllerCommands.h"
@@ -24,7 +23,6 @@
 #include "velk/operations/controller/RaidCapabilities.h"
 #include "velk/schema/ArrayController.h"
 #include "velk/schema/SchemaAttributes.h"
-#include "velk/system/CommandCache.h"
 
 namespace identifytest {
 
@@ -87,15 +85,10 @@ protected:
     // Builds the machine, the array controller (32 logical, 128 physical
     // drives) with the firmware family, and reads it.
     static ControllerRead Read(const sim::CissControllerSettings& settings, const std::string& family = "") {
-        plat::test::resetMachine();
-        Core::SysMod::SetCommandCacheEnabled(false);
-        auto storage = sim::storage();
-        auto adapter = storage->addAdapter("ctrl0", {0xE0A1, 0x0C10, 0xE0B1, 0x0101}, "xqcisss3");
-        sim::attachDriver(adapter, std::make_shared<sim::CissController>("ctrl0", settings));
-        storage->addObject("\\\\.\\Scsi1:", adapter);
+        const std::string address = schematest::MachineWithController(settings);
         ControllerRead read;
         read.controller = Common::shared_ptr<Schema::ArrayController>(new Schema::ArrayController(
-            systemtest::cached::device(systemtest::cached::kController), 32, 128, "KEY"));
+            address, 32, 128, "KEY"));
         if (!family.empty()) {
             read.controller->AddAttribute(
                 Common::pair<std::string, Core::AttributeValue>(ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY, family));

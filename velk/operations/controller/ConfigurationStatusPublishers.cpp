@@ -4,6 +4,7 @@
 #include <string>
 
 #include "velk/core/Conversions.h"
+#include "velk/operations/controller/ConfiguredLogicalDriveCount.h"
 #include "velk/operations/controller/FlagAttribute.h"
 #include "velk/operations/controller/PublishTextAttribute.h"
 #include "velk/operations/controller/ReplyFields.h"
@@ -133,9 +134,7 @@ void PublishMNPDelay(Schema::ArrayController& controller, Schema::ArrayControlle
                      const MNPStatusReply& mnpStatus) {
     controller.RemoveAttribute(ATTR_NAME_MNP_DELAY);
     if (!controller.HasAttributeValue(ATTR_NAME_VOD_SUPPORTED, ATTR_VALUE_VOD_SUPPORTED_TRUE)) return;
-    const uint8_t count = ReplyByte(identify, 0);
-    const uint16_t logicalDrives = count == 255 ? ReplyShort(identify, 154) : count;
-    const unsigned short delay = logicalDrives == 0 ? kDefaultMnpDelay : ReplyShort(mnpStatus, 4);
+    const unsigned short delay = ConfiguredLogicalDriveCount(identify) == 0 ? kDefaultMnpDelay : ReplyShort(mnpStatus, 4);
     Publish(controller, ATTR_NAME_MNP_DELAY, Common::UShortToString(delay));
 }
 

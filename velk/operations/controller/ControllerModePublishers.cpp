@@ -7,7 +7,7 @@
 #include "velk/commands/ControllerCommandTraits.h"
 #include "velk/commands/SendCommandAndPublishStatus.h"
 #include "velk/operations/controller/FlagAttribute.h"
-#include "velk/operations/controller/RaidCapabilities.h"
+#include "velk/operations/controller/ExtendedIdentifyWords.h"
 #include "velk/operations/controller/ReplyFields.h"
 #include "velk/schema/SchemaAttributes.h"
 
@@ -18,7 +18,6 @@ namespace {
 using Attribute = Common::pair<std::string, Core::AttributeValue>;
 
 constexpr std::size_t kFeatureWord = 184;
-constexpr std::size_t kExtendedFeatures = 286;
 constexpr std::size_t kControllerMode = 292;
 constexpr std::size_t kBootMode = 237;
 constexpr std::size_t kConfiguredMode = 123;  // controller parameters
@@ -50,7 +49,7 @@ void PublishHbaModeInfo(Core::DeviceOperation& /*operation*/, Schema::ArrayContr
                         Schema::ArrayController::IdentifyReply& identify,
                         const Schema::ArrayController::FeaturePagesReply& featurePages, bool featurePagesAvailable) {
     const bool hba = Bit(ReplyWord(identify, kFeatureWord), 25);
-    const uint32_t extended = IsExtendedIdentifyLengthAbove286(identify) ? ReplyWord(identify, kExtendedFeatures) : 0;
+    const uint32_t extended = ExtendedFeatureWord286(identify);
     const bool plexor = Bit(extended, 5);
     const bool mixed = Bit(extended, 12);
     PublishFlag(controller, ATTR_NAME_HBA_MODE_SUPPORTED, hba);

@@ -7,7 +7,9 @@
 #include "velk/commands/DriveMapTemplates.h"
 #include "velk/core/Conversions.h"
 #include "velk/operations/DriveMapCount.h"
+#include "velk/operations/controller/ConfiguredLogicalDriveCount.h"
 #include "velk/operations/controller/EncryptionStatusPublisher.h"
+#include "velk/operations/controller/ExtendedIdentifyWords.h"
 #include "velk/operations/controller/FlagAttribute.h"
 #include "velk/operations/controller/RaidCapabilities.h"
 #include "velk/operations/controller/ReplyFields.h"
@@ -25,7 +27,6 @@ using SecondPhysicalDriveMap = PhysicalDriveDriveMapTemplate3<Identify, 22, 4, 7
 
 constexpr std::size_t kFeatureWord = 184;
 constexpr std::size_t kExtendedLength = 240;
-constexpr std::size_t kExtendedFeatureWord = 268;
 
 bool Bit(uint32_t value, unsigned bit) { return ((value >> bit) & 1u) != 0; }
 
@@ -43,11 +44,6 @@ void Add(Schema::ArrayController& controller, const char* name, const Core::Attr
 // Skips an empty text.
 void PublishText(Schema::ArrayController& controller, const char* name, const std::string& text) {
     Core::AttributePublisher::Publish(controller, Attribute(name, Core::AttributeValue(text)), false);
-}
-
-uint16_t LogicalDriveCount(const Identify& identify) {
-    const uint8_t count = ReplyByte(identify, 0);
-    return count == 255 ? ReplyShort(identify, 154) : count;
 }
 
 // Drives in either physical-drive map, each counted once.
@@ -78,7 +74,7 @@ void PublishRaidBlock(Schema::ArrayController& controller, const Identify& ident
     PublishFlag(controller, ATTR_NAME_HAS_SWAPPED_CABLE_FLAGS,
                 ReplyByte(identify, 30) != 0 || ReplyByte(identify, 114) != 0);
     Add(controller, ATTR_NAME_CONTROLLER_MEMORY_SIZE, static_cast<unsigned int>(ReplyShort(identify, 143)) * 2048u);
-    Add(controller, ATTR_NAME_LOGICAL_DRIVE_COUNT, Common::UShortToString(LogicalDriveCount(identify)));
+    Add(controller, ATTR_NAME_LOGICAL_DRIVE_COUNT, Common::UShortToString(ConfiguredLogicalDriveCount(identify)));
     Add(controller, ATTR_NAME_PHYSICAL_DRIVE_COUNT,
         Common::UInt64ToString(PhysicalDriveCount(controller, identify)));
 
@@ -187,7 +183,7 @@ void PublishIdentityBlock(Schema::ArrayController& controller, const Identify& i
         PublishText(controller, ATTR_NAME_FIRMWARE_COMPILE_STAMP, stamp);
     }
     const bool extended = IsExtendedIdentifyValid(identify);
-    const uint32_t extendedFeatures = extended ? ReplyWord(identify, kExtendedFeatureWord) : 0;
+    const uint32_t extendedFeatures = ExtendedFeatureWord268(identify);
     if (extended) Add(controller, ATTR_NAME_NVRAM_CHECKSUM_STATUS, NvramChecksumStatus(extendedFeatures));
     PublishFlag(controller, ATTR_NAME_IS_QELM_SUPPORTED, Bit(extendedFeatures, 7));
     Add(controller, ATTR_NAME_CPLD_REVISION, static_cast<unsigned char>(ReplyByte(identify, 111)));
