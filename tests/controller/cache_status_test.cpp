@@ -27,6 +27,7 @@ struct Case {
     std::vector<Attribute> attributes = cachetest::ActiveCache();
     std::function<void(sim::CissControllerSettings&)> identify = nullptr;
     uint16_t logicalDrives = 0;
+    std::function<void(Schema::ArrayController&)> expansion = nullptr;
 };
 
 // Identify byte 121 with bits 1 and 2: the dirty-cache test is on.
@@ -50,6 +51,7 @@ protected:
             if (c.identify) c.identify(settings);
             cachetest::CacheRead read = ReadCache(settings, personality, c.attributes, c.logicalDrives);
             Schema::ArrayController& controller = *read.base.controller;
+            if (c.expansion) c.expansion(controller);
             Operations::PublishCacheInformation(controller, read.cacheStatus, read.base.identify,
                                                 read.subsystemInformation, read.base.featurePages,
                                                 read.base.pagesAvailable);
@@ -58,6 +60,14 @@ protected:
         }
     }
 };
+
+// The expansion abilities the read found: a transformation cache of 100
+// units, usable without power.
+void PowerlessTransformation(Schema::ArrayController& controller)
+{
+    controller.SetTransformationCacheSize(100);
+    controller.SetPowerlessTransformationSupported(true);
+}
 
 TEST_F(CacheStatus, StatusAndStateOfAnActiveCache)
 {
@@ -134,27 +144,13 @@ TEST_F(CacheStatus, SoftwareRaidWithoutBoardHasNoActiveCache)
           Absent(ATTR_NAME_CACHE_STATE), Absent(ATTR_NAME_CONTROLLER_STATE), Absent(ATTR_NAME_CACHE_SIZE_TOTAL),
           Absent(ATTR_NAME_NO_BATTERY_WRITE_CACHE), {ATTR_NAME_TRANSFORMATION_CACHE_SIZE, "200"},
           On(ATTR_NAME_POWERLESS_TRANSFORMATION_SUPPORT)},
-         softwareRaid},
+         softwareRaid, nullptr, 0, PowerlessTransformation},
         {"a board makes it active", {.status = 0x1, .totalCacheSize = 64, .cacheBoard = true},
          {On(ATTR_NAME_CACHE_BOARD_PRESENT), Off(ATTR_NAME_CACHE_DISABLED),
           {ATTR_NAME_CACHE_STATUS, "ATTR_VALUE_CACHE_STATUS_OK"}, {ATTR_NAME_CACHE_SIZE_TOTAL, "128"}},
-         softwareRaid},
+         softwareRaid, nullptr, 0, PowerlessTransformation},
     };
-    for (const Case& c : cases) {
-        for (cachetest::Personality personality : cachetest::kPersonalities) {
-            sim::CissControllerSettings settings;
-            settings.cacheReplies = c.replies;
-            cachetest::CacheRead read = ReadCache(settings, personality, c.attributes);
-            Schema::ArrayController& controller = *read.base.controller;
-            controller.SetTransformationCacheSize(100);
-            controller.SetPowerlessTransformationSupported(true);
-            Operations::PublishCacheInformation(controller, read.cacheStatus, read.base.identify,
-                                                read.subsystemInformation, read.base.featurePages,
-                                                read.base.pagesAvailable);
-            flagtest::ExpectAttributes(controller, c.expected,
-                                       std::string(c.what) + " (" + identifytest::Name(personality) + ")");
-        }
-    }
+    for (const Case& c : cases) Run(c);
 }
 
 TEST_F(CacheStatus, Batteries)

@@ -73,11 +73,6 @@ uint16_t LogicalDriveCount(const Schema::ArrayController::IdentifyReply& identif
     return count == 255 ? ReplyShort(identify, kLargeLogicalDriveCount) : count;
 }
 
-bool IsFlagTrue(const Schema::ArrayController& controller, const char* name)
-{
-    return controller.HasAttributeValue(name, FlagValue(name, true));
-}
-
 bool IsBelow(float firmware, const ControllerVersionRow& row)
 {
     return firmware < FirmwareVersionNumber(row.version);

@@ -48,11 +48,6 @@ constexpr uint32_t kErrorBits = 0xFFF4EFE0u;
 
 bool Bit(uint32_t value, unsigned bit) { return ((value >> bit) & 1u) != 0; }
 
-bool IsFlagTrue(const Schema::ArrayController& controller, const char* name)
-{
-    return controller.HasAttributeValue(name, FlagValue(name, true));
-}
-
 // The logical drives the controller reports hold data that the cache still owes them.
 bool IsDirtyCache(const Schema::ArrayController& controller, const CacheConfigStatusReply& cacheStatus)
 {

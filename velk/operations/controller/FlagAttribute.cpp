@@ -18,4 +18,9 @@ void PublishFlag(Core::AttributeSubscriber& target, const std::string& name, boo
     target.AddAttribute(Common::pair<std::string, Core::AttributeValue>(name, Core::AttributeValue(FlagValue(name, value))));
 }
 
+bool IsFlagTrue(const Core::AttributeSource& source, const std::string& name)
+{
+    return source.HasAttributeValue(name, FlagValue(name, true));
+}
+
 }  // namespace Operations

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "velk/core/AttributeSource.h"
 #include "velk/core/AttributeSubscriber.h"
 
 namespace Operations {
@@ -12,5 +13,8 @@ std::string FlagValue(const std::string& name, bool value);
 
 // Hands (name, its flag value) to the target, replacing an earlier value.
 void PublishFlag(Core::AttributeSubscriber& target, const std::string& name, bool value);
+
+// The source holds the flag with its true value, exactly.
+bool IsFlagTrue(const Core::AttributeSource& source, const std::string& name);
 
 }  // namespace Operations
