@@ -29,6 +29,7 @@ bool loadMachine(const std::string& path, std::string* error) {
     }
     detail::MachineState::instance().reset();
     sim::requestLog().clear();
+    sim::requestLog().keepLast(sim::RequestLog::kDefaultKept);
     sim::faults().clear();
     return true;
 }
@@ -37,6 +38,7 @@ void resetMachine() {
     sim::setCurrentMachine(sim::Machine::makeDefault());
     detail::MachineState::instance().reset();
     sim::requestLog().clear();
+    sim::requestLog().keepLast(sim::RequestLog::kDefaultKept);
     sim::faults().clear();
 }
 

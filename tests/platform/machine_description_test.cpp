@@ -149,6 +149,13 @@ std::string withDisk(const std::function<void(nlohmann::json&)>& change) {
         .dump();
 }
 
+// The machine of withDisk with one fault that hits what `match` names.
+std::string withFault(const nlohmann::json& match) {
+    return withDisk([&](nlohmann::json& s) {
+        s["faults"] = {{{"match", match}, {"action", {{"kind", "busy"}}}}};
+    });
+}
+
 // `depth` arrays, one inside the other, as the value of "os".
 std::string nested(size_t depth) {
     return R"({"drives":[{"letter":"C","folder":"c"}],"os":)" + std::string(depth, '[') + std::string(depth, ']') + "}";
@@ -258,6 +265,14 @@ TEST_F(MachineDescription, UnusableDescriptionsNameTheFieldByItsPath) {
          }),
          "/storage/faults/0/action/milliseconds: 4294967295 is out of range 0..4294967294"},
         {withDisk([](auto& s) { s["requestLog"] = "c"; }), "/storage/requestLog: "},
+        {withFault({{"object", "\\\\.\\PhysicalDrive1"}}),
+         "/storage/faults/0/match/object: \"\\\\.\\PhysicalDrive1\" is no device object of the machine"},
+        {withFault({{"transport", "SCSI_PASSTHROUGH_DIRECT"}}),
+         "/storage/faults/0/match/transport: \"SCSI_PASSTHROUGH_DIRECT\" is no transport"},
+        // A miniport request goes by its driver's signature.
+        {withFault({{"transport", "IOCTL_SCSI_MINIPORT"}}), "/storage/faults/0/match/transport: "},
+        {withFault({{"target", "disk1"}}), "/storage/faults/0/match/target: \"disk1\" names no target"},
+        {withFault({{"target", "sas1/0:0:0"}}), "/storage/faults/0/match/target: \"sas1/0:0:0\" names no target"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json.substr(0, 200));
@@ -274,6 +289,15 @@ TEST_F(MachineDescription, UnusableDescriptionsNameTheFieldByItsPath) {
     std::string error;
     EXPECT_FALSE(plat::test::loadMachine((dir / "absent.json").string(), &error));
     EXPECT_NE(error.find("cannot be read"), std::string::npos) << error;
+    // A fault may name the machine's objects, transports, targets and their addresses.
+    std::ofstream(dir / "m.json") << withFault({{"object", "\\\\?\\physicaldrive0"},
+                                                {"transport", "SCSI_PASS_THROUGH_DIRECT"},
+                                                {"target", "disk0"}});
+    ASSERT_TRUE(plat::test::loadMachine((dir / "m.json").string(), &error)) << error;
+    for (const char* transport : {"CSMISAS", "DISK_GET_DRIVE_GEOMETRY", "DEFERRED_UPDATE"}) {
+        std::ofstream(dir / "m.json") << withFault({{"transport", transport}, {"target", "sas0/0:0:0"}});
+        EXPECT_TRUE(plat::test::loadMachine((dir / "m.json").string(), &error)) << error;
+    }
     // Comments are skipped wherever they stand, and the fields they sit among are read.
     std::ofstream(dir / "m.json") << R"({"_comment":"x","os":{"_comment_v":1,"major":6},)"
                                      R"("drives":[{"_comment":[],"letter":"c","folder":"c"}]})";

@@ -79,6 +79,7 @@ TEST_F(OneDisk, WritesOneJsonLinePerRecordToTheLogFile) {
     ASSERT_TRUE(plat::test::requestLog().writeTo(path));
     send(drive, {0x12, 0, 0, 0, 95, 0}, 95);
     send(drive, {0x00, 0, 0, 0, 0, 0x04}, 0);
+    EXPECT_EQ(plat::test::requestLog().size(), 0u);  // the file has them; memory keeps none
     ASSERT_TRUE(plat::test::requestLog().writeTo(""));
 
     std::ifstream in(path);
@@ -96,6 +97,32 @@ TEST_F(OneDisk, WritesOneJsonLinePerRecordToTheLogFile) {
     EXPECT_EQ(lines[0]["scsiStatus"], 0);
     EXPECT_EQ(lines[1]["command"], "TEST UNIT READY");
     EXPECT_EQ(lines[1]["sense"]["asc"], 0x24);
+}
+
+// In memory the log keeps the last records only, as many as the test asks
+// for, however many requests a run sends.
+TEST_F(OneDisk, KeepsTheLastRecordsItIsToldTo) {
+    sim::RequestLog& log = plat::test::requestLog();
+    const auto allocationLengths = [&] {
+        std::vector<uint8_t> lengths;
+        for (const sim::RequestRecord& r : log.entries()) {
+            lengths.push_back(r.cdb.at(4));
+        }
+        return lengths;
+    };
+    for (size_t i = 0; i < sim::RequestLog::kDefaultKept + 2; ++i) {
+        send(drive, {0x00, 0, 0, 0, 0, 0}, 0);
+    }
+    EXPECT_EQ(log.size(), sim::RequestLog::kDefaultKept);
+    log.keepLast(3);
+    EXPECT_EQ(log.size(), 3u);
+    for (uint8_t length = 1; length <= 5; ++length) {
+        send(drive, {0x12, 0, 0, 0, length, 0}, length);
+    }
+    EXPECT_EQ(allocationLengths(), (std::vector<uint8_t>{3, 4, 5}));
+    log.keepLast(0);
+    send(drive, {0x12, 0, 0, 0, 6, 0}, 6);
+    EXPECT_EQ(log.size(), 0u);
 }
 
 } // namespace

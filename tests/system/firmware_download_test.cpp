@@ -363,6 +363,7 @@ TEST_F(FirmwareDownloadMachine, EnclosureGivesUpAfterTwelveThousandTaskSetFulls)
     full.kind = Kind::TaskSetFull;
     full.tries = 20000;
     inject(writeBufferTo("enc0"), full);
+    plat::test::requestLog().keepLast(12001);  // every send is counted below
     const std::vector<uint8_t> image = pattern(8192, 5);
     FlashSESFirmware command(5, image.data(), 8192, 0, 0);
     EXPECT_FALSE(command.Send(enclosure0));

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -49,20 +50,29 @@ struct RequestRecord {
     std::string fault;  // the injected fault applied, "" when none
 };
 
+// With a log file every record goes there as one JSON line and none is kept;
+// without one the last records are kept in memory (kDefaultKept, or as many
+// as a test asks for), so a long run never grows the process.
 class RequestLog {
 public:
-    // Appends the record, and a line to the log file when one is set.
+    static constexpr size_t kDefaultKept = 1024;
+
     void record(RequestRecord record);
+    // The records kept, oldest first.
     std::vector<RequestRecord> entries() const;
     size_t size() const;
     void clear();
-    // From now on every record is also appended to this host file as one
-    // JSON object per line; "" stops. False when the file cannot be opened.
+    // Keeps the last `count` records from now on (dropping older ones now).
+    void keepLast(size_t count);
+    // From now on every record is appended to this host file instead of
+    // being kept; "" goes back to keeping them. False when the file cannot
+    // be opened.
     bool writeTo(const std::string& hostPath);
 
 private:
     mutable std::mutex mutex_;
-    std::vector<RequestRecord> entries_;
+    std::deque<RequestRecord> entries_;
+    size_t kept_ = kDefaultKept;
     std::FILE* file_ = nullptr;
 };
 

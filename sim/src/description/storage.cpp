@@ -10,6 +10,7 @@
 
 #include "../devnodes/storage_nodes.h"
 #include "../objects/object_name.h"
+#include "fault_names.h"
 #include "sections.h"
 #include "storage_fields.h"
 
@@ -94,6 +95,8 @@ std::vector<std::string> ObjectNames::read(const Value& v) {
     });
     return names;
 }
+
+bool ObjectNames::has(const std::string& name) const { return seen_.count(objectKey(name)) != 0; }
 
 PciIdentity readPci(const Value& v) {
     PciIdentity pci;
@@ -314,6 +317,7 @@ FaultAction readAction(const Value& v) {
 void readStorage(const Value& storage, Machine& machine) {
     StorageDescription& out = machine.storage;
     ObjectNames names;
+    std::vector<std::string> matchPaths;  // each fault's, checked once every name is known
     storage.object([&](Object& o) {
         o.optional("ideControllers", [&](const Value& v) { out.ideControllers = readIdeControllers(v); });
         o.optional("adapters", [&](const Value& v) {
@@ -330,7 +334,10 @@ void readStorage(const Value& storage, Machine& machine) {
             v.array([&](const Value& entry) {
                 Fault fault;
                 entry.object([&](Object& f) {
-                    f.required("match", [&](const Value& m) { fault.match = readMatch(m); });
+                    f.required("match", [&](const Value& m) {
+                        fault.match = readMatch(m);
+                        matchPaths.push_back(m.path());
+                    });
                     f.required("action", [&](const Value& a) { fault.action = readAction(a); });
                 });
                 out.faults.push_back(std::move(fault));
@@ -352,6 +359,7 @@ void readStorage(const Value& storage, Machine& machine) {
         });
     });
     out.devNodes = storageDevNodes(out);
+    checkFaultNames(out, names, matchPaths);
 }
 
 } // namespace sim::description

@@ -48,6 +48,8 @@ const IdeControllerDescription* findIdeController(const std::vector<IdeControlle
 class ObjectNames {
 public:
     std::vector<std::string> read(const Value& v);
+    // Whether a name read so far leads to the object `name` does.
+    bool has(const std::string& name) const;
 
 private:
     std::set<std::string> seen_;

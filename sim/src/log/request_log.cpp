@@ -10,13 +10,20 @@ void RequestLog::record(RequestRecord record) {
         const std::string line = recordLine(record) + "\n";
         std::fwrite(line.data(), 1, line.size(), file_);
         std::fflush(file_);
+        return;
+    }
+    if (kept_ == 0) {
+        return;
+    }
+    if (entries_.size() == kept_) {
+        entries_.pop_front();
     }
     entries_.push_back(std::move(record));
 }
 
 std::vector<RequestRecord> RequestLog::entries() const {
     std::lock_guard<std::mutex> guard(mutex_);
-    return entries_;
+    return {entries_.begin(), entries_.end()};
 }
 
 size_t RequestLog::size() const {
@@ -27,6 +34,14 @@ size_t RequestLog::size() const {
 void RequestLog::clear() {
     std::lock_guard<std::mutex> guard(mutex_);
     entries_.clear();
+}
+
+void RequestLog::keepLast(size_t count) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    kept_ = count;
+    while (entries_.size() > kept_) {
+        entries_.pop_front();
+    }
 }
 
 bool RequestLog::writeTo(const std::string& hostPath) {

@@ -85,6 +85,10 @@ private:
 
 } // namespace
 
+std::string pqiControllerName(const std::string& adapter) { return adapter + " controller"; }
+
+std::string sisNodeName(const std::string& adapter) { return adapter + " node"; }
+
 void attachMiniport(const std::shared_ptr<Adapter>& adapter, const MiniportDescription& d) {
     const Links links(adapter->name(), d);
     std::vector<std::pair<uint64_t, std::shared_ptr<Target>>> devices;
@@ -114,7 +118,7 @@ void attachMiniport(const std::shared_ptr<Adapter>& adapter, const MiniportDescr
         fill(port->domain());
         if (d.csmi->phys.empty()) {
             // A controller run by a PQI driver: the all-zero address is the controller.
-            port->domain().add(0, std::make_shared<PqiController>(adapter->name() + " controller",
+            port->domain().add(0, std::make_shared<PqiController>(pqiControllerName(adapter->name()),
                                                                   controllerIdentity(d.csmi->controller),
                                                                   port->domain(), d.csmi->management));
         }
@@ -124,7 +128,7 @@ void attachMiniport(const std::shared_ptr<Adapter>& adapter, const MiniportDescr
         auto sis = std::make_shared<SisController>(adapter->name(), d.sis->settings, d.sis->management);
         fill(sis->devices());
         adapter->attach(d.sis->settings.node,
-                        std::make_shared<SisVirtualNode>(adapter->name() + " node", d.sis->nodeIdentity, sis));
+                        std::make_shared<SisVirtualNode>(sisNodeName(adapter->name()), d.sis->nodeIdentity, sis));
         attachDriver(adapter, sis);
     }
     if (d.nvme) {

@@ -9,6 +9,11 @@
 
 namespace sim {
 
+// The names the request log and faults know an adapter's PQI controller and
+// its SIS controller's virtual node by.
+std::string pqiControllerName(const std::string& adapter);
+std::string sisNodeName(const std::string& adapter);
+
 void attachMiniport(const std::shared_ptr<Adapter>& adapter, const MiniportDescription& description);
 
 } // namespace sim

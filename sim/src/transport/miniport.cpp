@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "aacapi.h"
@@ -39,6 +40,11 @@ std::string signatureOf(const SRB_IO_CONTROL& header) {
 } // namespace
 
 uint32_t Miniport::controlCode() const { return IOCTL_SCSI_MINIPORT; }
+
+bool Miniport::knowsSignature(const std::string& signature) {
+    return std::any_of(std::begin(kDrivers), std::end(kDrivers),
+                       [&](const auto& driver) { return signature == driver.signature; });
+}
 
 ControlReply Miniport::handle(const ControlRequest& request, RequestRecord& record) const {
     SRB_IO_CONTROL header;

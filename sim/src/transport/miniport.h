@@ -14,6 +14,8 @@ public:
     // The record's transport becomes the signature ("BRLCISS", "CSMISAS", …),
     // so that faults and the request log tell the drivers apart.
     ControlReply handle(const ControlRequest& request, RequestRecord& record) const override;
+    // Whether a simulated miniport driver has this signature.
+    static bool knowsSignature(const std::string& signature);
 };
 
 } // namespace sim

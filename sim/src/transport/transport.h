@@ -20,4 +20,12 @@ public:
 // The transport of a control code, or null.
 const Transport* transportFor(uint32_t controlCode);
 
+// What a controller's deferred-update engine records its drive commands under.
+constexpr const char* kDeferredUpdateTransport = "DEFERRED_UPDATE";
+
+// Whether faults can hit requests by this transport name: a transport's own,
+// a miniport driver's signature (a miniport request goes by it) or the
+// deferred-update engine's.
+bool isFaultTransport(const std::string& name);
+
 } // namespace sim

@@ -1,3 +1,7 @@
+#include <algorithm>
+#include <span>
+#include <string>
+
 #include "ata_pass_through_direct.h"
 #include "bus_rescan.h"
 #include "disk_request.h"
@@ -9,7 +13,9 @@
 
 namespace sim {
 
-const Transport* transportFor(uint32_t controlCode) {
+namespace {
+
+std::span<const Transport* const> allTransports() {
     static const ScsiPassThroughDirect scsiPassThroughDirect;
     static const Miniport miniport;
     static const AtaPassThroughDirect ataPassThroughDirect;
@@ -26,12 +32,28 @@ const Transport* transportFor(uint32_t controlCode) {
     static const Transport* const all[] = {&scsiPassThroughDirect, &miniport, &ataPassThroughDirect, &storageQuery,
                                            &busRescan,           &diskRequests[0], &diskRequests[1], &diskRequests[2],
                                            &diskRequests[3],     &diskRequests[4]};
-    for (const Transport* t : all) {
+    return all;
+}
+
+} // namespace
+
+const Transport* transportFor(uint32_t controlCode) {
+    for (const Transport* t : allTransports()) {
         if (t->controlCode() == controlCode) {
             return t;
         }
     }
     return nullptr;
+}
+
+bool isFaultTransport(const std::string& name) {
+    if (Miniport::knowsSignature(name) || name == kDeferredUpdateTransport) {
+        return true;
+    }
+    // A miniport request is known by its driver's signature, never by the envelope.
+    return std::any_of(allTransports().begin(), allTransports().end(), [&](const Transport* t) {
+        return dynamic_cast<const Miniport*>(t) == nullptr && name == t->name();
+    });
 }
 
 } // namespace sim

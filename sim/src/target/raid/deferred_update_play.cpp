@@ -10,6 +10,7 @@
 #include "sim/request_log.h"
 #include "../../scsi/operation_names.h"
 #include "../../transport/scsi_exchange.h"
+#include "../../transport/transport.h"
 
 namespace sim {
 namespace {
@@ -17,7 +18,7 @@ namespace {
 using Instruction = DeferredUpdateInstruction;
 using Kind = FaultAction::Kind;
 
-constexpr const char* kTransport = "DEFERRED_UPDATE";
+constexpr const char* kTransport = kDeferredUpdateTransport;
 
 // A fault's answer in the drive's place; false when the drive is still asked.
 bool answerInstead(const FaultAction& fault, scsi::Result& result, uint32_t& systemError) {

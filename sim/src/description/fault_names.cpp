@@ -1,0 +1,84 @@
+#include "fault_names.h"
+
+#include <set>
+
+#include "../objects/miniport_from_description.h"
+#include "../objects/object_name.h"
+#include "../transport/transport.h"
+#include "sim/devnodes.h"
+
+namespace sim::description {
+namespace {
+
+// The names the request log and faults know the adapters' targets by.
+std::set<std::string> targetNames(const StorageDescription& storage) {
+    std::set<std::string> names;
+    for (const AdapterDescription& adapter : storage.adapters) {
+        names.insert(adapter.name);
+        for (const TargetDescription& target : adapter.targets) {
+            names.insert(target.name);
+        }
+        if (adapter.ciss) {
+            for (const CissDriveDescription& drive : adapter.ciss->physical) {
+                names.insert(drive.name);
+            }
+            for (const CissLogicalDriveDescription& drive : adapter.ciss->logical) {
+                names.insert(drive.target.name);
+            }
+        }
+        const MiniportDescription& miniport = adapter.miniport;
+        for (const AddressedDeviceDescription& device : miniport.devices) {
+            names.insert(device.name);
+        }
+        if (miniport.csmi && miniport.csmi->phys.empty()) {
+            names.insert(pqiControllerName(adapter.name));
+        }
+        if (miniport.sis) {
+            names.insert(sisNodeName(adapter.name));
+        }
+    }
+    return names;
+}
+
+bool isAdapter(const StorageDescription& storage, const std::string& name) {
+    for (const AdapterDescription& adapter : storage.adapters) {
+        if (adapter.name == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void checkFaultNames(const StorageDescription& storage, const ObjectNames& objects,
+                     const std::vector<std::string>& matchPaths) {
+    std::set<std::string> interfaces;
+    if (storage.devNodes) {
+        for (const DeviceInterface& i : storage.devNodes->interfaces()) {
+            interfaces.insert(objectKey(i.path));
+        }
+    }
+    const std::set<std::string> targets = targetNames(storage);
+    for (size_t i = 0; i < storage.faults.size() && i < matchPaths.size(); ++i) {
+        const FaultMatch& match = storage.faults[i].match;
+        const std::string& path = matchPaths[i];
+        if (!match.object.empty() && !objects.has(match.object) && interfaces.count(objectKey(match.object)) == 0) {
+            throw DescriptionError(path + "/object", "\"" + match.object + "\" is no device object of the machine");
+        }
+        if (!match.transport.empty() && !isFaultTransport(match.transport)) {
+            throw DescriptionError(path + "/transport", "\"" + match.transport + "\" is no transport of the machine");
+        }
+        if (!match.target.empty() && targets.count(match.target) == 0) {
+            // An address reads "adapter/…" on a described adapter.
+            const size_t slash = match.target.find('/');
+            if (slash == std::string::npos || slash + 1 == match.target.size() ||
+                !isAdapter(storage, match.target.substr(0, slash))) {
+                throw DescriptionError(path + "/target",
+                                       "\"" + match.target + "\" names no target of the machine, nor its address");
+            }
+        }
+    }
+}
+
+} // namespace sim::description
