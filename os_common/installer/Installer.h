@@ -44,6 +44,20 @@ public:
     // status is the run's internal status.
     [[noreturn]] void flash();
 
+    // Management-processor channel, used on the host's thread only.
+    // Opens the channel; when the channel library is missing or refuses, the
+    // channel stays closed for the run and the failure is logged.
+    void openChannel();
+    // One auxiliary power-cycle request; true when the management processor
+    // accepted it.
+    bool requestAuxPowerCycle();
+    // Up to three power-cycle requests while the channel is open, each try
+    // logged; true at the first accepted one.
+    bool tryAuxPowerCycle();
+    // The start-up step of "aux-power-cycle": ends the run as not attempted
+    // when a request was accepted, else as a failure with the advice to cycle
+    // the power by hand.
+    [[noreturn]] void runAuxPowerCycle();
     // Closes the management-processor channel when it was opened.
     void closeChannel();
 
@@ -118,6 +132,13 @@ protected:
     DiscoveryRoot discoveryRoot_;
 
 private:
+    // Channel steps: each answers 0 or a channel status.
+    int32_t initializeChannel();
+    int32_t createChannel();
+    int32_t exchangePacket(uint8_t* request, uint8_t* response);
+    int32_t sendPacket(const uint8_t* request);
+    int32_t receivePacket(uint8_t* response);
+
     bool channelReady_ = false;
     uint32_t channelSequence_ = 0;
     void* channelHandle_ = nullptr;
