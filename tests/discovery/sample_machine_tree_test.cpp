@@ -40,10 +40,11 @@ const char* const kIdentifying[] = {
 };
 
 // One line a device, children after their parent in the tree's order:
-// "type | unique id | parent's unique id | value ...".
-void List(const DevicePtr& device, const std::string& parent, std::vector<std::string>& lines)
+// "type | unique id | parent's unique id | value ...". The root, whose id
+// counts the roots a process made, is "root".
+void List(const DevicePtr& device, const std::string& id, const std::string& parent, std::vector<std::string>& lines)
 {
-    std::string line = device->GetAttributeText(ATTR_NAME_TYPE) + " | " + device->GetUniqueId() + " | " + parent;
+    std::string line = device->GetAttributeText(ATTR_NAME_TYPE) + " | " + id + " | " + parent;
     for (const char* name : kIdentifying) {
         if (device->HasAttribute(name)) {
             line += " | " + device->GetAttributeText(name);
@@ -51,7 +52,7 @@ void List(const DevicePtr& device, const std::string& parent, std::vector<std::s
     }
     lines.push_back(line);
     for (auto it = device->BeginChildren(); it != device->EndChildren(); ++it) {
-        List(*it, device->GetUniqueId(), lines);
+        List(*it, (*it)->GetUniqueId(), id, lines);
     }
 }
 
@@ -72,15 +73,15 @@ protected:
 // NVMe drive nvme0, the SAS adapter sas0, the AHCI adapter ahci0 and the IDE
 // controller's channel of ide0.
 const std::vector<std::string> kGolden = {
-    "ATTR_VALUE_TYPE_MOD_ROOT | MR:0 | ",
-    "ATTR_VALUE_TYPE_ARRAY_CONTROLLER | AC:2993686580 | MR:0 | ATTR_VALUE_CONTROLLER_NAME_MODEL_0C10 | E0A10C10 | E0B10101",
-    "ATTR_VALUE_TYPE_ARRAY_CONTROLLER | AC:844475403 | MR:0 | ATTR_VALUE_CONTROLLER_NAME_MODEL_0C30 | E0A10C30 | E0B10301",
-    "ATTR_VALUE_TYPE_ARRAY_CONTROLLER | AC:2777204887 | MR:0 | ATTR_VALUE_CONTROLLER_NAME_MODEL_0C20 | E0A10C20 | E0B10201",
-    "ATTR_VALUE_TYPE_HBA | HBA:2405799005 | MR:0 | ATTR_VALUE_HBA_NAME_01 | E0A20D10 | E0B20011",
-    "ATTR_VALUE_TYPE_HBA | HBA:774406780 | MR:0 | E0A30E10 | E0A30E11",
-    "ATTR_VALUE_TYPE_HBA | HBA:3690089743 | MR:0 | E0A20D20 | E0B20021",
-    "ATTR_VALUE_TYPE_HBA | HBA:1153591744 | MR:0 | E0A20D30 | E0B20031",
-    "ATTR_VALUE_TYPE_HBA | HBA:2397168251:Channel 1 | MR:0 | E0A20D40 | E0B20041",
+    "ATTR_VALUE_TYPE_MOD_ROOT | root | ",
+    "ATTR_VALUE_TYPE_ARRAY_CONTROLLER | AC:2993686580 | root | ATTR_VALUE_CONTROLLER_NAME_MODEL_0C10 | E0A10C10 | E0B10101",
+    "ATTR_VALUE_TYPE_ARRAY_CONTROLLER | AC:844475403 | root | ATTR_VALUE_CONTROLLER_NAME_MODEL_0C30 | E0A10C30 | E0B10301",
+    "ATTR_VALUE_TYPE_ARRAY_CONTROLLER | AC:2777204887 | root | ATTR_VALUE_CONTROLLER_NAME_MODEL_0C20 | E0A10C20 | E0B10201",
+    "ATTR_VALUE_TYPE_HBA | HBA:2405799005 | root | ATTR_VALUE_HBA_NAME_01 | E0A20D10 | E0B20011",
+    "ATTR_VALUE_TYPE_HBA | HBA:774406780 | root | E0A30E10 | E0A30E11",
+    "ATTR_VALUE_TYPE_HBA | HBA:3690089743 | root | E0A20D20 | E0B20021",
+    "ATTR_VALUE_TYPE_HBA | HBA:1153591744 | root | E0A20D30 | E0B20031",
+    "ATTR_VALUE_TYPE_HBA | HBA:2397168251:Channel 1 | root | E0A20D40 | E0B20041",
 };
 
 TEST_F(SampleMachineTree, EachReenumerationGivesTheGoldenTree)
@@ -90,7 +91,7 @@ TEST_F(SampleMachineTree, EachReenumerationGivesTheGoldenTree)
     for (int pass = 1; pass <= 2; ++pass) {
         root->Reenumerate(everything);
         std::vector<std::string> lines;
-        List(root, "", lines);
+        List(root, "root", "", lines);
         EXPECT_EQ(lines, kGolden) << "re-enumeration " << pass;
     }
 }
