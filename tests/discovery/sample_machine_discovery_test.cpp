@@ -4,13 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "adapter_machine.h"
 #include "platform/testing.h"
+#include "support/sample_machine.h"
 #include "velk/operations/discover/DiscoverArrayController.h"
 #include "velk/operations/discover/DiscoverHostBusAdapter.h"
 #include "velk/schema/SchemaAttributes.h"
@@ -19,22 +18,13 @@ namespace {
 
 using namespace discoverytest;
 
-std::string SampleMachinePath()
-{
-    const char* source = std::getenv("OSTREL_SOURCE_DIR");
-    const std::filesystem::path root = source != nullptr
-                                           ? std::filesystem::path(source)
-                                           : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
-    return (root / "examples" / "machine" / "machine.json").string();
-}
-
 class SampleMachineDiscovery : public AdapterMachine {
 protected:
     void SetUp() override
     {
         AdapterMachine::SetUp();
         std::string error;
-        ASSERT_TRUE(plat::test::loadMachine(SampleMachinePath(), &error)) << error;
+        ASSERT_TRUE(plat::test::loadMachine(testsupport::SampleMachinePath(), &error)) << error;
     }
 };
 

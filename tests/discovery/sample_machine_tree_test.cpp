@@ -5,12 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/testing.h"
+#include "support/sample_machine.h"
 #include "velk/core/Device.h"
 #include "velk/operations/RegisterOperations.h"
 #include "velk/schema/ModRoot.h"
@@ -20,15 +19,6 @@
 namespace {
 
 using DevicePtr = Common::shared_ptr<Core::Device>;
-
-std::string SampleMachinePath()
-{
-    const char* source = std::getenv("OSTREL_SOURCE_DIR");
-    const std::filesystem::path root = source != nullptr
-                                           ? std::filesystem::path(source)
-                                           : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
-    return (root / "examples" / "machine" / "machine.json").string();
-}
 
 // The attributes that identify a device of each type; the rest (what the
 // read operations publish) is left out so that the listing stays stable.
@@ -61,7 +51,7 @@ protected:
     void SetUp() override
     {
         std::string error;
-        ASSERT_TRUE(plat::test::loadMachine(SampleMachinePath(), &error)) << error;
+        ASSERT_TRUE(plat::test::loadMachine(testsupport::SampleMachinePath(), &error)) << error;
         Core::SysMod::SetCommandCacheEnabled(false);
         Operations::RegisterOperations();
     }

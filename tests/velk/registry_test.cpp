@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -13,6 +12,7 @@
 #include <set>
 
 #include "device_test_support.h"
+#include "support/sample_machine.h"
 #include "velk/commands/SCSIStatus.h"
 #include "velk/operations/OperationConstants.h"
 #include "velk/operations/OperationCreatorTable.h"
@@ -302,18 +302,11 @@ TEST(OperationRegistration, ListsNameOnlyCatalogueClassesAndReportTheUnbuiltOnes
     EXPECT_EQ(std::set<std::string>(unbuilt.begin(), unbuilt.end()).size(), unbuilt.size());
 }
 
-// The source tree: where the tests are run from ctest, or beside this file.
-std::filesystem::path SourceDir() {
-    const char* source = std::getenv("OSTREL_SOURCE_DIR");
-    return source != nullptr ? std::filesystem::path(source)
-                             : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
-}
-
 // A catalogue class is registered once its header stands where the creator
 // table looks for it; a header of that name elsewhere under velk/operations/
 // registers nothing, so the class is named here rather than missed.
 TEST(OperationRegistration, EveryCatalogueHeaderStandsWhereTheCreatorTableLooks) {
-    const std::filesystem::path root = SourceDir();
+    const std::filesystem::path root = testsupport::SourceDir();
     std::ifstream table(root / "velk" / "operations" / "OperationCreatorTable.cpp");
     ASSERT_TRUE(table) << "no creator table under " << root;
     const std::string text((std::istreambuf_iterator<char>(table)), std::istreambuf_iterator<char>());

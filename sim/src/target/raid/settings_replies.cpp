@@ -56,20 +56,6 @@ constexpr size_t kPortsPerKind = 8;
 constexpr size_t kPortRecordSize = 32;
 constexpr size_t kSubsystemSizeField = 704;
 
-uint32_t getWord(const std::vector<uint8_t>& reply, size_t offset) {
-    uint32_t value = 0;
-    for (size_t i = 0; i < 4; ++i) {
-        value |= static_cast<uint32_t>(reply[offset + i]) << (8 * i);
-    }
-    return value;
-}
-
-void setBits(std::vector<uint8_t>& reply, size_t offset, uint32_t bits) {
-    if (bits != 0 && offset + 4 <= reply.size()) {
-        scsi::putLittleEndian(reply, offset, getWord(reply, offset) | bits, 4);
-    }
-}
-
 // A blank-padded text field; an empty text leaves the field zero.
 void putText(std::vector<uint8_t>& reply, size_t offset, const std::string& text, size_t width) {
     if (!text.empty()) {
@@ -140,15 +126,15 @@ void putSurfaceStatus(const CissControllerSettings::SettingsReplies& s, std::vec
 
 void CissController::putSettingsIdentify(std::vector<uint8_t>& identify) const {
     const CissControllerSettings::SettingsReplies& s = settings_.settingsReplies;
-    setBits(identify, kCapabilityWord,
+    scsi::setLittleEndianBits(identify, kCapabilityWord,
             (s.alternateSurfaceDelay ? kAlternateSurfaceDelay : 0) |
                 (s.driveWriteCacheNotReported ? kDriveWriteCacheNotReported : 0));
     const uint32_t extended = (s.raid1WriteBufferingSupported ? 1u << 5 : 0) |
                               (s.raid1WriteBufferingConfigurable ? 1u << 6 : 0) |
                               (s.predictiveSpareRebuildSupported ? 1u << 15 : 0);
     if (extended != 0 && kExtendedFeatureWord + 4 <= identify.size()) {
-        setBits(identify, kCapabilityWord, kExtendedValid);
-        setBits(identify, kExtendedFeatureWord, extended);
+        scsi::setLittleEndianBits(identify, kCapabilityWord, kExtendedValid);
+        scsi::setLittleEndianBits(identify, kExtendedFeatureWord, extended);
     }
 }
 
