@@ -270,8 +270,8 @@ struct CissControllerSettings {
         };
         uint32_t cacheMemoryUsed = 0;
         uint32_t cacheMemoryAvailable = 0;
-        std::vector<Algorithm> algorithms;
-        std::optional<uint16_t> claimedCacheRamLength;
+        std::vector<Algorithm> algorithms{};
+        std::optional<uint16_t> claimedCacheRamLength{};
     };
     CacheReplies cacheReplies;
     // The identify details of the controller (limits, stripe sizes, family
