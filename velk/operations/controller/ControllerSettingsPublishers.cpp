@@ -8,8 +8,9 @@
 #include "velk/core/HexText.h"
 #include "velk/core/Map.h"
 #include "velk/core/Pair.h"
+#include "velk/operations/controller/ConfiguredLogicalDriveCount.h"
 #include "velk/operations/controller/FlagAttribute.h"
-#include "velk/operations/controller/RaidCapabilities.h"
+#include "velk/operations/controller/ExtendedIdentifyWords.h"
 #include "velk/operations/controller/ReplyFields.h"
 #include "velk/schema/SchemaAttributes.h"
 
@@ -59,12 +60,10 @@ constexpr std::size_t kPortRecordSize = 32;
 constexpr uint8_t kNoPortMode = 255;
 
 // IDENTIFY CONTROLLER.
-constexpr std::size_t kLogicalDriveByte = 0;
-constexpr std::size_t kLogicalDriveWord = 154;
 constexpr std::size_t kCapabilityWord = 184;
 constexpr uint32_t kAlternateSurfaceDelay = 1u << 11;
 constexpr uint32_t kDriveWriteCacheNotReported = 1u << 14;
-constexpr std::size_t kExtendedFeatureWord = 268;
+// Bits of the extended feature word at 268.
 constexpr uint32_t kRaid1WriteBufferingSupported = 1u << 5;
 constexpr uint32_t kRaid1WriteBufferingConfigurable = 1u << 6;
 constexpr uint32_t kPredictiveSpareSupported = 1u << 15;
@@ -83,12 +82,6 @@ constexpr std::size_t kCurrentParallelScans = 1447;
 void Publish(Schema::ArrayController& controller, const std::string& name, const Core::AttributeValue& value)
 {
     Core::AttributePublisher::Publish(controller, Attribute(name, value), false);
-}
-
-uint16_t LogicalDriveCount(const Schema::ArrayController::IdentifyReply& identify)
-{
-    const uint8_t count = ReplyByte(identify, kLogicalDriveByte);
-    return count == 255 ? ReplyShort(identify, kLogicalDriveWord) : count;
 }
 
 // The port-mode scan: each port's mode byte up to the first that differs
@@ -160,8 +153,7 @@ void PublishWritePolicies(Schema::ArrayController& controller, const Schema::Arr
                           const Common::copy_ptr<SenseControllerParametersTrait::Record>& parameters,
                           const Schema::ArrayController::FeaturePagesReply& featurePages, uint8_t pagesAvailable)
 {
-    const bool extended = IsExtendedIdentifyValid(identify);
-    const uint32_t features = extended ? ReplyWord(identify, kExtendedFeatureWord) : 0;
+    const uint32_t features = ExtendedFeatureWord268(identify);
     bool bufferingSupported = (features & kRaid1WriteBufferingSupported) != 0;
     bool spareSupported = (features & kPredictiveSpareSupported) != 0;
     if (pagesAvailable != 0) {
@@ -237,7 +229,7 @@ void PublishControllerSettings(Schema::ArrayController& controller,
                                const Schema::ArrayController::FeaturePagesReply& featurePages,
                                uint8_t pagesAvailable)
 {
-    const uint16_t logicalDrives = LogicalDriveCount(identify);
+    const uint16_t logicalDrives = ConfiguredLogicalDriveCount(identify);
     if (controller.IsAttributeTrue(ATTR_NAME_HBA_MIXED_MODE_SUPPORTED)) {
         PublishPortModes(controller, subsystemInformation);
     }
