@@ -388,6 +388,39 @@ TEST_F(ControllerRead, PublishesWhatTheIdentifyDataSays)
     }
 }
 
+TEST_F(ControllerRead, PublishesTheFamilyIdAndPowerDrawWhereTheControllerReportsThem)
+{
+    struct Case {
+        const char* what;
+        Personality personality;
+        std::vector<sim::CissControllerSettings::FeaturePage> pages;
+        std::optional<uint8_t> mode;  // makes the identify data extended beyond 286
+        std::string familyId;         // empty: absent
+        std::string power;            // empty: absent
+    };
+    const Case cases[] = {
+        {"family id supported (page 12/1)", Personality::FeaturePages, {{12, 1, {0, 0, 0, 0x02}}}, std::nullopt,
+         "FAMILY-7" + std::string(24, ' '), "7500"},
+        {"family id not supported", Personality::FeaturePages, {{12, 1, {0, 0, 0, 0x00}}}, std::nullopt, "", "7500"},
+        {"extended identify: the power draw", Personality::IdentifyOnly, {}, kRaidMode, "", "7500"},
+        {"identify not extended: no power draw", Personality::IdentifyOnly, {}, std::nullopt, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim::CissControllerSettings settings;
+        settings.featurePages = c.pages;
+        settings.controllerMode = c.mode;
+        settings.information.familyId = "FAMILY-7";
+        settings.settingsReplies.powerMilliwatts = 7500;
+        Schema::ArrayController& controller = Build(ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_TOSKARY, c.personality, settings);
+        Read(controller);
+        EXPECT_EQ(controller.GetAttributeText(ATTR_NAME_FAMILY_ID), c.familyId);
+        EXPECT_EQ(controller.HasAttribute(ATTR_NAME_FAMILY_ID), !c.familyId.empty());
+        EXPECT_EQ(controller.GetAttributeText(ATTR_NAME_CONTROLLER_CURRENT_POWER_MW), c.power);
+        EXPECT_EQ(controller.HasAttribute(ATTR_NAME_CONTROLLER_CURRENT_POWER_MW), !c.power.empty());
+    }
+}
+
 TEST_F(ControllerRead, ReadsTheExpansionAbilitiesWhereTheControllerReportsThem)
 {
     sim::CissControllerSettings::InformationRead::ExpansionAbility abilities;
