@@ -146,8 +146,9 @@ bool isFile(const std::string& host) {
 // The host file of a library on the simulated machine's drives: a Windows
 // path, or a bare name searched in the executable's folder (when it lies on a
 // drive), the current directory, the system directory and the Windows
-// directory. Nothing outside the drives is found, host paths included.
-std::string locate(std::u16string_view name) {
+// directory (only the system directory with `systemOnly`). Nothing outside
+// the drives is found, host paths included.
+std::string locate(std::u16string_view name, bool systemOnly) {
     const std::u16string file = withDefaultExtension(name);
     auto onDrive = [](const std::u16string& path) {
         const plat::detail::MappedPath mapped = plat::detail::mapPath(path);
@@ -157,18 +158,20 @@ std::string locate(std::u16string_view name) {
         return onDrive(file);
     }
     std::vector<std::u16string> folders;
-    const std::u16string exe = plat::detail::hostToWindows(plat::detail::executableHostPath());
-    if (!exe.empty()) {
-        folders.push_back(exe.substr(0, exe.rfind(u'\\')));
-    }
     WCHAR folder[MAX_PATH];
-    if (GetCurrentDirectoryW(MAX_PATH, folder) < MAX_PATH) {
-        folders.emplace_back(folder);
+    if (!systemOnly) {
+        const std::u16string exe = plat::detail::hostToWindows(plat::detail::executableHostPath());
+        if (!exe.empty()) {
+            folders.push_back(exe.substr(0, exe.rfind(u'\\')));
+        }
+        if (GetCurrentDirectoryW(MAX_PATH, folder) < MAX_PATH) {
+            folders.emplace_back(folder);
+        }
     }
     if (GetSystemDirectoryW(folder, MAX_PATH) < MAX_PATH) {
         folders.emplace_back(folder);
     }
-    if (GetWindowsDirectoryW(folder, MAX_PATH) < MAX_PATH) {
+    if (!systemOnly && GetWindowsDirectoryW(folder, MAX_PATH) < MAX_PATH) {
         folders.emplace_back(folder);
     }
     for (const std::u16string& dir : folders) {
@@ -186,8 +189,9 @@ DllMainFunction entryOf(Module* m) {
 
 } // namespace
 
-HMODULE LoadLibraryW(LPCWSTR name) {
-    noteCall(__func__);
+namespace {
+
+HMODULE load(LPCWSTR name, bool systemOnly) {
     if (!plat::mayPerformIo()) {
         return nullptr;
     }
@@ -200,7 +204,7 @@ HMODULE LoadLibraryW(LPCWSTR name) {
     if (Module* simulated = simulatedModule(r, name)) {
         return toHandle(simulated);
     }
-    const std::string host = realPath(locate(name));
+    const std::string host = realPath(locate(name, systemOnly));
     if (host.empty()) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
@@ -234,6 +238,22 @@ HMODULE LoadLibraryW(LPCWSTR name) {
         }
     }
     return toHandle(module);
+}
+
+} // namespace
+
+HMODULE LoadLibraryW(LPCWSTR name) {
+    noteCall(__func__);
+    return load(name, false);
+}
+
+HMODULE LoadLibraryExW(LPCWSTR name, HANDLE file, DWORD flags) {
+    noteCall(__func__);
+    if (file != nullptr || (flags != 0 && flags != LOAD_LIBRARY_SEARCH_SYSTEM32)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return load(name, flags == LOAD_LIBRARY_SEARCH_SYSTEM32);
 }
 
 HMODULE LoadLibraryA(LPCSTR name) {

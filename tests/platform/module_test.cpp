@@ -108,6 +108,40 @@ TEST_F(Modules, NamesResolveOnlyOnTheMachine) {
     FreeLibrary(module);
 }
 
+TEST_F(Modules, SystemDirectorySearchTakesNoModuleOfThatNameElsewhere) {
+    ASSERT_TRUE(SetCurrentDirectoryW(u"C:\\Package"));
+    HMODULE fromCurrent = LoadLibraryW(u"probe");
+    ASSERT_NE(fromCurrent, nullptr);  // the ordinary search finds it here
+    FreeLibrary(fromCurrent);
+    EXPECT_EQ(events(), "AD");
+    SetLastError(0);
+    EXPECT_EQ(LoadLibraryExW(u"probe", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+    EXPECT_EQ(events(), "AD");  // nothing was attached
+
+    WCHAR system[MAX_PATH];
+    const std::u16string systemPath(system, GetSystemDirectoryW(system, MAX_PATH));
+    CreateDirectoryW(systemPath.c_str(), nullptr);
+    std::filesystem::copy_file(OSTREL_TEST_MODULE_PATH, plat::toHostPath(systemPath + u"\\probe.dll"));
+    HMODULE fromSystem = LoadLibraryExW(u"probe", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    ASSERT_NE(fromSystem, nullptr);
+    WCHAR name[MAX_PATH];
+    EXPECT_EQ(std::u16string(name, GetModuleFileNameW(fromSystem, name, MAX_PATH)), systemPath + u"\\probe.dll");
+    FreeLibrary(fromSystem);
+
+    // A simulated module presents itself in the system directory.
+    sim::registerModule("BrlTest.dll", {{"Touch", +[] {}}});
+    HMODULE simulated = LoadLibraryExW(u"BrlTest.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    EXPECT_NE(simulated, nullptr);
+    sim::unregisterModule("BrlTest.dll");
+
+    for (DWORD flags : {0x00000008u, LOAD_LIBRARY_SEARCH_SYSTEM32 | 0x00000100u}) {
+        SetLastError(0);
+        EXPECT_EQ(LoadLibraryExW(u"probe", nullptr, flags), nullptr);
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    }
+}
+
 DWORD unload(void* module) { return FreeLibrary(static_cast<HMODULE>(module)); }
 
 TEST_F(Modules, ALoadWaitsForAnUnloadUnderWayUnderTheLoaderLock) {

@@ -19,7 +19,13 @@ using FARPROC = void (*)();
 // The entry point every loadable library exports (with C linkage).
 using DllMainFunction = BOOL (*)(HINSTANCE, DWORD, LPVOID);
 
+constexpr DWORD LOAD_LIBRARY_SEARCH_SYSTEM32 = 0x00000800u;
+
 HMODULE LoadLibraryW(LPCWSTR name);
+// `file` must be null. Flags 0 load as LoadLibraryW; with
+// LOAD_LIBRARY_SEARCH_SYSTEM32 a bare name is looked for in the system
+// directory only. Other flags fail with ERROR_INVALID_PARAMETER.
+HMODULE LoadLibraryExW(LPCWSTR name, HANDLE file, DWORD flags);
 HMODULE LoadLibraryA(LPCSTR name);
 BOOL FreeLibrary(HMODULE module);
 FARPROC GetProcAddress(HMODULE module, LPCSTR name);
