@@ -100,6 +100,19 @@ TEST_F(SampleMachineRead, ItsControllersAreReadOkWithWhatTheyAnswer)
     EXPECT_EQ(Named(controllers, kPqi0)->GetAttributeText(ATTR_NAME_CACHE_OPERATIONS_SUPPORTED),
               ATTR_VALUE_CACHE_OPERATIONS_SUPPORTED_FALSE);
     EXPECT_FALSE(Named(controllers, kPqi0)->HasAttribute(ATTR_NAME_SENSE_SUPPORT_RAID_MIGRATION));
+    // Cache, battery and settings as the replies give them.
+    const std::pair<const char*, std::string> ctrl0Replies[] = {
+        {ATTR_NAME_CACHE_BOARD_PRESENT, "ATTR_VALUE_CACHE_BOARD_PRESENT_TRUE"},
+        {ATTR_NAME_CACHE_SIZE_TOTAL, "2048"},
+        {ATTR_NAME_BATTERY_PACK_COUNT, "1"},
+        {ATTR_NAME_BATTERY_STATUS, ATTR_VALUE_BATTERY_STATUS_OK},
+        {ATTR_NAME_POST_PROMPT_TIMEOUT, "15"},
+    };
+    for (const auto& [name, text] : ctrl0Replies) {
+        EXPECT_EQ(ctrl0->GetAttributeText(name), text) << name;
+    }
+    EXPECT_EQ(Named(controllers, kPqi0)->GetAttributeText(ATTR_NAME_POST_PROMPT_TIMEOUT), "5");
+    EXPECT_EQ(Named(controllers, kSis0)->GetAttributeText(ATTR_NAME_POST_PROMPT_TIMEOUT), "10");
 }
 
 TEST_F(SampleMachineRead, AControllerWhoseIdentifyReadFailsIsNotOk)
