@@ -8,8 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/testing.h"
 #include "velk/system/CommandCache.h"
@@ -23,28 +24,29 @@ inline std::filesystem::path SourceRoot()
                              : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
 }
 
-// Loads the sample machine with `json` as ctrl0's `key` object; the drive
-// folders stay those of the sample. The scratch file goes at `path`.
+// Loads the sample machine with `json` as ctrl0's `key` object (in place of
+// the sample's own, when it has one); the drive folders stay those of the sample. The scratch file goes at `path`.
 inline bool LoadSampleWith(const std::string& key, const std::string& json, const std::filesystem::path& path,
                            std::string* error)
 {
     const std::filesystem::path sample = SourceRoot() / "examples" / "machine";
     std::ifstream in(sample / "machine.json");
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string description = text.str();
-    const std::string anchor = "\"ciss\": {";
-    const size_t at = description.find(anchor);
-    if (at == std::string::npos) {
+    nlohmann::ordered_json description = nlohmann::ordered_json::parse(in);
+    nlohmann::ordered_json* ciss = nullptr;
+    for (auto& adapter : description["storage"]["adapters"]) {
+        if (ciss == nullptr && adapter.contains("ciss")) {
+            ciss = &adapter["ciss"];
+        }
+    }
+    if (ciss == nullptr) {
         *error = "no ciss object in the sample machine";
         return false;
     }
-    description.insert(at + anchor.size(), "\"" + key + "\": " + json + ", ");
-    const std::string folder = "\"folder\": \"";
-    for (size_t f = description.find(folder); f != std::string::npos; f = description.find(folder, f + 1)) {
-        description.insert(f + folder.size(), sample.string() + "/");
+    (*ciss)[key] = nlohmann::ordered_json::parse(json);
+    for (auto& drive : description["drives"]) {
+        drive["folder"] = sample.string() + "/" + drive["folder"].get<std::string>();
     }
-    std::ofstream(path) << description;
+    std::ofstream(path) << description.dump(2);
     plat::test::resetMachine();
     Core::SysMod::SetCommandCacheEnabled(false);
     return plat::test::loadMachine(path.string(), error);
