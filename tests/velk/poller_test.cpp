@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "device_test_support.h"
+#include "killed_owner.h"
 #include "platform/clock.h"
 #include "platform/testing.h"
 #include "velk/core/EventSourceVelkModTreeDelta.h"
@@ -290,6 +291,19 @@ TEST_F(Poller, AWatchedDeviceRemovedFromItsTreeEndsItsPoller) {
     EXPECT_LE(recorder->count.load(), seen + 1) << "at most the pass under way when it was removed";
     source.Unsubscribe(watched, recorder);
     Node::Registry().clear();
+}
+
+// The killed owner's lock fails; the pollers of other sources do not wait
+// for it ever after.
+TEST_F(Poller, ASourceOwnedByAKilledThreadIsDestroyedWithoutTheLock) {
+    EXPECT_TRUE(velktest::killedOwnerLeavesScope([] { return std::make_shared<EventSourceVelkModTreeDelta>(); }));
+    EventSourceVelkModTreeDelta source;
+    Common::shared_ptr<Recorder> recorder(new Recorder());
+    Common::map<std::string, Core::AttributeValue> none;
+    source.Subscribe(none, root, recorder, flag);
+    devices().store(1);
+    recorder->WaitFor(1, true);
+    source.Unsubscribe(root, recorder);
 }
 
 TEST_F(Poller, SourceIsRegisteredByNameAndAcceptsOnlyTheLibraryRoot) {

@@ -3,6 +3,8 @@
 #include "velk/core/ThreadList.h"
 #include "velk/core/Utilities.h"
 
+#include "killed_owner.h"
+
 #include "platform/clock.h"
 #include "platform/testing.h"
 #include "platform/thread.h"
@@ -89,6 +91,20 @@ TEST(ThreadsTest, ListJoinsAllAndItsDestructorJoinsBeforeFreeing)
         list.Add(new Thread(&third));
     }
     EXPECT_TRUE(third.finished) << "the destructor waits for a running thread";
+}
+
+TEST(ThreadsTest, AListOwnedByAKilledThreadIsDestroyedWithoutWaiting)
+{
+    plat::test::VirtualClockScope clock;
+    Body body(100);
+    EXPECT_TRUE(velktest::killedOwnerLeavesScope([&body] {
+        auto list = std::make_shared<ThreadList>();
+        list->Add(new Thread(&body));
+        return list;
+    }));
+    while (!body.finished) {  // the body must outlive its thread
+        Sleep(10);
+    }
 }
 
 TEST(ThreadsTest, AddingAThreadAgainListsItOnce)

@@ -21,7 +21,14 @@ std::atomic<int>& WaitingClients() {
 
 EventPollerThread::ClientLock::ClientLock() : mutex_(Common::Synchronization::GetPollerMutex()) {
     WaitingClients().fetch_add(1);
-    mutex_->Lock();
+    try {
+        mutex_->Lock();
+    } catch (...) {
+        // A killed thread's lock throws: it no longer waits, so the pollers
+        // must not keep waiting for it.
+        WaitingClients().fetch_sub(1);
+        throw;
+    }
 }
 
 EventPollerThread::ClientLock::~ClientLock() {

@@ -10,15 +10,26 @@ EventSourceVelkModTreeDelta::EventSourceVelkModTreeDelta() : interval_(kInterval
 EventSourceVelkModTreeDelta::~EventSourceVelkModTreeDelta() {
     // The pollers read this source's interval: stop them before it goes.
     Common::list<WatchEntry> watches;
-    {
-        EventPollerThread::ClientLock lock;
-        watches = watches_;
-        watches_.clear();
-        for (auto it = watches.begin(); it != watches.end(); ++it) it->running->store(false);
-        watches.insertRange(watches.end(), retired_.begin(), retired_.end());
-        retired_.clear();
+    try {
+        {
+            EventPollerThread::ClientLock lock;
+            watches = watches_;
+            watches_.clear();
+            for (auto it = watches.begin(); it != watches.end(); ++it) it->running->store(false);
+            watches.insertRange(watches.end(), retired_.begin(), retired_.end());
+            retired_.clear();
+        }
+        while (watches.begin() != watches.end()) {
+            Stop(*watches.begin());
+            watches.erase(watches.begin());
+        }
+    } catch (...) {
+        // A killed owner can neither take the poller lock nor wait: the
+        // pollers not joined yet are told to stop and left to end on their own.
+        for (const Common::list<WatchEntry>* list : {&watches_, &retired_, &watches}) {
+            for (auto it = list->begin(); it != list->end(); ++it) it->running->store(false);
+        }
     }
-    for (auto it = watches.begin(); it != watches.end(); ++it) Stop(*it);
 }
 
 void EventSourceVelkModTreeDelta::JoinRetired() {

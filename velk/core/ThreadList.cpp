@@ -7,8 +7,12 @@ namespace Common::Synchronization {
 ThreadList::~ThreadList()
 {
     // Joined first: a thread still running must not outlive the Thread that
-    // holds its handle, nor the body its caller keeps for it.
-    JoinAll();
+    // holds its handle, nor the body its caller keeps for it. A killed owner
+    // cannot wait: its threads are left to end on their own.
+    try {
+        JoinAll();
+    } catch (...) {
+    }
     // A Thread added again after it was joined is listed twice; delete it once.
     std::set<Thread*> deleted;
     for (Thread* thread : threads_) {
