@@ -55,15 +55,6 @@ void Installer::flash()
     throw FlashNotRequiredException(kSourceFile);
 }
 
-void Installer::closeChannel()
-{
-    // The channel is opened only by the start-up's channel step; until it has
-    // been, there is nothing to close.
-    if (!channelReady_ || channelHandle_ == nullptr) {
-        return;
-    }
-}
-
 std::string Installer::candidateText() const
 {
     std::string text = "\t\t\t\t\t\t\t";

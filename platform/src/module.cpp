@@ -15,6 +15,7 @@
 #include "platform/sync.h"
 #include "platform/thread.h"
 #include "scheduler.h"
+#include "sim/machine.h"
 #include "sim/modules.h"
 #include "system_modules.h"
 #include "text.h"
@@ -121,6 +122,7 @@ std::u16string baseName(std::u16string_view name) {
 // Loader lock held.
 Module* simulatedModule(ModuleRegistry& r, std::u16string_view name) {
     plat::detail::registerSystemModules();
+    sim::currentMachine();  // the machine registers the modules it provides
     const std::u16string base = baseName(name);
     const sim::ProcTable* table = sim::findModule(plat::detail::utf16ToUtf8(base));
     if (table == nullptr) {

@@ -182,6 +182,7 @@ std::shared_ptr<const Machine> currentMachine() {
         if (description == nullptr || *description == '\0') {
             machineSlot() = Machine::makeDefault();
             registerCleanupOnce();
+            attachManagementProcessor(*machineSlot());
             return machineSlot();
         }
         try {
@@ -196,6 +197,7 @@ std::shared_ptr<const Machine> currentMachine() {
         loaded = machineSlot();
     }
     startClock(*loaded);
+    attachManagementProcessor(*loaded);
     return loaded;
 }
 
@@ -209,6 +211,7 @@ void setCurrentMachine(std::unique_ptr<Machine> machine) {
         registerCleanupOnce();
     }
     startClock(*current);
+    attachManagementProcessor(*current);
     // The previous machine (and its temporary folder) goes once no caller holds it.
 }
 

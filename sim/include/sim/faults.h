@@ -41,6 +41,9 @@ struct FaultAction {
         // the controller with command status `error` (an NVMe Status Field).
         ReturnCode,
         CommandStatus,
+        // A reply whose sequence number is not the request's comes first;
+        // the right one stays queued (the management-processor channel).
+        WrongSequence,
     };
     Kind kind = Kind::SystemError;
     uint32_t error = 0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/host_settings.h"
+#include "sim/management_processor.h"
 #include "sim/programs.h"
 #include "sim/registry.h"
 #include "sim/storage_description.h"
@@ -79,6 +80,9 @@ struct Machine {
     StorageDescription storage;
     std::vector<FileVersion> files;  // files that carry a version resource
     std::vector<Program> programs;   // programs a process can be started from
+    // The server's management processor, reached through "BrlCi.dll"; none
+    // when absent.
+    std::optional<ManagementProcessorDescription> managementProcessor;
     // A temporary folder this machine owns and removes when it goes away.
     std::string ownedFolder;
 

@@ -22,6 +22,7 @@ const Section kSections[] = {
     {"storage", false, readStorage},
     {"files", false, readFiles},
     {"programs", false, readPrograms},
+    {"managementProcessor", false, readManagementProcessor},
 };
 
 // A full Windows path ("X:\…") on one of the machine's drives.

@@ -20,6 +20,7 @@ void readRegistry(const Value& registry, Machine& machine);
 void readStorage(const Value& storage, Machine& machine);
 void readFiles(const Value& files, Machine& machine);
 void readPrograms(const Value& programs, Machine& machine);
+void readManagementProcessor(const Value& managementProcessor, Machine& machine);
 
 // Reads a whole description into `machine`.
 void readDescription(const Json& document, const Source& source, Machine& machine);

@@ -259,6 +259,7 @@ FaultAction readAction(const Value& v) {
         {"checkCondition", Kind::CheckCondition}, {"shortAnswer", Kind::ShortAnswer}, {"longAnswer", Kind::LongAnswer},
         {"delay", Kind::Delay},           {"hang", Kind::Hang},
         {"returnCode", Kind::ReturnCode}, {"commandStatus", Kind::CommandStatus},
+        {"wrongSequence", Kind::WrongSequence},
     };
     FaultAction a;
     v.object([&](Object& o) {
@@ -306,6 +307,7 @@ FaultAction readAction(const Value& v) {
             o.required("milliseconds", [&](const Value& f) { a.milliseconds = f.integer<uint32_t>(0, 0xFFFFFFFE); });
             break;
         case Kind::Hang:
+        case Kind::WrongSequence:
             break;
         }
     });

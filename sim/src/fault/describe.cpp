@@ -33,6 +33,8 @@ std::string describe(const FaultAction& a) {
         return "return code " + std::to_string(a.error);
     case Kind::CommandStatus:
         return "command status " + std::to_string(a.error);
+    case Kind::WrongSequence:
+        return "wrong sequence";
     }
     return "";
 }
