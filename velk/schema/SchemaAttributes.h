@@ -6,6 +6,7 @@
 #include "velk/core/AttributeConstants.h"
 #include "velk/operations/OperationConstants.h"
 #include "velk/schema/ControllerAttributes.h"
+#include "velk/schema/DriveAttributes.h"
 
 // Attribute names.
 VELK_TEXT_CONSTANT(ATTR_NAME_ADAPTER_TYPE)

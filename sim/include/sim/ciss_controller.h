@@ -320,9 +320,14 @@ struct CissControllerSettings {
         // The device numbers of the identify data's two physical-drive maps:
         // 16 bytes at 54 and 70 up to 128 physical drives, else one bit per
         // drive the controller supports at the places the words at 162 and
-        // 164 give.
+        // 164 give. An empty first map (identify map A) holds the
+        // controller's SAS and SATA drives that are neither tapes nor
+        // reported as not for RAID.
         std::vector<uint16_t> firstDriveMap;
         std::vector<uint16_t> secondDriveMap;
+        // A third map (identify map B): 16 bytes at 86, else at the place the
+        // word at 166 gives.
+        std::vector<uint16_t> thirdDriveMap;
         // SENSE CONTROLLER PARAMETERS.
         uint8_t configuredMode = 0;        // byte 123: bit 3 HBA, bit 2 mixed
         uint32_t bypassThreshold = 0;      // 224
@@ -358,6 +363,10 @@ struct CissLogicalDriveMembers {
     std::vector<uint16_t> spares;
     std::vector<uint16_t> activeSpares;
     std::vector<uint16_t> failed;
+    // The data drives of an original configuration the drive is being
+    // transformed from: configuration byte 57 bit 1 announces it, SENSE
+    // ORIGINAL LOGICAL DRIVE CONFIGURATION (0x55) answers it.
+    std::optional<std::vector<uint16_t>> originalData;
 };
 
 // The status and geometry a logical drive's status and configuration
@@ -371,6 +380,8 @@ struct CissLogicalDriveLayout {
     uint64_t dataOffset = 0;  // in blocks
     uint64_t blocksPerDrive = 0;
     uint8_t raidLevel = 0;    // the configuration's RAID-level byte
+    bool roamingSpares = false;    // configuration byte 26, bit 0
+    bool acceleratedPath = false;  // configuration byte 26, bit 3
 };
 
 // The device type byte of a physical device's report entry; a controller
@@ -388,6 +399,9 @@ struct CissPhysicalOptions {
     bool tape = false;  // a SAS or SATA tape drive: bit 0 of the flags byte (entry byte 17)
     uint8_t unit = 0;   // a unit other than the first of its device (1 to 63): bits 5-0 of address byte 3
     CissDriveReport report{};
+    // A disk the controller does not take for RAID: reported with the tape
+    // flag and left out of the identify data's disk map.
+    bool notForRaid = false;
 };
 
 class CissController : public ScsiTarget {
@@ -446,6 +460,11 @@ private:
     scsi::Result reportLogical(const scsi::Command& command) const;
     std::vector<uint8_t> identifyController() const;
     std::vector<uint8_t> identifyPhysicalDrive(uint16_t number) const;
+    // PASS-THROUGH SPECIAL INQUIRY (0x92) of a physical device; empty when
+    // no device has the number.
+    std::vector<uint8_t> specialInquiry(uint16_t number) const;
+    // The disks of identify map A (the mutex held).
+    std::vector<uint16_t> raidDisks() const;
     // A command to one logical drive; false when the opcode is not one.
     bool logicalDriveCommand(const scsi::Command& command, scsi::Result& result) const;
     // A read, write, flash or control command of the controller itself; false

@@ -26,6 +26,7 @@ struct CissDriveDescription {
     std::optional<ata::Identity> ata;  // a SATA drive, answering through translation
     uint8_t deviceType = 0;            // the report's device type byte of an "other" device
     uint8_t unit = 0;                  // a unit other than its device's first (address byte 3)
+    bool notForRaid = false;           // a disk the controller does not take for RAID
 };
 
 struct CissLogicalDriveDescription {
@@ -36,6 +37,9 @@ struct CissLogicalDriveDescription {
     // the adapter at the target's address, with its objects and Windows side.
     TargetDescription target;
     bool shown = false;
+    // The drives it is made of and its status and spare modes.
+    CissLogicalDriveMembers members;
+    CissLogicalDriveLayout layout;
 };
 
 struct CissDescription {

@@ -41,6 +41,9 @@ CissDriveDescription readPhysical(const Value& v, std::set<uint16_t>& numbers) {
             drive.kind = found->second;
         });
         o.field("unit", drive.unit, uint8_t{0}, uint8_t{63});
+        if (drive.kind == Kind::ScsiDisk || drive.kind == Kind::SataDisk) {
+            o.field("notForRaid", drive.notForRaid);
+        }
         switch (drive.kind) {
         case Kind::ScsiDisk:
             readDiskSettings(o, drive.disk);
@@ -76,6 +79,7 @@ CissLogicalDriveDescription readLogical(const Value& v, std::set<uint16_t>& numb
         o.required("number", [&](const Value& f) { drive.number = readNumber(f, numbers); });
         o.required("identifier", [&](const Value& f) { drive.identifier = readHexBytes16(f); });
         o.field("external", drive.external);
+        readLogicalDriveFields(o, drive);
         readDiskSettings(o, target.disk);
         drive.shown = o.optional("address", [&](const Value& f) {
             target.address = readAddress(f);

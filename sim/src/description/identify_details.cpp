@@ -6,13 +6,6 @@
 namespace sim::description {
 namespace {
 
-// Device numbers of a physical-drive map, each 0 to 16383.
-std::vector<uint16_t> readDrives(const Value& v) {
-    std::vector<uint16_t> drives;
-    v.array([&](const Value& e) { drives.push_back(e.integer<uint16_t>(0, 16383)); });
-    return drives;
-}
-
 void readIdentify(Object& o, CissControllerSettings::IdentifyDetails& d) {
     o.optional("extendedLength", [&](const Value& f) { d.extendedLength = f.integer<uint32_t>(); });
     o.field("featureBits", d.featureBits);
@@ -47,8 +40,9 @@ void readIdentify(Object& o, CissControllerSettings::IdentifyDetails& d) {
     o.optional("firmwareTag", [&](const Value& f) { d.firmwareTag = readText(f, 32); });
     o.field("minRaid01StripSize", d.minRaid01StripSize);
     o.field("minParityStripSize", d.minParityStripSize);
-    o.optional("firstDriveMap", [&](const Value& f) { d.firstDriveMap = readDrives(f); });
-    o.optional("secondDriveMap", [&](const Value& f) { d.secondDriveMap = readDrives(f); });
+    o.optional("firstDriveMap", [&](const Value& f) { d.firstDriveMap = readDriveNumbers(f); });
+    o.optional("secondDriveMap", [&](const Value& f) { d.secondDriveMap = readDriveNumbers(f); });
+    o.optional("thirdDriveMap", [&](const Value& f) { d.thirdDriveMap = readDriveNumbers(f); });
 }
 
 void readReplies(Object& o, CissControllerSettings::IdentifyDetails& d) {

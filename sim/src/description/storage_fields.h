@@ -91,6 +91,11 @@ void readFlagRepliesFields(Object& o, CissControllerSettings& s);
 void readCacheRepliesFields(Object& o, CissControllerSettings& s);
 // An adapter's "ciss" key; a logical drive's device objects are the
 // machine's like every other.
+// Device numbers 0..16383 of a controller's drive map.
+std::vector<uint16_t> readDriveNumbers(const Value& v);
+// A logical drive's "members" and "configuration" (logical_drive_fields.cpp).
+void readLogicalDriveFields(Object& o, CissLogicalDriveDescription& drive);
+
 void readCiss(Object& adapter, ObjectNames& names, std::optional<CissDescription>& out);
 // The addresses the adapter's logical drives take on it.
 std::set<ScsiAddress> logicalDriveAddresses(const std::optional<CissDescription>& ciss);

@@ -41,7 +41,11 @@ void attachCiss(const std::shared_ptr<Adapter>& adapter, const CissDescription& 
     auto controller = std::make_shared<CissController>(adapter->name(), d.settings);
     for (const CissDriveDescription& drive : d.physical) {
         auto [type, device] = physicalDevice(drive);
-        controller->addPhysical(drive.number, type, std::move(device), {drive.kind == Kind::Tape, drive.unit, {}});
+        CissPhysicalOptions options;
+        options.tape = drive.kind == Kind::Tape;
+        options.unit = drive.unit;
+        options.notForRaid = drive.notForRaid;
+        controller->addPhysical(drive.number, type, std::move(device), options);
     }
     for (const CissLogicalDriveDescription& drive : d.logical) {
         // A logical drive shown as a disk answers plain SCSI at its address
@@ -51,6 +55,8 @@ void attachCiss(const std::shared_ptr<Adapter>& adapter, const CissDescription& 
             adapter->attach(drive.target.address, unit);
         }
         controller->addLogical(drive.number, drive.identifier, std::move(unit), drive.external);
+        controller->setMembers(drive.number, drive.members);
+        controller->setLayout(drive.number, drive.layout);
     }
     attachDriver(adapter, controller);
 }

@@ -17,6 +17,7 @@ constexpr uint8_t kManagementRead = 0x26;
 constexpr uint8_t kManagementWrite = 0x27;
 constexpr uint8_t kIdentifyController = 0x11;
 constexpr uint8_t kIdentifyPhysicalDrive = 0x15;
+constexpr uint8_t kSpecialInquiry = 0x92;
 
 constexpr size_t kIdentifyControllerSize = 1024;
 constexpr size_t kIdentifyPhysicalDriveSize = 2560;
@@ -150,7 +151,7 @@ scsi::Result CissController::reportPhysical(const scsi::Command& command) const 
     for (const auto& device : devices) {
         const Physical& p = device.second;
         ciss::appendPhysical(result.dataIn, p.address, p.device->identity().naa, static_cast<uint8_t>(p.type),
-                             p.options.tape ? ciss::kTapeFlag : 0);
+                             p.options.tape || p.options.notForRaid ? ciss::kTapeFlag : 0);
     }
     result.dataIn.resize(std::min<size_t>(result.dataIn.size(), scsi::getBigEndian(command.cdb, 6, 4)));
     return result;
@@ -195,6 +196,13 @@ scsi::Result CissController::management(const scsi::Command& command) const {
     } else if (read && opcode == kIdentifyPhysicalDrive) {
         const auto number = static_cast<uint16_t>(command.cdb[2] | command.cdb[9] << 8);
         std::vector<uint8_t> reply = identifyPhysicalDrive(number);
+        if (reply.empty()) {
+            return scsi::checkCondition(scsi::sense::invalidFieldInCdb(2));
+        }
+        result.dataIn = std::move(reply);
+    } else if (read && opcode == kSpecialInquiry) {
+        const auto number = static_cast<uint16_t>(command.cdb[2] | command.cdb[9] << 8);
+        std::vector<uint8_t> reply = specialInquiry(number);
         if (reply.empty()) {
             return scsi::checkCondition(scsi::sense::invalidFieldInCdb(2));
         }

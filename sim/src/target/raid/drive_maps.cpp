@@ -29,6 +29,7 @@ constexpr uint8_t kSenseConfiguration = 0x50;
 constexpr uint8_t kSetConfiguration = 0x51;
 constexpr uint8_t kSenseOriginalConfiguration = 0x55;
 constexpr uint8_t kMirrorPairInfo = 0x5D;
+constexpr uint8_t kHasOriginalConfiguration = 0x02;  // configuration byte 57
 
 constexpr uint8_t kSenseCacheConfigStatus = 0xC1;
 constexpr uint8_t kSenseMaintenance = 0x17;
@@ -134,7 +135,9 @@ private:
 };
 
 // Sense logical drive configuration (current and original): byte 10 non-zero
-// for a configured drive, the data and spare drives, size at 256.
+// for a configured drive, the data and spare drives, size at 256. A drive
+// being transformed announces its original configuration in byte 57, which
+// 0x55 answers with the original data drives.
 std::vector<uint8_t> configuration(const CissControllerSettings& settings, bool configured,
                                    const CissLogicalDriveMembers& drives) {
     Reply reply(1024, settings);
@@ -238,9 +241,21 @@ bool CissController::logicalDriveCommand(const scsi::Command& command, scsi::Res
     const CissLogicalDriveLayout& shape = layout != layouts_.end() ? layout->second : CissLogicalDriveLayout();
     switch (opcode) {
     case kSenseConfiguration:
-    case kSenseOriginalConfiguration:
         result.dataIn = configuration(settings_, drive != logical_.end(), members);
         putLayout(shape, result.dataIn);
+        if (members.originalData) {
+            result.dataIn[57] |= kHasOriginalConfiguration;
+        }
+        break;
+    case kSenseOriginalConfiguration:
+        if (members.originalData) {
+            CissLogicalDriveMembers original;
+            original.data = *members.originalData;
+            result.dataIn = configuration(settings_, drive != logical_.end(), original);
+        } else {
+            result.dataIn = configuration(settings_, drive != logical_.end(), members);
+            putLayout(shape, result.dataIn);
+        }
         break;
     case kSenseLogicalDriveStatus:
         result.dataIn = status(settings_, members);

@@ -110,15 +110,19 @@ void CissController::putIdentifyDetails(std::vector<uint8_t>& identify) const {
     putText(identify, 325, d.firmwareTag, 32);
     putNumber(identify, 385, d.minRaid01StripSize, 2);
     putNumber(identify, 387, d.minParityStripSize, 2);
+    const std::vector<uint16_t> firstMap = d.firstDriveMap.empty() ? raidDisks() : d.firstDriveMap;
     if (settings_.maxPhysicalDrives <= kLegacyDrives) {
-        putDriveMap(identify, 54, 16, d.firstDriveMap);
+        putDriveMap(identify, 54, 16, firstMap);
         putDriveMap(identify, 70, 16, d.secondDriveMap);
+        putDriveMap(identify, 86, 16, d.thirdDriveMap);
     } else {
         const size_t size = (settings_.maxPhysicalDrives + 7u) / 8u;
         putNumber(identify, 162, kGrownMaps, 2);
         putNumber(identify, 164, kGrownMaps + size, 2);
-        putDriveMap(identify, kGrownMaps, size, d.firstDriveMap);
+        putNumber(identify, 166, kGrownMaps + 2 * size, 2);
+        putDriveMap(identify, kGrownMaps, size, firstMap);
         putDriveMap(identify, kGrownMaps + size, size, d.secondDriveMap);
+        putDriveMap(identify, kGrownMaps + 2 * size, size, d.thirdDriveMap);
     }
 }
 

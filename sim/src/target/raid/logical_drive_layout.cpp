@@ -17,6 +17,7 @@ void putLayout(const CissLogicalDriveLayout& layout, std::vector<uint8_t>& confi
     scsi::putLittleEndian(configuration, 66, std::min(layout.dataOffset, kNeedsWideField), 4);
     scsi::putLittleEndian(configuration, 78, std::min(layout.blocksPerDrive, kNeedsWideField), 4);
     configuration[82] = layout.raidLevel;
+    configuration[26] = static_cast<uint8_t>((layout.roamingSpares ? 0x01 : 0) | (layout.acceleratedPath ? 0x08 : 0));
     scsi::putLittleEndian(configuration, 234, layout.dataOffset, 8);
     scsi::putLittleEndian(configuration, 242, layout.blocksPerDrive, 8);
 }

@@ -10,7 +10,8 @@
 namespace sim {
 
 // Configuration reply: parity distribution mode at 6, fault tolerance at 12,
-// the 16-bit drives-for-fault-tolerance count at 14, the data offset and the
+// the 16-bit drives-for-fault-tolerance count at 14, the spare modes at 26
+// (bit 0 roaming spares, bit 3 accelerated I/O path), the data offset and the
 // blocks per drive as 32-bit values at 66 and 78 (0xFFFFFFFF for a count
 // that needs more) and as 64-bit values at 234 and 242, the RAID level at 82.
 void putLayout(const CissLogicalDriveLayout& layout, std::vector<uint8_t>& configuration);
