@@ -1,5 +1,6 @@
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 
 #include "os_common/flash/FlashTask.h"
@@ -11,6 +12,7 @@ namespace Ostrel {
 CommonMutex FlashTask::BackgroundActivityControl::backgroundActivityMutex;
 std::map<std::string, int32_t> FlashTask::BackgroundActivityControl::backgroundActivityUsers;
 std::map<std::string, bool> FlashTask::BackgroundActivityControl::backgroundActivityPaused;
+std::set<std::string> FlashTask::BackgroundActivityControl::hotplugEventsPaused;
 
 FlashTask::BackgroundActivityControl::BackgroundActivityControl(hal::DeviceBase* controller) : controller_(controller)
 {
@@ -52,6 +54,38 @@ FlashTask::BackgroundActivityControl::~BackgroundActivityControl()
         }
     } catch (...) {
     }
+}
+
+void FlashTask::BackgroundActivityControl::noteHotplugEventsPaused(const std::string& controllerId, bool paused)
+{
+    CommonLock lock(&backgroundActivityMutex, true);
+    if (paused) {
+        hotplugEventsPaused.insert(controllerId);
+    } else {
+        hotplugEventsPaused.erase(controllerId);
+    }
+}
+
+void FlashTask::BackgroundActivityControl::resumeAll(hal::StorageApiInterface* storage)
+{
+    CommonLock lock(&backgroundActivityMutex, true);
+    if (storage != nullptr) {
+        // A failed resume is not retried: the controller answers as it does
+        // to a resume after a refused pause.
+        for (const auto& [id, count] : backgroundActivityUsers) {
+            storage->BMIC_ResumeBackgroundActivity(id);
+        }
+        for (const std::string& id : hotplugEventsPaused) {
+            storage->resumeBackgroundActivityAndHotplugEvents(id);
+        }
+    }
+    for (auto& [id, count] : backgroundActivityUsers) {
+        count = 0;
+    }
+    for (auto& [id, paused] : backgroundActivityPaused) {
+        paused = false;
+    }
+    hotplugEventsPaused.clear();
 }
 
 bool FlashTask::BackgroundActivityControl::pause()

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,16 @@ public:
     // Lets nothing escape: a killed worker's thread may be unwinding through it.
     ~BackgroundActivityControl() override;
 
+    // Records whether an enclosure-processor flash holds the hot-plug events
+    // of the controller paused.
+    static void noteHotplugEventsPaused(const std::string& controllerId, bool paused);
+    // After a run whose worker was killed, on the installer's thread: resumes
+    // the background activity of every controller a task has held, and the
+    // hot-plug events still recorded as paused, then clears every count and
+    // mark, so that no controller stays paused and the next task on it
+    // pauses it again.
+    static void resumeAll(hal::StorageApiInterface* storage);
+
 private:
     // False without a call when the controller has no interface.
     bool pause();
@@ -156,6 +167,9 @@ private:
     static std::map<std::string, int32_t> backgroundActivityUsers;
     // Controller id to whether its activity is paused.
     static std::map<std::string, bool> backgroundActivityPaused;
+    // Controllers whose hot-plug events an enclosure-processor flash paused
+    // and has not resumed.
+    static std::set<std::string> hotplugEventsPaused;
 
     hal::DeviceBase* controller_;
 };

@@ -275,8 +275,13 @@ void HostFlashTask::flashSEP(hal::DeviceBase* device)
     requireInterfaces(device, sourceFile, __LINE__);
     beat();
     hal::DeviceBase* host = device->host;
-    if (isArrayController(host) && !host->getInterface()->pauseBackgroundActivityAndHotplugEvents(host->getId())) {
-        throw FailedPauseHotplugEvents(sourceFile, __LINE__);
+    if (isArrayController(host)) {
+        if (!host->getInterface()->pauseBackgroundActivityAndHotplugEvents(host->getId())) {
+            throw FailedPauseHotplugEvents(sourceFile, __LINE__);
+        }
+        // Kept until the resume goes out, for the installer's clean-up when
+        // this thread is killed first.
+        BackgroundActivityControl::noteHotplugEventsPaused(host->getId(), true);
     }
 
     bool flashed = false;
@@ -323,7 +328,14 @@ bool HostFlashTask::downloadSepImage(hal::DeviceBase* device)
 
 bool HostFlashTask::resumeHotplugEvents(hal::DeviceBase* host)
 {
-    return !isArrayController(host) || host->getInterface()->resumeBackgroundActivityAndHotplugEvents(host->getId());
+    if (!isArrayController(host)) {
+        return true;
+    }
+    if (!host->getInterface()->resumeBackgroundActivityAndHotplugEvents(host->getId())) {
+        return false;
+    }
+    BackgroundActivityControl::noteHotplugEventsPaused(host->getId(), false);
+    return true;
 }
 
 } // namespace Ostrel

@@ -535,9 +535,10 @@ TEST_F(FlashTaskTest, TheTaskFlashesOnThePoolAndIsKilledWhenItStalls)
     EXPECT_EQ(quick->status, 21);
     EXPECT_NE(errors.find(" Timed Out; Killing...\n"), std::string::npos) << errors;
     EXPECT_LT(GetTickCount64() - start, 400u * 1000u);
-    // The killed task's controller was resumed as its worker unwound.
+    // The killed task's resume, sent as its worker unwound, never reached
+    // the controller: a killed thread's device I/O fails.
     EXPECT_EQ(backgroundCommands(), (std::vector<std::string>{"BMIC_Pause C1", "BMIC_Resume C1", "BMIC_Pause C1",
-                                                              "BMIC_Resume C1", "BMIC_Pause C1", "BMIC_Resume C1"}));
+                                                              "BMIC_Resume C1", "BMIC_Pause C1"}));
 }
 
 // A task for drives only: other nodes are refused before any flash.

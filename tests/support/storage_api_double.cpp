@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/thread.h"
+
 namespace haltest {
 
 StorageApiDouble::Device& StorageApiDouble::add(const std::string& id, const std::string& parent,
@@ -152,6 +154,10 @@ StorageApiDouble::IdSet StorageApiDouble::getAssociatedIds(const std::string& id
 bool StorageApiDouble::record(const std::string& name, const std::string& id, std::vector<uint8_t> bytes,
                               uint32_t mode, uint32_t modeSpecificBits, bool activate)
 {
+    // A killed thread's device I/O never reaches the device.
+    if (!plat::mayPerformIo()) {
+        return false;
+    }
     commands.push_back({name, id, mode, modeSpecificBits, activate, std::move(bytes)});
     const int call = ++callCounts[name];
     const auto nth = failingCall.find(name);

@@ -13,7 +13,8 @@ namespace haltest {
 // A scripted stand-in for the storage interface: a table of devices (ids,
 // attributes, children, associations) that answers the interface's queries
 // and records every command it is given with its bytes. Attribute values are
-// stored under identifier texts, as the interface's callers pass them.
+// stored under identifier texts, as the interface's callers pass them. A
+// command from a killed thread fails unrecorded, as device I/O does.
 class StorageApiDouble : public hal::StorageApiInterface {
 public:
     struct Device {
