@@ -9,6 +9,7 @@
 #include "platform/thread.h"
 #include "scheduler.h"
 #include "share_modes.h"
+#include "sim/faults.h"
 #include "text.h"
 
 namespace {
@@ -69,7 +70,8 @@ FILE* openStream(const plat::detail::MappedPath& mapped, std::u16string_view mod
         errno = EACCES;
         return nullptr;
     }
-    return ::fopen(mapped.host.c_str(), hostModeText.c_str());
+    return sim::faultableStream(::fopen(mapped.host.c_str(), hostModeText.c_str()),
+                                plat::detail::utf16ToUtf8(mapped.windows), hostModeText.c_str());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -11,6 +12,7 @@
 #include "os_common/xml/file/DiscoveryXmlHandler.h"
 #include "os_common/installer/InstallerGlobals.h"
 #include "platform/environment.h"
+#include "sim/faults.h"
 #include "startup_fixture.h"
 
 using installertest::exitOf;
@@ -215,6 +217,19 @@ TEST_F(Discovery, WriteFailures)
     const auto [status, text] = exitOf([&] { installer->writeDiscoveryXml("C:\\missing\\disc.xml"); });
     EXPECT_EQ(status, 106);
     EXPECT_EQ(text, "\n\tFailed to open discovery file at C:\\missing\\disc.xml");
+
+    // The disk fills up while the document is written: ten bytes short.
+    sim::Fault full;
+    full.match.object = "C:\\disc.xml";
+    full.match.command = "fwrite";
+    full.action.kind = sim::FaultAction::Kind::ShortAnswer;
+    full.action.bytes = 10;
+    full.action.error = ENOSPC;
+    plat::test::faults().add(full);
+    const auto [shortStatus, shortText] = exitOf([&] { installer->writeDiscoveryXml("C:\\disc.xml"); });
+    EXPECT_EQ(shortStatus, 106);
+    EXPECT_EQ(shortText, "\n\tFailed to write data to C:\\disc.xml");
+    plat::test::faults().clear();
 
     // A component description without an English alternative name.
     Ostrel::ComponentXmlHandler incomplete;

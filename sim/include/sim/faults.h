@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -79,6 +80,8 @@ public:
     std::optional<FaultAction> onOpen(const std::string& object);
     // The same for a request and the other actions.
     std::optional<FaultAction> onRequest(const FaultSubject& subject);
+    // Whether some fault names the object.
+    bool namesObject(const std::string& object) const;
 
 private:
     struct Entry {
@@ -92,6 +95,13 @@ private:
 };
 
 FaultTable& faults();
+
+// File faults: a fault whose object is a file's Windows path and whose
+// command is "fread" or "fwrite" hits those calls on a stream of the file;
+// "shortAnswer" moves `bytes` fewer and fails the call with errno `error`
+// (EIO when 0). Answers the stream itself when no fault names the file, else
+// an unbuffered stream over it that consults the fault table.
+FILE* faultableStream(FILE* stream, const std::string& windowsPath, const char* mode);
 
 // A fault's action as the request log names it ("check condition 5/24/00").
 std::string describe(const FaultAction& action);

@@ -49,6 +49,16 @@ std::optional<FaultAction> FaultTable::onOpen(const std::string& object) {
     return hit(subject, true);
 }
 
+bool FaultTable::namesObject(const std::string& object) const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    for (const Entry& e : entries_) {
+        if (!e.fault.match.object.empty() && objectKey(e.fault.match.object) == objectKey(object)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::optional<FaultAction> FaultTable::onRequest(const FaultSubject& subject) { return hit(subject, false); }
 
 std::optional<FaultAction> FaultTable::hit(const FaultSubject& subject, bool open) {
