@@ -97,7 +97,8 @@ void ComponentMain::openEngineeringLog()
     try {
         const std::string directory = AnsiText(GetLog() != nullptr ? GetLog()->GetVerboseLogDirectory() : u"");
         const std::string path = installer.engineeringLogPath(directory.c_str());
-        file->openFile(path.c_str(), false);
+        // A run started in the same second as an earlier one replaces its log.
+        file->openFile(path.c_str(), true);
         file->printf("%s\n", file->getHistory().c_str());
     } catch (...) {
         try {
@@ -236,8 +237,9 @@ void ComponentMain::AppendStatusText()
         }
         details += statusMap.text(exitStatus) + "\n";
     } catch (...) {
-        exitStatus = 0;
+        // The run's outcome stands: only its log could not be reached.
         details += "When cleaning: Error when writing to log at " + path + "\n";
+        details += statusMap.text(exitStatus) + "\n";
     }
 }
 
@@ -259,10 +261,9 @@ void ComponentMain::DeleteEngineeringLog()
             std::fprintf(stderr, "Failed to delete engineering log file at %s\n", file->getPath().c_str());
         }
     } catch (const std::exception& e) {
-        exitStatus = 0;
+        // The run's outcome stands: only its log could not be tidied.
         details += "Error when cleaning: " + std::string(e.what()) + "\n";
     } catch (...) {
-        exitStatus = 0;
         details += "Error when cleaning\n";
     }
 }

@@ -37,22 +37,20 @@ void Installer::init(int argc, char** argv)
         }
         reportOsInformation();
         discoverDevices();
+        identifyCandidates();
         if (optionParser_.isSet('d')) {
             writeDiscoveryXml(optionParser_.getShortValue('d'));
             throw NoFlashAttemptMadeException(kSourceFile, __LINE__) << "Device discovery complete";
+        }
+        openChannel();
+        if (optionParser_.isSet("aux-power-cycle")) {
+            runAuxPowerCycle();
         }
     } catch (const InstallerExitException&) {
         throw;
     } catch (const std::exception& e) {
         throw DependencyOrToolException(e) << "exception while initializing installer";
     }
-}
-
-void Installer::flash()
-{
-    // Nothing discovers devices yet, so the candidate set is empty and the
-    // option filters end the run as not required.
-    throw FlashNotRequiredException(kSourceFile);
 }
 
 std::string Installer::candidateText() const

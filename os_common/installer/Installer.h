@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "os_common/hal/deviceBase.h"
 #include "os_common/installer/DiscoveryRoot.h"
@@ -13,6 +16,9 @@
 class ComponentLogger;
 
 namespace Ostrel {
+
+class Decoder;
+class FlashTask;
 
 // The update orchestrator: start-up from the command line while the library
 // loads, the flash phase on Install, and the management-processor channel.
@@ -60,6 +66,35 @@ public:
     [[noreturn]] void runAuxPowerCycle();
     // Closes the management-processor channel when it was opened.
     void closeChannel();
+
+    // Flash phase. Task kind (0 host task, 1 disk task) to group key to the
+    // devices of one task.
+    using GroupMap = std::map<int32_t, std::map<std::string, hal::DeviceSet>>;
+    using TaskList = std::vector<std::unique_ptr<FlashTask>>;
+
+    // The devices the selection file at the path selects among the candidates.
+    hal::DeviceSet readSelection(const std::string& path);
+    // Filters, groups and flashes the devices; always ends by throwing an
+    // InstallerExitException carrying the final status.
+    [[noreturn]] void runFlash(hal::DeviceSet devices);
+    // Removes the devices the option filters and the deferred check refuse
+    // and reports them; ends the run when none is left.
+    void applyOptionFilters(hal::DeviceSet& devices);
+    // Sets every device deferred and moves out, into the answer, those that
+    // cannot flash deferred (none with a selection file).
+    hal::DeviceSet removeNonDeferred(hal::DeviceSet& devices);
+    static GroupMap groupDevices(const hal::DeviceSet& devices);
+    // The firmware-image decoder each task copies.
+    Decoder makeDecoder();
+    // Runs the tasks in order on one worker thread; false when a worker was
+    // stopped for its time-out or failed.
+    bool runTasks(const TaskList& tasks);
+    // The highest task status and the message of the first task that reached
+    // it; prints every task's summary.
+    int32_t finalStatus(const TaskList& tasks, std::string& message);
+    // After a deferred success: asks for the auxiliary power cycle when a
+    // listed controller's CPLD revision is not the package's.
+    void checkCpldRevisions(const TaskList& tasks);
 
     const OptionParser& optionParser() const { return optionParser_; }
 

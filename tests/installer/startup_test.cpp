@@ -207,7 +207,10 @@ TEST_F(Startup, InitRunsTheStepsInOrder)
     deleteStorageInterfaceObject();
 
     EXPECT_EQ(host(), "Run with 3 Command Argument(s): host /api-verbose-log f0 \n\n" + kVersionReport +
-                          "\nAttempting to open TASK XML file: .\\TASK.xml\n");
+                          "\nAttempting to open TASK XML file: .\\TASK.xml\n"
+                          "Any Supported?:        no\nComponent Version:     1.00\nOldest Device:         n/a (n/a)\n"
+                          "Image Version:         1.00\nInstaller State:       0\n"
+                          "Initialize Channel Interface failed.\n");
     const std::string log = engineeringLog();
     const size_t version = log.find(kVersionReport);
     const size_t task = log.find("Attempting to open TASK XML file");
