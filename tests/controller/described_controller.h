@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -24,10 +26,11 @@ inline std::filesystem::path SourceRoot()
                              : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
 }
 
-// Loads the sample machine with `json` as ctrl0's `key` object (in place of
-// the sample's own, when it has one); the drive folders stay those of the sample. The scratch file goes at `path`.
-inline bool LoadSampleWith(const std::string& key, const std::string& json, const std::filesystem::path& path,
-                           std::string* error)
+// Loads the sample machine with each `json` as ctrl0's `key` object (in
+// place of the sample's own, when it has one); the drive folders stay those
+// of the sample. The scratch file goes at `path`.
+inline bool LoadSampleWithKeys(const std::vector<std::pair<std::string, std::string>>& keys,
+                               const std::filesystem::path& path, std::string* error)
 {
     const std::filesystem::path sample = SourceRoot() / "examples" / "machine";
     std::ifstream in(sample / "machine.json");
@@ -42,7 +45,9 @@ inline bool LoadSampleWith(const std::string& key, const std::string& json, cons
         *error = "no ciss object in the sample machine";
         return false;
     }
-    (*ciss)[key] = nlohmann::ordered_json::parse(json);
+    for (const auto& [key, json] : keys) {
+        (*ciss)[key] = nlohmann::ordered_json::parse(json);
+    }
     for (auto& drive : description["drives"]) {
         drive["folder"] = sample.string() + "/" + drive["folder"].get<std::string>();
     }
@@ -50,6 +55,12 @@ inline bool LoadSampleWith(const std::string& key, const std::string& json, cons
     plat::test::resetMachine();
     Core::SysMod::SetCommandCacheEnabled(false);
     return plat::test::loadMachine(path.string(), error);
+}
+
+inline bool LoadSampleWith(const std::string& key, const std::string& json, const std::filesystem::path& path,
+                           std::string* error)
+{
+    return LoadSampleWithKeys({{key, json}}, path, error);
 }
 
 // A scratch file name of this process.
