@@ -1,0 +1,127 @@
+// Physical drive discovery on ctrl0 of the sample machine with its drives
+// replaced: the role each drive number gets from the identify maps, the
+// logical drives and the arrays without logical drives, the unassigned
+// drive's code by the controller's mode, and the disks the controller does
+// not take for RAID.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "raid_machine.h"
+#include "velk/operations/controller/FlagAttribute.h"
+#include "velk/operations/discover/DiscoverPhysicalDrive.h"
+#include "velk/schema/ArrayController.h"
+#include "velk/schema/PhysicalDrive.h"
+
+namespace {
+
+using namespace raidtest;
+using Attribute = Common::pair<std::string, Core::AttributeValue>;
+
+class PhysicalDriveDiscovery : public RaidMachine {
+protected:
+    // Each drive under ctrl0 as "number code" and its role flags, by number.
+    std::vector<std::string> Drives()
+    {
+        std::vector<std::string> drives;
+        for (const DevicePtr& device : Children(Controller(), ATTR_VALUE_TYPE_PHYSICAL_DRIVE)) {
+            const auto& drive = dynamic_cast<const Schema::PhysicalDrive&>(*device);
+            std::string line = std::to_string(drive.GetDeviceNumber()) + " " + std::to_string(drive.GetDriveType());
+            if (device->HasAttribute(ATTR_NAME_TRANSIENT_DATA_DRIVE)) {
+                line += " " + device->GetAttributeText(ATTR_NAME_TRANSIENT_DATA_DRIVE);
+            }
+            if (device->HasAttribute(ATTR_NAME_IS_ACTIVE_SPARE)) {
+                line += " " + device->GetAttributeText(ATTR_NAME_IS_ACTIVE_SPARE);
+            }
+            drives.push_back(line);
+        }
+        std::sort(drives.begin(), drives.end());
+        return drives;
+    }
+};
+
+TEST_F(PhysicalDriveDiscovery, GivesEachDriveItsRole)
+{
+    // Drives 0 and 1 hold logical drive 0, which is being transformed from
+    // drives 0, 1 and 7; 2 is its active spare, 3 its other spare; 4 has no
+    // role; 5 is a disk not for RAID, 6 a tape; identify map B names 8.
+    Load({Disk(0), Disk(1), Disk(2), Disk(3), Disk(4), Disk(5, true), Tape(6), Disk(7), Disk(8)},
+         {LogicalDrive(0, R"({"data":[0,1],"spares":[2,3],"activeSpares":[2],"originalData":[0,1,7]})")},
+         {{"identifyDetails", R"({"thirdDriveMap":[8]})"}});
+    EXPECT_EQ(Drives(), (std::vector<std::string>{
+                            "0 0",
+                            "1 0",
+                            "2 1 ATTR_VALUE_IS_ACTIVE_SPARE_TRUE",
+                            "3 1 ATTR_VALUE_IS_ACTIVE_SPARE_FALSE",
+                            "4 2",
+                            "5 7",
+                            "7 0 ATTR_VALUE_TRANSIENT_DATA_DRIVE_TRUE",
+                        }));
+    const std::vector<DevicePtr> drives = Children(Controller(), ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
+    for (const DevicePtr& drive : drives) {
+        EXPECT_FALSE(dynamic_cast<ConcreteSCSIDevice&>(*drive).GetDeviceAddress().empty()) << drive->GetUniqueId();
+    }
+}
+
+TEST_F(PhysicalDriveDiscovery, DrivesOfAnArrayWithoutLogicalDrivesKeepTheirArray)
+{
+    Load({Disk(0), Disk(1), Disk(2), Disk(3), Disk(4)}, {LogicalDrive(0, R"({"data":[0]})")});
+    // An array left without logical drives by an earlier enumeration.
+    DevicePtr controller = Controller();
+    auto& bmic = dynamic_cast<Schema::ArrayController&>(*controller);
+    PhysicalDriveMap data(bmic);
+    data.SetBit(1);
+    data.SetBit(2);
+    PhysicalDriveMap spares(bmic);
+    spares.SetBit(3);
+    const PhysicalDriveMap none(bmic);
+    controller->AddDevice(DevicePtr(
+        new Schema::Array(7, LogicalDriveMap(bmic), data, none, spares, none, none, {}, 1, 0)));
+    Reenumerate();
+
+    EXPECT_EQ(Drives(), (std::vector<std::string>{"0 0", "1 5", "2 5", "3 6 ATTR_VALUE_IS_ACTIVE_SPARE_FALSE", "4 2"}));
+    std::vector<std::string> arrays = Arrays();
+    std::sort(arrays.begin(), arrays.end());
+    EXPECT_EQ(arrays, (std::vector<std::string>{"{0} / {0}", "{} / {1,2}"}));
+}
+
+TEST_F(PhysicalDriveDiscovery, AnUnassignedDriveTakesTheControllersMode)
+{
+    Load({Disk(0)}, {});
+    DevicePtr controller = Controller();
+    struct Case {
+        const char* what;
+        std::vector<Attribute> attributes;
+        int code;
+    };
+    const Case cases[] = {
+        {"no mode", {}, 2},
+        {"HBA mode enabled, no controller mode", {{ATTR_NAME_HBA_MODE_ENABLED, ATTR_VALUE_HBA_MODE_ENABLED_TRUE}}, 3},
+        {"HBA controller mode",
+         {{ATTR_NAME_CONTROLLER_MODE, ATTR_VALUE_CONTROLLER_MODE_HBA},
+          {ATTR_NAME_HBA_MODE_ENABLED, "ATTR_VALUE_HBA_MODE_ENABLED_FALSE"}},
+         3},
+        {"HBA mode pending",
+         {{ATTR_NAME_CONTROLLER_MODE, "ATTR_VALUE_CONTROLLER_MODE_KORVEX"},
+          {ATTR_NAME_PENDING_CONTROLLER_MODE, ATTR_VALUE_PENDING_CONTROLLER_MODE_HBA}},
+         4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name :
+             {ATTR_NAME_HBA_MODE_ENABLED, ATTR_NAME_CONTROLLER_MODE, ATTR_NAME_PENDING_CONTROLLER_MODE}) {
+            controller->RemoveAttribute(name);
+        }
+        for (const Attribute& attribute : c.attributes) {
+            controller->AddAttribute(attribute);
+        }
+        Operations::DiscoverPhysicalDrive discover;
+        EXPECT_TRUE(discover.visit(dynamic_cast<Schema::ArrayController&>(*controller)).IsSuccess());
+        EXPECT_EQ(Drives(), std::vector<std::string>{"0 " + std::to_string(c.code)});
+    }
+}
+
+}  // namespace
