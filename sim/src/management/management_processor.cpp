@@ -14,26 +14,19 @@
 #include "sim/machine.h"
 #include "sim/modules.h"
 #include "sim/request_log.h"
+#include "../scsi/bytes.h"
 
 namespace sim {
 namespace {
+
+using scsi::getLittleEndian;
+using scsi::putLittleEndian;
 
 constexpr char kModule[] = "BrlCi.dll";
 constexpr uint32_t kHeaderBytes = 8;
 constexpr uint16_t kAuxPowerCycleCommand = 0x98;
 constexpr uint32_t kAuxPowerCycleArgument = 2;
 constexpr uint32_t kReplyBytes = 16;
-
-uint16_t word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t dword(const uint8_t* p) { return word(p) | static_cast<uint32_t>(word(p + 2)) << 16; }
-void putWord(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-void putDword(uint8_t* p, uint32_t v) {
-    putWord(p, static_cast<uint16_t>(v));
-    putWord(p + 2, static_cast<uint16_t>(v >> 16));
-}
 
 struct Reply {
     std::vector<uint8_t> bytes;
@@ -88,16 +81,16 @@ RequestRecord recordOf(const char* command, const std::optional<FaultAction>& fa
 }
 
 // The answer the processor queues for a request it received whole.
-Reply replyTo(const uint8_t* request, uint32_t length) {
-    const uint16_t command = word(request + 4);
+Reply replyTo(const std::vector<uint8_t>& request) {
+    const uint64_t command = getLittleEndian(request, 4, 2);
     Reply reply;
     reply.bytes.assign(kReplyBytes, 0);
-    putWord(reply.bytes.data(), kReplyBytes);
-    putWord(reply.bytes.data() + 2, word(request + 2));
-    putWord(reply.bytes.data() + 4, command);
-    reply.powerCycle = command == kAuxPowerCycleCommand && length == 16 && dword(request + 8) == 0 &&
-                       dword(request + 12) == kAuxPowerCycleArgument;
-    putDword(reply.bytes.data() + 8, reply.powerCycle ? 0 : kUnknownRequest);
+    putLittleEndian(reply.bytes, 0, kReplyBytes, 2);
+    putLittleEndian(reply.bytes, 2, getLittleEndian(request, 2, 2), 2);
+    putLittleEndian(reply.bytes, 4, command, 2);
+    reply.powerCycle = command == kAuxPowerCycleCommand && request.size() == kReplyBytes &&
+                       getLittleEndian(request, 8, 4) == 0 && getLittleEndian(request, 12, 4) == kAuxPowerCycleArgument;
+    putLittleEndian(reply.bytes, 8, reply.powerCycle ? 0 : kUnknownRequest, 4);
     return reply;
 }
 
@@ -155,11 +148,13 @@ uint32_t brlCiSend(void* handle, const uint8_t* packet, uint32_t length, uint32_
     if (fault && fault->kind == FaultAction::Kind::Delay) {
         Sleep(fault->milliseconds);
     }
+    const std::vector<uint8_t> request =
+        packet != nullptr && length >= kHeaderBytes ? std::vector<uint8_t>(packet, packet + length) : std::vector<uint8_t>();
     uint32_t answer = channel_status::kSuccess;
     if (fault && fault->kind == FaultAction::Kind::ReturnCode) {
         answer = fault->error;
-    } else if (packet == nullptr || flags != 0 || length < kHeaderBytes || word(packet) != length ||
-               word(packet + 6) != 0) {
+    } else if (request.empty() || flags != 0 || getLittleEndian(request, 0, 2) != length ||
+               getLittleEndian(request, 6, 2) != 0) {
         answer = channel_status::kBadArgument;
     } else {
         Processor& p = processor();
@@ -170,7 +165,7 @@ uint32_t brlCiSend(void* handle, const uint8_t* packet, uint32_t length, uint32_
         } else if (channel == nullptr) {
             answer = channel_status::kBadHandle;
         } else {
-            channel->replies.push_back(replyTo(packet, length));
+            channel->replies.push_back(replyTo(request));
         }
     }
     requestLog().record(std::move(record));
@@ -209,14 +204,14 @@ uint32_t brlCiRecv(void* handle, uint8_t* buffer, uint32_t size, uint32_t* statu
             if (fault && fault->kind == Kind::WrongSequence) {
                 // A stray reply comes first; the right one stays queued.
                 reply = channel->replies.front();
-                putWord(reply->bytes.data() + 2, static_cast<uint16_t>(word(reply->bytes.data() + 2) + 1));
+                putLittleEndian(reply->bytes, 2, (getLittleEndian(reply->bytes, 2, 2) + 1) & 0xFFFF, 2);
                 reply->powerCycle = false;
             } else {
                 reply = std::move(channel->replies.front());
                 channel->replies.pop_front();
             }
             if (fault && fault->kind == Kind::CommandStatus) {
-                putDword(reply->bytes.data() + 8, fault->error);
+                putLittleEndian(reply->bytes, 8, fault->error, 4);
                 reply->powerCycle = false;
             }
             const uint32_t cut = fault && fault->kind == Kind::ShortAnswer ? fault->bytes : 0;

@@ -1,0 +1,116 @@
+// The simulated management processor through its channel library, called
+// directly: what it checks in the calls it receives and how it answers.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/module.h"
+#include "platform/testing.h"
+#include "sim/machine.h"
+#include "sim/management_processor.h"
+
+namespace {
+
+using Initialize = uint32_t (*)(uint32_t);
+using Create = uint32_t (*)(uint32_t, void**, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t);
+using Send = uint32_t (*)(void*, const uint8_t*, uint32_t, uint32_t*, uint32_t);
+using Receive = uint32_t (*)(void*, uint8_t*, uint32_t, uint32_t*, const uint32_t*);
+using Close = uint32_t (*)(void*);
+
+class ManagementProcessor : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        plat::test::resetMachine();
+        auto machine = sim::Machine::makeDefault();
+        machine->managementProcessor = sim::ManagementProcessorDescription{};
+        sim::setCurrentMachine(std::move(machine));
+        HMODULE library = LoadLibraryExW(u"BrlCi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        ASSERT_NE(library, nullptr);
+        initialize = reinterpret_cast<Initialize>(GetProcAddress(library, "BrlCiInitialize"));
+        create = reinterpret_cast<Create>(GetProcAddress(library, "BrlCiCreate"));
+        send = reinterpret_cast<Send>(GetProcAddress(library, "BrlCiSend"));
+        receive = reinterpret_cast<Receive>(GetProcAddress(library, "BrlCiRecv"));
+        close = reinterpret_cast<Close>(GetProcAddress(library, "BrlCiClose"));
+    }
+    void TearDown() override { plat::test::resetMachine(); }
+
+    uint32_t sendPacket(void* handle, const std::vector<uint8_t>& packet, uint32_t length)
+    {
+        uint32_t status = 99;
+        send(handle, packet.data(), length, &status, 0);
+        return status;
+    }
+
+    Initialize initialize = nullptr;
+    Create create = nullptr;
+    Send send = nullptr;
+    Receive receive = nullptr;
+    Close close = nullptr;
+    plat::test::VirtualClockScope clock;
+};
+
+const std::vector<uint8_t> kPowerCycle = {16, 0, 7, 0, 0x98, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0};
+
+TEST_F(ManagementProcessor, ChecksTheCallsItReceives)
+{
+    void* handle = nullptr;
+    EXPECT_EQ(create(0, &handle, 2, 4096, 2, 4096, 0, 0), sim::channel_status::kNotInitialized);
+    EXPECT_EQ(initialize(1), sim::channel_status::kBadArgument);
+    ASSERT_EQ(initialize(0), 0u);
+    EXPECT_EQ(create(0, &handle, 0, 4096, 2, 4096, 0, 0), sim::channel_status::kBadArgument);
+    EXPECT_EQ(create(0, nullptr, 2, 4096, 2, 4096, 0, 0), sim::channel_status::kBadArgument);
+    ASSERT_EQ(create(0, &handle, 2, 4096, 2, 4096, 0, 0), 0u);
+
+    std::vector<uint8_t> longerThanSent = kPowerCycle;
+    std::vector<uint8_t> nonZeroWord = kPowerCycle;
+    nonZeroWord[6] = 1;
+    EXPECT_EQ(sendPacket(handle, longerThanSent, 12), sim::channel_status::kBadArgument);
+    EXPECT_EQ(sendPacket(handle, nonZeroWord, 16), sim::channel_status::kBadArgument);
+    EXPECT_EQ(sendPacket(handle, kPowerCycle, 7), sim::channel_status::kBadArgument);
+    int stranger = 0;
+    EXPECT_EQ(sendPacket(&stranger, kPowerCycle, 16), sim::channel_status::kBadHandle);
+    EXPECT_EQ(sim::managementProcessorState().auxPowerCycles, 0u);
+
+    ASSERT_EQ(close(handle), 0u);
+    EXPECT_EQ(close(handle), sim::channel_status::kBadHandle);
+    EXPECT_EQ(sendPacket(handle, kPowerCycle, 16), sim::channel_status::kBadHandle);
+}
+
+TEST_F(ManagementProcessor, AnswersEachRequestInTurnAndTimesOutWhenNothingIsQueued)
+{
+    void* handle = nullptr;
+    ASSERT_EQ(initialize(0), 0u);
+    ASSERT_EQ(create(0, &handle, 2, 4096, 2, 4096, 0, 0), 0u);
+    std::vector<uint8_t> otherArgument = kPowerCycle;
+    otherArgument[12] = 3;
+    otherArgument[2] = 8;
+    ASSERT_EQ(sendPacket(handle, kPowerCycle, 16), 0u);
+    ASSERT_EQ(sendPacket(handle, otherArgument, 16), 0u);
+
+    struct Expected {
+        uint8_t sequence;
+        uint8_t errorCode;
+    };
+    for (const Expected e : {Expected{7, 0}, Expected{8, sim::kUnknownRequest}}) {
+        std::vector<uint8_t> reply(16, 0xEE);
+        uint32_t status = 99;
+        const uint32_t timeout = 20000;
+        EXPECT_EQ(receive(handle, reply.data(), 16, &status, &timeout), 16u);
+        EXPECT_EQ(status, 0u);
+        EXPECT_EQ(reply, (std::vector<uint8_t>{16, 0, e.sequence, 0, 0x98, 0, 0, 0, e.errorCode, 0, 0, 0, 0, 0, 0, 0}));
+    }
+    EXPECT_EQ(sim::managementProcessorState().auxPowerCycles, 1u);
+
+    const ULONGLONG start = GetTickCount64();
+    std::vector<uint8_t> reply(16);
+    uint32_t status = 99;
+    const uint32_t timeout = 2500;
+    EXPECT_EQ(receive(handle, reply.data(), 16, &status, &timeout), 0u);
+    EXPECT_EQ(status, sim::channel_status::kTimedOut);
+    EXPECT_EQ(GetTickCount64() - start, 2500u);
+}
+
+} // namespace
