@@ -304,4 +304,41 @@ TEST_F(Channel, UnloadWithoutInstallClosesTheOpenChannel)
     EXPECT_EQ(records("BrlCiClose"), 1u);
 }
 
+TEST_F(Channel, AuxPowerCycleOptionEndsTheRunForTheHost)
+{
+    struct Case {
+        const char* name;
+        bool processor;
+        bool refused;  // the processor answers every request with an error code
+        int status;
+        std::string text;
+        unsigned sends;
+    };
+    const std::string failed = "AUX Power Cycle request failed. " + kAdvice + "\r\n";
+    const Case cases[] = {
+        {"present", true, false, 3,
+         "\r\n\tAUX Power Cycle request sent successfully.\r\nUpdate not attempted (or interrupted).", 1},
+        {"absent", false, false, 0, failed + "A fatal error occurred.", 0},
+        {"failing", true, true, 0, failed + "A fatal error occurred.", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        useMachine(c.processor);
+        if (c.refused) {
+            inject("BrlCiRecv", Kind::CommandStatus, 4);
+        }
+        plat::test::setCommandLine(u"C:\\Kestrum\\kestrum_host.exe /aux-power-cycle");
+        installertest::writeFile(u"C:\\ZKENTRY1.xml", installertest::componentXml("Component.xml"));
+        ASSERT_EQ(DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr), TRUE);
+        std::u16string buffer(4096, u'#');
+        const int status = Install(0, nullptr, buffer.data(), 4096, const_cast<char16_t*>(u"en"));
+        const std::string text(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(buffer.find(u'\0')));
+        EXPECT_EQ(status, c.status);
+        EXPECT_NE(text.find(c.text), std::string::npos) << text;
+        EXPECT_EQ(records("BrlCiSend"), c.sends);
+        ASSERT_EQ(DllMain(nullptr, DLL_PROCESS_DETACH, nullptr), TRUE);
+        EXPECT_EQ(sim::managementProcessorState().openChannels, 0u);  // closed at clean-up
+    }
+}
+
 } // namespace
