@@ -272,6 +272,8 @@ TEST_F(MachineDescription, UnusableDescriptionsNameTheFieldByItsPath) {
         // A miniport request goes by its driver's signature.
         {withFault({{"transport", "IOCTL_SCSI_MINIPORT"}}), "/storage/faults/0/match/transport: "},
         {withFault({{"target", "disk1"}}), "/storage/faults/0/match/target: \"disk1\" names no target"},
+        {withFault({{"command", "INQUIRE"}}), "/storage/faults/0/match/command: \"INQUIRE\" is no command"},
+        {withFault({{"command", "ATA 0x1FF"}}), "/storage/faults/0/match/command: \"ATA 0x1FF\" is no command"},
         {withFault({{"target", "sas1/0:0:0"}}), "/storage/faults/0/match/target: \"sas1/0:0:0\" names no target"},
     };
     for (const Case& c : cases) {
@@ -297,6 +299,13 @@ TEST_F(MachineDescription, UnusableDescriptionsNameTheFieldByItsPath) {
     for (const char* transport : {"CSMISAS", "DISK_GET_DRIVE_GEOMETRY", "DEFERRED_UPDATE"}) {
         std::ofstream(dir / "m.json") << withFault({{"transport", transport}, {"target", "sas0/0:0:0"}});
         EXPECT_TRUE(plat::test::loadMachine((dir / "m.json").string(), &error)) << error;
+    }
+    // Commands go by the names the request log gives them, named or numbered.
+    for (const char* command : {"INQUIRY", "0xC1", "BMIC WRITE 0x68", "ATA 0x25", "NVME IDENTIFY", "SMP 0x01",
+                                "CSMI GET PHY INFO", "CSMI 0x00000030", "CSMI 7", "AACAPI 0x00002", "CSMI TUNNEL",
+                                "PROPERTY 2 QUERY 0", "DRIVE GEOMETRY", "RESCAN BUS", "CISS RESCAN", "SLEEP"}) {
+        std::ofstream(dir / "m.json") << withFault({{"command", command}});
+        EXPECT_TRUE(plat::test::loadMachine((dir / "m.json").string(), &error)) << command << ": " << error;
     }
     // Comments are skipped wherever they stand, and the fields they sit among are read.
     std::ofstream(dir / "m.json") << R"({"_comment":"x","os":{"_comment_v":1,"major":6},)"

@@ -4,6 +4,7 @@
 
 #include "../objects/miniport_from_description.h"
 #include "../objects/object_name.h"
+#include "../transport/command_names.h"
 #include "../transport/transport.h"
 #include "sim/devnodes.h"
 
@@ -68,6 +69,9 @@ void checkFaultNames(const StorageDescription& storage, const ObjectNames& objec
         }
         if (!match.transport.empty() && !isFaultTransport(match.transport)) {
             throw DescriptionError(path + "/transport", "\"" + match.transport + "\" is no transport of the machine");
+        }
+        if (!match.command.empty() && !isCommandName(match.command)) {
+            throw DescriptionError(path + "/command", "\"" + match.command + "\" is no command the machine answers");
         }
         if (!match.target.empty() && targets.count(match.target) == 0) {
             // An address reads "adapter/…" on a described adapter.

@@ -1,5 +1,6 @@
 // Faults hit requests by the names the machine gives them: a device object,
-// a transport, a target (by name, or by an address on a described adapter).
+// a transport, a target (by name, or by an address on a described adapter)
+// and a command (as the request log names it).
 // A fault naming anything else would never fire, so it is refused.
 #pragma once
 

@@ -58,4 +58,20 @@ std::string operationName(const std::vector<uint8_t>& cdb) {
     return text;
 }
 
+bool isOperationName(const std::string& name) {
+    for (const Name& n : kNames) {
+        if (name == n.name) {
+            return true;
+        }
+    }
+    for (unsigned b = 0; b < 256; ++b) {
+        const auto v = static_cast<uint8_t>(b);
+        if (name == operationName({v}) || name == operationName({0x26, 0, 0, 0, 0, 0, v, 0, 0, 0}) ||
+            name == operationName({0x27, 0, 0, 0, 0, 0, v, 0, 0, 0})) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace sim::scsi

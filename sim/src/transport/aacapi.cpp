@@ -5,6 +5,7 @@
 
 #include "../scsi/bytes.h"
 #include "../scsi/sense_codes.h"
+#include "command_names.h"
 #include "csmi_pass_through.h"
 #include "driver_fault.h"
 #include "miniport_buffer.h"
@@ -68,6 +69,8 @@ struct Answer {
     uint32_t systemError = 0;
     uint32_t returnCode = kDone;
 };
+
+constexpr const char* kTunnelCommand = "CSMI TUNNEL";
 
 std::string requestName(uint32_t code) {
     switch (code) {
@@ -162,7 +165,7 @@ Answer passThrough(const ControlRequest& request, RequestRecord& record, const S
         // The carrier itself may fail before the controller opens it; what
         // it carries is logged and faulted under the device it reaches.
         record.target = request.object.adapter->addressText(address);
-        record.command = "CSMI TUNNEL";
+        record.command = kTunnelCommand;
         const DriverFault carrierFault =
             driverFault({request.object.name, record.transport, sis.name(), record.target, record.command, cdb[0]},
                         record);
@@ -267,6 +270,19 @@ Answer ownRequest(const SisController& sis, MiniportBuffer& b, RequestRecord& re
 }
 
 } // namespace
+
+bool isAacapiCommandName(const std::string& name) {
+    if (name == kTunnelCommand) {
+        return true;
+    }
+    for (const uint32_t code : {kPrepare, kAdapterInfo, kControllerRequest, kFirmwareCommand}) {
+        if (name == requestName(code)) {
+            return true;
+        }
+    }
+    const std::optional<uint32_t> code = numberAfter(name, "AACAPI ");
+    return code && name == requestName(*code);
+}
 
 ControlReply answerAacapi(const ControlRequest& request, RequestRecord& record) {
     ControlReply reply;

@@ -10,5 +10,6 @@
 namespace sim {
 
 ControlReply answerAacapi(const ControlRequest& request, RequestRecord& record);
+bool isAacapiCommandName(const std::string& name);
 
 } // namespace sim

@@ -1,5 +1,7 @@
 #include "ata_pass_through_direct.h"
 
+#include "command_names.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -32,6 +34,8 @@ std::string commandName(uint8_t command) {
 }
 
 } // namespace
+
+bool AtaPassThroughDirect::isCommandName(const std::string& name) { return namedByAByte(name, commandName); }
 
 uint32_t AtaPassThroughDirect::controlCode() const { return IOCTL_ATA_PASS_THROUGH_DIRECT; }
 

@@ -10,6 +10,7 @@ namespace sim {
 
 class AtaPassThroughDirect : public Transport {
 public:
+    static bool isCommandName(const std::string& name);
     const char* name() const override { return "ATA_PASS_THROUGH_DIRECT"; }
     uint32_t controlCode() const override;
     ControlReply handle(const ControlRequest& request, RequestRecord& record) const override;

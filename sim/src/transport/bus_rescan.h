@@ -9,6 +9,7 @@ namespace sim {
 
 class BusRescan : public Transport {
 public:
+    static constexpr const char* kCommand = "RESCAN BUS";
     const char* name() const override { return "SCSI_RESCAN_BUS"; }
     uint32_t controlCode() const override;
     ControlReply handle(const ControlRequest& request, RequestRecord& record) const override;

@@ -13,6 +13,9 @@
 namespace sim {
 namespace {
 
+constexpr const char* kRescanCommand = "CISS RESCAN";
+constexpr const char* kMalformedCommand = "CISS PASS-THROUGH";
+
 // The request after the header; offsets from the start of the buffer.
 constexpr size_t kAddress = 28;
 constexpr size_t kRequestTimeout = 36;
@@ -50,7 +53,7 @@ ControlReply answered(MiniportBuffer& buffer) { return ControlReply{0, std::move
 // the driver finds what the topology holds and completes the command itself.
 ControlReply rescan(const ControlRequest& request, const CissController& controller, MiniportBuffer& buffer,
                     RequestRecord& record) {
-    record.command = "CISS RESCAN";
+    record.command = kRescanCommand;
     record.target = request.object.adapter->name();
     record.cdb = buffer.slice(kCdb, buffer.byte(kCdbLength));
     const DriverFault fault =
@@ -70,6 +73,8 @@ ControlReply rescan(const ControlRequest& request, const CissController& control
 
 } // namespace
 
+bool isCissDriverCommandName(const std::string& name) { return name == kRescanCommand || name == kMalformedCommand; }
+
 ControlReply answerCissPassThrough(const ControlRequest& request, RequestRecord& record) {
     const auto controller = driverOf<CissController>(*request.object.adapter);
     if (!controller) {
@@ -85,7 +90,7 @@ ControlReply answerCissPassThrough(const ControlRequest& request, RequestRecord&
     }
     if (buffer.controlCode() != kPassThrough || length < kRequest || cdbLength == 0 || cdbLength > 16 ||
         (direction != kRead && direction != kWrite && direction != kNoData)) {
-        record.command = "CISS PASS-THROUGH";
+        record.command = kMalformedCommand;
         buffer.setReturnCode(kInvalidRequest);
         return answered(buffer);
     }

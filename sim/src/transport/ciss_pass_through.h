@@ -9,5 +9,8 @@
 namespace sim {
 
 ControlReply answerCissPassThrough(const ControlRequest& request, RequestRecord& record);
+// The names of the driver's own requests (its rescan, a malformed request);
+// the commands it passes on go by their operation's name.
+bool isCissDriverCommandName(const std::string& name);
 
 } // namespace sim

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "command_names.h"
 #include "csmi_pass_through.h"
 #include "platform/types.h"
 #include "driver_fault.h"
@@ -116,6 +117,12 @@ constexpr Request kRequests[] = {
     {csmi::kResumeActivity, Signature::Sas, "CSMI RESUME ACTIVITY", 8},
 };
 
+std::string unknownName(uint32_t opcode) {
+    char text[24];
+    std::snprintf(text, sizeof text, "CSMI 0x%08X", opcode);
+    return text;
+}
+
 // The requests the port answers itself; pass-through goes on to a device,
 // whose own faults apply there.
 csmi::Outcome answerOwn(const ControlRequest& request, RequestRecord& record, CsmiPort& port, MiniportBuffer& b,
@@ -142,6 +149,16 @@ csmi::Outcome answerOwn(const ControlRequest& request, RequestRecord& record, Cs
 
 } // namespace
 
+bool isCsmiCommandName(const std::string& name) {
+    for (const Request& r : kRequests) {
+        if (name == r.name) {
+            return true;
+        }
+    }
+    const std::optional<uint32_t> opcode = numberAfter(name, "CSMI ");
+    return opcode && name == unknownName(*opcode);
+}
+
 ControlReply answerCsmi(const ControlRequest& request, RequestRecord& record) {
     ControlReply reply;
     const std::shared_ptr<CsmiPort> port = driverOf<CsmiPort>(*request.object.adapter);
@@ -155,9 +172,7 @@ ControlReply answerCsmi(const ControlRequest& request, RequestRecord& record) {
     for (const Request& r : kRequests) {
         known = r.opcode == opcode ? &r : known;
     }
-    char unknown[24];
-    std::snprintf(unknown, sizeof unknown, "CSMI 0x%08X", opcode);
-    record.command = known ? known->name : unknown;
+    record.command = known ? known->name : unknownName(opcode);
 
     csmi::Outcome outcome;
     if (!known || known->signature != signatureOf(b)) {

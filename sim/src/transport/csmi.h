@@ -10,5 +10,6 @@
 namespace sim {
 
 ControlReply answerCsmi(const ControlRequest& request, RequestRecord& record);
+bool isCsmiCommandName(const std::string& name);
 
 } // namespace sim

@@ -1,6 +1,8 @@
 #include "csmi_pass_through.h"
 
 #include <algorithm>
+
+#include "command_names.h"
 #include <cstdio>
 
 #include "../scsi/operation_names.h"
@@ -61,6 +63,8 @@ std::string smpFunctionName(uint8_t function) {
 }
 
 } // namespace
+
+bool isSmpFunctionName(const std::string& name) { return namedByAByte(name, smpFunctionName); }
 
 std::string addressedTarget(const DeviceObject& object, uint64_t address) {
     return object.adapter->name() + "/" + sasAddressText(address);

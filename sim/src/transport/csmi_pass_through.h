@@ -51,5 +51,6 @@ Outcome smpPassThrough(const DeviceObject& object, const std::string& transport,
 
 // "adapter/5000C50012345678": a device an adapter reaches by address.
 std::string addressedTarget(const DeviceObject& object, uint64_t address);
+bool isSmpFunctionName(const std::string& name);
 
 } // namespace sim::csmi

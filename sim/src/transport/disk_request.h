@@ -30,12 +30,16 @@ using DiskAnswer = ControlReply (*)(const DiskView& disk, const ControlRequest& 
 ControlReply answerDisk(const ControlRequest& request, const char* transport, std::string command,
                         RequestRecord& record, DiskAnswer answer);
 
+// Whether one of the disk requests goes by this command name.
+bool isDiskRequestName(const std::string& name);
+
 // A request with a fixed command name, answered by one function.
 class DiskRequest : public Transport {
 public:
     constexpr DiskRequest(const char* name, uint32_t controlCode, const char* command, DiskAnswer answer)
         : name_(name), controlCode_(controlCode), command_(command), answer_(answer) {}
     const char* name() const override { return name_; }
+    const char* command() const { return command_; }
     uint32_t controlCode() const override { return controlCode_; }
     ControlReply handle(const ControlRequest& request, RequestRecord& record) const override {
         return answerDisk(request, name_, command_, record, answer_);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "command_names.h"
 #include "miniport_buffer.h"
 #include "platform/types.h"
 #include "driver_fault.h"
@@ -45,6 +46,8 @@ std::string commandName(uint8_t opcode) {
 }
 
 } // namespace
+
+bool isNvmeCommandName(const std::string& name) { return namedByAByte(name, commandName); }
 
 ControlReply answerNvmeMini(const ControlRequest& request, RequestRecord& record) {
     ControlReply reply;

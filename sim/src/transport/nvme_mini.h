@@ -9,5 +9,6 @@
 namespace sim {
 
 ControlReply answerNvmeMini(const ControlRequest& request, RequestRecord& record);
+bool isNvmeCommandName(const std::string& name);
 
 } // namespace sim

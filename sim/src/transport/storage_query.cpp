@@ -2,6 +2,7 @@
 
 #include "adapter_descriptor.h"
 #include "adapter_request.h"
+#include "command_names.h"
 #include "disk_request.h"
 #include "miniport_buffer.h"
 #include "platform/storage_query.h"
@@ -19,6 +20,20 @@ constexpr uint32_t kPropertyExistsQuery = 1;
 
 uint32_t StorageQuery::controlCode() const { return IOCTL_STORAGE_QUERY_PROPERTY; }
 
+std::string StorageQuery::commandName(uint32_t property, uint32_t type) {
+    return "PROPERTY " + std::to_string(property) + " QUERY " + std::to_string(type);
+}
+
+bool StorageQuery::isCommandName(const std::string& name) {
+    const size_t query = name.find(" QUERY ");
+    if (query == std::string::npos) {
+        return false;
+    }
+    const std::optional<uint32_t> property = numberAfter(name.substr(0, query), "PROPERTY ");
+    const std::optional<uint32_t> type = numberAfter(name.substr(query), " QUERY ");
+    return property && type && name == commandName(*property, *type);
+}
+
 ControlReply StorageQuery::handle(const ControlRequest& request, RequestRecord& record) const {
     if (request.input.size() < kQuerySize) {
         return ControlReply{ERROR_INVALID_PARAMETER, {}};
@@ -26,7 +41,7 @@ ControlReply StorageQuery::handle(const ControlRequest& request, RequestRecord& 
     const MiniportBuffer query(request.input);
     const auto property = static_cast<uint32_t>(query.get(0, 4));
     const auto type = static_cast<uint32_t>(query.get(4, 4));
-    std::string command = "PROPERTY " + std::to_string(property) + " QUERY " + std::to_string(type);
+    std::string command = commandName(property, type);
     // A disk's or volume's object answers its disk's properties.
     if (request.object.address) {
         return answerDisk(request, name(), std::move(command), record, answerDiskProperty);

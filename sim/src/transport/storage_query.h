@@ -10,6 +10,9 @@ namespace sim {
 
 class StorageQuery : public Transport {
 public:
+    // "PROPERTY p QUERY q".
+    static std::string commandName(uint32_t property, uint32_t type);
+    static bool isCommandName(const std::string& name);
     const char* name() const override { return "STORAGE_QUERY_PROPERTY"; }
     uint32_t controlCode() const override;
     ControlReply handle(const ControlRequest& request, RequestRecord& record) const override;

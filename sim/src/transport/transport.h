@@ -20,8 +20,11 @@ public:
 // The transport of a control code, or null.
 const Transport* transportFor(uint32_t controlCode);
 
-// What a controller's deferred-update engine records its drive commands under.
+// What a controller's deferred-update engine records its drive commands
+// under, and the names of its steps that are no command.
 constexpr const char* kDeferredUpdateTransport = "DEFERRED_UPDATE";
+constexpr const char* kDeferredUpdateSleep = "SLEEP";
+constexpr const char* kDeferredUpdateReset = "BUS DEVICE RESET";
 
 // Whether faults can hit requests by this transport name: a transport's own,
 // a miniport driver's signature (a miniport request goes by it) or the

@@ -46,6 +46,13 @@ const Transport* transportFor(uint32_t controlCode) {
     return nullptr;
 }
 
+bool isDiskRequestName(const std::string& name) {
+    return std::any_of(allTransports().begin(), allTransports().end(), [&](const Transport* t) {
+        const auto* request = dynamic_cast<const DiskRequest*>(t);
+        return request != nullptr && name == request->command();
+    });
+}
+
 bool isFaultTransport(const std::string& name) {
     if (Miniport::knowsSignature(name) || name == kDeferredUpdateTransport) {
         return true;

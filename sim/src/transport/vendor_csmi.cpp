@@ -1,6 +1,7 @@
 #include "vendor_csmi.h"
 
 #include "adapter_request.h"
+#include "command_names.h"
 #include "miniport_buffer.h"
 #include "platform/types.h"
 #include "sim/adapter_drivers.h"
@@ -53,7 +54,20 @@ const Probe kProbes[] = {
     {3, "CSMI GET CONTROLLER STATUS", 36, status},
 };
 
+// A request that is no probe is known by its control code.
+std::string unknownName(uint32_t code) { return "CSMI " + std::to_string(code); }
+
 } // namespace
+
+bool isVendorCsmiCommandName(const std::string& name) {
+    for (const Probe& p : kProbes) {
+        if (name == p.name) {
+            return true;
+        }
+    }
+    const std::optional<uint32_t> code = numberAfter(name, "CSMI ");
+    return code && name == unknownName(*code);
+}
 
 ControlReply answerVendorCsmi(const ControlRequest& request, RequestRecord& record) {
     const auto controller = driverOf<CissController>(*request.object.adapter);
@@ -70,7 +84,7 @@ ControlReply answerVendorCsmi(const ControlRequest& request, RequestRecord& reco
     uint32_t error = 0;
     const std::optional<FaultAction> fault =
         adapterFault(request, record.transport.c_str(),
-                     probe ? probe->name : "CSMI " + std::to_string(buffer.controlCode()), record, &error);
+                     probe ? probe->name : unknownName(buffer.controlCode()), record, &error);
     if (error != 0) {
         return ControlReply{error, {}};
     }

@@ -9,5 +9,6 @@
 namespace sim {
 
 ControlReply answerVendorCsmi(const ControlRequest& request, RequestRecord& record);
+bool isVendorCsmiCommandName(const std::string& name);
 
 } // namespace sim

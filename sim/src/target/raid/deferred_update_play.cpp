@@ -50,7 +50,7 @@ bool step(const DeferredUpdateKey& key, DeferredUpdateDrive& drive, const Deferr
     record.object = key.controller;
     record.transport = kTransport;
     if (instruction.tag == Instruction::kControllerTag && instruction.command == Instruction::kSleep) {
-        record.command = "SLEEP";
+        record.command = kDeferredUpdateSleep;
         requestLog().record(std::move(record));
         Sleep(static_cast<DWORD>(instruction.parameters[0] | instruction.parameters[1] << 8));
         return true;
@@ -66,7 +66,7 @@ bool step(const DeferredUpdateKey& key, DeferredUpdateDrive& drive, const Deferr
         record.transferLength = instruction.dataLength;
         record.dataOut = Payload::of(command.dataOut);
     } else {
-        record.command = "BUS DEVICE RESET";
+        record.command = kDeferredUpdateReset;
     }
     FaultSubject subject{key.controller, kTransport, record.target, "", record.command, std::nullopt};
     if (!command.cdb.empty()) {
