@@ -23,6 +23,19 @@ bool namedByAByte(const std::string& name, NameOf nameOf) {
 // "0x", else decimal ones; none when anything else follows.
 std::optional<uint32_t> numberAfter(const std::string& name, const std::string& prefix);
 
+// Whether `name` is the name of an entry of `table`, or the name `numbered`
+// gives the number it has after `prefix` (a request the table does not know).
+template <class Table, class Numbered>
+bool namedByTableOrNumber(const std::string& name, const Table& table, const std::string& prefix, Numbered numbered) {
+    for (const auto& entry : table) {
+        if (name == entry.name) {
+            return true;
+        }
+    }
+    const std::optional<uint32_t> number = numberAfter(name, prefix);
+    return number && name == numbered(*number);
+}
+
 // Whether some request the simulated machine answers is logged under `name`.
 bool isCommandName(const std::string& name);
 

@@ -150,13 +150,7 @@ csmi::Outcome answerOwn(const ControlRequest& request, RequestRecord& record, Cs
 } // namespace
 
 bool isCsmiCommandName(const std::string& name) {
-    for (const Request& r : kRequests) {
-        if (name == r.name) {
-            return true;
-        }
-    }
-    const std::optional<uint32_t> opcode = numberAfter(name, "CSMI ");
-    return opcode && name == unknownName(*opcode);
+    return namedByTableOrNumber(name, kRequests, "CSMI ", unknownName);
 }
 
 ControlReply answerCsmi(const ControlRequest& request, RequestRecord& record) {

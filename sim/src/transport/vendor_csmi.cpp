@@ -60,13 +60,7 @@ std::string unknownName(uint32_t code) { return "CSMI " + std::to_string(code); 
 } // namespace
 
 bool isVendorCsmiCommandName(const std::string& name) {
-    for (const Probe& p : kProbes) {
-        if (name == p.name) {
-            return true;
-        }
-    }
-    const std::optional<uint32_t> code = numberAfter(name, "CSMI ");
-    return code && name == unknownName(*code);
+    return namedByTableOrNumber(name, kProbes, "CSMI ", unknownName);
 }
 
 ControlReply answerVendorCsmi(const ControlRequest& request, RequestRecord& record) {
