@@ -1,3 +1,14 @@
+# The component's include root: a folder of the build tree linking the
+# component's own folders, so that its code, the host and the tests include
+# "velk/…", "os_common/…", "os_dep_windows/…" and "Source/…" without the
+# repository root on their path (the simulated machine's headers are the
+# tests' alone).
+set(OSTREL_COMPONENT_INCLUDE_ROOT ${CMAKE_BINARY_DIR}/include/component)
+file(MAKE_DIRECTORY ${OSTREL_COMPONENT_INCLUDE_ROOT})
+foreach(folder velk os_common os_dep_windows Source)
+  file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${folder} ${OSTREL_COMPONENT_INCLUDE_ROOT}/${folder} SYMBOLIC)
+endforeach()
+
 # An area is a static library made of every .cpp below its folders. New files
 # join the build without editing this file (CONFIGURE_DEPENDS re-globs).
 function(ostrel_area name)
@@ -17,10 +28,10 @@ function(ostrel_area name)
   endif()
   get_target_property(kind ${name} TYPE)
   if(kind STREQUAL "INTERFACE_LIBRARY")
-    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_include_directories(${name} INTERFACE ${OSTREL_COMPONENT_INCLUDE_ROOT})
     target_link_libraries(${name} INTERFACE ${A_LINK})
   else()
-    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_include_directories(${name} PUBLIC ${OSTREL_COMPONENT_INCLUDE_ROOT})
     target_link_libraries(${name} PUBLIC ${A_LINK})
   endif()
 endfunction()
@@ -33,7 +44,7 @@ function(ostrel_tests name)
     return()
   endif()
   add_executable(${name} ${sources})
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  target_include_directories(${name} PRIVATE ${OSTREL_COMPONENT_INCLUDE_ROOT} ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${T_LINK} ostrel_platform_testing GTest::gtest GTest::gmock GTest::gtest_main
     Threads::Threads)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60

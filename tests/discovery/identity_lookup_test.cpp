@@ -24,7 +24,7 @@
 #include "velk/operations/identity/ControllerProductCodes.h"
 #include "velk/schema/ModRoot.h"
 #include "velk/schema/SchemaAttributes.h"
-#include "tests/velk/device_test_support.h"
+#include "velk/device_test_support.h"
 
 namespace {
 
