@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 #include "file_objects.h"
 #include "path_mapping.h"
@@ -15,6 +16,7 @@
 #include "share_modes.h"
 #include "platform/thread.h"
 #include "sim/device_control.h"
+#include "sim/faults.h"
 #include "text.h"
 
 using plat::detail::DeviceObjectHandle;
@@ -308,7 +310,7 @@ namespace {
 // Moves size bytes between the file behind a handle and a buffer, one step
 // (a read or a write of what is left) at a time; stops early at the file's end.
 template <class Step>
-BOOL transfer(HANDLE file, const void* buffer, DWORD size, DWORD* transferred, Step step) {
+BOOL transfer(HANDLE file, const void* buffer, DWORD size, DWORD* transferred, const char* command, Step step) {
     if (transferred != nullptr) {
         *transferred = 0;
     }
@@ -324,9 +326,24 @@ BOOL transfer(HANDLE file, const void* buffer, DWORD size, DWORD* transferred, S
         SetLastError(ERROR_NOACCESS);
         return FALSE;
     }
+    // A file fault cuts the call short and fails it with its error.
+    size_t limit = size;
+    std::optional<sim::FaultAction> fault;
+    const std::string path = plat::detail::utf16ToUtf8(plat::detail::hostToWindows(ref.as<FileObject>()->host));
+    if (sim::faults().namesObject(path)) {
+        sim::FaultSubject subject;
+        subject.object = path;
+        subject.command = command;
+        fault = sim::faults().onRequest(subject);
+        if (fault && fault->kind == sim::FaultAction::Kind::ShortAnswer) {
+            limit = size > fault->bytes ? size - fault->bytes : 0;
+        } else {
+            fault.reset();
+        }
+    }
     size_t done = 0;
-    while (done < size) {
-        const ssize_t n = step(ref.as<FileObject>()->fd, done, size - done);
+    while (done < limit) {
+        const ssize_t n = step(ref.as<FileObject>()->fd, done, limit - done);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -342,6 +359,10 @@ BOOL transfer(HANDLE file, const void* buffer, DWORD size, DWORD* transferred, S
     if (transferred != nullptr) {
         *transferred = static_cast<DWORD>(done);
     }
+    if (fault) {
+        SetLastError(fault->error != 0 ? fault->error : ERROR_GEN_FAILURE);
+        return FALSE;
+    }
     return TRUE;
 }
 
@@ -349,14 +370,14 @@ BOOL transfer(HANDLE file, const void* buffer, DWORD size, DWORD* transferred, S
 
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, DWORD* read, LPOVERLAPPED) {
     noteCall(__func__);
-    return transfer(file, buffer, toRead, read, [buffer](int fd, size_t offset, size_t count) {
+    return transfer(file, buffer, toRead, read, "ReadFile", [buffer](int fd, size_t offset, size_t count) {
         return ::read(fd, static_cast<char*>(buffer) + offset, count);
     });
 }
 
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, DWORD* written, LPOVERLAPPED) {
     noteCall(__func__);
-    return transfer(file, buffer, toWrite, written, [buffer](int fd, size_t offset, size_t count) {
+    return transfer(file, buffer, toWrite, written, "WriteFile", [buffer](int fd, size_t offset, size_t count) {
         return ::write(fd, static_cast<const char*>(buffer) + offset, count);
     });
 }

@@ -2,11 +2,15 @@
 // that picks the requests they hit.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/file.h"
+#include "platform/testing.h"
 #include "platform/thread.h"
 #include "sim/faults.h"
 #include "sim/request_log.h"
@@ -179,3 +183,47 @@ TEST_F(OneDisk, TheMatcherLooksAtEveryGivenField) {
 }
 
 } // namespace
+
+// A file fault names a file by its Windows path and the call by its name; a
+// short answer moves `bytes` fewer and fails with its error, on a stream and
+// on a handle alike.
+TEST(FileFaults, AShortAnswerMovesFewerBytesAndFails) {
+    plat::test::resetMachine();
+    FILE* seed = _wfopen(u"C:\\image.bin", u"wb");
+    ASSERT_NE(seed, nullptr);
+    ASSERT_EQ(std::fwrite("0123456789", 1, 10, seed), 10u);
+    std::fclose(seed);
+
+    sim::Fault shortRead;
+    shortRead.match.object = "c:\\IMAGE.BIN";
+    shortRead.match.command = "fread";
+    shortRead.match.nth = 1;
+    shortRead.action.kind = sim::FaultAction::Kind::ShortAnswer;
+    shortRead.action.bytes = 4;
+    shortRead.action.error = EIO;
+    plat::test::faults().add(shortRead);
+    FILE* stream = _wfopen(u"C:\\image.bin", u"rb");
+    ASSERT_NE(stream, nullptr);
+    char bytes[10] = {};
+    EXPECT_EQ(std::fread(bytes, 1, sizeof bytes, stream), 6u);
+    EXPECT_EQ(errno, EIO);
+    EXPECT_TRUE(std::ferror(stream));
+    EXPECT_EQ(std::string(bytes, 6), "012345");
+    std::fclose(stream);
+
+    sim::Fault shortWrite = shortRead;
+    shortWrite.match.command = "WriteFile";
+    shortWrite.action.error = ERROR_DISK_FULL;
+    plat::test::faults().add(shortWrite);
+    HANDLE file = CreateFileW(u"C:\\image.bin", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    EXPECT_FALSE(WriteFile(file, "abcdefghij", 10, &written, nullptr));
+    EXPECT_EQ(written, 6u);
+    EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+    // Only the first write was named.
+    EXPECT_TRUE(WriteFile(file, "kl", 2, &written, nullptr));
+    EXPECT_EQ(written, 2u);
+    CloseHandle(file);
+    plat::test::faults().clear();
+}

@@ -99,8 +99,10 @@ FaultTable& faults();
 // File faults: a fault whose object is a file's Windows path and whose
 // command is "fread" or "fwrite" hits those calls on a stream of the file;
 // "shortAnswer" moves `bytes` fewer and fails the call with errno `error`
-// (EIO when 0). Answers the stream itself when no fault names the file, else
-// an unbuffered stream over it that consults the fault table.
+// (EIO when 0); a read's bytes are counted from what one fill of the
+// stream's buffer brought. Answers the stream itself when no fault names the
+// file, else a stream over it that consults the fault table (unbuffered when
+// it writes).
 FILE* faultableStream(FILE* stream, const std::string& windowsPath, const char* mode);
 
 // A fault's action as the request log names it ("check condition 5/24/00").

@@ -99,8 +99,11 @@ FILE* faultableStream(FILE* stream, const std::string& windowsPath, const char* 
         delete file;
         return stream;
     }
-    // Unbuffered, so that each write reaches the file and its fault at once.
-    std::setvbuf(routed, nullptr, _IONBF, 0);
+    // A stream that writes goes unbuffered, so that each write reaches the
+    // file and its fault at once; reads keep their buffer, filled whole.
+    if (std::string(mode).find_first_of("wa+") != std::string::npos) {
+        std::setvbuf(routed, nullptr, _IONBF, 0);
+    }
     return routed;
 }
 
