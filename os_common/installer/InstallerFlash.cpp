@@ -199,6 +199,8 @@ void Installer::runFlash(hal::DeviceSet devices)
             }
         }
 
+        // Until the pool answers, a worker may still be inside a task.
+        completed = false;
         completed = runTasks(tasks);
         int32_t status = 0;
         std::string message;
@@ -221,8 +223,9 @@ void Installer::runFlash(hal::DeviceSet devices)
         throw exit;
     } catch (...) {
         if (!completed) {
-            // The killed worker's thread may still be inside its task or hold
-            // the task's lock: the tasks are kept, never destroyed.
+            // A killed or abandoned worker's thread may still be inside its
+            // task or hold the task's lock: the tasks are kept, never
+            // destroyed.
             for (std::unique_ptr<FlashTask>& task : tasks) {
                 abandonObject(task.release());
             }

@@ -20,6 +20,8 @@
 #include "platform/testing.h"
 #include "platform/thread.h"
 #include "selection/filter_tree_fixture.h"
+#include "sim/machine.h"
+#include "sim/management_processor.h"
 #include "startup_fixture.h"
 
 namespace {
@@ -300,6 +302,21 @@ TEST_F(FlashPhase, AListedControllerBelowThePackagesCpldAsksForAPowerCycle)
         EXPECT_EQ(engineeringLog().find("try #"), std::string::npos);
         EXPECT_EQ(host() == advice, c.required) << host();
     }
+
+    // On a machine with a management processor the open channel carries the
+    // request, and the host hears that it went out.
+    auto machine = sim::Machine::makeDefault();
+    machine->managementProcessor = sim::ManagementProcessorDescription{};
+    sim::setCurrentMachine(std::move(machine));
+    renew();
+    installer->openChannel();
+    Ostrel::Installer::TaskList tasks;
+    tasks.push_back(task({"C0"}, 21));
+    installer->checkCpldRevisions(tasks);
+    EXPECT_NE(engineeringLog().find("try #0: Host Reset Aux Power Cycle request retunred 1\n"), std::string::npos)
+        << engineeringLog();
+    EXPECT_EQ(host(), "AUX Power Cycle request sent successfully.\n");
+    installer->closeChannel();
 }
 
 TEST_F(FlashPhase, AKilledTaskLeavesNoControllerPaused)
@@ -399,6 +416,26 @@ TEST(FlashPhaseCleanUp, ALogThatCannotBeDeletedKeepsTheRunsStatus)
     EXPECT_NE(details.find("Error when cleaning: "), std::string::npos) << details;
     host->setFunction(componentLogCallback);
     DllMain(nullptr, DLL_PROCESS_DETACH, nullptr);
+}
+
+TEST(FlashPhaseCleanUp, ASecondRunInTheSameSecondReplacesTheEngineeringLog)
+{
+    plat::test::resetMachine();
+    plat::test::VirtualClockScope clock;
+    plat::test::setCommandLine(u"C:\\Kestrum\\kestrum_host.exe /verbose_log");
+    installertest::writeFile(u"C:\\ZK100234.xml", installertest::componentXml());
+    std::string path;
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_EQ(DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr), TRUE);
+        auto* file = dynamic_cast<ComponentLogger::EngineeringLog*>(getComponentMain()->Logger().engineeringLog());
+        ASSERT_NE(file, nullptr);
+        EXPECT_TRUE(path.empty() || path == file->getPath());
+        path = file->getPath();
+        DllMain(nullptr, DLL_PROCESS_DETACH, nullptr);
+    }
+    const std::string log = installertest::readFile(std::u16string(path.begin(), path.end()));
+    EXPECT_EQ(log.find("Internal Exit Status"), log.rfind("Internal Exit Status")) << log;
+    EXPECT_NE(log.find("Internal Exit Status"), std::string::npos) << log;
 }
 
 } // namespace
