@@ -62,7 +62,17 @@ Channel* channelOf(Processor& p, void* handle) {
     return nullptr;
 }
 
-// Records the call and answers the fault that hits it.
+// Mutex held. Why the processor cannot take a call on the handle's channel
+// (0 when it can); `channel` is that channel.
+uint32_t reach(Processor& p, void* handle, Channel*& channel) {
+    channel = channelOf(p, handle);
+    if (!p.initialized) {
+        return channel_status::kNotInitialized;
+    }
+    return channel == nullptr ? channel_status::kBadHandle : channel_status::kSuccess;
+}
+
+// Counts the call with the faults and answers the one that hits it.
 std::optional<FaultAction> faultFor(const char* command) {
     FaultSubject subject;
     subject.object = kModule;
@@ -159,12 +169,9 @@ uint32_t brlCiSend(void* handle, const uint8_t* packet, uint32_t length, uint32_
     } else {
         Processor& p = processor();
         std::lock_guard<std::mutex> guard(p.mutex);
-        Channel* channel = channelOf(p, handle);
-        if (!p.initialized) {
-            answer = channel_status::kNotInitialized;
-        } else if (channel == nullptr) {
-            answer = channel_status::kBadHandle;
-        } else {
+        Channel* channel = nullptr;
+        answer = reach(p, handle, channel);
+        if (answer == channel_status::kSuccess) {
             channel->replies.push_back(replyTo(request));
         }
     }
@@ -191,16 +198,14 @@ uint32_t brlCiRecv(void* handle, uint8_t* buffer, uint32_t size, uint32_t* statu
         const uint32_t delay = fault && fault->kind == Kind::Delay ? fault->milliseconds : 0;
         Processor& p = processor();
         std::unique_lock<std::mutex> guard(p.mutex);
-        Channel* channel = channelOf(p, handle);
-        if (!p.initialized) {
-            answer = channel_status::kNotInitialized;
-        } else if (channel == nullptr) {
-            answer = channel_status::kBadHandle;
-        } else if (channel->replies.empty() || delay >= *timeoutMs) {
+        Channel* channel = nullptr;
+        answer = reach(p, handle, channel);
+        const bool reached = answer == channel_status::kSuccess;
+        if (reached && (channel->replies.empty() || delay >= *timeoutMs)) {
             guard.unlock();
             Sleep(*timeoutMs);
             answer = channel_status::kTimedOut;
-        } else {
+        } else if (reached) {
             if (fault && fault->kind == Kind::WrongSequence) {
                 // A stray reply comes first; the right one stays queued.
                 reply = channel->replies.front();
@@ -215,7 +220,8 @@ uint32_t brlCiRecv(void* handle, uint8_t* buffer, uint32_t size, uint32_t* statu
                 reply->powerCycle = false;
             }
             const uint32_t cut = fault && fault->kind == Kind::ShortAnswer ? fault->bytes : 0;
-            received = std::min<uint32_t>(size, static_cast<uint32_t>(reply->bytes.size()) - std::min<uint32_t>(cut, kReplyBytes));
+            const uint32_t arriving = kReplyBytes - std::min<uint32_t>(cut, kReplyBytes);
+            received = std::min<uint32_t>(size, arriving);
             if (reply->powerCycle) {
                 ++p.state.auxPowerCycles;
             }
