@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "flash/flash_fixture.h"
@@ -15,6 +17,7 @@
 #include "os_common/hal/flashDevice.h"
 #include "platform/thread.h"
 #include "platform/clock.h"
+#include "platform/sync.h"
 
 namespace {
 
@@ -539,6 +542,46 @@ TEST_F(FlashTaskTest, TheTaskFlashesOnThePoolAndIsKilledWhenItStalls)
     // the controller: a killed thread's device I/O fails.
     EXPECT_EQ(backgroundCommands(), (std::vector<std::string>{"BMIC_Pause C1", "BMIC_Resume C1", "BMIC_Pause C1",
                                                               "BMIC_Resume C1", "BMIC_Pause C1"}));
+}
+
+// A holder whose thread is killed while it holds the pause and then leaves
+// its scope normally keeps its count; the clean-up after the run resumes the
+// controller and clears the count, so the next task pauses it again.
+TEST_F(FlashTaskTest, TheCleanUpClearsTheCountOfAKilledHolder)
+{
+    struct Holder {
+        hal::DeviceBase* controller;
+        std::atomic<bool> holding{false};
+        std::atomic<bool> released{false};
+    } holder{node("C1")};
+    HANDLE thread = CreateThread(
+        nullptr, 0,
+        [](LPVOID argument) -> DWORD {
+            auto* h = static_cast<Holder*>(argument);
+            FlashTask::BackgroundActivityControl guard(h->controller);
+            h->holding = true;
+            while (!h->released) {
+                // No call of the stand-in until the scope ends.
+            }
+            return 0;
+        },
+        &holder, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    while (!holder.holding) {
+        std::this_thread::yield();
+    }
+    TerminateThread(thread, 1);
+    holder.released = true;
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    EXPECT_EQ(backgroundCommands(), std::vector<std::string>{"BMIC_Pause C1"});
+
+    FlashTask::BackgroundActivityControl::resumeAll(&api);
+    {
+        FlashTask::BackgroundActivityControl next(node("C1"));
+    }
+    EXPECT_EQ(backgroundCommands(), (std::vector<std::string>{"BMIC_Pause C1", "BMIC_Resume C1", "BMIC_Pause C1",
+                                                              "BMIC_Resume C1"}));
 }
 
 // A task for drives only: other nodes are refused before any flash.
