@@ -296,6 +296,8 @@ TEST_F(MachineDescription, UnusableDescriptionsNameTheFieldByItsPath) {
                                                 {"transport", "SCSI_PASS_THROUGH_DIRECT"},
                                                 {"target", "disk0"}});
     ASSERT_TRUE(plat::test::loadMachine((dir / "m.json").string(), &error)) << error;
+    std::ofstream(dir / "m.json") << withFault({{"object", "BrlCi.dll"}});
+    EXPECT_TRUE(plat::test::loadMachine((dir / "m.json").string(), &error)) << error;
     for (const char* transport : {"CSMISAS", "DISK_GET_DRIVE_GEOMETRY", "DEFERRED_UPDATE"}) {
         std::ofstream(dir / "m.json") << withFault({{"transport", transport}, {"target", "sas0/0:0:0"}});
         EXPECT_TRUE(plat::test::loadMachine((dir / "m.json").string(), &error)) << error;
@@ -303,7 +305,8 @@ TEST_F(MachineDescription, UnusableDescriptionsNameTheFieldByItsPath) {
     // Commands go by the names the request log gives them, named or numbered.
     for (const char* command : {"INQUIRY", "0xC1", "BMIC WRITE 0x68", "ATA 0x25", "NVME IDENTIFY", "SMP 0x01",
                                 "CSMI GET PHY INFO", "CSMI 0x00000030", "CSMI 7", "AACAPI 0x00002", "CSMI TUNNEL",
-                                "PROPERTY 2 QUERY 0", "DRIVE GEOMETRY", "RESCAN BUS", "CISS RESCAN", "SLEEP"}) {
+                                "PROPERTY 2 QUERY 0", "DRIVE GEOMETRY", "RESCAN BUS", "CISS RESCAN", "SLEEP",
+                                "BrlCiSend"}) {
         std::ofstream(dir / "m.json") << withFault({{"command", command}});
         EXPECT_TRUE(plat::test::loadMachine((dir / "m.json").string(), &error)) << command << ": " << error;
     }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace sim {
 
@@ -28,6 +29,11 @@ constexpr uint32_t kTimedOut = 7;
 
 // Reply error codes of the management processor (0: done).
 constexpr uint32_t kUnknownRequest = 1;
+
+// The channel library's module: the device object its calls are logged and
+// faulted under, each call by its function's name.
+constexpr const char* kChannelLibrary = "BrlCi.dll";
+bool isChannelCallName(const std::string& name);
 
 // Registers the channel library when the machine has a management processor
 // (else removes it) and starts the processor afresh.

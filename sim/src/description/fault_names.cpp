@@ -7,6 +7,7 @@
 #include "../transport/command_names.h"
 #include "../transport/transport.h"
 #include "sim/devnodes.h"
+#include "sim/management_processor.h"
 
 namespace sim::description {
 namespace {
@@ -64,13 +65,16 @@ void checkFaultNames(const StorageDescription& storage, const ObjectNames& objec
     for (size_t i = 0; i < storage.faults.size() && i < matchPaths.size(); ++i) {
         const FaultMatch& match = storage.faults[i].match;
         const std::string& path = matchPaths[i];
-        if (!match.object.empty() && !objects.has(match.object) && interfaces.count(objectKey(match.object)) == 0) {
+        // The channel library of a management processor is taken as the
+        // machine's: its section is read after the storage.
+        if (!match.object.empty() && !objects.has(match.object) && interfaces.count(objectKey(match.object)) == 0 &&
+            objectKey(match.object) != objectKey(kChannelLibrary)) {
             throw DescriptionError(path + "/object", "\"" + match.object + "\" is no device object of the machine");
         }
         if (!match.transport.empty() && !isFaultTransport(match.transport)) {
             throw DescriptionError(path + "/transport", "\"" + match.transport + "\" is no transport of the machine");
         }
-        if (!match.command.empty() && !isCommandName(match.command)) {
+        if (!match.command.empty() && !isCommandName(match.command) && !isChannelCallName(match.command)) {
             throw DescriptionError(path + "/command", "\"" + match.command + "\" is no command the machine answers");
         }
         if (!match.target.empty() && targets.count(match.target) == 0) {
