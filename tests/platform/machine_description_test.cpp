@@ -265,6 +265,7 @@ TEST_F(MachineDescription, UnusableDescriptionsNameTheFieldByItsPath) {
          }),
          "/storage/faults/0/action/milliseconds: 4294967295 is out of range 0..4294967294"},
         {withDisk([](auto& s) { s["requestLog"] = "c"; }), "/storage/requestLog: "},
+        {withFault({{"object", "Q:\\image.bin"}}), "/storage/faults/0/match/object: \"Q:\\image.bin\" is no device object"},
         {withFault({{"object", "\\\\.\\PhysicalDrive1"}}),
          "/storage/faults/0/match/object: \"\\\\.\\PhysicalDrive1\" is no device object of the machine"},
         {withFault({{"transport", "SCSI_PASSTHROUGH_DIRECT"}}),
@@ -297,6 +298,8 @@ TEST_F(MachineDescription, UnusableDescriptionsNameTheFieldByItsPath) {
                                                 {"target", "disk0"}});
     ASSERT_TRUE(plat::test::loadMachine((dir / "m.json").string(), &error)) << error;
     std::ofstream(dir / "m.json") << withFault({{"object", "BrlCi.dll"}});
+    EXPECT_TRUE(plat::test::loadMachine((dir / "m.json").string(), &error)) << error;
+    std::ofstream(dir / "m.json") << withFault({{"object", "C:\\image.bin"}, {"command", "fread"}});
     EXPECT_TRUE(plat::test::loadMachine((dir / "m.json").string(), &error)) << error;
     for (const char* transport : {"CSMISAS", "DISK_GET_DRIVE_GEOMETRY", "DEFERRED_UPDATE"}) {
         std::ofstream(dir / "m.json") << withFault({{"transport", transport}, {"target", "sas0/0:0:0"}});

@@ -104,6 +104,8 @@ FaultTable& faults();
 // file, else a stream over it that consults the fault table (unbuffered when
 // it writes).
 FILE* faultableStream(FILE* stream, const std::string& windowsPath, const char* mode);
+// Whether file faults go by this command name (the stream and handle calls).
+bool isFileCallName(const std::string& name);
 
 // A fault's action as the request log names it ("check condition 5/24/00").
 std::string describe(const FaultAction& action);

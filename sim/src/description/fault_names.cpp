@@ -7,6 +7,7 @@
 #include "../transport/command_names.h"
 #include "../transport/transport.h"
 #include "sim/devnodes.h"
+#include "sim/faults.h"
 #include "sim/management_processor.h"
 
 namespace sim::description {
@@ -53,8 +54,11 @@ bool isAdapter(const StorageDescription& storage, const std::string& name) {
 
 } // namespace
 
-void checkFaultNames(const StorageDescription& storage, const ObjectNames& objects,
-                     const std::vector<std::string>& matchPaths) {
+void checkFaultNames(const Machine& machine, const ObjectNames& objects, const std::vector<std::string>& matchPaths) {
+    const StorageDescription& storage = machine.storage;
+    const auto onDrive = [&](const std::string& path) {
+        return path.size() >= 3 && path[1] == ':' && path[2] == '\\' && machine.drive(path[0]) != nullptr;
+    };
     std::set<std::string> interfaces;
     if (storage.devNodes) {
         for (const DeviceInterface& i : storage.devNodes->interfaces()) {
@@ -68,13 +72,14 @@ void checkFaultNames(const StorageDescription& storage, const ObjectNames& objec
         // The channel library of a management processor is taken as the
         // machine's: its section is read after the storage.
         if (!match.object.empty() && !objects.has(match.object) && interfaces.count(objectKey(match.object)) == 0 &&
-            objectKey(match.object) != objectKey(kChannelLibrary)) {
+            objectKey(match.object) != objectKey(kChannelLibrary) && !onDrive(match.object)) {
             throw DescriptionError(path + "/object", "\"" + match.object + "\" is no device object of the machine");
         }
         if (!match.transport.empty() && !isFaultTransport(match.transport)) {
             throw DescriptionError(path + "/transport", "\"" + match.transport + "\" is no transport of the machine");
         }
-        if (!match.command.empty() && !isCommandName(match.command) && !isChannelCallName(match.command)) {
+        if (!match.command.empty() && !isCommandName(match.command) && !isChannelCallName(match.command) &&
+            !isFileCallName(match.command)) {
             throw DescriptionError(path + "/command", "\"" + match.command + "\" is no command the machine answers");
         }
         if (!match.target.empty() && targets.count(match.target) == 0) {

@@ -1,19 +1,19 @@
 // Faults hit requests by the names the machine gives them: a device object,
 // a transport, a target (by name, or by an address on a described adapter)
-// and a command (as the request log names it).
+// and a command (as the request log names it); a file fault names a file on
+// a described drive and a file call.
 // A fault naming anything else would never fire, so it is refused.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "sim/storage_description.h"
+#include "sim/machine.h"
 #include "storage_fields.h"
 
 namespace sim::description {
 
 // `matchPaths` are the JSON paths of the faults' matches, in their order.
-void checkFaultNames(const StorageDescription& storage, const ObjectNames& objects,
-                     const std::vector<std::string>& matchPaths);
+void checkFaultNames(const Machine& machine, const ObjectNames& objects, const std::vector<std::string>& matchPaths);
 
 } // namespace sim::description

@@ -361,7 +361,7 @@ void readStorage(const Value& storage, Machine& machine) {
         });
     });
     out.devNodes = storageDevNodes(out);
-    checkFaultNames(out, names, matchPaths);
+    checkFaultNames(machine, names, matchPaths);
 }
 
 } // namespace sim::description
