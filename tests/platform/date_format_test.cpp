@@ -49,7 +49,8 @@ TEST_F(DateFormat, ShortDateFollowsTheDescribedFormat) {
 }
 
 TEST_F(DateFormat, TimeFlags) {
-    use(machine({}));
+    // The clock starts at a one-digit hour, so the current time's length is known.
+    use(machine({{"clock", {{"time", "virtual"}, {"start", "2026-03-05 09:07:09"}}}}));
     struct Case {
         DWORD flags;
         SYSTEMTIME t;
