@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cached_controller.h"
@@ -223,6 +224,31 @@ TEST_F(BmicSend, EachSendStartsFromAResetStatus) {
     EXPECT_TRUE(send(identify));
     EXPECT_EQ(identify.GetLowLevelStatus(), 0);
     EXPECT_EQ(identify.GetStatusText(), ATTR_VALUE_STATUS_SUCCESS);
+}
+
+// Two threads sending through one controller learn reply sizes at once:
+// each sees the sizes it set, and an opcode first asked about reads 0.
+TEST(ControllerTransferSizes, TwoThreadsKeepEachOthersSizes) {
+    ConcreteBMICDevice controller(kController, 64, 256);
+    std::vector<int> mismatches(2, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t) {
+        threads.emplace_back([&, t] {
+            for (unsigned opcode = t; opcode < 256; opcode += 2) {
+                const auto code = static_cast<uint8_t>(opcode);
+                mismatches[t] += controller.GetTransferSize(code) != 0;
+                controller.SetTransferSize(code, 1000 + opcode);
+                mismatches[t] += controller.GetTransferSize(code) != 1000 + opcode;
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(mismatches, (std::vector<int>{0, 0}));
+    for (unsigned opcode = 0; opcode < 256; ++opcode) {
+        EXPECT_EQ(controller.GetTransferSize(static_cast<uint8_t>(opcode)), 1000 + opcode);
+    }
 }
 
 }  // namespace

@@ -1,12 +1,28 @@
 #include "velk/system/ConcreteBMICDevice.h"
 
 #include "velk/commands/BmicCommand.h"
+#include "velk/core/ScopedMutexLock.h"
 #include "velk/system/CachedSend.h"
+
+using TransferSizesLock = Common::Synchronization::ScopedMutexLock<Common::Synchronization::ProcessMutex>;
 
 ConcreteBMICDevice::ConcreteBMICDevice(const std::string& address, uint16_t maxLogicalDrives,
                                        uint16_t maxPhysicalDrives)
     : address_(address), maxLogicalDrives_(maxLogicalDrives), maxPhysicalDrives_(maxPhysicalDrives), transferSizes_()
 {
+}
+
+ConcreteBMICDevice::ConcreteBMICDevice(const ConcreteBMICDevice& other)
+    : BMICDevice(other), address_(other.address_), maxLogicalDrives_(other.maxLogicalDrives_),
+      maxPhysicalDrives_(other.maxPhysicalDrives_), transferSizesMutex_(),
+      transferSizes_(other.CopyTransferSizes())
+{
+}
+
+Common::map<unsigned char, unsigned int> ConcreteBMICDevice::CopyTransferSizes() const
+{
+    TransferSizesLock lock(&transferSizesMutex_);
+    return transferSizes_;
 }
 
 uint16_t ConcreteBMICDevice::GetMaxLogicalDrives()
@@ -29,6 +45,7 @@ bool ConcreteBMICDevice::Execute(BmicCommand& command)
 
 uint32_t ConcreteBMICDevice::GetTransferSize(uint8_t opcode)
 {
+    TransferSizesLock lock(&transferSizesMutex_);
     const auto found = transferSizes_.lookup(opcode);
     if (found != transferSizes_.end()) {
         return found->second;
@@ -39,5 +56,6 @@ uint32_t ConcreteBMICDevice::GetTransferSize(uint8_t opcode)
 
 void ConcreteBMICDevice::SetTransferSize(uint8_t opcode, uint32_t size)
 {
+    TransferSizesLock lock(&transferSizesMutex_);
     transferSizes_.insert(Common::pair<unsigned char, unsigned int>(opcode, size));
 }
