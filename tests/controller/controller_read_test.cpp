@@ -478,7 +478,7 @@ TEST_F(ControllerRead, ReadsTheExpansionAbilitiesWhereTheControllerReportsThem)
 
 TEST_F(ControllerRead, TheEncryptionLockoutConcernsOneModelOnly)
 {
-    for (const std::string nameCode : {std::string(Operations::EncryptionConfigLockoutModel),
+    for (const std::string& nameCode : {std::string(Operations::EncryptionConfigLockoutModel),
                                        std::string(ATTR_VALUE_CONTROLLER_NAME_SULVANE_14)}) {
         SCOPED_TRACE(nameCode);
         Schema::ArrayController& controller = Build(NamedProduct(nameCode), sim::CissControllerSettings());

@@ -37,6 +37,13 @@ inline void setLittleEndianBits(std::vector<uint8_t>& out, size_t offset, uint32
     }
 }
 
+// A little-endian field written only when the reply holds all of it.
+inline void putLittleEndianIfRoom(std::vector<uint8_t>& out, size_t offset, uint64_t value, size_t width) {
+    if (offset + width <= out.size()) {
+        putLittleEndian(out, offset, value, width);
+    }
+}
+
 inline uint64_t getBigEndian(const std::vector<uint8_t>& in, size_t offset, size_t width) {
     uint64_t value = 0;
     for (size_t i = 0; i < width; ++i) {
@@ -49,6 +56,14 @@ inline uint64_t getBigEndian(const std::vector<uint8_t>& in, size_t offset, size
 inline void putAscii(std::vector<uint8_t>& out, size_t offset, const std::string& text, size_t width) {
     for (size_t i = 0; i < width; ++i) {
         out[offset + i] = i < text.size() ? static_cast<uint8_t>(text[i]) : ' ';
+    }
+}
+
+// A space-padded field written only for a given text the reply holds whole;
+// otherwise the field stays as it is.
+inline void putAsciiIfGiven(std::vector<uint8_t>& out, size_t offset, const std::string& text, size_t width) {
+    if (!text.empty() && offset + width <= out.size()) {
+        putAscii(out, offset, text, width);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "velk/core/Conversions.h"
 #include "velk/core/Pair.h"
 #include "velk/core/Utilities.h"
+#include "velk/operations/controller/ConfiguredLogicalDriveCount.h"
 #include "velk/operations/controller/FlagAttribute.h"
 #include "velk/operations/controller/PublishTextAttribute.h"
 #include "velk/operations/controller/ReplyFields.h"
@@ -34,8 +35,6 @@ constexpr std::size_t kDefaultReadPercent = 226;
 constexpr std::size_t kDefaultWritePercent = 227;
 
 // Identify fields.
-constexpr std::size_t kLogicalDriveCount = 0;       // 255: the count is the 16-bit value at 154
-constexpr std::size_t kLargeLogicalDriveCount = 154;
 constexpr std::size_t kControllerFlagsByte = 41;    // bit 2 large transformation cache allowed
 
 constexpr uint8_t kFirmwareFeaturePage = 12;
@@ -65,12 +64,6 @@ void PublishSize(Schema::ArrayController& controller, const char* name, uint32_t
 std::string RatioText(unsigned read, unsigned write)
 {
     return "ATTR_VALUE_CACHE_RATIO_" + std::to_string(read) + "_" + std::to_string(write);
-}
-
-uint16_t LogicalDriveCount(const Schema::ArrayController::IdentifyReply& identify)
-{
-    const uint8_t count = ReplyByte(identify, kLogicalDriveCount);
-    return count == 255 ? ReplyShort(identify, kLargeLogicalDriveCount) : count;
 }
 
 bool IsBelow(float firmware, const ControllerVersionRow& row)
@@ -171,7 +164,7 @@ void PublishCacheRatios(Schema::ArrayController& controller, const Schema::Array
     const uint8_t currentRead = ReplyByte(cacheStatus, kCurrentReadPercent);
     const uint8_t currentWrite = ReplyByte(cacheStatus, kCurrentWritePercent);
     std::string ratio;
-    if (LogicalDriveCount(identify) == 0) {
+    if (ConfiguredLogicalDriveCount(identify) == 0) {
         ratio = defaultRatio;
     } else if (currentRead + currentWrite == 100) {
         ratio = RatioText(currentRead, currentWrite);

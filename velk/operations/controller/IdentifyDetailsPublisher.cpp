@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "velk/commands/DriveMapTemplates.h"
+#include "velk/commands/DriveMapInstances.h"
 #include "velk/core/Conversions.h"
 #include "velk/operations/DriveMapCount.h"
 #include "velk/operations/controller/ConfiguredLogicalDriveCount.h"
@@ -22,8 +22,8 @@ namespace {
 
 using Attribute = Common::pair<std::string, Core::AttributeValue>;
 using Identify = Schema::ArrayController::IdentifyReply;
-using FirstPhysicalDriveMap = PhysicalDriveDriveMapTemplate3<Identify, 18, 4, 54, 16, 162, 2>;
-using SecondPhysicalDriveMap = PhysicalDriveDriveMapTemplate3<Identify, 22, 4, 70, 16, 164, 2>;
+using FirstPhysicalDriveMap = DriveMaps::IdentifyControllerMap18;
+using SecondPhysicalDriveMap = DriveMaps::IdentifyControllerMap22;
 
 constexpr std::size_t kFeatureWord = 184;
 constexpr std::size_t kExtendedLength = 240;

@@ -7,6 +7,7 @@
 #include "velk/core/Conversions.h"
 #include "velk/core/ReenumerateContext.h"
 #include "velk/operations/controller/ConfigurationStatusPublishers.h"
+#include "velk/operations/controller/ConfiguredLogicalDriveCount.h"
 #include "velk/operations/controller/ControllerFlagPublishers.h"
 #include "velk/operations/controller/ControllerIdentityStates.h"
 #include "velk/operations/controller/ControllerModePublishers.h"
@@ -32,9 +33,7 @@ using Attribute = Common::pair<std::string, Core::AttributeValue>;
 using Identify = Schema::ArrayController::IdentifyReply;
 
 // Identify fields the visit reads itself.
-constexpr std::size_t kLogicalDriveCountByte = 0;  // 255: the count is at 154
 constexpr std::size_t kPmsWord = 102;              // bit 10
-constexpr std::size_t kWideLogicalDriveCount = 154;
 constexpr std::size_t kValidIdentifyLength = 196;
 constexpr std::size_t kVendorId = 200;
 constexpr std::size_t kVendorIdWidth = 8;
@@ -59,12 +58,6 @@ std::string IdentifyText(const Identify& identify, std::size_t offset, std::size
 void PublishText(Schema::ArrayController& controller, const char* name, const std::string& text)
 {
     Core::AttributePublisher::Publish(controller, Attribute(name, Core::AttributeValue(text)), false);
-}
-
-uint16_t LogicalDriveCount(const Identify& identify)
-{
-    const uint8_t count = ReplyByte(identify, kLogicalDriveCountByte);
-    return count == 255 ? ReplyShort(identify, kWideLogicalDriveCount) : count;
 }
 
 }  // namespace
@@ -174,7 +167,7 @@ void ReadArrayControllerInfo::ReadKnownController(Schema::ArrayController& contr
         PublishConfigurationStatus(*this, controller, identify);
     }
 
-    const uint16_t logicalDrives = LogicalDriveCount(identify);
+    const uint16_t logicalDrives = ConfiguredLogicalDriveCount(identify);
     if (controller.HasAttributeValue(ATTR_NAME_CONTROLLER_MODE, ATTR_VALUE_CONTROLLER_MODE_UNKNOWN)) {
         controller.SetControllerStateNotOk(ATTR_VALUE_CONTROLLER_STATE_UNSUPPORTED_CONTROLLER_MODE);
         return;

@@ -29,30 +29,9 @@ uint32_t selectorOf(const scsi::Command& command) {
            static_cast<uint32_t>(command.cdb[4]) << 8 | command.cdb[5];
 }
 
-uint32_t getWord(const std::vector<uint8_t>& reply, size_t offset) {
-    uint32_t value = 0;
-    for (size_t i = 0; i < 4; ++i) {
-        value |= static_cast<uint32_t>(reply[offset + i]) << (8 * i);
-    }
-    return value;
-}
-
-void orWord(std::vector<uint8_t>& reply, size_t offset, uint32_t bits) {
-    if (bits != 0 && offset + 4 <= reply.size()) {
-        scsi::putLittleEndian(reply, offset, getWord(reply, offset) | bits, 4);
-    }
-}
-
 void orByte(std::vector<uint8_t>& reply, size_t offset, uint8_t bits) {
     if (offset < reply.size()) {
         reply[offset] |= bits;
-    }
-}
-
-// Writes what fits of the value at offset.
-void put(std::vector<uint8_t>& reply, size_t offset, uint64_t value, size_t width) {
-    if (offset + width <= reply.size()) {
-        scsi::putLittleEndian(reply, offset, value, width);
     }
 }
 
@@ -60,35 +39,35 @@ bool putEncryption(const CissControllerSettings::FlagReplies::Encryption& e, uin
                    std::vector<uint8_t>& reply) {
     switch (subCode) {
     case 1:
-        put(reply, 0, e.keyCacheFlags, 4);
-        put(reply, 8, e.keyCacheRetryAttempts, 2);
-        put(reply, 14, e.keyCacheRetryInterval, 2);
-        put(reply, 16, e.keyCacheOptions, 4);
+        scsi::putLittleEndianIfRoom(reply, 0, e.keyCacheFlags, 4);
+        scsi::putLittleEndianIfRoom(reply, 8, e.keyCacheRetryAttempts, 2);
+        scsi::putLittleEndianIfRoom(reply, 14, e.keyCacheRetryInterval, 2);
+        scsi::putLittleEndianIfRoom(reply, 16, e.keyCacheOptions, 4);
         return true;
     case 3:
         std::copy_n(e.recoveryQuestion.begin(), std::min(e.recoveryQuestion.size(), reply.size()), reply.begin());
         return true;
     case 6:
-        put(reply, 0, e.bootPassword, 2);
+        scsi::putLittleEndianIfRoom(reply, 0, e.bootPassword, 2);
         return true;
     case 7:
         for (size_t i = 0; i < e.ikek.size(); ++i) {
-            put(reply, i, e.ikek[i], 1);
+            scsi::putLittleEndianIfRoom(reply, i, e.ikek[i], 1);
         }
         return true;
     case 8:
-        put(reply, 0, e.bootStatusValid, 4);
-        put(reply, 4, e.disabledReasons, 1);
+        scsi::putLittleEndianIfRoom(reply, 0, e.bootStatusValid, 4);
+        scsi::putLittleEndianIfRoom(reply, 4, e.disabledReasons, 1);
         return true;
     case 9:
-        put(reply, 0, e.passwordStatusValid, 4);
+        scsi::putLittleEndianIfRoom(reply, 0, e.passwordStatusValid, 4);
         for (size_t i = 0; i < e.passwordCounters.size(); ++i) {
-            put(reply, 4 + 4 * i, e.passwordCounters[i], 4);
+            scsi::putLittleEndianIfRoom(reply, 4 + 4 * i, e.passwordCounters[i], 4);
         }
         return true;
     case 10:
-        put(reply, 0, e.keyRetrieval, 1);
-        put(reply, 1, e.keyConnection, 1);
+        scsi::putLittleEndianIfRoom(reply, 0, e.keyRetrieval, 1);
+        scsi::putLittleEndianIfRoom(reply, 1, e.keyConnection, 1);
         return true;
     default:
         return false;
@@ -107,12 +86,12 @@ void CissController::putFlagIdentify(std::vector<uint8_t>& identify) const {
     orByte(identify, 123, f.nwayByte123);
     orByte(identify, 126, f.encryptionByte126);
     orByte(identify, 128, f.powerModeByte128);
-    orWord(identify, 184, f.featureWord184);
-    orWord(identify, 282, f.encryptionStatus282);
-    orWord(identify, 268, f.extendedWord268);
-    orWord(identify, 286, f.extendedWord286);
+    scsi::setLittleEndianBits(identify, 184, f.featureWord184);
+    scsi::setLittleEndianBits(identify, 282, f.encryptionStatus282);
+    scsi::setLittleEndianBits(identify, 268, f.extendedWord268);
+    scsi::setLittleEndianBits(identify, 286, f.extendedWord286);
     if ((f.extendedWord268 | f.extendedWord286) != 0 && identify.size() >= 290) {
-        orWord(identify, 184, kExtendedValid);
+        scsi::setLittleEndianBits(identify, 184, kExtendedValid);
     }
 }
 
@@ -124,28 +103,28 @@ bool CissController::putFlagReply(const scsi::Command& command, std::vector<uint
         return putEncryption(f.encryption, selector, reply);
     case 0x80:
         if (selector == 0x10000) {
-            put(reply, 0, f.i2cAddress, 1);
-            put(reply, 1, f.i2cClock, 1);
+            scsi::putLittleEndianIfRoom(reply, 0, f.i2cAddress, 1);
+            scsi::putLittleEndianIfRoom(reply, 1, f.i2cClock, 1);
             return true;
         }
         if (selector == 0x20000) {
             for (size_t i = 0; i < f.mctp.size(); ++i) {
-                put(reply, i, f.mctp[i], 1);
+                scsi::putLittleEndianIfRoom(reply, i, f.mctp[i], 1);
             }
             return true;
         }
         return false;
     case 0xED:
-        put(reply, 0, f.boardPower, 4);
+        scsi::putLittleEndianIfRoom(reply, 0, f.boardPower, 4);
         return true;
     case 0xEE:
         if (selector != 1) {
             return false;
         }
-        put(reply, 0, f.operationalPowerMode, 4);
-        put(reply, 4, f.configuredPowerMode, 4);
-        put(reply, 8, f.powerWarnings, 4);
-        put(reply, 12, f.survivalEnabled ? 0x02 : 0, 1);
+        scsi::putLittleEndianIfRoom(reply, 0, f.operationalPowerMode, 4);
+        scsi::putLittleEndianIfRoom(reply, 4, f.configuredPowerMode, 4);
+        scsi::putLittleEndianIfRoom(reply, 8, f.powerWarnings, 4);
+        scsi::putLittleEndianIfRoom(reply, 12, f.survivalEnabled ? 0x02 : 0, 1);
         return true;
     default:
         return true;

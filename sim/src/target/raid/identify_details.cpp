@@ -32,27 +32,6 @@ constexpr size_t kCapabilityWord = 184;
 constexpr size_t kExtendedLength = 240;
 constexpr uint32_t kExtendedValid = 1u << 20;
 
-// Fields the reply is too short for are left out.
-void putNumber(std::vector<uint8_t>& reply, size_t offset, uint64_t value, size_t width) {
-    if (offset + width <= reply.size()) {
-        scsi::putLittleEndian(reply, offset, value, width);
-    }
-}
-
-void orNumber(std::vector<uint8_t>& reply, size_t offset, uint32_t bits) {
-    if (bits != 0 && offset + 4 <= reply.size()) {
-        for (size_t i = 0; i < 4; ++i) {
-            reply[offset + i] |= static_cast<uint8_t>(bits >> (8 * i));
-        }
-    }
-}
-
-void putText(std::vector<uint8_t>& reply, size_t offset, const std::string& text, size_t width) {
-    if (!text.empty() && offset + width <= reply.size()) {
-        scsi::putAscii(reply, offset, text, width);
-    }
-}
-
 constexpr size_t kLegacyDrives = 128;
 constexpr size_t kGrownMaps = 640;  // where the maps of larger controllers begin
 
@@ -72,44 +51,44 @@ void putDriveMap(std::vector<uint8_t>& reply, size_t offset, size_t size, const 
 void CissController::putIdentifyDetails(std::vector<uint8_t>& identify) const {
     const CissControllerSettings::IdentifyDetails& d = settings_.identifyDetails;
     if (logical_.size() >= 0xFF) {
-        putNumber(identify, 154, logical_.size(), 2);
+        scsi::putLittleEndianIfRoom(identify, 154, logical_.size(), 2);
     }
-    orNumber(identify, kCapabilityWord, d.featureBits);
+    scsi::setLittleEndianBits(identify, kCapabilityWord, d.featureBits);
     if (d.extendedLength) {
-        orNumber(identify, kCapabilityWord, kExtendedValid);
-        putNumber(identify, kExtendedLength, *d.extendedLength, 4);
+        scsi::setLittleEndianBits(identify, kCapabilityWord, kExtendedValid);
+        scsi::putLittleEndianIfRoom(identify, kExtendedLength, *d.extendedLength, 4);
     }
-    orNumber(identify, 268, d.extendedFeatureBits);
-    orNumber(identify, 286, d.moreFeatureBits);
-    putNumber(identify, 30, d.configurationFlags, 1);
-    putNumber(identify, 36, d.cpuRevision, 1);
-    putNumber(identify, 40, d.hardwareRevision, 1);
-    putNumber(identify, 53, d.drivesPerPort, 1);
-    putNumber(identify, 111, d.cpldRevision, 1);
-    putNumber(identify, 113, d.zeroMemoryRaidBlock, 1);
-    putNumber(identify, 114, d.raidConfigurationFlags, 1);
-    putNumber(identify, 120, d.familyFlags, 2);
-    putText(identify, 129, d.inactiveFirmware, 4);
-    putNumber(identify, 133, d.recoveryRom, 1);
-    putNumber(identify, 143, d.memorySize, 2);
-    putText(identify, 148, d.ddffVersion, 4);
-    putNumber(identify, 158, d.maxDrivesPerArray, 2);
-    putNumber(identify, 190, d.firmwareBuild, 2);
-    putNumber(identify, 192, d.maxSafeFullStripe, 4);
-    putNumber(identify, 228, d.raid01StripeSize, 2);
-    putNumber(identify, 230, d.raid45StripeSize, 2);
-    putNumber(identify, 232, d.raid6StripeSize, 2);
-    putNumber(identify, 234, d.zmrConfigurationFlags, 2);
-    putNumber(identify, 237, d.bootMode, 1);
-    putText(identify, 244, d.compileStamp, 24);
-    putText(identify, 276, d.optionRomRevision, 4);
-    putNumber(identify, 280, d.optionRomBuild, 2);
-    putNumber(identify, 290, d.pcieGeneration, 1);
-    putNumber(identify, 291, d.pcieWidth, 1);
-    putText(identify, 293, d.partNumber, 32);
-    putText(identify, 325, d.firmwareTag, 32);
-    putNumber(identify, 385, d.minRaid01StripSize, 2);
-    putNumber(identify, 387, d.minParityStripSize, 2);
+    scsi::setLittleEndianBits(identify, 268, d.extendedFeatureBits);
+    scsi::setLittleEndianBits(identify, 286, d.moreFeatureBits);
+    scsi::putLittleEndianIfRoom(identify, 30, d.configurationFlags, 1);
+    scsi::putLittleEndianIfRoom(identify, 36, d.cpuRevision, 1);
+    scsi::putLittleEndianIfRoom(identify, 40, d.hardwareRevision, 1);
+    scsi::putLittleEndianIfRoom(identify, 53, d.drivesPerPort, 1);
+    scsi::putLittleEndianIfRoom(identify, 111, d.cpldRevision, 1);
+    scsi::putLittleEndianIfRoom(identify, 113, d.zeroMemoryRaidBlock, 1);
+    scsi::putLittleEndianIfRoom(identify, 114, d.raidConfigurationFlags, 1);
+    scsi::putLittleEndianIfRoom(identify, 120, d.familyFlags, 2);
+    scsi::putAsciiIfGiven(identify, 129, d.inactiveFirmware, 4);
+    scsi::putLittleEndianIfRoom(identify, 133, d.recoveryRom, 1);
+    scsi::putLittleEndianIfRoom(identify, 143, d.memorySize, 2);
+    scsi::putAsciiIfGiven(identify, 148, d.ddffVersion, 4);
+    scsi::putLittleEndianIfRoom(identify, 158, d.maxDrivesPerArray, 2);
+    scsi::putLittleEndianIfRoom(identify, 190, d.firmwareBuild, 2);
+    scsi::putLittleEndianIfRoom(identify, 192, d.maxSafeFullStripe, 4);
+    scsi::putLittleEndianIfRoom(identify, 228, d.raid01StripeSize, 2);
+    scsi::putLittleEndianIfRoom(identify, 230, d.raid45StripeSize, 2);
+    scsi::putLittleEndianIfRoom(identify, 232, d.raid6StripeSize, 2);
+    scsi::putLittleEndianIfRoom(identify, 234, d.zmrConfigurationFlags, 2);
+    scsi::putLittleEndianIfRoom(identify, 237, d.bootMode, 1);
+    scsi::putAsciiIfGiven(identify, 244, d.compileStamp, 24);
+    scsi::putAsciiIfGiven(identify, 276, d.optionRomRevision, 4);
+    scsi::putLittleEndianIfRoom(identify, 280, d.optionRomBuild, 2);
+    scsi::putLittleEndianIfRoom(identify, 290, d.pcieGeneration, 1);
+    scsi::putLittleEndianIfRoom(identify, 291, d.pcieWidth, 1);
+    scsi::putAsciiIfGiven(identify, 293, d.partNumber, 32);
+    scsi::putAsciiIfGiven(identify, 325, d.firmwareTag, 32);
+    scsi::putLittleEndianIfRoom(identify, 385, d.minRaid01StripSize, 2);
+    scsi::putLittleEndianIfRoom(identify, 387, d.minParityStripSize, 2);
     const std::vector<uint16_t> firstMap = d.firstDriveMap.empty() ? raidDisks() : d.firstDriveMap;
     if (settings_.maxPhysicalDrives <= kLegacyDrives) {
         putDriveMap(identify, 54, 16, firstMap);
@@ -117,9 +96,9 @@ void CissController::putIdentifyDetails(std::vector<uint8_t>& identify) const {
         putDriveMap(identify, 86, 16, d.thirdDriveMap);
     } else {
         const size_t size = (settings_.maxPhysicalDrives + 7u) / 8u;
-        putNumber(identify, 162, kGrownMaps, 2);
-        putNumber(identify, 164, kGrownMaps + size, 2);
-        putNumber(identify, 166, kGrownMaps + 2 * size, 2);
+        scsi::putLittleEndianIfRoom(identify, 162, kGrownMaps, 2);
+        scsi::putLittleEndianIfRoom(identify, 164, kGrownMaps + size, 2);
+        scsi::putLittleEndianIfRoom(identify, 166, kGrownMaps + 2 * size, 2);
         putDriveMap(identify, kGrownMaps, size, firstMap);
         putDriveMap(identify, kGrownMaps + size, size, d.secondDriveMap);
         putDriveMap(identify, kGrownMaps + 2 * size, size, d.thirdDriveMap);
@@ -130,21 +109,21 @@ void CissController::putIdentifyDetailsReply(uint8_t opcode, std::vector<uint8_t
     const CissControllerSettings::IdentifyDetails& d = settings_.identifyDetails;
     switch (opcode) {
     case 0x64:
-        putNumber(reply, 123, d.configuredMode, 1);
-        putNumber(reply, 224, d.bypassThreshold, 4);
+        scsi::putLittleEndianIfRoom(reply, 123, d.configuredMode, 1);
+        scsi::putLittleEndianIfRoom(reply, 224, d.bypassThreshold, 4);
         break;
     case 0x72:
-        putNumber(reply, 4, d.mnpDelay, 2);
+        scsi::putLittleEndianIfRoom(reply, 4, d.mnpDelay, 2);
         break;
     case 0xC1:
-        putNumber(reply, 232, d.backupPowerStatus, 1);
-        putNumber(reply, 233, d.backupCount, 2);
-        putNumber(reply, 235, d.lastBackupTime, 4);
-        putNumber(reply, 239, d.lastRestoreTime, 4);
-        putNumber(reply, 243, d.greenBackupMajor, 1);
-        putNumber(reply, 244, d.greenBackupMinor, 1);
-        putNumber(reply, 245, d.backupHardwareErrors, 2);
-        putNumber(reply, 247, d.greenBackupPreservation, 1);
+        scsi::putLittleEndianIfRoom(reply, 232, d.backupPowerStatus, 1);
+        scsi::putLittleEndianIfRoom(reply, 233, d.backupCount, 2);
+        scsi::putLittleEndianIfRoom(reply, 235, d.lastBackupTime, 4);
+        scsi::putLittleEndianIfRoom(reply, 239, d.lastRestoreTime, 4);
+        scsi::putLittleEndianIfRoom(reply, 243, d.greenBackupMajor, 1);
+        scsi::putLittleEndianIfRoom(reply, 244, d.greenBackupMinor, 1);
+        scsi::putLittleEndianIfRoom(reply, 245, d.backupHardwareErrors, 2);
+        scsi::putLittleEndianIfRoom(reply, 247, d.greenBackupPreservation, 1);
         break;
     default:
         break;

@@ -30,12 +30,6 @@ constexpr uint32_t kExpansionReported = 1u << 22;
 constexpr uint32_t kZmrMode = 1u << 8;
 constexpr uint32_t kFeaturePagesOffered = 1u << 31;
 
-void putField(std::vector<uint8_t>& reply, size_t offset, const std::string& text, size_t width) {
-    if (!text.empty() && offset + width <= reply.size()) {
-        scsi::putAscii(reply, offset, text, width);
-    }
-}
-
 } // namespace
 
 void CissController::putInformationIdentify(std::vector<uint8_t>& identify) const {
@@ -46,9 +40,9 @@ void CissController::putInformationIdentify(std::vector<uint8_t>& identify) cons
     if (info.expansion) {
         scsi::setLittleEndianBits(identify, kCapabilityWord, kExpansionReported);
     }
-    putField(identify, kVendorId, info.vendorId, 8);
-    putField(identify, kProductId, info.productId, 16);
-    putField(identify, kFamilyId, info.familyId, 32);
+    scsi::putAsciiIfGiven(identify, kVendorId, info.vendorId, 8);
+    scsi::putAsciiIfGiven(identify, kProductId, info.productId, 16);
+    scsi::putAsciiIfGiven(identify, kFamilyId, info.familyId, 32);
     const uint32_t extended = (info.zmrMode ? kZmrMode : 0) | (settings_.featurePages.empty() ? 0 : kFeaturePagesOffered);
     if (extended != 0 && kExtendedFeatureWord + 4 <= identify.size()) {
         scsi::setLittleEndianBits(identify, kCapabilityWord, kExtendedValid);

@@ -56,13 +56,6 @@ constexpr size_t kPortsPerKind = 8;
 constexpr size_t kPortRecordSize = 32;
 constexpr size_t kSubsystemSizeField = 704;
 
-// A blank-padded text field; an empty text leaves the field zero.
-void putText(std::vector<uint8_t>& reply, size_t offset, const std::string& text, size_t width) {
-    if (!text.empty()) {
-        scsi::putAscii(reply, offset, text, width);
-    }
-}
-
 uint8_t bit(bool value, unsigned position) {
     return value ? static_cast<uint8_t>(1u << position) : 0;
 }
@@ -99,19 +92,19 @@ void putSubsystemInformation(const CissControllerSettings& settings, std::vector
         reply.resize(std::min<size_t>(s.subsystemInformationSize, 0xFFFF), 0);
     }
     scsi::putLittleEndian(reply, kSubsystemSizeField, s.subsystemInformationSize, 4);
-    putText(reply, 4, s.hostSerial, 32);
+    scsi::putAsciiIfGiven(reply, 4, s.hostSerial, 32);
     scsi::putBigEndian(reply, 36, s.worldWideName, 8);
-    putText(reply, 44, settings.serial, 32);
-    putText(reply, 76, s.cacheSerial, 32);
+    scsi::putAsciiIfGiven(reply, 44, settings.serial, 32);
+    scsi::putAsciiIfGiven(reply, 76, s.cacheSerial, 32);
     putPorts(s.internalPorts, 492, 717, reply);
     putPorts(s.externalPorts, 493, 973, reply);
     reply[1220] = s.controllerTemperature;
     reply[1221] = s.cacheTemperature;
     reply[1222] = s.supercapTemperature;
-    putText(reply, 1224, s.hbaFirmware, 16);
-    putText(reply, 1240, s.hbaOptionRom, 16);
+    scsi::putAsciiIfGiven(reply, 1224, s.hbaFirmware, 16);
+    scsi::putAsciiIfGiven(reply, 1240, s.hbaOptionRom, 16);
     scsi::putLittleEndian(reply, 1580, s.powerMilliwatts, 4);
-    putText(reply, 1712, s.driverVersion, 32);
+    scsi::putAsciiIfGiven(reply, 1712, s.driverVersion, 32);
 }
 
 void putSurfaceStatus(const CissControllerSettings::SettingsReplies& s, std::vector<uint8_t>& reply) {
