@@ -308,7 +308,9 @@ TEST_F(SampleMachineDiscovery, EveryKindIsFoundBehindTheRAIDControllerAndTheHost
     };
     const Case cases[] = {
         {example::on("\\\\.\\Scsi1:", "0", kControllerAddress, "", "ARRAY_CONTROLLER"),
-         {{0, {"CISS:0000000000000001", "CISS:0000000000000101"}},
+         {{0,
+           {"CISS:0000000000000001", "CISS:0000000000000101", "CISS:0000000000000401", "CISS:0000000000000501",
+            "CISS:0000000000000601", "CISS:0000000000000701"}},
           {1, {"CISS:0000000000000201"}},
           {6, {"CISS:0000000000000301"}}}},
         {example::on("\\\\.\\Scsi2:", "3", "", "", "CSMI_HBA"),

@@ -460,6 +460,8 @@ private:
     scsi::Result reportLogical(const scsi::Command& command) const;
     std::vector<uint8_t> identifyController() const;
     std::vector<uint8_t> identifyPhysicalDrive(uint16_t number) const;
+    // The physical device with the number, or null.
+    std::shared_ptr<scsi::LogicalUnit> physicalDevice(uint16_t number) const;
     // PASS-THROUGH SPECIAL INQUIRY (0x92) of a physical device; empty when
     // no device has the number.
     std::vector<uint8_t> specialInquiry(uint16_t number) const;

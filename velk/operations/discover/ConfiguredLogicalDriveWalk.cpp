@@ -41,4 +41,14 @@ bool HasOriginalConfiguration(const LogicalDriveConfig& config)
     return (ReplyByte(config, kOriginalByte) & 0x02) != 0;
 }
 
+LogicalDriveConfig ReadOriginalConfiguration(BMICDevice& controller, uint16_t number, Core::OperationReturn& result)
+{
+    SenseLogicalDriveCommand<SenseOriginalLogicalDriveConfigurationTrait> original(number);
+    SendCommandAndPublishStatus(original, controller, result);
+    if (!result.IsSuccess()) {
+        return LogicalDriveConfig::ZeroFilled(original.GetBuffer().byte_size());
+    }
+    return original.GetBuffer();
+}
+
 }  // namespace Operations

@@ -32,5 +32,8 @@ void WalkConfiguredLogicalDrives(BMICDevice& controller, uint16_t configured, Co
 bool IsConfigured(const LogicalDriveConfig& config);
 // Byte 57, bit 1: the logical drive has an original configuration (0x55).
 bool HasOriginalConfiguration(const LogicalDriveConfig& config);
+// SENSE ORIGINAL LOGICAL DRIVE CONFIGURATION through the status-publishing
+// send; the reply, zero-filled when the send failed.
+LogicalDriveConfig ReadOriginalConfiguration(BMICDevice& controller, uint16_t number, Core::OperationReturn& result);
 
 }  // namespace Operations

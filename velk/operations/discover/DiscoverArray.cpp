@@ -69,12 +69,9 @@ _ArrayInfo ReadArrayInfo(Schema::ArrayController& controller, uint16_t number, c
     AddDrives(record.secondStatusDrives, DriveMaps::LogicalDriveStatusMap494(bmic, status));
 
     if (HasOriginalConfiguration(config)) {
-        SenseLogicalDriveCommand<SenseOriginalLogicalDriveConfigurationTrait> original(number);
-        SendCommandAndPublishStatus(original, bmic, result);
-        if (result.IsSuccess()) {
-            AddDrives(record.transientDataDrives, DriveMaps::LogicalDriveConfigMap46(bmic, original.GetBuffer()));
-            RemoveDrives(record.transientDataDrives, record.dataDrives);
-        }
+        const LogicalDriveConfig original = ReadOriginalConfiguration(bmic, number, result);
+        AddDrives(record.transientDataDrives, DriveMaps::LogicalDriveConfigMap46(bmic, original));
+        RemoveDrives(record.transientDataDrives, record.dataDrives);
     }
     const uint8_t modes = ReplyByte(config, kSpareModeByte);
     record.spareRebuildMode = HasDrives(record.spareDrives) && (modes & kRoamingSpares) != 0 ? 1 : 0;

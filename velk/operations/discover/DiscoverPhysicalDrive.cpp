@@ -3,7 +3,6 @@
 #include "velk/commands/ControllerCommandTemplates.h"
 #include "velk/commands/ControllerCommandTraits.h"
 #include "velk/commands/DriveMapInstances.h"
-#include "velk/commands/LogicalDriveCommand.h"
 #include "velk/commands/SendCommandAndPublishStatus.h"
 #include "velk/core/Device.h"
 #include "velk/core/DeviceFinder.h"
@@ -120,10 +119,9 @@ void CollectLogicalDriveMaps(BMICDevice& bmic, const Identify& identify, RoleMap
             AddDrives(maps.ldSpare, DriveMaps::LogicalDriveConfigMap52(bmic, config));
             AddDrives(maps.ldStatus, DriveMaps::LogicalDriveStatusMap494(bmic, status));
             if (HasOriginalConfiguration(config)) {
-                SenseLogicalDriveCommand<SenseOriginalLogicalDriveConfigurationTrait> original(number);
-                SendCommandAndPublishStatus(original, bmic, result);
-                if (result.IsSuccess() && IsConfigured(original.GetBuffer())) {
-                    AddDrives(maps.ldOriginal, DriveMaps::LogicalDriveConfigMap46(bmic, original.GetBuffer()));
+                const LogicalDriveConfig original = ReadOriginalConfiguration(bmic, number, result);
+                if (IsConfigured(original)) {
+                    AddDrives(maps.ldOriginal, DriveMaps::LogicalDriveConfigMap46(bmic, original));
                 }
             }
             return true;

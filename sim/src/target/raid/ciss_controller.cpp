@@ -109,6 +109,12 @@ std::shared_ptr<scsi::LogicalUnit> CissController::find(const CissAddress& addre
     return it != physical_.end() && address == it->second.address ? it->second.device : nullptr;
 }
 
+std::shared_ptr<scsi::LogicalUnit> CissController::physicalDevice(uint16_t number) const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    const auto it = physical_.find(number);
+    return it != physical_.end() ? it->second.device : nullptr;
+}
+
 scsi::Result CissController::execute(const scsi::Command& command) {
     if (command.cdb.empty()) {
         return scsi::checkCondition(scsi::sense::kInvalidOperationCode);
@@ -248,14 +254,9 @@ std::vector<uint8_t> CissController::identifyController() const {
 
 // An empty reply when no physical device has the number.
 std::vector<uint8_t> CissController::identifyPhysicalDrive(uint16_t number) const {
-    std::shared_ptr<scsi::LogicalUnit> device;
-    {
-        std::lock_guard<std::mutex> guard(mutex_);
-        const auto it = physical_.find(number);
-        if (it == physical_.end()) {
-            return {};
-        }
-        device = it->second.device;
+    const std::shared_ptr<scsi::LogicalUnit> device = physicalDevice(number);
+    if (!device) {
+        return {};
     }
     const scsi::Identity id = device->identity();
     const auto [blocks, blockLength] = capacityOf(*device);

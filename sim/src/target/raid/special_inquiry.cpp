@@ -19,14 +19,9 @@ constexpr size_t kSerialWidth = 64;
 } // namespace
 
 std::vector<uint8_t> CissController::specialInquiry(uint16_t number) const {
-    std::shared_ptr<scsi::LogicalUnit> device;
-    {
-        std::lock_guard<std::mutex> guard(mutex_);
-        const auto it = physical_.find(number);
-        if (it == physical_.end()) {
-            return {};
-        }
-        device = it->second.device;
+    const std::shared_ptr<scsi::LogicalUnit> device = physicalDevice(number);
+    if (!device) {
+        return {};
     }
     const scsi::Identity id = device->identity();
     std::vector<uint8_t> out(kSpecialInquirySize, 0);
