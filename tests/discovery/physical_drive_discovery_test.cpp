@@ -125,3 +125,38 @@ TEST_F(PhysicalDriveDiscovery, AnUnassignedDriveTakesTheControllersMode)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace raidtest;
+
+// What a description may not say of ctrl0's drives is refused with its path.
+TEST(RaidDescription, UnknownKeysAndBadValuesAreNamed)
+{
+    struct Case {
+        std::vector<std::string> physical;
+        std::vector<std::string> logical;
+        const char* path;
+    };
+    const Case cases[] = {
+        {{Disk(0)}, {LogicalDrive(0, R"({"data":[0],"parity":[1]})")}, "ciss/logical/0/members/parity"},
+        {{Disk(0)}, {LogicalDrive(0, R"({"originalData":[16384]})")}, "ciss/logical/0/members/originalData/0"},
+        {{Disk(0)}, {LogicalDrive(0, "{}", R"({"status":256})")}, "ciss/logical/0/configuration/status"},
+        {{Disk(0)}, {LogicalDrive(0, "{}", R"({"roaming":true})")}, "ciss/logical/0/configuration/roaming"},
+        {{R"({"name":"t","number":0,"kind":"tape","notForRaid":true,)" + Identity("SIMTAPE", "T0", 0) + "}"},
+         {},
+         "ciss/physical/0/notForRaid"},
+    };
+    const std::filesystem::path path = describedtest::ScratchDescription("ostrel-raid-description");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string error;
+        EXPECT_FALSE(describedtest::LoadSampleWithKeys({{"physical", List(c.physical)}, {"logical", List(c.logical)}},
+                                                       path, &error));
+        EXPECT_NE(error.find(c.path), std::string::npos) << error;
+    }
+    plat::test::resetMachine();
+    std::filesystem::remove(path);
+}
+
+}  // namespace
