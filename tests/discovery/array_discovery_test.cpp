@@ -192,13 +192,7 @@ TEST_F(ArrayDiscovery, SendsNoWriteWhenTheControllerReadFailed)
 {
     Load(kDisks, {LogicalDrive(0, Data("[0,1]"), R"({"status":19})")});
     // The next IDENTIFY CONTROLLER of ctrl0 after the root discovery's: the read's.
-    sim::Fault fault;
-    fault.match.target = "ctrl0/CISS:0000000000000000";
-    fault.match.command = "BMIC READ 0x11";
-    fault.match.nth = 2;
-    fault.action.kind = sim::FaultAction::Kind::SystemError;
-    fault.action.error = 31;
-    plat::test::faults().add(fault);
+    FailCtrl0Command("BMIC READ 0x11", 2);
     plat::test::requestLog().clear();
     Reenumerate();
     EXPECT_NE(Controller()->GetAttributeText(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_OK);
@@ -274,16 +268,10 @@ TEST_F(ArrayDiscovery, AFailedCommandLeavesTheDevicesItDoesNotFeed)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
         plat::test::faults().clear();
-        sim::Fault fault;
-        fault.match.target = "ctrl0/CISS:0000000000000000";
-        fault.match.command = c.command;
-        fault.action.kind = sim::FaultAction::Kind::SystemError;
-        fault.action.error = 31;
         // Loaded afresh, with the fault set once the machine is there.
-        std::string error;
         Load({Disk(0), Disk(1), Disk(2), Disk(3), Disk(4, true)},
              {LogicalDrive(0, R"({"data":[0,1],"originalData":[0,1,2]})")});
-        plat::test::faults().add(fault);
+        FailCtrl0Command(c.command);
         root_ = (new Schema::ModRoot())->GetSharedThis();
         Reenumerate();
         EXPECT_EQ(Children(Controller(), ATTR_VALUE_TYPE_ARRAY).empty(), !c.arrays);

@@ -85,6 +85,19 @@ inline std::string Numbers(const DriveMap& map)
     return "{" + text + "}";
 }
 
+// Fails ctrl0's management command of that name (the nth one from now, or
+// every one) with a system error.
+inline void FailCtrl0Command(const std::string& command, unsigned nth = 0)
+{
+    sim::Fault fault;
+    fault.match.target = "ctrl0/CISS:0000000000000000";
+    fault.match.command = command;
+    fault.match.nth = nth;
+    fault.action.kind = sim::FaultAction::Kind::SystemError;
+    fault.action.error = 31;
+    plat::test::faults().add(fault);
+}
+
 class RaidMachine : public ::testing::Test {
 protected:
     void TearDown() override
