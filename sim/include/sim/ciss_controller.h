@@ -172,6 +172,76 @@ struct CissControllerSettings {
         bool supercapacitor = false;
     };
     SettingsReplies settingsReplies;
+    // The identify details of the controller (limits, stripe sizes, family
+    // flags, PCIe link, recovery ROM, firmware identity and configuration
+    // status), the mode fields of SENSE CONTROLLER PARAMETERS (0x64), the
+    // MNP delay of SENSE MNP STATUS (0x72) and the backup power of SENSE
+    // CONTROLLER CACHE CONFIGURATION STATUS (0xC1). Texts are blank-padded;
+    // an empty one leaves its field zero.
+    struct IdentifyDetails {
+        // The valid length of the extended data (the word at 240), marked
+        // present by bit 20 of the word at 184; absent, 1024 and the mark
+        // only when something else needs it.
+        std::optional<uint32_t> extendedLength;
+        uint32_t featureBits = 0;          // more bits of the word at 184
+        uint32_t extendedFeatureBits = 0;  // more bits of the word at 268
+        uint32_t moreFeatureBits = 0;      // the word at 286
+        uint8_t configurationFlags = 0;    // byte 30
+        uint8_t cpuRevision = 0;           // byte 36
+        uint8_t hardwareRevision = 0;      // byte 40
+        uint8_t drivesPerPort = 0;         // byte 53
+        uint8_t cpldRevision = 0;          // byte 111
+        uint8_t zeroMemoryRaidBlock = 0;   // byte 113
+        uint8_t raidConfigurationFlags = 0;  // byte 114
+        uint16_t familyFlags = 0;          // bytes 120-121
+        std::string inactiveFirmware;      // 129, 4 characters
+        uint8_t recoveryRom = 0;           // byte 133
+        uint16_t memorySize = 0;           // 143-144, units of 2048
+        std::string ddffVersion;           // 148, 4 characters
+        uint16_t maxDrivesPerArray = 0;    // 158
+        uint16_t firmwareBuild = 0;        // 190
+        uint32_t maxSafeFullStripe = 0;    // 192, units of 2048
+        uint16_t raid01StripeSize = 0;     // 228
+        uint16_t raid45StripeSize = 0;     // 230
+        uint16_t raid6StripeSize = 0;      // 232
+        uint16_t zmrConfigurationFlags = 0;  // 234
+        uint8_t bootMode = 0;              // byte 237
+        std::string compileStamp;          // 244, 24 characters
+        std::string optionRomRevision;     // 276, 4 characters
+        uint16_t optionRomBuild = 0;       // 280
+        uint8_t pcieGeneration = 0;        // byte 290
+        uint8_t pcieWidth = 0;             // byte 291
+        std::string partNumber;            // 293, 32 characters
+        std::string firmwareTag;           // 325, 32 characters
+        uint16_t minRaid01StripSize = 0;   // 385
+        uint16_t minParityStripSize = 0;   // 387
+        // The device numbers of the identify data's two physical-drive maps:
+        // 16 bytes at 54 and 70 up to 128 physical drives, else one bit per
+        // drive the controller supports at the places the words at 162 and
+        // 164 give. An empty first map (identify map A) holds the
+        // controller's SAS and SATA drives that are neither tapes nor
+        // reported as not for RAID.
+        std::vector<uint16_t> firstDriveMap;
+        std::vector<uint16_t> secondDriveMap;
+        // A third map (identify map B): 16 bytes at 86, else at the place the
+        // word at 166 gives.
+        std::vector<uint16_t> thirdDriveMap;
+        // SENSE CONTROLLER PARAMETERS.
+        uint8_t configuredMode = 0;        // byte 123: bit 3 HBA, bit 2 mixed
+        uint32_t bypassThreshold = 0;      // 224
+        // SENSE MNP STATUS.
+        uint16_t mnpDelay = 0;             // 4
+        // SENSE CONTROLLER CACHE CONFIGURATION STATUS.
+        uint8_t backupPowerStatus = 0;     // byte 232
+        uint16_t backupCount = 0;          // 233
+        uint32_t lastBackupTime = 0;       // 235
+        uint32_t lastRestoreTime = 0;      // 239
+        uint8_t greenBackupMajor = 0;      // byte 243
+        uint8_t greenBackupMinor = 0;      // byte 244
+        uint16_t backupHardwareErrors = 0;  // 245
+        uint8_t greenBackupPreservation = 0;  // byte 247: bit 0 enabled, bit 1 set
+    };
+    IdentifyDetails identifyDetails;
     // What the encryption, power, side-band and feature-flag reads report
     // (flag_replies.cpp).
     struct FlagReplies {
@@ -274,76 +344,6 @@ struct CissControllerSettings {
         std::optional<uint16_t> claimedCacheRamLength{};
     };
     CacheReplies cacheReplies;
-    // The identify details of the controller (limits, stripe sizes, family
-    // flags, PCIe link, recovery ROM, firmware identity and configuration
-    // status), the mode fields of SENSE CONTROLLER PARAMETERS (0x64), the
-    // MNP delay of SENSE MNP STATUS (0x72) and the backup power of SENSE
-    // CONTROLLER CACHE CONFIGURATION STATUS (0xC1). Texts are blank-padded;
-    // an empty one leaves its field zero.
-    struct IdentifyDetails {
-        // The valid length of the extended data (the word at 240), marked
-        // present by bit 20 of the word at 184; absent, 1024 and the mark
-        // only when something else needs it.
-        std::optional<uint32_t> extendedLength;
-        uint32_t featureBits = 0;          // more bits of the word at 184
-        uint32_t extendedFeatureBits = 0;  // more bits of the word at 268
-        uint32_t moreFeatureBits = 0;      // the word at 286
-        uint8_t configurationFlags = 0;    // byte 30
-        uint8_t cpuRevision = 0;           // byte 36
-        uint8_t hardwareRevision = 0;      // byte 40
-        uint8_t drivesPerPort = 0;         // byte 53
-        uint8_t cpldRevision = 0;          // byte 111
-        uint8_t zeroMemoryRaidBlock = 0;   // byte 113
-        uint8_t raidConfigurationFlags = 0;  // byte 114
-        uint16_t familyFlags = 0;          // bytes 120-121
-        std::string inactiveFirmware;      // 129, 4 characters
-        uint8_t recoveryRom = 0;           // byte 133
-        uint16_t memorySize = 0;           // 143-144, units of 2048
-        std::string ddffVersion;           // 148, 4 characters
-        uint16_t maxDrivesPerArray = 0;    // 158
-        uint16_t firmwareBuild = 0;        // 190
-        uint32_t maxSafeFullStripe = 0;    // 192, units of 2048
-        uint16_t raid01StripeSize = 0;     // 228
-        uint16_t raid45StripeSize = 0;     // 230
-        uint16_t raid6StripeSize = 0;      // 232
-        uint16_t zmrConfigurationFlags = 0;  // 234
-        uint8_t bootMode = 0;              // byte 237
-        std::string compileStamp;          // 244, 24 characters
-        std::string optionRomRevision;     // 276, 4 characters
-        uint16_t optionRomBuild = 0;       // 280
-        uint8_t pcieGeneration = 0;        // byte 290
-        uint8_t pcieWidth = 0;             // byte 291
-        std::string partNumber;            // 293, 32 characters
-        std::string firmwareTag;           // 325, 32 characters
-        uint16_t minRaid01StripSize = 0;   // 385
-        uint16_t minParityStripSize = 0;   // 387
-        // The device numbers of the identify data's two physical-drive maps:
-        // 16 bytes at 54 and 70 up to 128 physical drives, else one bit per
-        // drive the controller supports at the places the words at 162 and
-        // 164 give. An empty first map (identify map A) holds the
-        // controller's SAS and SATA drives that are neither tapes nor
-        // reported as not for RAID.
-        std::vector<uint16_t> firstDriveMap;
-        std::vector<uint16_t> secondDriveMap;
-        // A third map (identify map B): 16 bytes at 86, else at the place the
-        // word at 166 gives.
-        std::vector<uint16_t> thirdDriveMap;
-        // SENSE CONTROLLER PARAMETERS.
-        uint8_t configuredMode = 0;        // byte 123: bit 3 HBA, bit 2 mixed
-        uint32_t bypassThreshold = 0;      // 224
-        // SENSE MNP STATUS.
-        uint16_t mnpDelay = 0;             // 4
-        // SENSE CONTROLLER CACHE CONFIGURATION STATUS.
-        uint8_t backupPowerStatus = 0;     // byte 232
-        uint16_t backupCount = 0;          // 233
-        uint32_t lastBackupTime = 0;       // 235
-        uint32_t lastRestoreTime = 0;      // 239
-        uint8_t greenBackupMajor = 0;      // byte 243
-        uint8_t greenBackupMinor = 0;      // byte 244
-        uint16_t backupHardwareErrors = 0;  // 245
-        uint8_t greenBackupPreservation = 0;  // byte 247: bit 0 enabled, bit 1 set
-    };
-    IdentifyDetails identifyDetails;
     // The temperature sensors of SENSE SENSOR INFO (0x78), and a record
     // count of the firmware's own to announce whatever records follow (the
     // reply carries at most 32 records).
@@ -484,6 +484,9 @@ private:
     // The settings replies' identify bits, and their reads by opcode.
     void putSettingsIdentify(std::vector<uint8_t>& identify) const;
     void putSettingsReply(uint8_t opcode, std::vector<uint8_t>& reply) const;
+    // The identify details, and their fields of the reads by opcode.
+    void putIdentifyDetails(std::vector<uint8_t>& identify) const;
+    void putIdentifyDetailsReply(uint8_t opcode, std::vector<uint8_t>& reply) const;
     // The flag reads' identify bits, and their replies; false for a selector
     // the controller does not answer.
     void putFlagIdentify(std::vector<uint8_t>& identify) const;
@@ -493,9 +496,6 @@ private:
     // SENSE SUBSYSTEM INFORMATION.
     void putCacheIdentify(std::vector<uint8_t>& identify) const;
     void putCacheReply(const scsi::Command& command, std::vector<uint8_t>& reply) const;
-    // The identify details, and their fields of the reads by opcode.
-    void putIdentifyDetails(std::vector<uint8_t>& identify) const;
-    void putIdentifyDetailsReply(uint8_t opcode, std::vector<uint8_t>& reply) const;
     // What the drive's report adds to its identify reply.
     void putDriveReport(uint16_t number, std::vector<uint8_t>& identify) const;
     // The erase-state words of SENSE DRIVE ERASE PROGRESS.

@@ -141,9 +141,9 @@ void readManagementFields(Object& o, CissControllerSettings& s) {
     });
     readInformationReadFields(o, s);
     readIdentifyDetailsFields(o, s);
+    readFlagRepliesFields(o, s);
     readSettingsRepliesFields(o, s);
     readCacheRepliesFields(o, s);
-    readFlagRepliesFields(o, s);
 }
 
 void readCiss(Object& adapter, ObjectNames& names, std::optional<CissDescription>& out) {

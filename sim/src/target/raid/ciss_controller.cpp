@@ -245,10 +245,10 @@ std::vector<uint8_t> CissController::identifyController() const {
     }
     putLittleEndian(out, 184, capabilities, 4);
     putInformationIdentify(out);
-    putSettingsIdentify(out);
-    putIdentifyDetails(out);
-    putCacheIdentify(out);
     putFlagIdentify(out);
+    putIdentifyDetails(out);
+    putSettingsIdentify(out);
+    putCacheIdentify(out);
     return out;
 }
 

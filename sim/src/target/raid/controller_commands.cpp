@@ -38,14 +38,14 @@ bool CissController::controllerCommand(const scsi::Command& command, scsi::Resul
                     scsi::putLittleEndian(result.dataIn, read.sizeField, read.size, 4);
                 }
                 putControllerMaps(opcode, result.dataIn);
-                putSettingsReply(opcode, result.dataIn);
-                putIdentifyDetailsReply(opcode, result.dataIn);
-                putCacheReply(command, result.dataIn);
                 if (!putFlagReply(command, result.dataIn)) {
                     // A selector the controller does not answer.
                     result = scsi::checkCondition(scsi::sense::invalidFieldInCdb(2));
                     return true;
                 }
+                putIdentifyDetailsReply(opcode, result.dataIn);
+                putSettingsReply(opcode, result.dataIn);
+                putCacheReply(command, result.dataIn);
                 if (opcode == 0x61) {
                     putFeaturePages(result.dataIn);
                 } else if (opcode == 0x78) {
