@@ -46,8 +46,6 @@ constexpr std::size_t kMemoryTransferRate = 1258;
 // run through its diagnostics: 5-11, 13-15, 18 and 20-31.
 constexpr uint32_t kErrorBits = 0xFFF4EFE0u;
 
-bool Bit(uint32_t value, unsigned bit) { return ((value >> bit) & 1u) != 0; }
-
 // The logical drives the controller reports hold data that the cache still owes them.
 bool IsDirtyCache(const Schema::ArrayController& controller, const CacheConfigStatusReply& cacheStatus)
 {

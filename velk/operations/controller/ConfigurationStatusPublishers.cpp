@@ -18,8 +18,6 @@ using Attribute = Common::pair<std::string, Core::AttributeValue>;
 
 constexpr unsigned short kDefaultMnpDelay = 60;
 
-bool Bit(uint32_t value, unsigned bit) { return ((value >> bit) & 1u) != 0; }
-
 void Publish(Schema::ArrayController& controller, const char* name, const std::string& text) {
     Core::AttributePublisher::Publish(controller, Attribute(name, Core::AttributeValue(text)), false);
 }

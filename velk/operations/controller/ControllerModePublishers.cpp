@@ -26,8 +26,6 @@ constexpr uint8_t kHbaBit = 0x08;
 constexpr uint8_t kMixedBit = 0x04;
 constexpr uint32_t kDefaultBypassThreshold = 65;
 
-bool Bit(uint32_t value, unsigned bit) { return ((value >> bit) & 1u) != 0; }
-
 void Add(Schema::ArrayController& controller, const char* name, const Core::AttributeValue& value) {
     controller.AddAttribute(Attribute(name, value));
 }

@@ -30,8 +30,6 @@ constexpr std::size_t kFeatureWord = 184;
 constexpr uint32_t kPowerModeSelector = 1;
 constexpr uint32_t kBoardPowerNotAvailable = 0xFFFFFFFFu;
 
-bool Bit(uint32_t value, unsigned bit) { return ((value >> bit) & 1u) != 0; }
-
 struct Flag {
     const char* name;
     bool value;

@@ -34,8 +34,6 @@ constexpr std::size_t kCapabilityByte = 126;  // capabilities without feature pa
 constexpr std::size_t kStatusWord = 282;
 constexpr std::size_t kModeWord = 286;        // bits 0-1
 
-bool Bit(uint32_t value, unsigned bit) { return ((value >> bit) & 1u) != 0; }
-
 // Capabilities in the order they are published, with their bit in feature
 // page 7/1's first data byte and in identify byte 126.
 struct Capability {

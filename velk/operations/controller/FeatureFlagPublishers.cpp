@@ -22,8 +22,6 @@ constexpr std::size_t kDomainByte = 119;           // bits 6-7
 constexpr std::size_t kLunFeatureByte = 122;       // bits 2-5
 constexpr std::size_t kFeatureWord = 184;
 
-bool Bit(uint32_t value, unsigned bit) { return ((value >> bit) & 1u) != 0; }
-
 // The text of the default port rate limit code; empty for a code it does not know.
 std::string PortRateLimitText(uint8_t code)
 {

@@ -16,8 +16,6 @@ namespace {
 
 using Attribute = Common::pair<std::string, Core::AttributeValue>;
 
-bool Bit(uint32_t value, unsigned bit) { return ((value >> bit) & 1u) != 0; }
-
 // The I2C clock speed of bits 0-2 of the I2C reply's byte 1; empty for the
 // codes 5 to 7.
 std::string ClockSpeedText(uint8_t code)

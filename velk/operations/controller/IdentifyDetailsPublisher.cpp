@@ -28,8 +28,6 @@ using SecondPhysicalDriveMap = DriveMaps::IdentifyControllerMap22;
 constexpr std::size_t kFeatureWord = 184;
 constexpr std::size_t kExtendedLength = 240;
 
-bool Bit(uint32_t value, unsigned bit) { return ((value >> bit) & 1u) != 0; }
-
 // The field's characters up to its first NUL, its width or the reply's end.
 std::string Text(const Identify& identify, std::size_t offset, std::size_t width) {
     if (identify.bytes() == nullptr || offset >= identify.byte_size()) return std::string();

@@ -55,4 +55,7 @@ private:
     std::size_t available_;  // data bytes the buffer holds after the header
 };
 
+// Whether the given bit of a reply value is set.
+inline bool Bit(uint32_t value, unsigned bit) { return ((value >> bit) & 1u) != 0; }
+
 }  // namespace Operations

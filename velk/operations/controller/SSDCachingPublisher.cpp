@@ -53,8 +53,6 @@ constexpr std::array<const char*, 4> kSizeLimitNames = {
     ATTR_NAME_SSD_CACHING_MAX_STRIPE_SIZE_KB, ATTR_NAME_SSD_CACHING_MIN_STRIPE_SIZE_KB};
 constexpr std::array<int, 4> kDefaultSizeLimits = {64, 8, 64, 64};
 
-bool Bit(uint32_t value, unsigned bit) { return ((value >> bit) & 1u) != 0; }
-
 struct CachingCapability {
     bool supported = false;
     bool enabled = false;

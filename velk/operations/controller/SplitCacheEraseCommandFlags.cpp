@@ -19,8 +19,6 @@ namespace {
 constexpr std::size_t kDriveEraseByte = 118;  // bit 0 supported, bit 1 enabled
 constexpr std::size_t kFeatureWord = 184;     // bit 27 write cache without battery
 
-bool Bit(uint32_t value, unsigned bit) { return ((value >> bit) & 1u) != 0; }
-
 // Bit of data byte k of a page, when the page carries that byte.
 bool PageBit(const FeaturePageData& page, std::size_t k, unsigned bit)
 {
