@@ -285,6 +285,77 @@ TEST_F(DescribedController, AnEnclosureProcessorWithImagesTakesFirmware) {
     }
 }
 
+// A described box answers SENSE BUS PARAMETERS for its own selector with the
+// drives placed in it; another selector finds no box. A drive's placement
+// and paths are its identify reply's.
+TEST_F(DescribedController, BoxesAndPlacementsAnswerTheirOwnSelectors) {
+    json disk = {{"name", "bay3"}, {"number", 3}, {"kind", "scsiDisk"},
+                 {"identity", {{"vendor", "V"}, {"product", "P"}, {"revision", "R"}, {"serial", "S"}}},
+                 {"placement", {{"connector", "2E"}, {"box", 4}, {"bay", 9}, {"boxIndex", 2}, {"activePath", 1},
+                                {"paths", json::array({{{"number", 0}, {"connector", "2E"}, {"box", 4}},
+                                                       {{"number", 1}, {"connector", "3E"}, {"box", 5},
+                                                        {"longName", "Port 3E"}, {"failed", true}}})}}}};
+    json other = {{"name", "bay4"}, {"number", 4}, {"kind", "scsiDisk"},
+                  {"identity", {{"vendor", "V"}, {"product", "P"}, {"revision", "R"}, {"serial", "T"}}}};
+    json settings = ciss(json::array({disk, other}));
+    settings["boxes"] = json::array({{{"index", 2}, {"secondIndex", 1}, {"product", "BOX"}, {"number", 4},
+                                      {"bays", 12}, {"serial", "SER"}, {"connector", "2E"},
+                                      {"specials", json::array({{{"type", 5}, {"number", 9}}})},
+                                      {"listed", json::array({7, 8})},
+                                      {"paths", json::array({{{"number", 2}, {"connector", "2E"}, {"box", 4}}})},
+                                      {"activePath", 2},
+                                      {"backplanePic", {{"application", 3}, {"inBootLoader", true}}}}});
+    std::string error;
+    ASSERT_TRUE(load(machine(controller(settings)), &error)) << error;
+    HANDLE h = open("\\\\.\\Scsi1:");
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    const auto identify = storagetest::cissPassThrough(h, {}, {0x26, 0, 0, 0, 0, 0, 0x11, 0x04, 0x00, 0},
+                                                       storagetest::kRead, 1024);
+    EXPECT_EQ(identify.data[160], 1);  // one box
+    const auto bus = [&](uint8_t second, uint8_t index) {
+        return storagetest::cissPassThrough(h, {}, {0x26, 0, 0, 0, second, index, 0x65, 0x06, 0x00, 0},
+                                            storagetest::kRead, 1536);
+    };
+    const auto box = bus(1, 2);
+    ASSERT_TRUE(box.ok);
+    EXPECT_EQ(std::string(box.data.begin() + 16, box.data.begin() + 19), "BOX");
+    EXPECT_EQ(box.data[36], 1);
+    EXPECT_EQ(box.data[105], 4);
+    EXPECT_EQ(box.data[232], 0x08);  // drive 3 only
+    EXPECT_EQ(box.data[266], 12);
+    EXPECT_EQ(box.data[267], 2);
+    EXPECT_EQ(std::string(box.data.begin() + 268, box.data.begin() + 271), "SER");
+    EXPECT_EQ(box.data[324], 1);
+    EXPECT_EQ(box.data[325], 5);
+    EXPECT_EQ(box.data[341], 9);
+    EXPECT_EQ(box.data[373], 7);
+    EXPECT_EQ(box.data[375], 8);
+    EXPECT_EQ(box.data[423], 0x04);
+    EXPECT_EQ(box.data[425], 2);
+    EXPECT_EQ(box.data[430], '2');
+    EXPECT_EQ(box.data[444], 4);
+    EXPECT_EQ(box.data[1190], 3);
+    EXPECT_EQ(box.data[1193], 1);
+    const auto none = bus(0, 2);  // the same box index under another second index
+    ASSERT_TRUE(none.ok);
+    EXPECT_EQ(none.data[36] | none.data[266] | none.data[267] | none.data[232], 0);
+
+    const auto drive = storagetest::cissPassThrough(h, {}, {0x26, 0, 3, 0, 0, 0, 0x15, 0x0A, 0x00, 0},
+                                                    storagetest::kRead, 2560);
+    ASSERT_TRUE(drive.ok);
+    EXPECT_EQ(std::string(drive.data.begin() + 112, drive.data.begin() + 114), "2E");
+    EXPECT_EQ(drive.data[114], 4);
+    EXPECT_EQ(drive.data[115], 9);
+    EXPECT_EQ(drive.data[1220], 2);
+    EXPECT_EQ(drive.data[1736], 0x03);  // paths 0 and 1
+    EXPECT_EQ(drive.data[1737], 0x02);  // path 1 failed
+    EXPECT_EQ(drive.data[1738], 1);
+    EXPECT_EQ(std::string(drive.data.begin() + 1741, drive.data.begin() + 1743), "3E");
+    EXPECT_EQ(drive.data[1756], 5);
+    EXPECT_EQ(std::string(drive.data.begin() + 1959, drive.data.begin() + 1967), "Port 3E ");
+    CloseHandle(h);
+}
+
 TEST_F(StorageDescription, RefusesARaidControllerFieldItCannotUseByItsPath) {
     const json drive = {{"name", "bay0"}, {"number", 0}, {"kind", "scsiDisk"},
                         {"identity", {{"vendor", "V"}, {"product", "P"}, {"revision", "R"}, {"serial", "S"}}}};

@@ -4,7 +4,7 @@
 // than a device's first its unit in bits 5-0 of byte 3, an external array
 // controller also the number's low byte in byte 0), logical drives their
 // number in bytes 0 and 1 with 0x40 in byte 3 (and 1 in byte 4 for a logical
-// device of an external array). The controller
+// device of an external array, its enclosure box in byte 2). The controller
 // answers REPORT PHYSICAL LUNS (0xC3) and REPORT LOGICAL LUNS (0xC2) in
 // their 24-byte-entry forms and its management (BMIC) commands in read
 // (0x26) and write (0x27) command blocks; anything addressed elsewhere goes
@@ -21,12 +21,48 @@
 #include <vector>
 
 #include "sim/ciss_drive_report.h"
+#include "sim/ciss_placement.h"
 #include "sim/scsi_logical_unit.h"
 #include "sim/target.h"
 
 namespace sim {
 
 using CissAddress = std::array<uint8_t, 8>;
+
+// One connector port of the controller. SENSE SUBSYSTEM INFORMATION (0x66)
+// holds its 32-byte record (SAS address at 0, most significant byte first;
+// connection number 8, mode 9, mode support bitmap 10, phy rate limit code
+// 11), its 2-character name and its 8-character long name; SENSE
+// CONTROLLER PARAMETERS (0x64) its pending mode at 207 + connection number.
+// A port given by its mode alone has everything else zero.
+struct CissPort {
+    CissPort(uint8_t mode = 0) : mode(mode) {}  // implicit: a port given by its mode
+    uint8_t mode;  // 0 RAID, 1 HBA, 2 mixed, 255 none, or another code
+    std::string name;
+    std::string longName;
+    uint64_t sasAddress = 0;
+    std::optional<uint8_t> connection;   // default: its place among all ports, internal first
+    uint8_t supportedModes = 0;
+    uint8_t rateLimit = 0;
+    std::optional<uint8_t> pendingMode;  // default: the mode
+};
+
+// A managed cable's 40-byte record of SENSE SUBSYSTEM INFORMATION: flags at
+// 0 (bit 0 connected, 2 not the maker's cable, 3 link faults, 16 cable
+// firmware communication error, 17 cable firmware disabled), part number
+// (16 characters) at 4, revision (2) at 20, serial number (16) at 22 and
+// the length at 38.
+struct CissManagedCable {
+    bool connected = false;
+    bool foreign = false;
+    bool linkFaults = false;
+    bool firmwareError = false;
+    bool firmwareDisabled = false;
+    std::string partNumber;
+    std::string revision;
+    std::string serial;
+    uint16_t length = 0;
+};
 
 struct CissControllerSettings {
     std::string firmware = "1.00";  // running firmware revision, 4 characters
@@ -53,6 +89,10 @@ struct CissControllerSettings {
     // and cache-configuration reads carry their per-logical-drive entries.
     uint16_t maxLogicalDrives = 64;
     uint16_t maxPhysicalDrives = 256;
+    // The boxes SENSE BUS PARAMETERS reports, each for its selector; IDENTIFY
+    // CONTROLLER counts them (one when none is described, whose selector
+    // answers every drive and no box present).
+    std::vector<CissBox> boxes;
     // Firmware that writes this value into every drive-map and array offset
     // field of its replies, wherever the maps really are.
     std::optional<uint16_t> mapOffset;
@@ -142,11 +182,14 @@ struct CissControllerSettings {
         std::string hostSerial;        // bytes 4-35, blank-padded
         uint64_t worldWideName = 0;    // bytes 36-43, most significant first
         std::string cacheSerial;       // from byte 76
-        // The mode byte of each port (0 RAID, 1 HBA, 2 mixed, 255 none); the
-        // counts at 492 and 493, the records of the first eight ports of
-        // each kind at 717 and 973, 32 bytes apart.
-        std::vector<uint8_t> internalPorts;
-        std::vector<uint8_t> externalPorts;
+        // The ports: the counts at 492 and 493; the first eight of each
+        // kind with their records at 708 and 964 (32 bytes apart), names
+        // at 504 and 600 (12 apart) and long names at 1584 and 1648 (8
+        // apart).
+        std::vector<CissPort> internalPorts;
+        std::vector<CissPort> externalPorts;
+        // Managed-cable records from 1260, 40 bytes apart; the first eight.
+        std::vector<CissManagedCable> managedCables;
         uint8_t controllerTemperature = 0;  // byte 1220
         uint8_t cacheTemperature = 0;       // byte 1221
         uint8_t supercapTemperature = 0;    // byte 1222
@@ -402,6 +445,8 @@ struct CissPhysicalOptions {
     // A disk the controller does not take for RAID: reported with the tape
     // flag and left out of the identify data's disk map.
     bool notForRaid = false;
+    // Where the device sits and the paths to it.
+    CissPlacement placement{};
 };
 
 class CissController : public ScsiTarget {
@@ -416,9 +461,10 @@ public:
     void addPhysical(uint16_t number, CissDeviceType type, std::shared_ptr<scsi::LogicalUnit> device,
                      CissPhysicalOptions options = {});
     // A logical drive under its number, with its 16-byte unique identifier;
-    // an external one is a logical device of an external array.
+    // an external one is a logical device of an external array, in the
+    // enclosure box its address names in byte 2.
     void addLogical(uint16_t number, const std::array<uint8_t, 16>& identifier,
-                    std::shared_ptr<scsi::LogicalUnit> drive, bool external = false);
+                    std::shared_ptr<scsi::LogicalUnit> drive, bool external = false, uint8_t boxIndex = 0);
 
     // The drives of a logical drive, as its configuration and status replies report them.
     void setMembers(uint16_t logicalDrive, CissLogicalDriveMembers members);
@@ -441,6 +487,19 @@ public:
     // controller itself; a unit that stands for the controller answers
     // these through it too.
     scsi::Result management(const scsi::Command& command) const;
+
+    // The physical device a management command block names: IDENTIFY
+    // PHYSICAL DRIVE (0x15), PASS-THROUGH SPECIAL INQUIRY (0x92) and SENSE
+    // MNP STATISTICS (0xA0) carry its number in the selector's top byte
+    // (CDB byte 2) and the index high byte (CDB byte 9).
+    static std::optional<uint16_t> namedDeviceNumber(const std::vector<uint8_t>& cdb);
+    struct NamedDevice {
+        uint16_t number = 0;
+        std::string name;  // its target's name
+        CissAddress address{};
+    };
+    // That device, when the controller has one with the number.
+    std::optional<NamedDevice> namedDevice(const std::vector<uint8_t>& cdb) const;
 
 private:
     struct Physical {
@@ -474,7 +533,7 @@ private:
     bool controllerCommand(const scsi::Command& command, scsi::Result& result) const;
     // A controller read's reply of its usual size with the drive maps and
     // arrays it carries, grown on controllers beyond the legacy limits.
-    void putControllerMaps(uint8_t opcode, std::vector<uint8_t>& reply) const;
+    void putControllerMaps(const scsi::Command& command, std::vector<uint8_t>& reply) const;
     // The feature pages and sensor records of their reads.
     void putFeaturePages(std::vector<uint8_t>& reply) const;
     void putSensors(std::vector<uint8_t>& reply) const;
@@ -496,6 +555,12 @@ private:
     // SENSE SUBSYSTEM INFORMATION.
     void putCacheIdentify(std::vector<uint8_t>& identify) const;
     void putCacheReply(const scsi::Command& command, std::vector<uint8_t>& reply) const;
+    // A device's place and paths in its identify reply.
+    void putPlacement(const CissPlacement& placement, std::vector<uint8_t>& identify) const;
+    // The described box a SENSE BUS PARAMETERS selector names, or null.
+    const CissBox* boxFor(uint16_t selector) const;
+    // The box's own fields in its SENSE BUS PARAMETERS reply.
+    static void putBox(const CissBox& box, std::vector<uint8_t>& reply);
     // What the drive's report adds to its identify reply.
     void putDriveReport(uint16_t number, std::vector<uint8_t>& identify) const;
     // The erase-state words of SENSE DRIVE ERASE PROGRESS.

@@ -12,6 +12,7 @@
 #include "sim/ata_device.h"
 #include "sim/ciss_controller.h"
 #include "sim/scsi_disk.h"
+#include "sim/ses_pages.h"
 #include "sim/target_description.h"
 
 namespace sim {
@@ -27,12 +28,15 @@ struct CissDriveDescription {
     uint8_t deviceType = 0;            // the report's device type byte of an "other" device
     uint8_t unit = 0;                  // a unit other than its device's first (address byte 3)
     bool notForRaid = false;           // a disk the controller does not take for RAID
+    CissPlacement placement;           // where it sits and the paths to it
+    ses::Enclosure enclosure;          // what an enclosure processor reports of its enclosure
 };
 
 struct CissLogicalDriveDescription {
     uint16_t number = 0;
     std::array<uint8_t, 16> identifier{};
     bool external = false;  // a logical device of an external array
+    uint8_t boxIndex = 0;   // an external one's enclosure box (address byte 2)
     // Its name and SCSI disk; when `shown`, also the disk Windows shows below
     // the adapter at the target's address, with its objects and Windows side.
     TargetDescription target;

@@ -41,6 +41,7 @@ CissDriveDescription readPhysical(const Value& v, std::set<uint16_t>& numbers) {
             drive.kind = found->second;
         });
         o.field("unit", drive.unit, uint8_t{0}, uint8_t{63});
+        o.optional("placement", [&](const Value& f) { drive.placement = readPlacement(f); });
         if (drive.kind == Kind::ScsiDisk || drive.kind == Kind::SataDisk) {
             o.field("notForRaid", drive.notForRaid);
         }
@@ -56,6 +57,12 @@ CissDriveDescription readPhysical(const Value& v, std::set<uint16_t>& numbers) {
         case Kind::Enclosure:
             o.required("identity", [&](const Value& f) { drive.disk.identity = readIdentity(f); });
             readFirmwareImages(o, drive.disk.images);
+            o.optional("ses", [&](const Value& f) { drive.enclosure = readEnclosureContents(f); });
+            break;
+        case Kind::ExternalController:
+            o.required("identity", [&](const Value& f) { drive.disk.identity = readIdentity(f); });
+            o.optional("identifiers", [&](const Value& f) { drive.disk.designators = readIdentifiers(f); });
+            o.optional("rawReplies", [&](const Value& f) { drive.disk.raw = readRawReplies(f); });
             break;
         case Kind::Other:
             o.required("deviceType", [&](const Value& f) { drive.deviceType = f.integer<uint8_t>(); });
@@ -79,6 +86,9 @@ CissLogicalDriveDescription readLogical(const Value& v, std::set<uint16_t>& numb
         o.required("number", [&](const Value& f) { drive.number = readNumber(f, numbers); });
         o.required("identifier", [&](const Value& f) { drive.identifier = readHexBytes16(f); });
         o.field("external", drive.external);
+        if (drive.external) {
+            o.field("boxIndex", drive.boxIndex);
+        }
         readLogicalDriveFields(o, drive);
         readDiskSettings(o, target.disk);
         drive.shown = o.optional("address", [&](const Value& f) {
@@ -144,6 +154,7 @@ void readManagementFields(Object& o, CissControllerSettings& s) {
     readFlagRepliesFields(o, s);
     readSettingsRepliesFields(o, s);
     readCacheRepliesFields(o, s);
+    readSensorFields(o, s);
 }
 
 void readCiss(Object& adapter, ObjectNames& names, std::optional<CissDescription>& out) {
@@ -167,6 +178,7 @@ void readCiss(Object& adapter, ObjectNames& names, std::optional<CissDescription
             o.field("status", s.status, 1u, 4u);
             o.field("failureCode", s.failureCode);
             o.optional("claimedListLength", [&](const Value& f) { s.claimedListLength = f.integer<uint32_t>(); });
+            o.optional("boxes", [&](const Value& f) { s.boxes = readBoxes(f); });
             std::set<uint16_t> physicalNumbers;
             o.optional("physical", [&](const Value& f) {
                 f.array([&](const Value& e) { ciss.physical.push_back(readPhysical(e, physicalNumbers)); });

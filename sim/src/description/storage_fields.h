@@ -64,11 +64,16 @@ scsi::RawReplies readRawReplies(const Value& v);
 // A disk target's Windows side (layout, bus type, identifiers); read after
 // its kind, identity and objects.
 void readWindowsDisk(Object& o, TargetDescription& target);
+// Identifiers VPD page 0x83 lists after a unit's own (disk_layout.cpp).
+std::vector<DiskIdentifier> readIdentifiers(const Value& v);
 
 scsi::SenseFormat readSenseFormat(const Value& v);
 FirmwareImage readImage(const Value& v);
 // The images a device accepts by download ("firmwareImages"), when given.
 void readFirmwareImages(Object& o, std::vector<FirmwareImage>& images);
+// An enclosure processor's "ses": its element types, descriptor texts and
+// component versions (ses_contents.cpp).
+ses::Enclosure readEnclosureContents(const Value& v);
 // An ATA drive's identity.
 ata::Identity readAtaIdentity(const Value& v);
 // What a controller's identify and other management replies carry:
@@ -89,6 +94,8 @@ void readFlagRepliesFields(Object& o, CissControllerSettings& s);
 // Its "cache" (the configuration status and cache RAM information of
 // SENSE CONTROLLER CACHE CONFIGURATION STATUS, the SSD caching identify bytes).
 void readCacheRepliesFields(Object& o, CissControllerSettings& s);
+// Its "sensors" and "claimedSensorCount" (sensors.cpp).
+void readSensorFields(Object& o, CissControllerSettings& s);
 // An adapter's "ciss" key; a logical drive's device objects are the
 // machine's like every other.
 // Device numbers 0..16383 of a controller's drive map.
@@ -96,6 +103,9 @@ std::vector<uint16_t> readDriveNumbers(const Value& v);
 // A logical drive's "members" and "configuration" (logical_drive_fields.cpp).
 void readLogicalDriveFields(Object& o, CissLogicalDriveDescription& drive);
 
+// A physical device's place and paths, and the controller's boxes.
+CissPlacement readPlacement(const Value& v);
+std::vector<CissBox> readBoxes(const Value& v);
 void readCiss(Object& adapter, ObjectNames& names, std::optional<CissDescription>& out);
 // The addresses the adapter's logical drives take on it.
 std::set<ScsiAddress> logicalDriveAddresses(const std::optional<CissDescription>& ciss);

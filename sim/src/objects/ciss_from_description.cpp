@@ -24,10 +24,11 @@ std::pair<CissDeviceType, std::shared_ptr<scsi::LogicalUnit>> physicalDevice(con
     case Kind::Expander:
         return {CissDeviceType::Expander, std::make_shared<SpcDevice>(drive.name, scsi::kEnclosureServices, id)};
     case Kind::Enclosure:
-        return {CissDeviceType::EnclosureProcessor, enclosure(drive.name, drive.disk)};
+        return {CissDeviceType::EnclosureProcessor, enclosure(drive.name, drive.disk, drive.enclosure)};
     case Kind::ExternalController:
         return {CissDeviceType::ExternalController,
-                std::make_shared<SpcDevice>(drive.name, scsi::kStorageArrayController, id)};
+                std::make_shared<SpcDevice>(drive.name, scsi::kStorageArrayController, id, drive.disk.designators,
+                                            drive.disk.raw)};
     case Kind::Other:
         break;
     }
@@ -45,6 +46,7 @@ void attachCiss(const std::shared_ptr<Adapter>& adapter, const CissDescription& 
         options.tape = drive.kind == Kind::Tape;
         options.unit = drive.unit;
         options.notForRaid = drive.notForRaid;
+        options.placement = drive.placement;
         controller->addPhysical(drive.number, type, std::move(device), options);
     }
     for (const CissLogicalDriveDescription& drive : d.logical) {
@@ -54,7 +56,7 @@ void attachCiss(const std::shared_ptr<Adapter>& adapter, const CissDescription& 
         if (drive.shown) {
             adapter->attach(drive.target.address, unit);
         }
-        controller->addLogical(drive.number, drive.identifier, std::move(unit), drive.external);
+        controller->addLogical(drive.number, drive.identifier, std::move(unit), drive.external, drive.boxIndex);
         controller->setMembers(drive.number, drive.members);
         controller->setLayout(drive.number, drive.layout);
     }

@@ -88,9 +88,10 @@ void CissController::addPhysical(uint16_t number, CissDeviceType type, std::shar
 }
 
 void CissController::addLogical(uint16_t number, const std::array<uint8_t, 16>& identifier,
-                                std::shared_ptr<scsi::LogicalUnit> drive, bool external) {
+                                std::shared_ptr<scsi::LogicalUnit> drive, bool external, uint8_t boxIndex) {
     CissAddress address = logicalAddress(number);
     address[4] = external ? kExternalLogical : 0;
+    address[2] = external ? boxIndex : 0;
     std::lock_guard<std::mutex> guard(mutex_);
     logical_[number] = Logical{identifier, std::move(drive), address};
 }
@@ -199,16 +200,10 @@ scsi::Result CissController::management(const scsi::Command& command) const {
     scsi::Result result;
     if (read && opcode == kIdentifyController) {
         result.dataIn = identifyController();
-    } else if (read && opcode == kIdentifyPhysicalDrive) {
-        const auto number = static_cast<uint16_t>(command.cdb[2] | command.cdb[9] << 8);
-        std::vector<uint8_t> reply = identifyPhysicalDrive(number);
-        if (reply.empty()) {
-            return scsi::checkCondition(scsi::sense::invalidFieldInCdb(2));
-        }
-        result.dataIn = std::move(reply);
-    } else if (read && opcode == kSpecialInquiry) {
-        const auto number = static_cast<uint16_t>(command.cdb[2] | command.cdb[9] << 8);
-        std::vector<uint8_t> reply = specialInquiry(number);
+    } else if (read && (opcode == kIdentifyPhysicalDrive || opcode == kSpecialInquiry)) {
+        const uint16_t number = namedDeviceNumber(command.cdb).value_or(0);
+        std::vector<uint8_t> reply =
+            opcode == kIdentifyPhysicalDrive ? identifyPhysicalDrive(number) : specialInquiry(number);
         if (reply.empty()) {
             return scsi::checkCondition(scsi::sense::invalidFieldInCdb(2));
         }
@@ -229,7 +224,7 @@ std::vector<uint8_t> CissController::identifyController() const {
     putText(out, 9, settings_.pendingFirmware, 4);
     putLittleEndian(out, 152, settings_.maxLogicalDrives, 2);   // logical drives the controller can hold
     putLittleEndian(out, 156, settings_.maxPhysicalDrives, 2);  // physical drives
-    out[160] = 1;                       // boxes
+    out[160] = static_cast<uint8_t>(settings_.boxes.empty() ? 1 : std::min<size_t>(settings_.boxes.size(), 0xFF));
     out[189] = settings_.slot;
     putLittleEndian(out, 196, size, 4);  // the size of this reply
     putLittleEndian(out, 240, kIdentifyControllerSize, 4);  // valid identify data
@@ -267,14 +262,16 @@ std::vector<uint8_t> CissController::identifyPhysicalDrive(uint16_t number) cons
     putText(out, 20, id.product, 16);
     putText(out, 36, id.serial, 40);
     putText(out, 92, id.revision, 8);
-    putText(out, 112, "1I", 2);  // port connector
-    out[114] = 1;                // box
     scsi::putBigEndian(out, 142, id.naa, 8);
-    out[1220] = 1;                  // box index
-    putLittleEndian(out, 1736, 1, 2);  // one path, path 0, active
-    out[1738] = 0;
-    putText(out, 1739, "1I", 2);
-    out[1755] = 1;
+    CissPlacement placement;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        const auto found = physical_.find(number);
+        if (found != physical_.end()) {
+            placement = found->second.options.placement;
+        }
+    }
+    putPlacement(placement, out);
     putDriveReport(number, out);
     return out;
 }

@@ -37,7 +37,7 @@ bool CissController::controllerCommand(const scsi::Command& command, scsi::Resul
                 if (read.sizeField != 0) {
                     scsi::putLittleEndian(result.dataIn, read.sizeField, read.size, 4);
                 }
-                putControllerMaps(opcode, result.dataIn);
+                putControllerMaps(command, result.dataIn);
                 if (!putFlagReply(command, result.dataIn)) {
                     // A selector the controller does not answer.
                     result = scsi::checkCondition(scsi::sense::invalidFieldInCdb(2));

@@ -179,17 +179,32 @@ std::vector<uint8_t> surfaceStatus(Reply& reply, uint16_t logicalDrives, bool pa
 
 }  // namespace
 
-void CissController::putControllerMaps(uint8_t opcode, std::vector<uint8_t>& reply) const {
+void CissController::putControllerMaps(const scsi::Command& command, std::vector<uint8_t>& reply) const {
+    const uint8_t opcode = command.cdb[6];
     if (opcode != kSenseBusParameters && opcode != kSenseMaintenance && opcode != kSenseCacheConfigStatus &&
         opcode != kSenseSurfaceStatus) {
         return;
+    }
+    // SENSE BUS PARAMETERS answers one box: the drives it holds, or every
+    // drive when the controller describes no box.
+    const CissBox* box = nullptr;
+    if (opcode == kSenseBusParameters && !settings_.boxes.empty()) {
+        box = boxFor(static_cast<uint16_t>(command.cdb[4] << 8 | command.cdb[5]));
     }
     std::vector<uint16_t> physical;
     std::vector<uint16_t> logical;
     {
         std::lock_guard<std::mutex> guard(mutex_);
-        for (const auto& entry : physical_) physical.push_back(entry.first);
+        for (const auto& entry : physical_) {
+            if (settings_.boxes.empty() || opcode != kSenseBusParameters ||
+                (box != nullptr && entry.second.options.placement.boxIndex == box->index)) {
+                physical.push_back(entry.first);
+            }
+        }
         for (const auto& entry : logical_) logical.push_back(entry.first);
+    }
+    if (box != nullptr) {
+        putBox(*box, reply);
     }
     Reply grown(std::move(reply), settings_);
     switch (opcode) {
