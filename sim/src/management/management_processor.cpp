@@ -22,7 +22,6 @@ namespace {
 using scsi::getLittleEndian;
 using scsi::putLittleEndian;
 
-constexpr char kModule[] = "BrlCi.dll";
 constexpr uint32_t kHeaderBytes = 8;
 constexpr uint16_t kAuxPowerCycleCommand = 0x98;
 constexpr uint32_t kAuxPowerCycleArgument = 2;
@@ -75,7 +74,7 @@ uint32_t reach(Processor& p, void* handle, Channel*& channel) {
 // Counts the call with the faults and answers the one that hits it.
 std::optional<FaultAction> faultFor(const char* command) {
     FaultSubject subject;
-    subject.object = kModule;
+    subject.object = kChannelLibrary;
     subject.command = command;
     return faults().onRequest(subject);
 }
@@ -84,7 +83,7 @@ RequestRecord recordOf(const char* command, const std::optional<FaultAction>& fa
     RequestRecord record;
     record.timeMs = GetTickCount64();
     record.thread = GetCurrentThreadId();
-    record.object = kModule;
+    record.object = kChannelLibrary;
     record.command = command;
     record.fault = fault ? describe(*fault) : "";
     return record;
@@ -299,10 +298,10 @@ void attachManagementProcessor(const Machine& machine) {
         p.state = {};
     }
     if (!machine.managementProcessor) {
-        unregisterModule(kModule);
+        unregisterModule(kChannelLibrary);
         return;
     }
-    registerModule(kModule, {
+    registerModule(kChannelLibrary, {
                                 {"BrlCiInitialize", procedure(brlCiInitialize)},
                                 {"BrlCiCreate", procedure(brlCiCreate)},
                                 {"BrlCiSend", procedure(brlCiSend)},
