@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -531,6 +532,39 @@ TEST_F(CissController, FaultsHitTheDeviceTheyNameUnderItsOwnAddress) {
     EXPECT_EQ(log[1].target, "ctrl0/CISS:0000000000000501");
     EXPECT_EQ(log[1].command, "INQUIRY");
     EXPECT_EQ(log[1].fault, sim::describe(returnCode));
+}
+
+TEST_F(CissController, CommandsNamingADriveAreLoggedWithItsNumberAndMatchedByTheDrive) {
+    sim::FaultAction refused;
+    refused.kind = sim::FaultAction::Kind::CheckCondition;
+    refused.sense = {scsi::kHardwareError, 0x44, 0x00, {}, {}, {}};
+    addFault("bay6", "BMIC READ 0x15", refused);
+    sim::FaultAction lost;
+    lost.kind = sim::FaultAction::Kind::SystemError;
+    lost.error = ERROR_IO_DEVICE;
+    addFault("ctrl0/CISS:0000000000000501", "BMIC READ 0x92", lost);
+
+    // Drive 261's identify fails, drive 5's does not; drive 5's special
+    // inquiry fails, drive 261's does not.
+    EXPECT_EQ(cissPassThrough(node, kController, managementRead(0x15, 2560, 261), kRead, 2560).scsiStatus, 2);
+    EXPECT_EQ(cissPassThrough(node, kController, managementRead(0x15, 2560, 5), kRead, 2560).commandStatus, 0);
+    EXPECT_EQ(cissPassThrough(node, kController, managementRead(0x92, 802, 5), kRead, 802).error, ERROR_IO_DEVICE);
+    EXPECT_EQ(cissPassThrough(node, kController, managementRead(0x92, 802, 261), kRead, 802).commandStatus, 0);
+    // A number that names no device, and a command that names none.
+    EXPECT_EQ(cissPassThrough(node, kController, managementRead(0x92, 802, 7), kRead, 802).scsiStatus, 2);
+    EXPECT_EQ(cissPassThrough(node, kController, managementRead(0x11, 1024), kRead, 1024).commandStatus, 0);
+
+    const auto log = plat::test::requestLog().entries();
+    ASSERT_EQ(log.size(), 6u);
+    const std::optional<uint16_t> drives[] = {261, 5, 5, 261, 7, std::nullopt};
+    for (size_t i = 0; i < log.size(); ++i) {
+        EXPECT_EQ(log[i].target, "ctrl0/CISS:0000000000000000") << i;
+        EXPECT_EQ(log[i].drive, drives[i]) << i;
+    }
+    EXPECT_EQ(log[0].fault, sim::describe(refused));
+    EXPECT_EQ(log[1].fault, "");
+    EXPECT_EQ(log[2].fault, sim::describe(lost));
+    EXPECT_EQ(log[3].fault, "");
 }
 
 TEST_F(CissController, MalformedOrForeignRequestsAreRefused) {

@@ -18,7 +18,9 @@ struct FaultMatch {
     // Empty texts and an absent operation code match anything.
     std::string object;     // a device object's name
     std::string transport;  // "SCSI_PASS_THROUGH_DIRECT", …
-    std::string target;     // a target's name or its address text
+    // A target's name or its address text; a controller's management
+    // command that names one of its devices is matched by that device too.
+    std::string target;
     std::string command;    // a command name as the request log has it
     std::optional<uint8_t> opcode;
     // The occurrence of a matching request that the fault hits, counted from
@@ -68,6 +70,9 @@ struct FaultSubject {
     std::string targetAddress;
     std::string command;
     std::optional<uint8_t> opcode;
+    // The device a controller's management command names, when it names one.
+    std::string driveName;
+    std::string driveAddress;
 };
 
 class FaultTable {

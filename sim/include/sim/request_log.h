@@ -32,6 +32,9 @@ struct RequestRecord {
     std::string transport;  // "" when no transport took the request
     std::string target;     // "adapter/path:target:lun"; "" when none was addressed
     std::string command;    // "INQUIRY", "WRITE BUFFER", …, or the envelope's own command
+    // The device number a controller's management command names (IDENTIFY
+    // PHYSICAL DRIVE, PASS-THROUGH SPECIAL INQUIRY, …), when it names a device.
+    std::optional<uint16_t> drive;
     std::vector<uint8_t> cdb;
     uint32_t inputLength = 0;     // the call's buffers
     uint32_t outputLength = 0;

@@ -5,10 +5,14 @@
 namespace sim {
 namespace {
 
+bool namesTarget(const std::string& target, const FaultSubject& s) {
+    return target.empty() || target == s.targetName || target == s.targetAddress ||
+           (!s.driveName.empty() && target == s.driveName) || (!s.driveAddress.empty() && target == s.driveAddress);
+}
+
 bool matches(const FaultMatch& m, const FaultSubject& s) {
     return (m.object.empty() || objectKey(m.object) == objectKey(s.object)) &&
-           (m.transport.empty() || m.transport == s.transport) &&
-           (m.target.empty() || m.target == s.targetName || m.target == s.targetAddress) &&
+           (m.transport.empty() || m.transport == s.transport) && namesTarget(m.target, s) &&
            (m.command.empty() || m.command == s.command) && (!m.opcode || m.opcode == s.opcode);
 }
 

@@ -45,6 +45,9 @@ std::string recordLine(const RequestRecord& r) {
         {"residual", r.residual},
         {"fault", r.fault},
     };
+    if (r.drive) {
+        line["drive"] = *r.drive;
+    }
     if (r.timeoutSeconds) {
         line["timeoutSeconds"] = *r.timeoutSeconds;
     }

@@ -6,6 +6,7 @@
 #include "../scsi/operation_names.h"
 #include "platform/clock.h"
 #include "platform/types.h"
+#include "sim/ciss_controller.h"
 #include "sim/faults.h"
 
 namespace sim {
@@ -39,6 +40,25 @@ void alterAnswer(const FaultAction& fault, ScsiDelivery& delivery) {
         data.resize(data.size() - std::min<size_t>(data.size(), fault.bytes));
     } else if (fault.kind == Kind::LongAnswer) {
         delivery.overstatement = fault.bytes;
+    }
+}
+
+// A management command to a controller (or to a unit that stands for one)
+// that names one of its physical devices: the log records the device's
+// number, and a fault naming the device matches it.
+void nameDevice(const DeviceObject& object, const Target* target, const std::vector<uint8_t>& cdb,
+                FaultSubject& subject, RequestRecord& record) {
+    const auto* controller = dynamic_cast<const CissController*>(target);
+    if (const auto* responder = dynamic_cast<const ManagementResponder*>(target)) {
+        controller = responder->managedController();
+    }
+    if (controller == nullptr) {
+        return;
+    }
+    record.drive = CissController::namedDeviceNumber(cdb);
+    if (const std::optional<CissController::NamedDevice> device = controller->namedDevice(cdb)) {
+        subject.driveName = device->name;
+        subject.driveAddress = object.adapter->name() + "/" + CissController::addressText(device->address);
     }
 }
 
@@ -90,6 +110,7 @@ ScsiDelivery deliverScsiTo(const DeviceObject& object, const char* transport, st
     if (!command.cdb.empty()) {
         subject.opcode = command.cdb[0];
     }
+    nameDevice(object, found.target.get(), command.cdb, subject, record);
     const std::optional<FaultAction> fault = faults().onRequest(subject);
     if (fault) {
         record.fault = describe(*fault);
