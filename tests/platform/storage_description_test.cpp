@@ -356,6 +356,61 @@ TEST_F(DescribedController, BoxesAndPlacementsAnswerTheirOwnSelectors) {
     CloseHandle(h);
 }
 
+// A tape drive's special inquiry: its INQUIRY data with the recovery-mode
+// marker, and as a CD/DVD device while the mode is on; the device type and
+// the maker's identity block as described. A disk the controller does not
+// take for RAID is a direct-access device there.
+TEST_F(DescribedController, TheSpecialInquiryTellsWhatEachDeviceAdds) {
+    const json identity = {{"vendor", "XQ"}, {"product", "SIMTAPE LTO"}, {"revision", "T100"}, {"serial", "TAPE1"}};
+    json disabled = {{"name", "tape0"}, {"number", 0}, {"kind", "tape"}, {"identity", identity},
+                     {"specialInquiry", {{"recoveryMode", "disabled"},
+                                         {"makerIdentity", {{"vendor", "MAKER"}, {"product", "LTO DRIVE"},
+                                                            {"revision", "M1"}}}}}};
+    json enabled = {{"name", "tape1"}, {"number", 1}, {"kind", "tape"}, {"identity", identity},
+                    {"specialInquiry", {{"recoveryMode", "enabled"}, {"deviceType", 0x81}}}};
+    json plain = {{"name", "tape2"}, {"number", 2}, {"kind", "tape"}, {"identity", identity}};
+    json disk = {{"name", "disk3"}, {"number", 3}, {"kind", "scsiDisk"}, {"notForRaid", true},
+                 {"identity", {{"vendor", "V"}, {"product", "P"}, {"revision", "R"}, {"serial", "S"}}}};
+    std::string error;
+    ASSERT_TRUE(load(machine(controller(ciss(json::array({disabled, enabled, plain, disk})))), &error)) << error;
+    HANDLE h = open("\\\\.\\Scsi1:");
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    const auto text = [](const std::vector<uint8_t>& data, size_t at, size_t width) {
+        return std::string(data.begin() + static_cast<std::ptrdiff_t>(at),
+                           data.begin() + static_cast<std::ptrdiff_t>(at + width));
+    };
+    const struct {
+        uint8_t number;
+        uint8_t peripheralType;  // byte 14
+        uint8_t additionalLength;  // byte 18
+        std::string marker;      // bytes 58-60
+        uint8_t deviceType;      // byte 280
+        std::string maker;       // bytes 554-581
+    } cases[] = {
+        {0, 0x01, 42, "DR-", 0x01, "MAKER   LTO DRIVE       M1  "},
+        {1, 0x05, 42, "DR-", 0x81, std::string(28, '\0')},
+        {2, 0x01, 31, std::string(3, '\0'), 0x01, std::string(28, '\0')},
+        {3, 0x00, 31, std::string(3, '\0'), 0x00, std::string(28, '\0')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.number));
+        const auto reply = storagetest::cissPassThrough(h, {}, {0x26, 0, c.number, 0, 0, 0, 0x92, 0x03, 0x22, 0},
+                                                        storagetest::kRead, 802);
+        ASSERT_EQ(reply.commandStatus, 0);
+        EXPECT_EQ(reply.data[14], c.peripheralType);
+        EXPECT_EQ(reply.data[18], c.additionalLength);
+        EXPECT_EQ(text(reply.data, 58, 3), c.marker);
+        EXPECT_EQ(reply.data[280], c.deviceType);
+        EXPECT_EQ(text(reply.data, 554, 28), c.maker);
+    }
+    EXPECT_EQ(text(storagetest::cissPassThrough(h, {}, {0x26, 0, 0, 0, 0, 0, 0x92, 0x03, 0x22, 0}, storagetest::kRead,
+                                                802)
+                       .data,
+                   22, 8),
+              "XQ      ");
+    CloseHandle(h);
+}
+
 TEST_F(StorageDescription, RefusesARaidControllerFieldItCannotUseByItsPath) {
     const json drive = {{"name", "bay0"}, {"number", 0}, {"kind", "scsiDisk"},
                         {"identity", {{"vendor", "V"}, {"product", "P"}, {"revision", "R"}, {"serial", "S"}}}};
@@ -412,6 +467,12 @@ TEST_F(StorageDescription, RefusesARaidControllerFieldItCannotUseByItsPath) {
          "/storage/adapters/0/ciss/logical/0/identifier: \"600508B1\" is not 32 hexadecimal digits"},
         {"a driver revision of three numbers", [](json& c) { c["driver"]["revision"] = {1, 2, 3}; },
          "/storage/adapters/0/ciss/driver/revision: needs 4 numbers"},
+        {"a recovery mode it does not know",
+         [](json& c) { c["physical"][0]["specialInquiry"] = {{"recoveryMode", "on"}}; },
+         "/storage/adapters/0/ciss/physical/0/specialInquiry/recoveryMode: \"on\" is not a recovery mode"},
+        {"a maker's vendor past 8 characters",
+         [](json& c) { c["physical"][0]["specialInquiry"] = {{"makerIdentity", {{"vendor", "NINECHARS"}}}}; },
+         "/storage/adapters/0/ciss/physical/0/specialInquiry/makerIdentity/vendor: "},
     };
     for (const Case& c : cases) {
         json controller = ciss;

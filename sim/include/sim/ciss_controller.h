@@ -22,6 +22,7 @@
 
 #include "sim/ciss_drive_report.h"
 #include "sim/ciss_placement.h"
+#include "sim/ciss_special_inquiry.h"
 #include "sim/scsi_logical_unit.h"
 #include "sim/target.h"
 
@@ -451,6 +452,8 @@ struct CissPhysicalOptions {
 
 class CissController : public ScsiTarget {
 public:
+    // What its special inquiry adds.
+    CissSpecialInquiry specialInquiry{};
     CissController(std::string name, CissControllerSettings settings);
 
     const CissControllerSettings& settings() const { return settings_; }

@@ -18,6 +18,34 @@ uint16_t readNumber(const Value& v, std::set<uint16_t>& seen) {
     return number;
 }
 
+// What a device's PASS-THROUGH SPECIAL INQUIRY adds.
+CissSpecialInquiry readSpecialInquiry(const Value& v) {
+    using Mode = CissSpecialInquiry::RecoveryMode;
+    static const std::pair<const char*, Mode> modes[] = {
+        {"unsupported", Mode::Unsupported}, {"disabled", Mode::Disabled}, {"enabled", Mode::Enabled}};
+    CissSpecialInquiry special;
+    v.object([&](Object& o) {
+        o.optional("recoveryMode", [&](const Value& f) {
+            const std::string mode = f.text();
+            const auto* found = std::find_if(std::begin(modes), std::end(modes),
+                                             [&](const auto& m) { return mode == m.first; });
+            if (found == std::end(modes)) {
+                f.fail("\"" + mode + "\" is not a recovery mode (\"unsupported\", \"disabled\", \"enabled\")");
+            }
+            special.recoveryMode = found->second;
+        });
+        o.optional("deviceType", [&](const Value& f) { special.deviceType = f.integer<uint8_t>(); });
+        o.optional("makerIdentity", [&](const Value& f) {
+            f.object([&](Object& m) {
+                m.optional("vendor", [&](const Value& t) { special.makerVendor = readText(t, 8); });
+                m.optional("product", [&](const Value& t) { special.makerProduct = readText(t, 16); });
+                m.optional("revision", [&](const Value& t) { special.makerRevision = readText(t, 4); });
+            });
+        });
+    });
+    return special;
+}
+
 CissDriveDescription readPhysical(const Value& v, std::set<uint16_t>& numbers) {
     using Kind = CissDriveDescription::Kind;
     static const std::pair<const char*, Kind> kinds[] = {
@@ -42,6 +70,7 @@ CissDriveDescription readPhysical(const Value& v, std::set<uint16_t>& numbers) {
         });
         o.field("unit", drive.unit, uint8_t{0}, uint8_t{63});
         o.optional("placement", [&](const Value& f) { drive.placement = readPlacement(f); });
+        o.optional("specialInquiry", [&](const Value& f) { drive.specialInquiry = readSpecialInquiry(f); });
         if (drive.kind == Kind::ScsiDisk || drive.kind == Kind::SataDisk) {
             o.field("notForRaid", drive.notForRaid);
         }
@@ -179,6 +208,8 @@ void readCiss(Object& adapter, ObjectNames& names, std::optional<CissDescription
             o.field("failureCode", s.failureCode);
             o.optional("claimedListLength", [&](const Value& f) { s.claimedListLength = f.integer<uint32_t>(); });
             o.optional("boxes", [&](const Value& f) { s.boxes = readBoxes(f); });
+            o.optional("busParametersSize", [&](const Value& f) { s.busParametersSize = f.integer<uint32_t>(); });
+            o.field("maxPhysicalDrives", s.maxPhysicalDrives, uint16_t{1}, uint16_t{16384});
             std::set<uint16_t> physicalNumbers;
             o.optional("physical", [&](const Value& f) {
                 f.array([&](const Value& e) { ciss.physical.push_back(readPhysical(e, physicalNumbers)); });
