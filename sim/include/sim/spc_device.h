@@ -26,7 +26,10 @@ enum PeripheralType : uint8_t {
 
 class SpcDevice : public scsi::LogicalUnit {
 public:
-    SpcDevice(std::string name, uint8_t deviceType, scsi::Identity identity);
+    // `designators` follow the unit's own in VPD page 0x83; `raw` replies
+    // are answered as given.
+    SpcDevice(std::string name, uint8_t deviceType, scsi::Identity identity,
+              std::vector<scsi::Designator> designators = {}, scsi::RawReplies raw = {});
 
     void setEnclosure(ses::Enclosure enclosure);
     // For the command handlers, which run under the unit's lock.

@@ -108,10 +108,12 @@ std::vector<uint8_t> hexBytes(const Value& v, std::initializer_list<size_t> digi
 }
 
 DiskIdentifier readIdentifier(const Value& v) {
-    enum class Kind { Naa, Eui64, ScsiName };
-    static const std::pair<const char*, Kind> kinds[] = {
-        {"naa", Kind::Naa}, {"eui64", Kind::Eui64}, {"scsiName", Kind::ScsiName}};
-    static const std::pair<const char*, uint32_t> associations[] = {{"device", 0}, {"port", 1}};
+    enum class Kind { Naa, Eui64, ScsiName, VendorSpecific };
+    static const std::pair<const char*, Kind> kinds[] = {{"naa", Kind::Naa},
+                                                         {"eui64", Kind::Eui64},
+                                                         {"scsiName", Kind::ScsiName},
+                                                         {"vendorSpecific", Kind::VendorSpecific}};
+    static const std::pair<const char*, uint32_t> associations[] = {{"device", 0}, {"port", 1}, {"targetDevice", 2}};
     DiskIdentifier id;
     v.object([&](Object& o) {
         Kind kind = Kind::Naa;
@@ -126,6 +128,15 @@ DiskIdentifier readIdentifier(const Value& v) {
                 id.type = 2;
                 id.bytes = hexBytes(f, {16});
                 break;
+            case Kind::VendorSpecific: {
+                const std::string text = f.text();
+                if (text.empty() || text.size() > 504 || text.size() % 2 != 0) {
+                    f.fail("a vendor-specific identifier has 1 to 252 bytes, two hexadecimal digits each");
+                }
+                id.type = 0;
+                id.bytes = hexBytes(f, {text.size()});
+                break;
+            }
             case Kind::ScsiName: {
                 const std::string name = f.text();
                 id.type = 8;
@@ -205,6 +216,12 @@ void readLayout(const Value& v, uint64_t diskBytes, WindowsDiskDescription& out)
 
 } // namespace
 
+std::vector<DiskIdentifier> readIdentifiers(const Value& v) {
+    std::vector<DiskIdentifier> identifiers;
+    v.array([&](const Value& id) { identifiers.push_back(readIdentifier(id)); });
+    return identifiers;
+}
+
 void readWindowsDisk(Object& o, TargetDescription& target) {
     static const std::pair<const char*, uint32_t> buses[] = {
         {"scsi", 0x01}, {"atapi", 0x02}, {"ata", 0x03}, {"usb", 0x07},
@@ -236,9 +253,7 @@ void readWindowsDisk(Object& o, TargetDescription& target) {
         }
         target.disk.physicalBlockExponent = static_cast<uint8_t>(std::countr_zero(ratio));
     });
-    o.optional("identifiers", [&](const Value& v) {
-        v.array([&](const Value& id) { out.identifiers.push_back(readIdentifier(id)); });
-    });
+    o.optional("identifiers", [&](const Value& v) { out.identifiers = readIdentifiers(v); });
     o.optional("replyFlaws", [&](const Value& v) {
         v.array([&](const Value& flaw) { out.flaws.insert(readChoice(flaw, flaws)); });
     });

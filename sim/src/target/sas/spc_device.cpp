@@ -6,8 +6,11 @@
 
 namespace sim {
 
-SpcDevice::SpcDevice(std::string name, uint8_t deviceType, scsi::Identity identity)
-    : LogicalUnit(std::move(name), deviceType, std::move(identity), scsi::SenseFormat::Fixed) {}
+SpcDevice::SpcDevice(std::string name, uint8_t deviceType, scsi::Identity identity,
+                     std::vector<scsi::Designator> designators, scsi::RawReplies raw)
+    : LogicalUnit(std::move(name), deviceType, std::move(identity), scsi::SenseFormat::Fixed) {
+    setGiven(std::move(designators), std::move(raw));
+}
 
 void SpcDevice::setEnclosure(ses::Enclosure enclosure) {
     std::lock_guard<std::mutex> guard(mutex_);
