@@ -7,6 +7,7 @@
 #include "velk/operations/OperationConstants.h"
 #include "velk/schema/ControllerAttributes.h"
 #include "velk/schema/DriveAttributes.h"
+#include "velk/schema/ExternalControllerAttributes.h"
 #include "velk/schema/SEPAttributes.h"
 
 // Attribute names.
