@@ -61,8 +61,8 @@ TEST_F(ControllerSettings, PortModesGiveTheControllerModeWhenMixedModeIsSupporte
         for (size_t i = 0; i < std::size(cases); ++i) {
             const Case& c = cases[i];
             Settings settings;
-            settings.settingsReplies.internalPorts = c.internal;
-            settings.settingsReplies.externalPorts = c.external;
+            settings.settingsReplies.internalPorts.assign(c.internal.begin(), c.internal.end());
+            settings.settingsReplies.externalPorts.assign(c.external.begin(), c.external.end());
             Schema::ArrayController& controller =
                 Make(ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_TOSKARY, personality, settings);
             if (c.mixedModeSupported) SetFlag(controller, ATTR_NAME_HBA_MIXED_MODE_SUPPORTED);

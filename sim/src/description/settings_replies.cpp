@@ -6,15 +6,57 @@
 namespace sim::description {
 namespace {
 
-// Each port's mode byte: 0 RAID, 1 HBA, 2 mixed, 255 none, or another
-// value a controller may report.
-std::vector<uint8_t> readPortModes(const Value& v) {
-    std::vector<uint8_t> modes;
-    v.array([&](const Value& e) { modes.push_back(e.integer<uint8_t>()); });
-    if (modes.size() > 255) {
+// A port: its mode byte alone (0 RAID, 1 HBA, 2 mixed, 255 none, or
+// another value a controller may report), or an object of its record,
+// names and pending mode.
+CissPort readPort(const Value& v) {
+    if (!v.isObject()) {
+        return CissPort(v.integer<uint8_t>());
+    }
+    CissPort port;
+    v.object([&](Object& o) {
+        o.field("mode", port.mode);
+        o.optional("name", [&](const Value& f) { port.name = readText(f, 2); });
+        o.optional("longName", [&](const Value& f) { port.longName = readText(f, 8); });
+        o.optional("sasAddress", [&](const Value& f) { port.sasAddress = readHex(f, 16); });
+        o.optional("connection", [&](const Value& f) { port.connection = f.integer<uint8_t>(); });
+        o.field("supportedModes", port.supportedModes);
+        o.field("rateLimit", port.rateLimit);
+        o.optional("pendingMode", [&](const Value& f) { port.pendingMode = f.integer<uint8_t>(); });
+    });
+    return port;
+}
+
+std::vector<CissPort> readPorts(const Value& v) {
+    std::vector<CissPort> ports;
+    v.array([&](const Value& e) { ports.push_back(readPort(e)); });
+    if (ports.size() > 255) {
         v.fail("more than 255 ports");
     }
-    return modes;
+    return ports;
+}
+
+std::vector<CissManagedCable> readManagedCables(const Value& v) {
+    std::vector<CissManagedCable> cables;
+    v.array([&](const Value& e) {
+        CissManagedCable cable;
+        e.object([&](Object& o) {
+            o.field("connected", cable.connected);
+            o.field("foreign", cable.foreign);
+            o.field("linkFaults", cable.linkFaults);
+            o.field("firmwareError", cable.firmwareError);
+            o.field("firmwareDisabled", cable.firmwareDisabled);
+            o.optional("partNumber", [&](const Value& f) { cable.partNumber = readText(f, 16); });
+            o.optional("revision", [&](const Value& f) { cable.revision = readText(f, 2); });
+            o.optional("serial", [&](const Value& f) { cable.serial = readText(f, 16); });
+            o.field("length", cable.length);
+        });
+        cables.push_back(cable);
+    });
+    if (cables.size() > 8) {
+        v.fail("more than 8 managed cables");
+    }
+    return cables;
 }
 
 void readIdentifyBits(Object& o, CissControllerSettings::SettingsReplies& s) {
@@ -53,8 +95,9 @@ void readSubsystemInformation(Object& o, CissControllerSettings::SettingsReplies
     o.optional("hostSerial", [&](const Value& f) { s.hostSerial = readText(f, 32); });
     o.optional("worldWideName", [&](const Value& f) { s.worldWideName = readHex(f, 16); });
     o.optional("cacheSerial", [&](const Value& f) { s.cacheSerial = readText(f, 32); });
-    o.optional("internalPorts", [&](const Value& f) { s.internalPorts = readPortModes(f); });
-    o.optional("externalPorts", [&](const Value& f) { s.externalPorts = readPortModes(f); });
+    o.optional("internalPorts", [&](const Value& f) { s.internalPorts = readPorts(f); });
+    o.optional("externalPorts", [&](const Value& f) { s.externalPorts = readPorts(f); });
+    o.optional("managedCables", [&](const Value& f) { s.managedCables = readManagedCables(f); });
     o.field("controllerTemperature", s.controllerTemperature);
     o.field("cacheTemperature", s.cacheTemperature);
     o.field("supercapTemperature", s.supercapTemperature);

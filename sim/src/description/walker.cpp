@@ -100,6 +100,8 @@ void Value::array(const std::function<void(const Value&)>& read) const {
 
 bool Value::isEmptyArray() const { return json_.is_array() && json_.empty(); }
 
+bool Value::isObject() const { return json_.is_object(); }
+
 Object::Object(const Json& json, const Value& self) : json_(json), self_(self) {
     for (const auto& item : json_.items()) {
         if (!isComment(item.key())) {

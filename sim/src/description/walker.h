@@ -85,6 +85,7 @@ public:
     // Reads each element of an array (paths "/…/0", "/…/1", …).
     void array(const std::function<void(const Value&)>& read) const;
     bool isEmptyArray() const;
+    bool isObject() const;
 
 private:
     struct Integer {

@@ -15,14 +15,17 @@
 // 125 (0 write cache, 6 fail drives with SMART errors, 7 predictive spare
 // rebuild), the boot volumes at 156 and 172, the valid length of the reply
 // at 188, bit 2 of byte 196 (manual rebuild), the word at 200 (bit 5 right
-// PHYs, bit 14 driver notification), the latency scheduler at 204 and the
-// data- and instruction-cache error handling at 256 and 257.
+// PHYs, bit 14 driver notification), the latency scheduler at 204, each
+// port's pending mode at 207 + its connection number and the data- and
+// instruction-cache error handling at 256 and 257.
 //
 // SENSE SUBSYSTEM INFORMATION (0x66): the host serial number at 4 (32
 // characters), the port's world-wide name at 36, the controller serial
 // number at 44 (32) and the cache module's at 76 (32), the port counts at
-// 492 and 493, each port's mode byte in records 32 bytes apart from 717
-// (internal) and 973 (external), the temperatures at 1220 to 1222, the
+// 492 and 493, each port's 2-character name 12 bytes apart from 504
+// (internal) and 600 (external), its 32-byte record from 708 and 964 and
+// its long name (8) from 1584 and 1648, the managed-cable records (40
+// bytes) from 1260, the temperatures at 1220 to 1222, the
 // HBA firmware and option ROM revisions at 1224 and 1240 (16 each), the
 // power draw at 1580, the driver version at 1712 (32) and the reply's size
 // at 704.
@@ -33,6 +36,7 @@
 // SENSE CONTROLLER CACHE CONFIGURATION STATUS (0xC1): byte 256, 1 when the
 // controller carries a supercapacitor.
 #include <algorithm>
+#include <utility>
 
 #include "sim/ciss_controller.h"
 
@@ -54,7 +58,28 @@ constexpr uint32_t kExtendedValid = 1u << 20;
 
 constexpr size_t kPortsPerKind = 8;
 constexpr size_t kPortRecordSize = 32;
+constexpr size_t kPortNameStride = 12;
+constexpr size_t kLongNameSize = 8;
+constexpr size_t kPendingModes = 207;
+constexpr size_t kManagedCables = 1260;
+constexpr size_t kManagedCableSize = 40;
+constexpr size_t kManagedCableCount = 8;
 constexpr size_t kSubsystemSizeField = 704;
+
+// Where one kind of port lies in SENSE SUBSYSTEM INFORMATION.
+struct PortFields {
+    size_t count;
+    size_t names;
+    size_t records;
+    size_t longNames;
+};
+constexpr PortFields kInternalPortFields{492, 504, 708, 1584};
+constexpr PortFields kExternalPortFields{493, 600, 964, 1648};
+
+// A port's connection number: as described, else its place among all ports.
+uint8_t connectionOf(const CissPort& port, size_t place) {
+    return port.connection.value_or(static_cast<uint8_t>(place));
+}
 
 uint8_t bit(bool value, unsigned position) {
     return value ? static_cast<uint8_t>(1u << position) : 0;
@@ -79,10 +104,46 @@ void putParameters(const CissControllerSettings::SettingsReplies& s, std::vector
     reply[257] = s.instructionCacheErrorHandling;
 }
 
-void putPorts(const std::vector<uint8_t>& modes, size_t countAt, size_t firstMode, std::vector<uint8_t>& reply) {
-    reply[countAt] = static_cast<uint8_t>(std::min<size_t>(modes.size(), 0xFF));
-    for (size_t i = 0; i < std::min(modes.size(), kPortsPerKind); ++i) {
-        reply[firstMode + kPortRecordSize * i] = modes[i];
+// The pending mode of each port that has a record, by its connection number.
+void putPendingModes(const CissControllerSettings::SettingsReplies& s, std::vector<uint8_t>& reply) {
+    const std::pair<const std::vector<CissPort>*, size_t> kinds[] = {{&s.internalPorts, 0},
+                                                                     {&s.externalPorts, s.internalPorts.size()}};
+    for (const auto& [ports, firstPlace] : kinds) {
+        for (size_t i = 0; i < std::min(ports->size(), kPortsPerKind); ++i) {
+            const CissPort& port = (*ports)[i];
+            reply[kPendingModes + connectionOf(port, firstPlace + i)] = port.pendingMode.value_or(port.mode);
+        }
+    }
+}
+
+void putPorts(const std::vector<CissPort>& ports, const PortFields& at, size_t firstPlace,
+              std::vector<uint8_t>& reply) {
+    reply[at.count] = static_cast<uint8_t>(std::min<size_t>(ports.size(), 0xFF));
+    for (size_t i = 0; i < std::min(ports.size(), kPortsPerKind); ++i) {
+        const CissPort& port = ports[i];
+        const size_t record = at.records + kPortRecordSize * i;
+        scsi::putAsciiIfGiven(reply, at.names + kPortNameStride * i, port.name, 2);
+        scsi::putAsciiIfGiven(reply, at.longNames + kLongNameSize * i, port.longName, kLongNameSize);
+        scsi::putBigEndian(reply, record, port.sasAddress, 8);
+        reply[record + 8] = connectionOf(port, firstPlace + i);
+        reply[record + 9] = port.mode;
+        reply[record + 10] = port.supportedModes;
+        reply[record + 11] = port.rateLimit;
+    }
+}
+
+void putManagedCables(const std::vector<CissManagedCable>& cables, std::vector<uint8_t>& reply) {
+    for (size_t k = 0; k < std::min(cables.size(), kManagedCableCount); ++k) {
+        const CissManagedCable& cable = cables[k];
+        const size_t at = kManagedCables + kManagedCableSize * k;
+        const uint32_t flags = (cable.connected ? 1u << 0 : 0) | (cable.foreign ? 1u << 2 : 0) |
+                               (cable.linkFaults ? 1u << 3 : 0) | (cable.firmwareError ? 1u << 16 : 0) |
+                               (cable.firmwareDisabled ? 1u << 17 : 0);
+        scsi::putLittleEndian(reply, at, flags, 4);
+        scsi::putAsciiIfGiven(reply, at + 4, cable.partNumber, 16);
+        scsi::putAsciiIfGiven(reply, at + 20, cable.revision, 2);
+        scsi::putAsciiIfGiven(reply, at + 22, cable.serial, 16);
+        scsi::putLittleEndian(reply, at + 38, cable.length, 2);
     }
 }
 
@@ -96,8 +157,9 @@ void putSubsystemInformation(const CissControllerSettings& settings, std::vector
     scsi::putBigEndian(reply, 36, s.worldWideName, 8);
     scsi::putAsciiIfGiven(reply, 44, settings.serial, 32);
     scsi::putAsciiIfGiven(reply, 76, s.cacheSerial, 32);
-    putPorts(s.internalPorts, 492, 717, reply);
-    putPorts(s.externalPorts, 493, 973, reply);
+    putPorts(s.internalPorts, kInternalPortFields, 0, reply);
+    putPorts(s.externalPorts, kExternalPortFields, s.internalPorts.size(), reply);
+    putManagedCables(s.managedCables, reply);
     reply[1220] = s.controllerTemperature;
     reply[1221] = s.cacheTemperature;
     reply[1222] = s.supercapTemperature;
@@ -134,6 +196,7 @@ void CissController::putSettingsIdentify(std::vector<uint8_t>& identify) const {
 void CissController::putSettingsReply(uint8_t opcode, std::vector<uint8_t>& reply) const {
     switch (opcode) {
     case kSenseControllerParameters:
+        putPendingModes(settings_.settingsReplies, reply);
         putParameters(settings_.settingsReplies, reply);
         break;
     case kSenseSubsystemInformation:
