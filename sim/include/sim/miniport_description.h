@@ -12,6 +12,7 @@
 #include "sim/csmi_port.h"
 #include "sim/nvme_drive.h"
 #include "sim/scsi_disk.h"
+#include "sim/ses_pages.h"
 #include "sim/sis_controller.h"
 
 namespace sim {
@@ -36,6 +37,7 @@ struct AddressedDeviceDescription {
     ScsiDiskSettings disk;                // a disk's; the identity of a tape or enclosure
     std::vector<SasPhyDescription> phys;  // an expander's
     bool fanout = false;                  // a fanout expander rather than an edge expander
+    ses::Enclosure enclosure;             // what an enclosure processor reports of its enclosure
 };
 
 struct CsmiDescription {

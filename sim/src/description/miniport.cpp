@@ -160,6 +160,7 @@ AddressedDeviceDescription readDevice(const Value& v) {
         case Kind::Enclosure:
             o.required("identity", [&](const Value& f) { device.disk.identity = readIdentity(f); });
             readFirmwareImages(o, device.disk.images);
+            o.optional("ses", [&](const Value& f) { device.enclosure = readEnclosureContents(f); });
             break;
         }
     });

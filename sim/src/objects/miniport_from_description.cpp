@@ -100,7 +100,7 @@ void attachMiniport(const std::shared_ptr<Adapter>& adapter, const MiniportDescr
         } else if (device.kind == Kind::ScsiDisk) {
             target = std::make_shared<ScsiDisk>(device.name, device.disk);
         } else if (device.kind == Kind::Enclosure) {
-            target = enclosure(device.name, device.disk);
+            target = enclosure(device.name, device.disk, device.enclosure);
         } else {
             target = std::make_shared<SpcDevice>(device.name, scsi::kSequentialAccess, device.disk.identity);
         }
