@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "velk/core/Conversions.h"
+
 namespace Operations {
 
 namespace {
@@ -14,6 +16,12 @@ uint32_t ReplyField(const unsigned char* bytes, std::size_t size, std::size_t of
     uint32_t value = 0;
     for (std::size_t i = 0; i < width; ++i) value |= static_cast<uint32_t>(bytes[offset + i]) << (8 * i);
     return value;
+}
+
+std::string ReplyFieldText(const unsigned char* bytes, std::size_t size, std::size_t offset, std::size_t width)
+{
+    if (bytes == nullptr || offset >= size) return std::string();
+    return Common::FieldToString(reinterpret_cast<const char*>(bytes + offset), std::min(width, size - offset));
 }
 
 FeaturePageData::FeaturePageData(const Schema::ArrayController::FeaturePagesReply& featurePages, uint8_t page,

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "velk/core/CopyPtr.h"
 #include "velk/schema/ArrayController.h"
@@ -15,6 +16,16 @@ namespace Operations {
 
 // The width-byte little-endian value at offset; 0 outside the buffer.
 uint32_t ReplyField(const unsigned char* bytes, std::size_t size, std::size_t offset, std::size_t width);
+
+// The characters of the width-byte text field at offset up to its first NUL,
+// its width or the end of the buffer; empty when it starts outside.
+std::string ReplyFieldText(const unsigned char* bytes, std::size_t size, std::size_t offset, std::size_t width);
+
+template <class Record>
+std::string ReplyText(const Common::copy_ptr<Record>& reply, std::size_t offset, std::size_t width)
+{
+    return ReplyFieldText(reply.bytes(), reply.byte_size(), offset, width);
+}
 
 template <class Record>
 uint8_t ReplyByte(const Common::copy_ptr<Record>& reply, std::size_t offset)

@@ -211,6 +211,11 @@ void CissController::putControllerMaps(const scsi::Command& command, std::vector
     case kSenseBusParameters:  // the drives present on the controller's buses
         grown.putMap({200, 232, 407}, physical);
         reply = grown.finish(412);
+        if (settings_.busParametersSize) {
+            const uint32_t size = *settings_.busParametersSize;
+            reply.resize(std::max<size_t>(reply.size(), std::min<uint32_t>(size, 0xFFFF)), 0);
+            scsi::putLittleEndian(reply, 412, size, 4);
+        }
         break;
     case kSenseMaintenance:  // a byte per physical drive
         grown.putArray(264, 1);
