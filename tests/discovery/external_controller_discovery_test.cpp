@@ -152,22 +152,32 @@ TEST_F(ExternalControllerDiscovery, ThePortAndActivePortFollowTheIdentifyData)
 
 TEST_F(ExternalControllerDiscovery, TheIdentificationPageGivesTheEnclosureAndManagementAddresses)
 {
+    // A page given as bytes: two 8-byte NAA designators, then a 20-byte
+    // vendor-specific one that runs past the page's length.
+    const std::string pastThePage = R"("rawReplies":{"vpdPages":{"83":")"
+                                    "0C830026"
+                                    "010300085001438000004501"
+                                    "011300085001438000004502"
+                                    "010000140000000000000000000000000000000000000000"
+                                    R"("}})";
     struct Case {
         unsigned number;
         std::string identifiers;
         const char* enclosure;
         const char* management;
+        std::string more;
     };
     const Case cases[] = {
-        {40, "[]", "-", "-"},
-        {41, "[" + Naa("5001438000004101") + "," + Naa("5001438000004102") + "]", "5001438000004102", "-"},
-        {42, "[" + Naa("6001438000004201000000000000ABCD") + "]", "-", "-"},
-        {43, "[" + VendorSpecific(19, "0A000005") + "]", "-", "-"},
-        {44, "[" + VendorSpecific(24, "C0A80114") + "]", "-", "192.168.1.20"},
+        {40, "[]", "-", "-", ""},
+        {41, "[" + Naa("5001438000004101") + "," + Naa("5001438000004102") + "]", "5001438000004102", "-", ""},
+        {42, "[" + Naa("6001438000004201000000000000ABCD") + "]", "-", "-", ""},
+        {43, "[" + VendorSpecific(19, "0A000005") + "]", "-", "-", ""},
+        {44, "[" + VendorSpecific(24, "C0A80114") + "]", "-", "192.168.1.20", ""},
+        {45, "[]", "5001438000004502", "-", pastThePage},
     };
     std::vector<std::string> physical;
     for (const Case& c : cases) {
-        physical.push_back(External(c.number, c.identifiers));
+        physical.push_back(External(c.number, c.identifiers, c.more));
     }
     Load(physical, {});
     for (const Case& c : cases) {

@@ -473,6 +473,24 @@ TEST_F(StorageDescription, RefusesARaidControllerFieldItCannotUseByItsPath) {
         {"a maker's vendor past 8 characters",
          [](json& c) { c["physical"][0]["specialInquiry"] = {{"makerIdentity", {{"vendor", "NINECHARS"}}}}; },
          "/storage/adapters/0/ciss/physical/0/specialInquiry/makerIdentity/vendor: "},
+        {"a box index on a logical drive of the controller's own",
+         [&](json& c) {
+             json logical = drive;
+             logical.erase("kind");
+             logical["identifier"] = "600508B1001C4D2A0102030405060708";
+             logical["boxIndex"] = 2;
+             c["logical"] = json::array({logical});
+         },
+         "/storage/adapters/0/ciss/logical/0/boxIndex: unknown key"},
+        {"a vendor-specific identifier of an odd number of digits",
+         [](json& c) {
+             c["physical"][0]["kind"] = "externalController";
+             c["physical"][0]["identifiers"] = json::array({{{"type", "vendorSpecific"}, {"value", "0A00005"}}});
+         },
+         "/storage/adapters/0/ciss/physical/0/identifiers/0/value: a vendor-specific identifier has 1 to 252 bytes"},
+        {"33 sensor records",
+         [](json& c) { c["sensors"] = json(std::vector<json>(33, json::object({{"location", 1}}))); },
+         "/storage/adapters/0/ciss/sensors/32: the reply carries at most 32 sensor records"},
     };
     for (const Case& c : cases) {
         json controller = ciss;
