@@ -7,8 +7,10 @@
 #include "velk/operations/OperationConstants.h"
 #include "velk/schema/ControllerAttributes.h"
 #include "velk/schema/DriveAttributes.h"
+#include "velk/schema/PortAttributes.h"
 #include "velk/schema/ExternalControllerAttributes.h"
 #include "velk/schema/SEPAttributes.h"
+#include "velk/schema/TaskAttributes.h"
 
 // Attribute names.
 VELK_TEXT_CONSTANT(ATTR_NAME_ACTIVE_PATH_BOX)
