@@ -66,6 +66,10 @@ struct Identity {
     SanitizeState sanitizeState{};
 };
 
+// The nominal media rotation rate IDENTIFY DEVICE word 217 reports: 1 for
+// a solid-state drive, else the revolutions a minute.
+uint16_t nominalRotationRate(const Identity& identity);
+
 class Device {
 public:
     Device(Identity identity, std::vector<FirmwareImage> images);
@@ -73,6 +77,8 @@ public:
 
     Output execute(const Input& in, const std::vector<uint8_t>& dataOut);
     Identity identity() const;
+    // The 512 bytes IDENTIFY DEVICE answers now.
+    std::vector<uint8_t> identifyData() const;
     // A hard reset or power cycle: the drive comes back running the microcode
     // being activated, or a deferred one.
     void reset();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/ata_device.h"
 #include "sim/ciss_controller.h"
 #include "sim/csmi_port.h"
 #include "sim/nvme_drive.h"
@@ -29,12 +30,13 @@ struct SasPhyDescription {
 
 struct AddressedDeviceDescription {
     // A tape drive and an enclosure processor answer only the commands every
-    // SCSI unit shares.
-    enum class Kind { ScsiDisk, Expander, Tape, Enclosure };
+    // SCSI unit shares; a SATA disk answers as a translation layer does.
+    enum class Kind { ScsiDisk, SataDisk, Expander, Tape, Enclosure };
     std::string name;
     uint64_t address = 0;  // SAS address, or a controller's 8-byte device address
     Kind kind = Kind::ScsiDisk;
     ScsiDiskSettings disk;                // a disk's; the identity of a tape or enclosure
+    ata::Identity ata;                    // a SATA disk's
     std::vector<SasPhyDescription> phys;  // an expander's
     bool fanout = false;                  // a fanout expander rather than an edge expander
     ses::Enclosure enclosure;             // what an enclosure processor reports of its enclosure

@@ -1,4 +1,5 @@
-// A SATA drive as a SCSI disk: the SCSI commands of the frame's disk, WRITE
+// A SATA drive as a SCSI disk: the SCSI commands of the frame's disk, the
+// ATA information page and the rotation rate of IDENTIFY DEVICE, WRITE
 // BUFFER translated into DOWNLOAD MICROCODE, and ATA PASS-THROUGH(16)
 // carrying ATA commands to the drive's ATA command set. With CK_COND set, or when the ATA command fails, the registers come
 // back in the sense data: the ATA Status Return descriptor, or the fixed
@@ -23,8 +24,12 @@ public:
     }
     ata::Identity ataIdentity() const { return ata_.identity(); }
 
+    // The ATA information page (0x89) beside the disk's own pages.
+    std::optional<std::vector<uint8_t>> vpdPage(uint8_t code) const override;
+
 protected:
     std::span<const scsi::CommandRow> commands() const override;
+    std::vector<uint8_t> vpdPageCodes() const override;
 
 private:
     struct Handlers;

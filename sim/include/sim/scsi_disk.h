@@ -1,7 +1,8 @@
 // A simulated SCSI disk (SPC and SBC): identity and capacity, the extended
 // INQUIRY data page, START STOP UNIT, READ(10), READ(16) and WRITE(16),
 // SANITIZE, REPORT SUPPORTED OPERATION CODES, MODE SENSE(10)
-// with the caching and control pages, LOG SENSE of its log pages, and a
+// with the rigid disk geometry, caching and control pages, the block device
+// characteristics page, LOG SENSE of its log pages, and a
 // firmware store that takes WRITE BUFFER downloads in modes 0x05, 0x07, 0x0E
 // and 0x0F.
 #pragma once
@@ -43,6 +44,12 @@ struct ScsiDiskSettings {
     uint32_t blockLength = 512;
     // 2^n logical blocks to a physical block (READ CAPACITY(16)), n 0..15.
     uint8_t physicalBlockExponent = 0;
+    // The medium rotation rate (SBC: 0 not reported, 1 a non-rotating
+    // medium, else revolutions a minute) the rigid disk geometry mode page
+    // (0x04) reports, and whether the disk also has the block device
+    // characteristics page (VPD 0xB1) reporting it.
+    uint16_t rotationRate = 0;
+    bool blockCharacteristicsPage = false;
     // Sense data format (the control page's D_SENSE bit).
     scsi::SenseFormat senseFormat = scsi::SenseFormat::Fixed;
     std::vector<FirmwareImage> images;
@@ -98,6 +105,8 @@ private:
     uint64_t blocks_;
     uint32_t blockLength_;
     uint8_t physicalBlockExponent_;
+    const uint16_t rotationRate_;
+    const bool blockCharacteristicsPage_;
     std::unique_ptr<FirmwareDownload> firmware_;
     const std::vector<uint8_t> sanitizeActions_;
     const bool sanitizePage_;

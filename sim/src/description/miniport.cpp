@@ -131,7 +131,8 @@ NvmeDescription readNvme(const Value& v) {
 AddressedDeviceDescription readDevice(const Value& v) {
     using Kind = AddressedDeviceDescription::Kind;
     static const std::pair<const char*, Kind> kinds[] = {
-        {"scsiDisk", Kind::ScsiDisk}, {"expander", Kind::Expander}, {"tape", Kind::Tape}, {"enclosure", Kind::Enclosure}};
+        {"scsiDisk", Kind::ScsiDisk}, {"sataDisk", Kind::SataDisk}, {"expander", Kind::Expander},
+        {"tape", Kind::Tape},         {"enclosure", Kind::Enclosure}};
     AddressedDeviceDescription device;
     v.object([&](Object& o) {
         o.required("name", [&](const Value& f) { device.name = f.text(); });
@@ -141,7 +142,8 @@ AddressedDeviceDescription readDevice(const Value& v) {
             const auto* found = std::find_if(std::begin(kinds), std::end(kinds),
                                              [&](const auto& k) { return kind == k.first; });
             if (found == std::end(kinds)) {
-                f.fail("\"" + kind + "\" is not a device kind (\"scsiDisk\", \"expander\", \"tape\", \"enclosure\")");
+                f.fail("\"" + kind +
+                       "\" is not a device kind (\"scsiDisk\", \"sataDisk\", \"expander\", \"tape\", \"enclosure\")");
             }
             device.kind = found->second;
         });
@@ -149,6 +151,11 @@ AddressedDeviceDescription readDevice(const Value& v) {
         switch (device.kind) {
         case Kind::ScsiDisk:
             readDiskSettings(o, device.disk);
+            break;
+        case Kind::SataDisk:
+            o.required("ata", [&](const Value& f) { device.ata = readAtaIdentity(f); });
+            o.optional("senseFormat", [&](const Value& f) { device.disk.senseFormat = readSenseFormat(f); });
+            readFirmwareImages(o, device.disk.images);
             break;
         case Kind::Expander:
             o.required("phys", [&](const Value& f) { device.phys = readPhys(f); });

@@ -155,6 +155,8 @@ void readDiskSettings(Object& o, ScsiDiskSettings& disk) {
     o.optional("senseFormat", [&](const Value& f) { disk.senseFormat = readSenseFormat(f); });
     readFirmwareImages(o, disk.images);
     o.optional("rawReplies", [&](const Value& f) { disk.raw = readRawReplies(f); });
+    o.field("rotationRate", disk.rotationRate);
+    o.field("blockCharacteristicsPage", disk.blockCharacteristicsPage);
 }
 
 ScsiAddress readAddress(const Value& v) {

@@ -5,6 +5,7 @@
 #include "enclosure_from_description.h"
 #include "sim/adapter_drivers.h"
 #include "sim/pqi_controller.h"
+#include "sim/sat_disk.h"
 #include "sim/spc_device.h"
 
 namespace sim {
@@ -52,9 +53,11 @@ private:
         }
         for (const AddressedDeviceDescription& device : d_.devices) {
             if (device.name == name) {
-                return device.kind == Kind::Expander
-                           ? SasAttached{device.address, expanderType(device), 0, sas::kSmp, 0, false}
-                           : SasAttached{device.address, sas::kEndDevice, 0, sas::kSsp, 0, false};
+                if (device.kind == Kind::Expander) {
+                    return SasAttached{device.address, expanderType(device), 0, sas::kSmp, 0, false};
+                }
+                const uint8_t protocol = device.kind == Kind::SataDisk ? sas::kSata : sas::kSsp;
+                return SasAttached{device.address, sas::kEndDevice, 0, protocol, 0, false};
             }
         }
         return {};
@@ -99,6 +102,8 @@ void attachMiniport(const std::shared_ptr<Adapter>& adapter, const MiniportDescr
                                                    links.phys(device.name, device.phys));
         } else if (device.kind == Kind::ScsiDisk) {
             target = std::make_shared<ScsiDisk>(device.name, device.disk);
+        } else if (device.kind == Kind::SataDisk) {
+            target = std::make_shared<SatDisk>(device.name, device.disk, device.ata);
         } else if (device.kind == Kind::Enclosure) {
             target = enclosure(device.name, device.disk, device.enclosure);
         } else {

@@ -20,6 +20,7 @@ namespace {
 constexpr uint8_t kSanitize = 0x48;
 constexpr uint8_t kSanitizeOverwrite = 0x01;
 constexpr uint8_t kSanitizePage = 0xD0;
+constexpr uint8_t kBlockCharacteristicsPage = 0xB1;
 
 } // namespace
 
@@ -210,8 +211,19 @@ struct ScsiDisk::Handlers {
         std::vector<uint8_t> controlChangeable(12, 0);
         controlChangeable[0] = 0x0A;
         controlChangeable[1] = 0x0A;
+        // Rigid disk geometry: saveable (PS), nothing changeable; the medium
+        // rotation rate at bytes 20-21.
+        std::vector<uint8_t> geometry(24, 0);
+        geometry[0] = 0x80 | 0x04;
+        geometry[1] = 0x16;
+        scsi::putBigEndian(geometry, 20, d.rotationRate_, 2);
+        std::vector<uint8_t> geometryChangeable(24, 0);
+        geometryChangeable[0] = 0x80 | 0x04;
+        geometryChangeable[1] = 0x16;
         return scsi::modeSense10(command,
-                                 {{0x08, caching, cachingChangeable}, {0x0A, control, controlChangeable}},
+                                 {{0x04, geometry, geometryChangeable},
+                                  {0x08, caching, cachingChangeable},
+                                  {0x0A, control, controlChangeable}},
                                  {d.blocks_, d.blockLength_});
     }
 
@@ -231,6 +243,8 @@ ScsiDisk::ScsiDisk(std::string name, ScsiDiskSettings settings)
       blocks_(settings.blocks),
       blockLength_(settings.blockLength),
       physicalBlockExponent_(settings.physicalBlockExponent),
+      rotationRate_(settings.rotationRate),
+      blockCharacteristicsPage_(settings.blockCharacteristicsPage),
       firmware_(std::make_unique<FirmwareDownload>(std::move(settings.images))),
       sanitizeActions_(std::move(settings.sanitizeActions)),
       sanitizePage_(settings.sanitizePage),
@@ -293,6 +307,15 @@ std::optional<std::vector<uint8_t>> ScsiDisk::vpdPage(uint8_t code) const {
     if (code == kSanitizePage && !sanitizeActions_.empty() && sanitizePage_) {
         return sanitizePage();
     }
+    if (code == kBlockCharacteristicsPage && blockCharacteristicsPage_) {
+        // Block device characteristics: the medium rotation rate at bytes 4-5.
+        std::vector<uint8_t> page(64, 0);
+        page[0] = deviceType() & 0x1F;
+        page[1] = code;
+        scsi::putBigEndian(page, 2, page.size() - 4, 2);
+        scsi::putBigEndian(page, 4, rotationRate_, 2);
+        return page;
+    }
     if (code != 0x86) {
         return scsi::LogicalUnit::vpdPage(code);
     }
@@ -330,10 +353,14 @@ std::optional<scsi::Sense> ScsiDisk::standingCondition() const {
 }
 
 std::vector<uint8_t> ScsiDisk::vpdPageCodes() const {
-    if (sanitizeActions_.empty() || !sanitizePage_) {
-        return {0x00, 0x80, 0x83, 0x86};
+    std::vector<uint8_t> codes = {0x00, 0x80, 0x83, 0x86};
+    if (blockCharacteristicsPage_) {
+        codes.push_back(kBlockCharacteristicsPage);
     }
-    return {0x00, 0x80, 0x83, 0x86, kSanitizePage};
+    if (!sanitizeActions_.empty() && sanitizePage_) {
+        codes.push_back(kSanitizePage);
+    }
+    return codes;
 }
 
 void ScsiDisk::onReset() {

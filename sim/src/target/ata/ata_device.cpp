@@ -46,6 +46,13 @@ Device::Device(Identity identity, std::vector<FirmwareImage> images)
 
 Device::~Device() = default;
 
+uint16_t nominalRotationRate(const Identity& identity) { return identity.solidState ? 1 : 7200; }
+
+std::vector<uint8_t> Device::identifyData() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return identifyDevice().dataIn;
+}
+
 Identity Device::identity() const {
     std::lock_guard<std::mutex> guard(mutex_);
     Identity id = identity_;
@@ -137,7 +144,7 @@ Output Device::identifyDevice() const {
     putWord(d, 106, 0x4000);          // 512-byte logical sectors
     putWord(d, 119, 0x4000 | 0x0010);  // DOWNLOAD MICROCODE with offsets
     putWord(d, 120, 0x4000 | 0x0010);
-    putWord(d, 217, identity_.solidState ? 1 : 7200);
+    putWord(d, 217, nominalRotationRate(identity_));
     putWord(d, 234, 1);       // fewest blocks of a segment
     putWord(d, 235, 0xFFFF);  // most
     d[510] = 0xA5;            // integrity word: signature, then the checksum

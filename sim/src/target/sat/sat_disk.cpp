@@ -1,5 +1,6 @@
 #include "sim/sat_disk.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "../../scsi/sense_codes.h"
@@ -20,6 +21,8 @@ ScsiDiskSettings translated(ScsiDiskSettings scsi, const ata::Identity& identity
     scsi.identity.naa = identity.worldWideName;
     scsi.blocks = identity.sectors;
     scsi.blockLength = 512;
+    scsi.rotationRate = ata::nominalRotationRate(identity);
+    scsi.blockCharacteristicsPage = true;
     return scsi;
 }
 
@@ -133,6 +136,42 @@ struct SatDisk::Handlers {
 
 SatDisk::SatDisk(std::string name, ScsiDiskSettings scsi, ata::Identity identity)
     : ScsiDisk(std::move(name), translated(scsi, identity)), ata_(identity, scsi.images) {}
+
+// The ATA information page: the translation layer's identification, the
+// drive's signature as its first register FIS gave it, the command that read
+// the identify data (IDENTIFY DEVICE) and those data.
+std::optional<std::vector<uint8_t>> SatDisk::vpdPage(uint8_t code) const {
+    constexpr uint8_t kAtaInformationPage = 0x89;
+    if (code != kAtaInformationPage) {
+        return ScsiDisk::vpdPage(code);
+    }
+    std::vector<uint8_t> page(60, 0);
+    page[0] = deviceType() & 0x1F;
+    page[1] = code;
+    const std::string vendor = "SIMSATL ";
+    const std::string product = "SIM SAT LAYER   ";
+    const std::string revision = "0100";
+    std::copy(vendor.begin(), vendor.end(), page.begin() + 8);
+    std::copy(product.begin(), product.end(), page.begin() + 16);
+    std::copy(revision.begin(), revision.end(), page.begin() + 32);
+    page[36] = 0x34;  // register device-to-host FIS
+    page[38] = 0x50;  // status: ready, seek complete
+    page[39] = 0x01;  // error
+    page[40] = 0x01;  // LBA (7:0)
+    page[44] = 0x01;  // count
+    page[56] = 0xEC;  // IDENTIFY DEVICE
+    const std::vector<uint8_t> identify = ata_.identifyData();
+    page.insert(page.end(), identify.begin(), identify.end());
+    page[2] = static_cast<uint8_t>((page.size() - 4) >> 8);
+    page[3] = static_cast<uint8_t>(page.size() - 4);
+    return page;
+}
+
+std::vector<uint8_t> SatDisk::vpdPageCodes() const {
+    std::vector<uint8_t> codes = ScsiDisk::vpdPageCodes();
+    codes.push_back(0x89);
+    return codes;
+}
 
 std::span<const scsi::CommandRow> SatDisk::commands() const {
     static const std::vector<scsi::CommandRow> rows = [&] {
