@@ -6,10 +6,11 @@
 
 #include "velk/commands/VPDPage83.h"
 #include "velk/core/AttributePublisher.h"
-#include "velk/core/Conversions.h"
 #include "velk/core/Device.h"
 #include "velk/core/HexText.h"
 #include "velk/core/Pair.h"
+#include "velk/operations/controller/ReplyFields.h"
+#include "velk/operations/discover/ConnectorNames.h"
 #include "velk/schema/ExternalControllerAttributes.h"
 #include "velk/schema/SchemaAttributes.h"
 
@@ -17,23 +18,19 @@ namespace Operations {
 
 namespace {
 
-struct TextField {
-    std::size_t offset;
-    std::size_t width;
-};
-
-constexpr TextField kVendor{12, 8};
-constexpr TextField kProduct{20, 16};
-constexpr TextField kFirmware{92, 8};
-constexpr TextField kPort{112, 2};
+constexpr std::size_t kVendorId = 12;
+constexpr std::size_t kVendorIdWidth = 8;
+constexpr std::size_t kProductId = 20;
+constexpr std::size_t kProductIdWidth = 16;
+constexpr std::size_t kFirmwareRevision = 92;
+constexpr std::size_t kFirmwareRevisionWidth = 8;
+constexpr std::size_t kPort = 112;
 constexpr std::size_t kWwid = 142;
-constexpr std::size_t kWwidSize = 8;
-constexpr std::size_t kPathMask = 1736;
+constexpr std::size_t kWwidWidth = 8;
+constexpr std::size_t kPresentPaths = 1736;
 constexpr std::size_t kActivePath = 1738;
 constexpr std::size_t kPathConnectors = 1739;
-constexpr std::size_t kConnectorSize = 2;
-// Paths are numbered 0 to 7, one bit each of the path mask.
-constexpr uint8_t kPaths = 8;
+constexpr std::size_t kPathConnectorWidth = 2;
 
 constexpr uint8_t kDesignatorNaa = 3;
 constexpr uint8_t kDesignatorVendorSpecific = 0;
@@ -41,20 +38,16 @@ constexpr uint8_t kEnclosureNaaLength = 8;
 constexpr std::size_t kManagementAddress = 16;
 constexpr std::size_t kManagementAddressSize = 4;
 
+using Identify = Common::copy_ptr<unsigned char>;
+
 void Publish(Core::Device& device, const char* name, const std::string& text)
 {
     Core::AttributePublisher::Publish(device, Common::pair<std::string, Core::AttributeValue>(name, text), false);
 }
 
-// Read from a buffer the caller holds at its full identify size.
-std::string Text(const Common::copy_ptr<unsigned char>& identify, TextField field)
+std::string PortText(const Identify& identify)
 {
-    return Common::FieldToString(reinterpret_cast<const char*>(identify.bytes()) + field.offset, field.width);
-}
-
-std::string PortText(const Common::copy_ptr<unsigned char>& identify)
-{
-    const std::string port = Text(identify, kPort);
+    const std::string port = ShortConnectorName(identify.bytes(), identify.byte_size(), kPort);
     if (port == "  ") {
         return {};
     }
@@ -63,14 +56,13 @@ std::string PortText(const Common::copy_ptr<unsigned char>& identify)
 
 // The connector of the active path; empty when the path is not present or
 // its number names no path.
-std::string ActivePortText(const Common::copy_ptr<unsigned char>& identify)
+std::string ActivePortText(const Identify& identify)
 {
-    const uint8_t active = identify.bytes()[kActivePath];
-    if (active >= kPaths || ((identify.bytes()[kPathMask] >> active) & 1u) == 0) {
+    const uint8_t path = ReplyByte(identify, kActivePath);
+    if (!IsPathNumber(path) || !Bit(ReplyByte(identify, kPresentPaths), path)) {
         return {};
     }
-    return std::string(reinterpret_cast<const char*>(identify.bytes()) + kPathConnectors + kConnectorSize * active,
-                       kConnectorSize);
+    return ShortConnectorName(identify.bytes(), identify.byte_size(), kPathConnectors + kPathConnectorWidth * path);
 }
 
 std::string DottedDecimal(const std::string& bytes, std::size_t offset, std::size_t count)
@@ -93,13 +85,13 @@ std::string HexText(const std::string& bytes)
 
 }  // namespace
 
-void PublishExternalControllerIdentify(Core::Device& external, const Common::copy_ptr<unsigned char>& identify)
+void PublishExternalControllerIdentify(Core::Device& external, const Identify& identify)
 {
-    Publish(external, ATTR_NAME_VENDOR_ID, Text(identify, kVendor));
-    Publish(external, ATTR_NAME_PRODUCT_ID, Text(identify, kProduct));
-    Publish(external, ATTR_NAME_FIRMWARE_REVISION, Text(identify, kFirmware));
+    Publish(external, ATTR_NAME_VENDOR_ID, ReplyText(identify, kVendorId, kVendorIdWidth));
+    Publish(external, ATTR_NAME_PRODUCT_ID, ReplyText(identify, kProductId, kProductIdWidth));
+    Publish(external, ATTR_NAME_FIRMWARE_REVISION, ReplyText(identify, kFirmwareRevision, kFirmwareRevisionWidth));
     Publish(external, ATTR_NAME_CONTROLLER_PORT, PortText(identify));
-    Publish(external, ATTR_NAME_WWID, Common::BytesToHexString(identify.bytes() + kWwid, kWwidSize, ""));
+    Publish(external, ATTR_NAME_WWID, Common::BytesToHexString(identify.bytes() + kWwid, kWwidWidth, ""));
     Publish(external, ATTR_NAME_ACTIVE_PORT, ActivePortText(identify));
 }
 
