@@ -13,6 +13,11 @@ bool DevicePublisher::PublishDevice(DeviceSubscriber& subscriber, Common::shared
     return subscriber.AddDevice(device);
 }
 
+Common::list<Common::shared_ptr<Device>>::iterator DevicePublisher::UnpublishDevice(DeviceSubscriber& subscriber,
+                                                                                   Common::shared_ptr<Device> device) {
+    return subscriber.RemoveDevice(device);
+}
+
 CapabilityPublisher::~CapabilityPublisher() = default;
 
 void CapabilityPublisher::PublishCapability(CapabilitySubscriber& target, Common::shared_ptr<Capability> capability)

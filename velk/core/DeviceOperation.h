@@ -38,6 +38,10 @@ public:
     virtual ~DevicePublisher();
     // Hands the device to the subscriber's AddDevice and answers its answer.
     static bool PublishDevice(DeviceSubscriber& subscriber, Common::shared_ptr<Device> device);
+    // Hands the device to the subscriber's RemoveDevice and answers its
+    // answer (the position after the removed device).
+    static Common::list<Common::shared_ptr<Device>>::iterator UnpublishDevice(DeviceSubscriber& subscriber,
+                                                                            Common::shared_ptr<Device> device);
 };
 
 class DeviceOperation : public VisitorDevice, public AttributePublisher, public DevicePublisher {

@@ -9,6 +9,7 @@
 #include "velk/schema/DriveAttributes.h"
 #include "velk/schema/PortAttributes.h"
 #include "velk/schema/ExternalControllerAttributes.h"
+#include "velk/schema/EnclosureAttributes.h"
 #include "velk/schema/SEPAttributes.h"
 #include "velk/schema/TaskAttributes.h"
 

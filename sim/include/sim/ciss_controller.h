@@ -94,6 +94,13 @@ struct CissControllerSettings {
     // CONTROLLER counts them (one when none is described, whose selector
     // answers every drive and no box present).
     std::vector<CissBox> boxes;
+    // Firmware that counts this many boxes at IDENTIFY CONTROLLER byte 160,
+    // whatever boxes it describes.
+    std::optional<uint8_t> boxCount;
+    // Firmware whose bus-parameter replies report this size of themselves
+    // (at byte 412) and are that long, within what a 16-bit transfer length
+    // carries and never shorter than their record and maps.
+    std::optional<uint32_t> busParametersSize;
     // Firmware that writes this value into every drive-map and array offset
     // field of its replies, wherever the maps really are.
     std::optional<uint16_t> mapOffset;
@@ -448,12 +455,12 @@ struct CissPhysicalOptions {
     bool notForRaid = false;
     // Where the device sits and the paths to it.
     CissPlacement placement{};
+    // What its special inquiry adds.
+    CissSpecialInquiry specialInquiry{};
 };
 
 class CissController : public ScsiTarget {
 public:
-    // What its special inquiry adds.
-    CissSpecialInquiry specialInquiry{};
     CissController(std::string name, CissControllerSettings settings);
 
     const CissControllerSettings& settings() const { return settings_; }

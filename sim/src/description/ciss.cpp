@@ -208,6 +208,7 @@ void readCiss(Object& adapter, ObjectNames& names, std::optional<CissDescription
             o.field("failureCode", s.failureCode);
             o.optional("claimedListLength", [&](const Value& f) { s.claimedListLength = f.integer<uint32_t>(); });
             o.optional("boxes", [&](const Value& f) { s.boxes = readBoxes(f); });
+            o.optional("boxCount", [&](const Value& f) { s.boxCount = f.integer<uint8_t>(); });
             o.optional("busParametersSize", [&](const Value& f) { s.busParametersSize = f.integer<uint32_t>(); });
             o.field("maxPhysicalDrives", s.maxPhysicalDrives, uint16_t{1}, uint16_t{16384});
             std::set<uint16_t> physicalNumbers;

@@ -1,0 +1,294 @@
+// Storage enclosure discovery on a CSMI host bus adapter: one enclosure per
+// expander with an enclosure processor, numbered by the expander's depth in
+// the cascade, keyed by the processor's SAS address, holding the processor
+// and the addresses of the expander's drives.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "../system/debug_messages.h"
+#include "adapter_machine.h"
+#include "platform/testing.h"
+#include "sim/faults.h"
+#include "sim/request_log.h"
+#include "velk/core/Filter.h"
+#include "velk/operations/discover/DiscoverHostBusAdapter.h"
+#include "velk/operations/discover/DiscoverStorageEnclosure.h"
+#include "velk/schema/HostBusAdapter.h"
+#include "velk/schema/SEP.h"
+#include "velk/schema/SchemaAttributes.h"
+#include "velk/schema/StorageEnclosure.h"
+#include "velk/system/DeviceAddress.h"
+
+namespace {
+
+using namespace discoverytest;
+
+const char* const kCsmi =
+    R"("csmi":{"driver":{"name":"simsas2","description":"Simulated SAS HBA driver","revision":[2,51,7,1]},)"
+    R"("controller":{"serial":"HBA0SERIAL01","slot":3,"bus":4,"device":0,"function":0},)"
+    R"("sasAddress":"500605B000000000","phys":[)";
+
+std::string Identity(const std::string& product, const std::string& revision, const std::string& serial)
+{
+    return R"("identity":{"vendor":"SIMVEND","product":")" + product + R"(","revision":")" + revision +
+           R"(","serial":")" + serial + R"("})";
+}
+
+std::string Disk(const std::string& name, const std::string& address)
+{
+    return R"({"name":")" + name + R"(","address":")" + address + R"(","kind":"scsiDisk",)" +
+           Identity("SIMSAS 1200", "A100", name) + "}";
+}
+
+std::string Sep(const std::string& name, const std::string& address, const std::string& serial = "")
+{
+    return R"({"name":")" + name + R"(","address":")" + address + R"(","kind":"enclosure",)" +
+           Identity("SIMSEP 12G", "0100", serial.empty() ? name : serial) + "}";
+}
+
+// An expander whose phys lead to these devices (the processors on virtual
+// phys) after its first phy, which leads back up.
+std::string Expander(const std::string& name, const std::string& address, const std::string& up,
+                     const std::vector<std::string>& devices, const std::vector<std::string>& processors = {},
+                     bool fanout = false)
+{
+    std::string phys = R"({"attached":")" + up + R"("})";
+    for (const std::string& device : devices) {
+        phys += R"(,{"attached":")" + device + R"("})";
+    }
+    for (const std::string& processor : processors) {
+        phys += R"(,{"attached":")" + processor + R"(","virtual":true})";
+    }
+    return R"({"name":")" + name + R"(","address":")" + address + R"(","kind":"expander",)" +
+           (fanout ? R"("fanout":true,)" : "") + R"("phys":[)" + phys + "]}";
+}
+
+// hba0's phys: phy 0 a disk, phy 1 an enclosure processor, phys 2 and 3 a
+// wide port to expander exp0, phy 4 expander exp2, phy 5 expander exp3.
+// exp0 holds disk1, the cascaded exp1 and sep0; exp1 holds disk2 and sep1;
+// exp2 holds disk3 and no processor; exp3 holds disk4, sep3a and sep3b.
+std::string Topology()
+{
+    const std::string phys =
+        R"({"port":0,"attached":"disk0"},{"port":1,"attached":"sepDirect"},{"port":2,"attached":"exp0"},)"
+        R"({"port":2,"attached":"exp0"},{"port":3,"attached":"exp2"},{"port":4,"attached":"exp3"}]},)";
+    const std::vector<std::string> devices = {
+        Disk("disk0", "5000C500000000A0"),
+        Sep("sepDirect", "500605B0000000E0"),
+        Expander("exp0", "500605B0000000FF", "hba0", {"disk1", "exp1"}, {"sep0"}),
+        Disk("disk1", "5000C500000000A1"),
+        Sep("sep0", "500605B0000000FE", "SEP0SERIAL"),
+        Expander("exp1", "500605B0000001FF", "exp0", {"disk2"}, {"sep1"}, true),
+        Disk("disk2", "5000C500000000A2"),
+        Sep("sep1", "500605B0000001FE", "SEP1SERIAL"),
+        Expander("exp2", "500605B0000002FF", "hba0", {"disk3"}),
+        Disk("disk3", "5000C500000000A3"),
+        Expander("exp3", "500605B0000003FF", "hba0", {"disk4"}, {"sep3a", "sep3b"}),
+        Disk("disk4", "5000C500000000A4"),
+        Sep("sep3a", "500605B0000003FD", "SEP3ASERIAL"),
+        Sep("sep3b", "500605B0000003FE", "SEP3BSERIAL"),
+    };
+    std::string list;
+    for (const std::string& device : devices) {
+        list += (list.empty() ? "" : ",") + device;
+    }
+    return std::string(kCsmi) + phys + R"("devices":[)" + list + "]";
+}
+
+void FailCommandOf(const std::string& target, const std::string& command, unsigned nth)
+{
+    sim::Fault fault;
+    fault.match.target = target;
+    fault.match.command = command;
+    fault.match.nth = nth;
+    fault.action.kind = sim::FaultAction::Kind::SystemError;
+    fault.action.error = 31;
+    plat::test::faults().add(fault);
+}
+
+// The SAS address (protocol address tail) of each address.
+std::vector<std::string> SasAddresses(const Schema::StorageEnclosure::AddressList& addresses)
+{
+    std::vector<std::string> found;
+    for (const std::string& address : addresses) {
+        found.push_back(Core::SysMod::GetProtocolAddressTail(address));
+    }
+    return found;
+}
+
+class CsmiEnclosureDiscovery : public AdapterMachine {
+protected:
+    // hba0 discovered on a fresh root.
+    DevicePtr DiscoverAdapter()
+    {
+        root_ = (new Schema::ModRoot())->GetSharedThis();
+        Load({Adapter("hba0", Pci(0xE0A2, 0x0D10, 0xE0B2, 0x0011), "LSI_SAS2",
+                      R"("objects":["\\\\.\\Scsi2:"],)" + Topology())});
+        const std::vector<DevicePtr> adapters = Discover<Operations::DiscoverHostBusAdapter>();
+        EXPECT_EQ(adapters.size(), 1u);
+        return adapters.empty() ? DevicePtr() : adapters.front();
+    }
+
+    // The enclosures the visit published under the adapter, by key.
+    static std::map<std::string, DevicePtr> Enclosures(const DevicePtr& adapter)
+    {
+        Operations::DiscoverStorageEnclosure discovery;
+        EXPECT_TRUE(discovery.visit(dynamic_cast<Schema::HostBusAdapter&>(*adapter)).IsSuccess());
+        std::map<std::string, DevicePtr> found;
+        for (auto it = adapter->BeginChildren(); it != adapter->EndChildren(); ++it) {
+            if ((*it)->GetAttributeText(ATTR_NAME_TYPE) == ATTR_VALUE_TYPE_STORAGE_ENCLOSURE) {
+                found[dynamic_cast<Schema::StorageEnclosure&>(**it).GetKey()] = *it;
+            }
+        }
+        return found;
+    }
+
+    static const Schema::StorageEnclosure& AsEnclosure(const DevicePtr& device)
+    {
+        return dynamic_cast<const Schema::StorageEnclosure&>(*device);
+    }
+};
+
+TEST_F(CsmiEnclosureDiscovery, RunsOnCsmiAdaptersOnly)
+{
+    const DevicePtr adapter = DiscoverAdapter();
+    ASSERT_TRUE(adapter);
+    Operations::DiscoverStorageEnclosure discovery;
+    EXPECT_EQ(discovery.GetName(), "OPERATION_DISCOVER_STORAGE_ENCLOSURES");
+    EXPECT_EQ(discovery.GetKind(), Core::DeviceOperation::KIND_DISCOVER);
+    EXPECT_EQ(discovery.GetRunMask(), 7);
+    EXPECT_TRUE(Core::ApplyFilter(discovery.GetFilter(), adapter).available);
+
+    adapter->AddAttribute(Common::pair<std::string, Core::AttributeValue>(ATTR_NAME_ADAPTER_TYPE,
+                                                                          ATTR_VALUE_ADAPTER_TYPE_NVME));
+    const Core::FilterReturn refused = Core::ApplyFilter(discovery.GetFilter(), adapter);
+    EXPECT_FALSE(refused.available);
+    EXPECT_EQ(refused.GetAttributeText(ATTR_NAME_UNAVAILABLE_REASON), ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+}
+
+TEST_F(CsmiEnclosureDiscovery, OneEnclosurePerExpanderWithAProcessorNumberedByCascadeDepth)
+{
+    const DevicePtr adapter = DiscoverAdapter();
+    ASSERT_TRUE(adapter);
+    systemtest::debugMessages(0x08);
+    const std::map<std::string, DevicePtr> enclosures = Enclosures(adapter);
+
+    // Nothing for the processor on the adapter's own phy, nor for exp2,
+    // which has none; exp3's second processor answers last and keys it.
+    std::vector<std::string> keys;
+    for (const auto& [key, device] : enclosures) {
+        keys.push_back(key);
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"500605B0000000FE", "500605B0000001FE", "500605B0000003FE"}));
+    ASSERT_EQ(enclosures.size(), 3u);
+
+    struct Expected {
+        const char* key;
+        const char* box;
+        const char* serial;
+        std::vector<std::string> drives;
+    };
+    const Expected expected[] = {
+        {"500605B0000000FE", "1", "SEP0SERIAL", {"5000C500000000A1"}},
+        {"500605B0000001FE", "2", "SEP1SERIAL", {"5000C500000000A2"}},
+        {"500605B0000003FE", "1", "SEP3BSERIAL", {"5000C500000000A4"}},
+    };
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.key);
+        const DevicePtr enclosure = enclosures.at(e.key);
+        ExpectAttributes(enclosure, {
+                                        {ATTR_NAME_TYPE, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE},
+                                        {ATTR_NAME_BOX, e.box},
+                                        {ATTR_NAME_SERIAL_NUMBER, e.serial},
+                                        {ATTR_NAME_FIRMWARE_REVISION, "0100"},
+                                        {ATTR_NAME_PRODUCT_ID, "SIMSEP 12G      "},
+                                        {ATTR_NAME_MARKETING_NAME, "Simulated 12G Drive Enclosure"},
+                                        {ATTR_NAME_UNIQUE_ID, adapter->GetUniqueId() + ",SE:" + e.key},
+                                    });
+        EXPECT_EQ(SasAddresses(AsEnclosure(enclosure).GetDriveAddresses()), e.drives);
+
+        const DevicePtr sep = AsEnclosure(enclosure).GetSEP();
+        ASSERT_TRUE(sep);
+        ExpectAttributes(sep, {
+                                  {ATTR_NAME_BOX, e.box},
+                                  {ATTR_NAME_WWID, e.key},
+                                  {ATTR_NAME_FIRMWARE_REVISION, "0100"},
+                                  {ATTR_NAME_PRODUCT_ID, "SIMSEP 12G      "},
+                              });
+        EXPECT_EQ(sep->GetAttributeText(ATTR_NAME_PORT),
+                  std::to_string(Core::SysMod::GetCSMIPortNumber(
+                      dynamic_cast<Schema::SEP&>(*sep).GetDeviceAddress())));
+    }
+
+    std::vector<std::string> found;
+    for (const std::string& line : systemtest::debugMessages(0x08)) {
+        if (line.rfind("CSMI Enclosure Found.", 0) == 0) {
+            found.push_back(line);
+        }
+    }
+    EXPECT_EQ(found.size(), 4u) << "one line for each processor that answered";
+    EXPECT_NE(std::find(found.begin(), found.end(), "CSMI Enclosure Found. Index: 2, SN: SEP1SERIAL"), found.end());
+}
+
+TEST_F(CsmiEnclosureDiscovery, AProcessorFailingItsInquiryIsDropped)
+{
+    struct Case {
+        const char* what;
+        const char* target;
+        const char* address;
+        std::vector<std::string> keys;  // exp3's enclosure
+    };
+    const Case cases[] = {
+        {"the second of two processors: the first keys the enclosure", "sep3b", "500605B0000003FE",
+         {"500605B0000003FD"}},
+        {"the first of two: the second still keys it", "sep3a", "500605B0000003FD", {"500605B0000003FE"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DevicePtr adapter = DiscoverAdapter();
+        ASSERT_TRUE(adapter);
+        plat::test::requestLog().clear();
+        // The visit's address map asks the system layer first, whose INQUIRY
+        // lists the processor; the second INQUIRY is the visit's own.
+        FailCommandOf(c.target, "INQUIRY", 2);
+        const std::map<std::string, DevicePtr> enclosures = Enclosures(adapter);
+
+        std::vector<std::string> exp3;
+        for (const auto& [key, device] : enclosures) {
+            if (key.rfind("500605B0000003", 0) == 0) {
+                exp3.push_back(key);
+            }
+        }
+        EXPECT_EQ(exp3, c.keys);
+
+        std::vector<std::string> inquiries;
+        for (const sim::RequestRecord& record : plat::test::requestLog().entries()) {
+            if (record.command == "INQUIRY" && record.target.find(c.address) != std::string::npos) {
+                inquiries.push_back(record.fault.empty() ? "answered" : "failed");
+            }
+        }
+        EXPECT_EQ(inquiries, (std::vector<std::string>{"answered", "failed"}))
+            << "the dropped processor is asked for no serial number";
+        plat::test::faults().clear();
+    }
+}
+
+TEST_F(CsmiEnclosureDiscovery, AnUnreadableSerialNumberLeavesItEmpty)
+{
+    const DevicePtr adapter = DiscoverAdapter();
+    ASSERT_TRUE(adapter);
+    FailCommandOf("sep0", "INQUIRY", 3);
+    const std::map<std::string, DevicePtr> enclosures = Enclosures(adapter);
+    ASSERT_EQ(enclosures.count("500605B0000000FE"), 1u);
+    const DevicePtr enclosure = enclosures.at("500605B0000000FE");
+    EXPECT_TRUE(enclosure->HasAttribute(ATTR_NAME_SERIAL_NUMBER));
+    EXPECT_EQ(enclosure->GetAttributeText(ATTR_NAME_SERIAL_NUMBER), "");
+    EXPECT_TRUE(AsEnclosure(enclosure).GetSEP());
+}
+
+}  // namespace
