@@ -115,8 +115,13 @@ std::string DiscoverPorts::GetName() const
 
 Core::OperationReturn DiscoverPorts::visit(Schema::ArrayController& controller)
 {
+    return PublishPorts(controller, controller, controller.GetDeviceAddress());
+}
+
+Core::OperationReturn DiscoverPorts::PublishPorts(Core::Device& controller, BMICDevice& bmic,
+                                                  const std::string& address)
+{
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
-    BMICDevice& bmic = controller;
     SenseControllerCommand<IdentifyControllerTrait> identify;
     SendCommandAndPublishStatus(identify, bmic, result);
     if (!result.IsSuccess()) {
@@ -132,7 +137,6 @@ Core::OperationReturn DiscoverPorts::visit(Schema::ArrayController& controller)
         return result;
     }
     const SubsystemInformation& reply = subsystem.GetBuffer();
-    const std::string address = controller.GetDeviceAddress();
 
     uint16_t portId = 0;
     for (const PortKind* kind : {&kInternal, &kExternal}) {

@@ -21,6 +21,8 @@
 #include "velk/operations/DiscoverOperation.h"
 #include "velk/schema/Visitors.h"
 
+class BMICDevice;
+
 namespace Operations {
 
 class DiscoverPorts : public Schema::VisitorArrayController, public DiscoverOperation {
@@ -34,6 +36,11 @@ public:
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& controller) override;
     std::string GetName() const override;
+
+    // Reads the controller's identify data, subsystem information and
+    // parameters through its BMIC side and publishes its ports to it; the
+    // result fails only with the identify data.
+    static Core::OperationReturn PublishPorts(Core::Device& controller, BMICDevice& bmic, const std::string& address);
 
     // The SAS address and connection number of the port record at `record`;
     // with mixed port modes its current and pending mode (the pending one
