@@ -45,10 +45,11 @@ std::string Disk(const std::string& name, const std::string& address)
            Identity("SIMSAS 1200", "A100", name) + "}";
 }
 
-std::string Sep(const std::string& name, const std::string& address, const std::string& serial = "")
+std::string Sep(const std::string& name, const std::string& address, const std::string& serial = "",
+                const std::string& rest = "")
 {
     return R"({"name":")" + name + R"(","address":")" + address + R"(","kind":"enclosure",)" +
-           Identity("SIMSEP 12G", "0100", serial.empty() ? name : serial) + "}";
+           Identity("SIMSEP 12G", "0100", serial.empty() ? name : serial) + rest + "}";
 }
 
 // An expander whose phys lead to these devices (the processors on virtual
@@ -72,7 +73,7 @@ std::string Expander(const std::string& name, const std::string& address, const 
 // wide port to expander exp0, phy 4 expander exp2, phy 5 expander exp3.
 // exp0 holds disk1, the cascaded exp1 and sep0; exp1 holds disk2 and sep1;
 // exp2 holds disk3 and no processor; exp3 holds disk4, sep3a and sep3b.
-std::string Topology()
+std::string Topology(const std::string& sep0Rest = "")
 {
     const std::string phys =
         R"({"port":0,"attached":"disk0"},{"port":1,"attached":"sepDirect"},{"port":2,"attached":"exp0"},)"
@@ -82,7 +83,7 @@ std::string Topology()
         Sep("sepDirect", "500605B0000000E0"),
         Expander("exp0", "500605B0000000FF", "hba0", {"disk1", "exp1"}, {"sep0"}),
         Disk("disk1", "5000C500000000A1"),
-        Sep("sep0", "500605B0000000FE", "SEP0SERIAL"),
+        Sep("sep0", "500605B0000000FE", "SEP0SERIAL", sep0Rest),
         Expander("exp1", "500605B0000001FF", "exp0", {"disk2"}, {"sep1"}, true),
         Disk("disk2", "5000C500000000A2"),
         Sep("sep1", "500605B0000001FE", "SEP1SERIAL"),
@@ -124,11 +125,11 @@ std::vector<std::string> SasAddresses(const Schema::StorageEnclosure::AddressLis
 class CsmiEnclosureDiscovery : public AdapterMachine {
 protected:
     // hba0 discovered on a fresh root.
-    DevicePtr DiscoverAdapter()
+    DevicePtr DiscoverAdapter(const std::string& sep0Rest = "")
     {
         root_ = (new Schema::ModRoot())->GetSharedThis();
         Load({Adapter("hba0", Pci(0xE0A2, 0x0D10, 0xE0B2, 0x0011), "LSI_SAS2",
-                      R"("objects":["\\\\.\\Scsi2:"],)" + Topology())});
+                      R"("objects":["\\\\.\\Scsi2:"],)" + Topology(sep0Rest))});
         const std::vector<DevicePtr> adapters = Discover<Operations::DiscoverHostBusAdapter>();
         EXPECT_EQ(adapters.size(), 1u);
         return adapters.empty() ? DevicePtr() : adapters.front();
@@ -289,6 +290,21 @@ TEST_F(CsmiEnclosureDiscovery, AnUnreadableSerialNumberLeavesItEmpty)
     EXPECT_TRUE(enclosure->HasAttribute(ATTR_NAME_SERIAL_NUMBER));
     EXPECT_EQ(enclosure->GetAttributeText(ATTR_NAME_SERIAL_NUMBER), "");
     EXPECT_TRUE(AsEnclosure(enclosure).GetSEP());
+}
+
+TEST_F(CsmiEnclosureDiscovery, ASerialNumberLongerThanItsPageIsCutToThePage)
+{
+    // The unit serial number page claims 255 bytes; 251 follow its header
+    // in the 255 bytes asked for.
+    std::string page = "0D8000FF";
+    for (int i = 0; i < 251; ++i) {
+        page += "53";
+    }
+    const DevicePtr adapter = DiscoverAdapter(R"(,"rawReplies":{"vpdPages":{"80":")" + page + R"("}})");
+    ASSERT_TRUE(adapter);
+    const std::map<std::string, DevicePtr> enclosures = Enclosures(adapter);
+    ASSERT_EQ(enclosures.count("500605B0000000FE"), 1u);
+    EXPECT_EQ(enclosures.at("500605B0000000FE")->GetAttributeText(ATTR_NAME_SERIAL_NUMBER), std::string(251, 'S'));
 }
 
 }  // namespace

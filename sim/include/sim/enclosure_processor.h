@@ -18,7 +18,9 @@ class FirmwareDownload;
 
 class EnclosureProcessor : public SpcDevice {
 public:
-    EnclosureProcessor(std::string name, scsi::Identity identity, std::vector<FirmwareImage> images);
+    // `raw` replies stand for its own, as a unit's do.
+    EnclosureProcessor(std::string name, scsi::Identity identity, std::vector<FirmwareImage> images,
+                       scsi::RawReplies raw = {});
     ~EnclosureProcessor() override;
 
     // The image last saved by a complete download (empty before any).

@@ -168,6 +168,7 @@ AddressedDeviceDescription readDevice(const Value& v) {
             o.required("identity", [&](const Value& f) { device.disk.identity = readIdentity(f); });
             readFirmwareImages(o, device.disk.images);
             o.optional("ses", [&](const Value& f) { device.enclosure = readEnclosureContents(f); });
+            o.optional("rawReplies", [&](const Value& f) { device.disk.raw = readRawReplies(f); });
             break;
         }
     });

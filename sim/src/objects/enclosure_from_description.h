@@ -17,9 +17,10 @@ inline std::shared_ptr<SpcDevice> enclosure(const std::string& name, const ScsiD
                                             const ses::Enclosure& contents) {
     std::shared_ptr<SpcDevice> device;
     if (!described.images.empty()) {
-        device = std::make_shared<EnclosureProcessor>(name, described.identity, described.images);
+        device = std::make_shared<EnclosureProcessor>(name, described.identity, described.images, described.raw);
     } else {
-        device = std::make_shared<SpcDevice>(name, scsi::kEnclosureServices, described.identity);
+        device = std::make_shared<SpcDevice>(name, scsi::kEnclosureServices, described.identity,
+                                             std::vector<scsi::Designator>{}, described.raw);
     }
     device->setEnclosure(contents);
     return device;

@@ -15,8 +15,9 @@ struct EnclosureProcessor::Handlers {
     }
 };
 
-EnclosureProcessor::EnclosureProcessor(std::string name, scsi::Identity identity, std::vector<FirmwareImage> images)
-    : SpcDevice(std::move(name), scsi::kEnclosureServices, std::move(identity)),
+EnclosureProcessor::EnclosureProcessor(std::string name, scsi::Identity identity, std::vector<FirmwareImage> images,
+                                       scsi::RawReplies raw)
+    : SpcDevice(std::move(name), scsi::kEnclosureServices, std::move(identity), {}, std::move(raw)),
       firmware_(std::make_unique<FirmwareDownload>(std::move(images))) {}
 
 EnclosureProcessor::~EnclosureProcessor() = default;
