@@ -107,6 +107,18 @@ inline std::map<std::string, DevicePtr> ByPlace(const std::vector<DevicePtr>& dr
     return places;
 }
 
+// The drives under a device, in its order.
+inline std::vector<DevicePtr> Drives(const DevicePtr& parent)
+{
+    std::vector<DevicePtr> drives;
+    for (auto it = parent->BeginChildren(); it != parent->EndChildren(); ++it) {
+        if ((*it)->GetAttributeText(ATTR_NAME_TYPE) == ATTR_VALUE_TYPE_NON_KORVEX_PHYSICAL_DRIVE) {
+            drives.push_back(*it);
+        }
+    }
+    return drives;
+}
+
 class HbaDriveMachine : public AdapterMachine {
 protected:
     // The adapters of the loaded machine on the fresh root.
@@ -118,17 +130,6 @@ protected:
         Operations::DiscoverNonKorvexPhysicalDrive discovery;
         EXPECT_TRUE(discovery.visit(static_cast<Schema::HostBusAdapter&>(*adapter)).IsSuccess());
         return Drives(adapter);
-    }
-
-    static std::vector<DevicePtr> Drives(const DevicePtr& parent)
-    {
-        std::vector<DevicePtr> drives;
-        for (auto it = parent->BeginChildren(); it != parent->EndChildren(); ++it) {
-            if ((*it)->GetAttributeText(ATTR_NAME_TYPE) == ATTR_VALUE_TYPE_NON_KORVEX_PHYSICAL_DRIVE) {
-                drives.push_back(*it);
-            }
-        }
-        return drives;
     }
 
     // The drives of the machine's only adapter.
