@@ -13,9 +13,13 @@
 
 #include "adapter_machine.h"
 #include "raid_machine.h"
+#include "velk/commands/EnclosureProductId.h"
+#include "velk/core/Conversions.h"
 #include "velk/operations/discover/DiscoverHostBusAdapter.h"
 #include "velk/operations/discover/DiscoverSEP.h"
 #include "velk/operations/discover/DiscoverStorageEnclosure.h"
+#include "velk/operations/identity/SEPNameRows.h"
+#include "velk/operations/identity/SEPVersionSources.h"
 #include "velk/schema/ArrayController.h"
 #include "velk/schema/FailedArrayController.h"
 #include "velk/schema/HostBusAdapter.h"
@@ -503,6 +507,44 @@ TEST_F(CsmiSEPDiscovery, AnEnclosureHoldingNoProcessorGetsNoChild)
     adapter->AddDevice(enclosure);
     EXPECT_TRUE(Visit(enclosure).IsSuccess());
     EXPECT_TRUE(Children(enclosure, ATTR_VALUE_TYPE_SEP).empty());
+}
+
+}  // namespace
+
+namespace {
+
+std::string Padded(const std::string& id)
+{
+    return id + std::string(16 - std::min<std::size_t>(id.size(), 16), ' ');
+}
+
+bool HasNameRow(const std::string& productId)
+{
+    return std::any_of(Operations::SEPNameRows.begin(), Operations::SEPNameRows.end(),
+                       [&](const Operations::EnclosureNameRow& row) { return productId == row.productId; });
+}
+
+// Name rows are keyed as processors report their ids; each version source
+// is a named processor whose blank-padded id its family lookup leaves as it
+// is, so the trimmed id matches; the sample machine's processors are named.
+TEST(SEPProductData, VersionSourcesAndSampleProcessorsAreNamedProcessors)
+{
+    for (const Operations::EnclosureNameRow& row : Operations::SEPNameRows) {
+        EXPECT_EQ(std::string(row.productId).size(), 16u) << row.productId;
+    }
+    std::vector<std::string> sources(Operations::ReadBufferVersionProductIds.begin(),
+                                     Operations::ReadBufferVersionProductIds.end());
+    sources.push_back(Operations::DiagnosticPageVersionProductId);
+    for (const std::string& id : sources) {
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(HasNameRow(Padded(id)));
+        Common::shared_ptr<Core::Device> sep(new Schema::SEP("", 0, ""));
+        sep->AddAttribute(Attribute(ATTR_NAME_PRODUCT_ID, Padded(id)));
+        EXPECT_EQ(Common::Trim(NormalizeEnclosureProductId(sep)), id);
+    }
+    for (const char* sample : {"SIMSEP 12G", "SIMBKPL"}) {
+        EXPECT_TRUE(HasNameRow(Padded(sample))) << sample;
+    }
 }
 
 }  // namespace

@@ -120,7 +120,7 @@ void DiscoverSEP::PublishSEPMarketingName(Schema::SEP& sep)
     // Filled on first use and kept for the life of the process.
     static const Common::map<std::string, std::string> names = [] {
         Common::map<std::string, std::string> table;
-        for (const SEPNameRow& row : SEPNameRows) {
+        for (const EnclosureNameRow& row : SEPNameRows) {
             table.insert(Common::pair<std::string, std::string>(row.productId, row.displayName));
         }
         return table;

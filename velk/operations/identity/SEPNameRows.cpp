@@ -6,7 +6,7 @@ const char* const DefaultSEPName = "SEP";
 
 // The backplanes' and enclosures' processors of the product families, the
 // sample machine's processors, two SAS switches and two storage I/O modules.
-const std::array<SEPNameRow, 13> SEPNameRows = {{
+const std::array<EnclosureNameRow, 13> SEPNameRows = {{
     {"SIMSEP 12G      ", "Simulated 12G Enclosure Processor"},
     {"SIMBKPL         ", "Simulated Backplane Enclosure Processor"},
     {"SIMJBOD 2U24    ", "Simulated 2U 24-Bay Enclosure Processor"},
