@@ -80,6 +80,29 @@ TEST_F(DriveCageDiscovery, EachBusPositionGivesACageWithItsDrives)
     EXPECT_EQ(selectors, (std::vector<unsigned>{1, 2}));
 }
 
+// A re-enumeration finds the box as an enclosure, its cage below it and the
+// box's drives in the cage; a drive on the controller stays there.
+TEST_F(DriveCageDiscovery, AReenumerationPutsTheBoxsDrivesInItsCage)
+{
+    LoadBoxes(kTwoBoxes, kPlacedDisks);
+    std::vector<std::string> tree;
+    for (const DevicePtr& enclosure : Children(Controller(), ATTR_VALUE_TYPE_STORAGE_ENCLOSURE)) {
+        for (const DevicePtr& cage : Children(enclosure, ATTR_VALUE_TYPE_DRIVE_CAGE)) {
+            std::string line = cage->GetUniqueId() + ":";
+            for (const DevicePtr& drive : Children(cage, ATTR_VALUE_TYPE_PHYSICAL_DRIVE)) {
+                line += " " + drive->GetUniqueId().substr(drive->GetUniqueId().rfind(',') + 1);
+            }
+            tree.push_back(line);
+        }
+    }
+    EXPECT_EQ(tree, (std::vector<std::string>{CageId("101I") + ": PD:0 PD:1", CageId("201I") + ": PD:2"}));
+    std::vector<std::string> onController;
+    for (const DevicePtr& drive : Children(Controller(), ATTR_VALUE_TYPE_PHYSICAL_DRIVE)) {
+        onController.push_back(drive->GetUniqueId().substr(drive->GetUniqueId().rfind(',') + 1));
+    }
+    EXPECT_EQ(onController, std::vector<std::string>{"PD:3"});
+}
+
 TEST_F(DriveCageDiscovery, TheSecondIndexJoinsTheSelectorAndTheId)
 {
     LoadBoxes({R"({"index":3,"secondIndex":1,"connector":"2E","bays":12})"},
