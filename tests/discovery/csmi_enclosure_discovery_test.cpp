@@ -12,6 +12,7 @@
 
 #include "../system/debug_messages.h"
 #include "adapter_machine.h"
+#include "hba_drive_machine.h"
 #include "platform/testing.h"
 #include "sim/faults.h"
 #include "sim/request_log.h"
@@ -99,17 +100,6 @@ std::string Topology(const std::string& sep0Rest = "")
         list += (list.empty() ? "" : ",") + device;
     }
     return std::string(kCsmi) + phys + R"("devices":[)" + list + "]";
-}
-
-void FailCommandOf(const std::string& target, const std::string& command, unsigned nth)
-{
-    sim::Fault fault;
-    fault.match.target = target;
-    fault.match.command = command;
-    fault.match.nth = nth;
-    fault.action.kind = sim::FaultAction::Kind::SystemError;
-    fault.action.error = 31;
-    plat::test::faults().add(fault);
 }
 
 // The SAS address (protocol address tail) of each address.
@@ -256,7 +246,7 @@ TEST_F(CsmiEnclosureDiscovery, AProcessorFailingItsInquiryIsDropped)
         plat::test::requestLog().clear();
         // The visit's address map asks the system layer first, whose INQUIRY
         // lists the processor; the second INQUIRY is the visit's own.
-        FailCommandOf(c.target, "INQUIRY", 2);
+        FailCommand(c.target, "INQUIRY", 2);
         const std::map<std::string, DevicePtr> enclosures = Enclosures(adapter);
 
         std::vector<std::string> exp3;
@@ -283,7 +273,7 @@ TEST_F(CsmiEnclosureDiscovery, AnUnreadableSerialNumberLeavesItEmpty)
 {
     const DevicePtr adapter = DiscoverAdapter();
     ASSERT_TRUE(adapter);
-    FailCommandOf("sep0", "INQUIRY", 3);
+    FailCommand("sep0", "INQUIRY", 3);
     const std::map<std::string, DevicePtr> enclosures = Enclosures(adapter);
     ASSERT_EQ(enclosures.count("500605B0000000FE"), 1u);
     const DevicePtr enclosure = enclosures.at("500605B0000000FE");

@@ -9,10 +9,11 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "adapter_machine.h"
-#include "raid_machine.h"
+#include "box_machine.h"
 #include "velk/core/Filter.h"
 #include "velk/operations/controller/FlagAttribute.h"
 #include "velk/operations/discover/DiscoverStorageEnclosure.h"
@@ -36,13 +37,12 @@ std::string Box(unsigned index, const std::string& serial, const std::string& re
            (rest.empty() ? "" : ",") + rest + "}";
 }
 
-class StorageEnclosureDiscovery : public RaidMachine {
+class StorageEnclosureDiscovery : public boxtest::BoxMachine {
 protected:
     // ctrl0 with two disks, these boxes and further ciss keys.
     void LoadBoxes(const std::vector<std::string>& boxes, std::vector<std::pair<std::string, std::string>> keys = {})
     {
-        keys.emplace_back("boxes", List(boxes));
-        Load(kDisks, {}, keys);
+        BoxMachine::LoadBoxes(boxes, kDisks, std::move(keys));
     }
 
     Schema::ArrayController& ArrayController() { return dynamic_cast<Schema::ArrayController&>(*Controller()); }
@@ -322,7 +322,7 @@ TEST_F(StorageEnclosureDiscovery, BoxesWhoseKeysCoincideAreMergedIntoTheFirstEnc
     struct Expected {
         const char* key;
         std::vector<std::pair<unsigned, unsigned>> buses;
-        Attributes attributes;
+        discoverytest::Attributes attributes;
     };
     const Expected expected[] = {
         // The fan of the first box stays OK and its power supplies
