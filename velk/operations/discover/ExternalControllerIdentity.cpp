@@ -74,15 +74,6 @@ std::string DottedDecimal(const std::string& bytes, std::size_t offset, std::siz
     return text;
 }
 
-std::string HexText(const std::string& bytes)
-{
-    std::string text;
-    for (const char byte : bytes) {
-        text += Common::ByteToHexString(static_cast<uint8_t>(byte));
-    }
-    return text;
-}
-
 }  // namespace
 
 void PublishExternalControllerIdentify(Core::Device& external, const Identify& identify)
@@ -109,7 +100,9 @@ void PublishExternalControllerAddresses(Core::Device& external, SCSIDevice& scsi
             if (ownNameToCome) {
                 ownNameToCome = false;
             } else {
-                Publish(external, ATTR_NAME_ENCLOSURE_ADDRESS, HexText(designator.identifier));
+                const auto* bytes = reinterpret_cast<const uint8_t*>(designator.identifier.data());
+                Publish(external, ATTR_NAME_ENCLOSURE_ADDRESS,
+                        Common::BytesToHexString(bytes, designator.identifier.size(), ""));
             }
         } else if (designator.designatorType == kDesignatorVendorSpecific &&
                    designator.identifier.size() >= kManagementAddress + kManagementAddressSize) {
