@@ -11,6 +11,7 @@
 #include "velk/schema/ExternalControllerAttributes.h"
 #include "velk/schema/EnclosureAttributes.h"
 #include "velk/schema/SEPAttributes.h"
+#include "velk/schema/TapeDriveAttributes.h"
 #include "velk/schema/TaskAttributes.h"
 
 // Attribute names.

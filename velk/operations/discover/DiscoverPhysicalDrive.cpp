@@ -10,6 +10,7 @@
 #include "velk/operations/controller/ConfiguredLogicalDriveCount.h"
 #include "velk/operations/controller/FlagAttribute.h"
 #include "velk/operations/controller/ReplyFields.h"
+#include "velk/operations/discover/BoxDrives.h"
 #include "velk/operations/discover/ConfiguredLogicalDriveWalk.h"
 #include "velk/operations/discover/DriveMapSets.h"
 #include "velk/schema/Array.h"
@@ -26,9 +27,6 @@ namespace {
 
 using Identify = Schema::ArrayController::IdentifyReply;
 
-constexpr std::size_t kBoxCountByte = 160;
-constexpr uint32_t kBoxIndexes = 16;
-constexpr std::size_t kBoxPresence[] = {36, 266, 267};
 constexpr std::size_t kSpecialInquiryDeviceType = 280;
 constexpr uint8_t kDirectAccessBlockDevice = 0;
 constexpr uint8_t kZonedBlockDevice = 20;
@@ -63,29 +61,6 @@ struct RoleMaps {
     PhysicalDriveMap arraySpare;
     PhysicalDriveMap unassigned;
 };
-
-// The drives of the present boxes, among the first 16 box indexes and no
-// more boxes than the identify data counts. A box that does not answer is
-// skipped.
-void CollectBoxDrives(BMICDevice& bmic, const Identify& identify, PhysicalDriveMap& cage)
-{
-    const uint8_t boxes = ReplyByte(identify, kBoxCountByte);
-    uint32_t found = 0;
-    for (uint32_t box = 0; box < kBoxIndexes && found < boxes; ++box) {
-        SenseControllerCommand<SenseBusParametersTrait> bus(box);
-        if (!bus.Send(bmic)) {
-            continue;
-        }
-        bool present = false;
-        for (const std::size_t at : kBoxPresence) {
-            present = present || ReplyByte(bus.GetBuffer(), at) != 0;
-        }
-        if (present) {
-            AddDrives(cage, DriveMaps::BusParametersMap200(bmic, bus.GetBuffer()));
-            ++found;
-        }
-    }
-}
 
 // The data and spare drives of the arrays that hold no logical drive.
 void CollectArrayDrives(const Common::shared_ptr<Core::Device>& controller, RoleMaps& maps)

@@ -1,0 +1,22 @@
+#pragma once
+// Attribute names and values of tape drives: where a drive sits when its
+// controller cannot tell, the maker's own identity of the drive and its
+// recovery mode (a drive that presents itself as a CD/DVD device to restore
+// its host from tape).
+
+#include "velk/core/AttributeConstants.h"
+
+VELK_TEXT_CONSTANT(ATTR_VALUE_BOX_UNKNOWN)
+VELK_TEXT_CONSTANT(ATTR_VALUE_BAY_UNKNOWN)
+
+VELK_TEXT_CONSTANT(ATTR_NAME_REVISION_LEVEL)
+VELK_TEXT_CONSTANT(ATTR_NAME_BRENLO_VENDOR_ID)
+VELK_TEXT_CONSTANT(ATTR_NAME_BRENLO_PRODUCT_ID)
+VELK_TEXT_CONSTANT(ATTR_NAME_BRENLO_REVISION_LEVEL)
+
+VELK_TEXT_CONSTANT(ATTR_NAME_KESP_MODE)
+VELK_TEXT_CONSTANT(ATTR_VALUE_KESP_MODE_NOT_SUPPORTED)
+VELK_TEXT_CONSTANT(ATTR_VALUE_KESP_MODE_SUPPORTED_DISABLED)
+VELK_TEXT_CONSTANT(ATTR_VALUE_KESP_MODE_SUPPORTED_ENABLED)
+// Health while the drive is in recovery mode (ATTR_NAME_STATUS).
+VELK_TEXT_CONSTANT(ATTR_VALUE_STATUS_OK_KESP_MODE)
