@@ -17,6 +17,7 @@
 #include "velk/core/Device.h"
 #include "velk/operations/identity/ControllerIdentityTable.h"
 #include "velk/schema/ModRoot.h"
+#include "velk/schema/SchemaAttributes.h"
 #include "velk/system/CommandCache.h"
 
 namespace discoverytest {
@@ -119,6 +120,18 @@ protected:
 private:
     std::filesystem::path dir_;
 };
+
+// The children of one type, in the tree's order.
+inline std::vector<DevicePtr> ChildrenOfType(const DevicePtr& device, const std::string& type)
+{
+    std::vector<DevicePtr> found;
+    for (auto it = device->BeginChildren(); it != device->EndChildren(); ++it) {
+        if ((*it)->GetAttributeText(ATTR_NAME_TYPE) == type) {
+            found.push_back(*it);
+        }
+    }
+    return found;
+}
 
 // Each expected attribute by name: an empty value means the device has none.
 using Attributes = std::map<std::string, std::string>;

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "adapter_machine.h"
 #include "controller/described_controller.h"
 #include "platform/testing.h"
 #include "sim/faults.h"
@@ -134,13 +135,7 @@ protected:
 
     static std::vector<DevicePtr> Children(const DevicePtr& device, const std::string& type)
     {
-        std::vector<DevicePtr> found;
-        for (auto it = device->BeginChildren(); it != device->EndChildren(); ++it) {
-            if ((*it)->GetAttributeText(ATTR_NAME_TYPE) == type) {
-                found.push_back(*it);
-            }
-        }
-        return found;
+        return discoverytest::ChildrenOfType(device, type);
     }
 
     // Each array of ctrl0 as "logical drives / data drives", in tree order.

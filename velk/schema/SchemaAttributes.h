@@ -13,6 +13,7 @@
 #include "velk/schema/SEPAttributes.h"
 #include "velk/schema/TapeDriveAttributes.h"
 #include "velk/schema/TaskAttributes.h"
+#include "velk/schema/VolumeAttributes.h"
 
 // Attribute names.
 VELK_TEXT_CONSTANT(ATTR_NAME_ACTIVE_PATH_BOX)

@@ -40,6 +40,12 @@ ControlReply ScsiPassThroughDirect::handle(const ControlRequest& request, Reques
         reply.error = ERROR_INVALID_PARAMETER;
         return reply;
     }
+    // Sent to a device's own object, the request goes to that device and its
+    // class driver writes the device's address into the record.
+    const ScsiAddress address = request.object.address.value_or(ScsiAddress{r.PathId, r.TargetId, r.Lun});
+    r.PathId = address.path;
+    r.TargetId = address.target;
+    r.Lun = address.lun;
     const uint64_t buffer = reinterpret_cast<uintptr_t>(r.DataBuffer);
     const bool dataOut = r.DataIn == SCSI_IOCTL_DATA_OUT;
     record.transferLength = r.DataTransferLength;
@@ -51,9 +57,7 @@ ControlReply ScsiPassThroughDirect::handle(const ControlRequest& request, Reques
         reply.error = ERROR_NOACCESS;
         return reply;
     }
-    const ScsiDelivery delivery =
-        deliverScsi(request.object, name(), request.object.address.value_or(ScsiAddress{r.PathId, r.TargetId, r.Lun}),
-                    std::move(command), record);
+    const ScsiDelivery delivery = deliverScsi(request.object, name(), address, std::move(command), record);
     if (delivery.systemError != 0) {
         reply.error = delivery.systemError;
         return reply;
