@@ -60,12 +60,13 @@ protected:
     void TearDown() override { plat::test::resetMachine(); }
 };
 
-// The CISS controller ctrl0 with its named ports, its data and spare disks
-// and its two arrays (a RAID 1 and a RAID 5 with a spare), each with its
-// logical drive, the SIS controller sis0 and the PQI controller pqi0 with
-// their name codes and ports; then the CSMI adapter hba0 with its name, the
-// NVMe drive nvme0, the SAS adapter sas0, the AHCI adapter ahci0 and the IDE
-// controller's channel of ide0. The disks Windows shows are storage volumes
+// The CISS controller ctrl0 with its named ports, its data and spare disks,
+// its tape drive and its two arrays (a RAID 1 and a RAID 5 with a spare),
+// each with its logical drive, the SIS controller sis0 and the PQI
+// controller pqi0 with their name codes, ports and unassigned disks; then
+// the CSMI adapter hba0 with its name, the NVMe drive nvme0, the SAS
+// adapter sas0, the AHCI adapter ahci0 and the IDE controller's channel of
+// ide0. The disks Windows shows are storage volumes
 // below their adapters (ctrl0's first logical drive, sas0's system disk,
 // ahci0's and the IDE channel's ATA disks), with their partitions.
 const std::vector<std::string> kGolden = {
@@ -80,6 +81,7 @@ const std::vector<std::string> kGolden = {
     "ATTR_VALUE_TYPE_PHYSICAL_DRIVE | AC:2993686580,PD:5 | AC:2993686580 | ATTR_VALUE_DRIVE_TYPE_DATA",
     "ATTR_VALUE_TYPE_PHYSICAL_DRIVE | AC:2993686580,PD:6 | AC:2993686580 | ATTR_VALUE_DRIVE_TYPE_DATA",
     "ATTR_VALUE_TYPE_PHYSICAL_DRIVE | AC:2993686580,PD:7 | AC:2993686580 | ATTR_VALUE_DRIVE_TYPE_SPARE",
+    "ATTR_VALUE_TYPE_TAPE_DRIVE | AC:2993686580,TD:2 | AC:2993686580",
     "ATTR_VALUE_TYPE_STORAGE_VOLUME | AC:2993686580,SV:VSN_600508B1001C | AC:2993686580",
     "ATTR_VALUE_TYPE_DISK_EXTENT | AC:2993686580,SV:VSN_600508B1001C,DE:1 | AC:2993686580,SV:VSN_600508B1001C",
     "ATTR_VALUE_TYPE_ARRAY | AC:2993686580,A:0 | AC:2993686580",
@@ -88,9 +90,11 @@ const std::vector<std::string> kGolden = {
     "ATTR_VALUE_TYPE_LOGICAL_DRIVE | AC:2993686580,LD:1 | AC:2993686580,A:1",
     "ATTR_VALUE_TYPE_ARRAY_CONTROLLER | AC:844475403 | root | ATTR_VALUE_CONTROLLER_NAME_MODEL_0C30 | E0A10C30 | E0B10301",
     "ATTR_VALUE_TYPE_PORT | AC:844475403,Port:0 | AC:844475403 | 1I",
+    "ATTR_VALUE_TYPE_PHYSICAL_DRIVE | AC:844475403,PD:5 | AC:844475403 | ATTR_VALUE_DRIVE_TYPE_UNASSIGNED",
     "ATTR_VALUE_TYPE_ARRAY_CONTROLLER | AC:2777204887 | root | ATTR_VALUE_CONTROLLER_NAME_MODEL_0C20 | E0A10C20 | E0B10201",
     "ATTR_VALUE_TYPE_PORT | AC:2777204887,Port:0 | AC:2777204887 | 1I",
     "ATTR_VALUE_TYPE_PORT | AC:2777204887,Port:1 | AC:2777204887 | 2I",
+    "ATTR_VALUE_TYPE_PHYSICAL_DRIVE | AC:2777204887,PD:0 | AC:2777204887 | ATTR_VALUE_DRIVE_TYPE_UNASSIGNED",
     "ATTR_VALUE_TYPE_HBA | HBA:2405799005 | root | ATTR_VALUE_HBA_NAME_01 | E0A20D10 | E0B20011",
     "ATTR_VALUE_TYPE_HBA | HBA:774406780 | root | E0A30E10 | E0A30E11",
     "ATTR_VALUE_TYPE_HBA | HBA:3690089743 | root | E0A20D20 | E0B20021",

@@ -3,6 +3,9 @@
 // device address they are known by.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "sim/faults.h"
 #include "sim/request_log.h"
 #include "storage_miniport_buffer.h"
@@ -21,7 +24,8 @@ const char* const kStorage = R"({
       "csmi": {
         "driver": {"name": "simpqi", "description": "Simulated PQI controller driver", "revision": [1, 2, 3, 4]},
         "controller": {"serial": "0000000000", "bus": 5, "device": 2, "function": 1,
-                       "firmware": [3, 21, 0, 0], "bios": [3, 20, 1, 0]}
+                       "firmware": [3, 21, 0, 0], "bios": [3, 20, 1, 0]},
+        "management": {"firmware": "3.21"}
       },
       "devices": [
         {"name": "pqi0disk0", "address": "0000004000000001", "kind": "scsiDisk",
@@ -148,6 +152,44 @@ TEST_F(PqiController, ABusyDriveAnswersBusyThroughThePassThrough) {
     EXPECT_EQ(r.returnCode(), 0u);
     EXPECT_EQ(r.get(105, 1), 0x08u);
     EXPECT_EQ(plat::test::requestLog().entries().back().fault, "busy");
+}
+
+// The controller's management commands know the drives of its port by the
+// device numbers their addresses carry: its identify data lists the disk,
+// the disk's identify data and special inquiry answer for it, and a fault
+// naming the disk picks its commands.
+TEST_F(PqiController, ManagementCommandsKnowThePortsDrives) {
+    const auto management = [&](uint8_t opcode, uint16_t length, uint8_t drive) {
+        return ssp(0, {0x26, 0, drive, 0, 0, 0, opcode, static_cast<uint8_t>(length >> 8),
+                       static_cast<uint8_t>(length), 0},
+                   length)
+            .send(node);
+    };
+    auto identify = management(0x11, 1024, 0);
+    ASSERT_EQ(identify.returnCode(), 0u);
+    // Identify map A, beyond 128 drives at the place the word at 162 gives: drive 0.
+    EXPECT_EQ(identify.get(368 + identify.get(368 + 162, 2), 1), 0x01u);
+
+    auto drive = management(0x15, 2560, 0);
+    ASSERT_EQ(drive.returnCode(), 0u);
+    EXPECT_EQ(std::string(drive.bytes.begin() + 368 + 20, drive.bytes.begin() + 368 + 31), "SIMSAS 2400");
+    auto inquiry = management(0x92, 802, 0);
+    EXPECT_EQ(std::string(inquiry.bytes.begin() + 368 + 284, inquiry.bytes.begin() + 368 + 292), "PQID0001");
+    EXPECT_EQ(management(0x15, 2560, 1).get(105, 1), 2u);  // no drive 1: CHECK CONDITION
+
+    sim::Fault fault;
+    fault.match.target = "pqi0disk0";
+    fault.match.command = "BMIC READ 0x15";
+    fault.action.kind = sim::FaultAction::Kind::CheckCondition;
+    fault.action.sense = {sim::scsi::kHardwareError, 0x44, 0x00, {}, {}, {}};
+    plat::test::faults().add(fault);
+    EXPECT_EQ(management(0x15, 2560, 0).get(105, 1), 2u);
+    EXPECT_EQ(management(0x92, 802, 0).get(105, 1), 0u);
+    const auto log = plat::test::requestLog().entries();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2].drive, std::optional<uint16_t>(0));
+    EXPECT_EQ(log[log.size() - 2].fault, sim::describe(fault.action));
+    EXPECT_EQ(log.back().fault, "");
 }
 
 } // namespace

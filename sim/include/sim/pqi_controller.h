@@ -6,7 +6,7 @@
 // 8-byte addresses, REPORT LOGICAL LUNS (0xC2) its logical drives, of which
 // it has none) and, when its description gives them, the controller's
 // management reads (0x26) and writes (0x27), as a CISS controller answers
-// them.
+// them, knowing the domain's devices.
 #pragma once
 
 #include <memory>
@@ -15,6 +15,7 @@
 #include <string>
 
 #include "sim/ciss_controller.h"
+#include "sim/domain_management.h"
 #include "sim/sas.h"
 #include "sim/scsi_logical_unit.h"
 
@@ -28,14 +29,14 @@ public:
                   std::optional<CissControllerSettings> management = std::nullopt);
 
     const SasDomain& reportedDomain() const override { return domain_; }
-    const CissController* managedController() const override { return management_.get(); }
+    const CissController* managedController() const override { return management_.controller(domain_); }
 
 protected:
     std::span<const scsi::CommandRow> commands() const override;
 
 private:
     const SasDomain& domain_;
-    const std::unique_ptr<const CissController> management_;
+    const DomainManagement management_;
 };
 
 } // namespace sim

@@ -4,7 +4,8 @@
 // 0x68 (a BMIC write) that carries a CSMI SSP or SMP pass-through buffer to
 // a drive or expander behind the controller. When its description gives
 // them, the virtual node also answers the controller's management reads
-// (0x26) and writes (0x27), as a CISS controller answers them.
+// (0x26) and writes (0x27), as a CISS controller answers them, knowing the
+// devices behind the controller.
 #pragma once
 
 #include <memory>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "sim/ciss_controller.h"
+#include "sim/domain_management.h"
 #include "sim/sas.h"
 #include "sim/scsi_logical_unit.h"
 #include "sim/topology.h"
@@ -30,14 +32,14 @@ public:
                   std::optional<CissControllerSettings> management = std::nullopt);
 
     const SisControllerSettings& settings() const { return settings_; }
-    const CissController* management() const { return management_.get(); }
+    const CissController* management() const { return management_.controller(devices_); }
     // Drives by their 8-byte device address, expanders by SAS address.
     SasDomain& devices() { return devices_; }
     const SasDomain& devices() const { return devices_; }
 
 private:
     const SisControllerSettings settings_;
-    const std::unique_ptr<const CissController> management_;
+    const DomainManagement management_;
     SasDomain devices_;
 };
 

@@ -9,7 +9,7 @@ PqiController::PqiController(std::string name, scsi::Identity identity, const Sa
                              std::optional<CissControllerSettings> management)
     : LogicalUnit(name, scsi::kStorageArrayController, std::move(identity), scsi::SenseFormat::Fixed),
       domain_(domain),
-      management_(management ? std::make_unique<CissController>(std::move(name), std::move(*management)) : nullptr) {}
+      management_(std::move(name), std::move(management)) {}
 
 std::span<const scsi::CommandRow> PqiController::commands() const {
     static const scsi::CommandRow rows[] = {scsi::kInquiryRow,        scsi::kTestUnitReadyRow,

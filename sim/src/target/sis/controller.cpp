@@ -9,7 +9,7 @@ SisController::SisController(std::string name, SisControllerSettings settings,
                              std::optional<CissControllerSettings> management)
     : Target(name),
       settings_(settings),
-      management_(management ? std::make_unique<CissController>(std::move(name), std::move(*management)) : nullptr) {}
+      management_(std::move(name), std::move(management)) {}
 
 SisVirtualNode::SisVirtualNode(std::string name, scsi::Identity identity,
                                std::shared_ptr<const SisController> controller)

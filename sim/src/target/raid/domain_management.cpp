@@ -1,0 +1,61 @@
+#include "sim/domain_management.h"
+
+#include "sim/sat_disk.h"
+#include "sim/spc_device.h"
+
+namespace sim {
+namespace {
+
+// The device number an 8-byte address carries, when it names a device.
+std::optional<uint16_t> deviceNumber(uint64_t address) {
+    const auto byte = [&](size_t i) { return static_cast<uint8_t>(address >> (8 * (7 - i))); };
+    if ((byte(3) & 0x3F) != 0 || (byte(7) & 0x3F) == 0) {
+        return std::nullopt;
+    }
+    return static_cast<uint16_t>(((byte(7) & 0x3F) - 1) * 256 + byte(6));
+}
+
+// The report type a unit of the domain goes by, and whether it is a tape.
+std::optional<std::pair<CissDeviceType, bool>> deviceKind(const scsi::LogicalUnit& unit) {
+    switch (unit.deviceType()) {
+    case scsi::kDirectAccess:
+        return std::pair{dynamic_cast<const SatDisk*>(&unit) != nullptr ? CissDeviceType::SataDrive
+                                                                        : CissDeviceType::SasDrive,
+                         false};
+    case scsi::kSequentialAccess:
+        return std::pair{CissDeviceType::SasDrive, true};
+    case scsi::kEnclosureServices:
+        return std::pair{CissDeviceType::EnclosureProcessor, false};
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+DomainManagement::DomainManagement(std::string name, std::optional<CissControllerSettings> settings)
+    : name_(std::move(name)), settings_(std::move(settings)) {}
+
+const CissController* DomainManagement::controller(const SasDomain& domain) const {
+    if (!settings_) {
+        return nullptr;
+    }
+    std::call_once(made_, [&] {
+        controller_ = std::make_unique<CissController>(name_, *settings_);
+        for (const auto& [address, target] : domain.targets()) {
+            const auto unit = std::dynamic_pointer_cast<scsi::LogicalUnit>(target);
+            const std::optional<uint16_t> number = deviceNumber(address);
+            if (!unit || !number) {
+                continue;
+            }
+            if (const auto kind = deviceKind(*unit)) {
+                CissPhysicalOptions options;
+                options.tape = kind->second;
+                controller_->addPhysical(*number, kind->first, unit, options);
+            }
+        }
+    });
+    return controller_.get();
+}
+
+} // namespace sim
