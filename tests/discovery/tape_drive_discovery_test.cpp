@@ -72,6 +72,14 @@ json Path(unsigned number, const std::string& connector, unsigned box, bool fail
 
 class TapeDriveDiscovery : public RaidMachine {
 protected:
+    // ctrl0 with these tape drives and further ciss keys, in no box unless
+    // the keys describe boxes.
+    void Load(const std::vector<std::string>& tapes, std::vector<std::pair<std::string, std::string>> keys = {})
+    {
+        keys.insert(keys.begin(), {"boxes", "[]"});
+        RaidMachine::Load(tapes, {}, keys);
+    }
+
     std::vector<DevicePtr> Tapes(const DevicePtr& parent) { return Children(parent, ATTR_VALUE_TYPE_TAPE_DRIVE); }
 
     // The device numbers of the tapes under the device.
@@ -151,7 +159,7 @@ TEST_F(TapeDriveDiscovery, PublishesATapeWithItsPlacePathsAndIdentity)
                             {"paths", json::array({Path(0, "2E", 3), Path(1, "3E", 5, true)})}};
     const json special = {{"recoveryMode", "disabled"},
                           {"makerIdentity", {{"vendor", "MAKER"}, {"product", "LTO DRIVE"}, {"revision", "M1"}}}};
-    Load({TapeDrive(2, {{"placement", placement}, {"specialInquiry", special}}, "XQ")}, {}, PathFlags(true));
+    Load({TapeDrive(2, {{"placement", placement}, {"specialInquiry", special}}, "XQ")}, PathFlags(true));
     const DevicePtr tape = Tape(2);
     ASSERT_TRUE(tape);
     EXPECT_EQ(tape->GetUniqueId(), Controller()->GetUniqueId() + ",TD:2");
@@ -210,7 +218,7 @@ TEST_F(TapeDriveDiscovery, PlaceTextsFollowWhatTheControllerReports)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.placement.dump());
-        Load({TapeDrive(6, {{"placement", c.placement}})}, {}, PathFlags(c.longNames));
+        Load({TapeDrive(6, {{"placement", c.placement}})}, PathFlags(c.longNames));
         const DevicePtr tape = Tape(6);
         ASSERT_TRUE(tape);
         EXPECT_EQ(Text(tape, ATTR_NAME_PORT), c.port);
@@ -227,7 +235,7 @@ TEST_F(TapeDriveDiscovery, PlaceTextsFollowWhatTheControllerReports)
 TEST_F(TapeDriveDiscovery, NoPathListWithoutMultiplePaths)
 {
     const json placement = {{"paths", json::array({Path(0, "1I", 1), Path(1, "2I", 1)})}};
-    Load({TapeDrive(2, {{"placement", placement}})}, {});
+    Load({TapeDrive(2, {{"placement", placement}})});
     const DevicePtr tape = Tape(2);
     ASSERT_TRUE(tape);
     EXPECT_FALSE(tape->HasAttribute(ATTR_NAME_MULTI_DOMAIN_PATHS));
@@ -255,7 +263,7 @@ TEST_F(TapeDriveDiscovery, RecoveryModeByVendorMarkerAndDeviceType)
     for (unsigned i = 0; i < std::size(cases); ++i) {
         tapes.push_back(TapeDrive(i, {{"specialInquiry", {{"recoveryMode", cases[i].mode}}}}, cases[i].vendor));
     }
-    Load(tapes, {});
+    Load(tapes);
     for (unsigned i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(std::string(cases[i].vendor) + " " + cases[i].mode);
         const DevicePtr tape = Tape(i);
@@ -274,7 +282,7 @@ TEST_F(TapeDriveDiscovery, TakesOnlyTheDeviceTypesOfTapes)
     for (unsigned i = 0; i < std::size(types); ++i) {
         tapes.push_back(TapeDrive(i, {{"specialInquiry", {{"deviceType", types[i]}}}}));
     }
-    Load(tapes, {});
+    Load(tapes);
     EXPECT_EQ(Numbers(Controller()), (std::vector<unsigned>{0, 1, 2, 3}));
 }
 
@@ -283,7 +291,7 @@ TEST_F(TapeDriveDiscovery, TakesOnlyTheDeviceTypesOfTapes)
 TEST_F(TapeDriveDiscovery, TapesInABoxBelongToItsCage)
 {
     const json box = json::array({{{"index", 1}, {"product", "BOX"}, {"number", 1}, {"bays", 8}}});
-    Load({TapeDrive(9, {{"placement", {{"boxIndex", 1}}}}), TapeDrive(10, {{"placement", {{"boxIndex", 0}}}})}, {},
+    Load({TapeDrive(9, {{"placement", {{"boxIndex", 1}}}}), TapeDrive(10, {{"placement", {{"boxIndex", 0}}}})},
          {{"boxes", box.dump()}});
     EXPECT_EQ(Numbers(Controller()), (std::vector<unsigned>{10}));
 
@@ -295,7 +303,7 @@ TEST_F(TapeDriveDiscovery, TapesInABoxBelongToItsCage)
 // its index bytes: 0x20 and (3, 1) give 112 to 127, whatever its map says.
 TEST_F(TapeDriveDiscovery, ACageCountsItsNumbersFromTheDrivesPerPort)
 {
-    Load({TapeDrive(111), TapeDrive(112), TapeDrive(127), TapeDrive(128)}, {},
+    Load({TapeDrive(111), TapeDrive(112), TapeDrive(127), TapeDrive(128)},
          {{"identifyDetails", R"({"drivesPerPort":32})"}});
     const DevicePtr cage = VisitCage(3, 1, {111});
     EXPECT_EQ(Numbers(cage), (std::vector<unsigned>{112, 127}));
@@ -307,7 +315,7 @@ TEST_F(TapeDriveDiscovery, ACageCountsItsNumbersFromTheDrivesPerPort)
 TEST_F(TapeDriveDiscovery, FailingCommandsSkipOnlyWhatTheyConcern)
 {
     const json placement = {{"paths", json::array({Path(0, "1I", 1), Path(1, "2I", 1)})}};
-    Load({TapeDrive(2, {{"placement", placement}}), TapeDrive(3, {{"placement", placement}}), TapeDrive(4)}, {},
+    Load({TapeDrive(2, {{"placement", placement}}), TapeDrive(3, {{"placement", placement}}), TapeDrive(4)},
          PathFlags(true));
     ASSERT_EQ(Numbers(Controller()), (std::vector<unsigned>{2, 3, 4}));
 
