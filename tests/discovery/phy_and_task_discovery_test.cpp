@@ -55,12 +55,18 @@ const std::vector<const char*> kPhyAttributes = {
 
 class PhyDiscovery : public RaidMachine {
 protected:
-    // The drive of that number under ctrl0.
-    DevicePtr Drive(uint16_t number)
+    // The drive of that number below ctrl0 (in a drive cage or not).
+    DevicePtr Drive(uint16_t number) { return Below(Controller(), number); }
+
+    static DevicePtr Below(const DevicePtr& device, uint16_t number)
     {
-        for (const DevicePtr& device : Children(Controller(), ATTR_VALUE_TYPE_PHYSICAL_DRIVE)) {
-            if (dynamic_cast<const Schema::PhysicalDrive&>(*device).GetDeviceNumber() == number) {
-                return device;
+        for (auto it = device->BeginChildren(); it != device->EndChildren(); ++it) {
+            const auto* drive = dynamic_cast<const Schema::PhysicalDrive*>(it->get());
+            if (drive != nullptr && drive->GetDeviceNumber() == number) {
+                return *it;
+            }
+            if (DevicePtr found = Below(*it, number)) {
+                return found;
             }
         }
         return DevicePtr();
