@@ -144,4 +144,53 @@ TEST_F(NonRaidDriveDiscovery, AnEnclosurePublishesTheDrivesItLists)
     EXPECT_EQ(plat::test::requestLog().size(), 0u);
 }
 
+// A whole re-enumeration: each expander with an enclosure processor is an
+// enclosure holding the drives of that expander, box 1 at the first depth
+// of the cascade and box 2 below it; the drive on the port's own phy and
+// the drive of the expander without one stay under the adapter. The next
+// re-enumeration finds the same.
+TEST_F(NonRaidDriveDiscovery, ACsmiAdaptersSubtreeFollowsItsCascade)
+{
+    Load({CascadeAdapter()});
+    for (int pass = 1; pass <= 2; ++pass) {
+        SCOPED_TRACE(pass);
+        Reenumerate();
+        const std::vector<DevicePtr> adapters = Children(root_, ATTR_VALUE_TYPE_HBA);
+        ASSERT_EQ(adapters.size(), 1u);
+        EXPECT_EQ(DriveIds(adapters[0]),
+                  (std::vector<std::string>{"NONQJPD:5000C500000000D0", "NONQJPD:5000C500000000D3"}));
+        const std::vector<DevicePtr> enclosures = Children(adapters[0], ATTR_VALUE_TYPE_STORAGE_ENCLOSURE);
+        ASSERT_EQ(enclosures.size(), 2u);
+        EXPECT_EQ(static_cast<Schema::StorageEnclosure&>(*enclosures[0]).GetKey(), "500605B0000000AE");
+        EXPECT_EQ(enclosures[0]->GetAttributeText(ATTR_NAME_BOX), "1");
+        EXPECT_EQ(DriveIds(enclosures[0]), std::vector<std::string>{"NONQJPD:5000C500000000D1"});
+        EXPECT_EQ(static_cast<Schema::StorageEnclosure&>(*enclosures[1]).GetKey(), "500605B0000000BE");
+        EXPECT_EQ(enclosures[1]->GetAttributeText(ATTR_NAME_BOX), "2");
+        EXPECT_EQ(DriveIds(enclosures[1]), std::vector<std::string>{"NONQJPD:5000C500000000D2"});
+    }
+}
+
+// When the enclosure processor of expander A stops answering the enclosure
+// walk's INQUIRY, its enclosure is not published again: the enclosure left
+// from the earlier re-enumeration claims nothing, and expander A's drive is
+// published under the adapter instead of being lost.
+TEST_F(NonRaidDriveDiscovery, TheDrivesOfAnEnclosureNotFoundAgainStayUnderTheAdapter)
+{
+    Load({CascadeAdapter()});
+    Reenumerate();
+    // The processor's first INQUIRY of a pass comes with the adapter's
+    // device list, the second from the enclosure walk.
+    FailCommand("hba0/500605B0000000AE", "INQUIRY", 2);
+    Reenumerate();
+    const std::vector<DevicePtr> adapters = Children(root_, ATTR_VALUE_TYPE_HBA);
+    ASSERT_EQ(adapters.size(), 1u);
+    // The newcomer follows the drives the adapter kept.
+    EXPECT_EQ(DriveIds(adapters[0]), (std::vector<std::string>{"NONQJPD:5000C500000000D0", "NONQJPD:5000C500000000D3",
+                                                               "NONQJPD:5000C500000000D1"}));
+    const std::vector<DevicePtr> enclosures = Children(adapters[0], ATTR_VALUE_TYPE_STORAGE_ENCLOSURE);
+    ASSERT_EQ(enclosures.size(), 1u);
+    EXPECT_EQ(static_cast<Schema::StorageEnclosure&>(*enclosures[0]).GetKey(), "500605B0000000BE");
+    EXPECT_EQ(DriveIds(enclosures[0]), std::vector<std::string>{"NONQJPD:5000C500000000D2"});
+}
+
 }  // namespace
