@@ -29,6 +29,7 @@ const char* const kIdentifying[] = {
     ATTR_NAME_SUBSYSTEM_ID_HEX,
     ATTR_NAME_DRIVE_TYPE,
     ATTR_NAME_PORT_NAME,
+    ATTR_NAME_SENSOR_LOCATION,
 };
 
 // One line a device, children after their parent in the tree's order:
@@ -60,7 +61,8 @@ protected:
     void TearDown() override { plat::test::resetMachine(); }
 };
 
-// The CISS controller ctrl0 with its named ports, its data and spare disks,
+// The CISS controller ctrl0 with its named ports, its four temperature
+// sensors, its data and spare disks,
 // its tape drive and its two arrays (a RAID 1 and a RAID 5 with a spare),
 // each with its logical drive, the SIS controller sis0 and the PQI
 // controller pqi0 with their name codes, ports and unassigned disks; then
@@ -75,6 +77,10 @@ const std::vector<std::string> kGolden = {
     "ATTR_VALUE_TYPE_PORT | AC:2993686580,Port:0 | AC:2993686580 | 1I",
     "ATTR_VALUE_TYPE_PORT | AC:2993686580,Port:1 | AC:2993686580 | 2I",
     "ATTR_VALUE_TYPE_PORT | AC:2993686580,Port:2 | AC:2993686580 | 1E",
+    "ATTR_VALUE_TYPE_SENSOR | AC:2993686580,Sensor:0 | AC:2993686580 | ATTR_VALUE_SENSOR_LOCATION_INLET_AMBIENT",
+    "ATTR_VALUE_TYPE_SENSOR | AC:2993686580,Sensor:1 | AC:2993686580 | ATTR_VALUE_SENSOR_LOCATION_ASIC",
+    "ATTR_VALUE_TYPE_SENSOR | AC:2993686580,Sensor:2 | AC:2993686580 | ATTR_VALUE_SENSOR_LOCATION_CACHE",
+    "ATTR_VALUE_TYPE_SENSOR | AC:2993686580,Sensor:3 | AC:2993686580 | ATTR_VALUE_SENSOR_LOCATION_CAPACITOR",
     "ATTR_VALUE_TYPE_PHYSICAL_DRIVE | AC:2993686580,PD:0 | AC:2993686580 | ATTR_VALUE_DRIVE_TYPE_DATA",
     "ATTR_VALUE_TYPE_PHYSICAL_DRIVE | AC:2993686580,PD:1 | AC:2993686580 | ATTR_VALUE_DRIVE_TYPE_DATA",
     "ATTR_VALUE_TYPE_PHYSICAL_DRIVE | AC:2993686580,PD:4 | AC:2993686580 | ATTR_VALUE_DRIVE_TYPE_DATA",
