@@ -11,10 +11,14 @@
 #include "platform/testing.h"
 #include "support/sample_machine.h"
 #include "velk/core/Device.h"
+#include "velk/core/DeviceFinder.h"
+#include "velk/core/Pair.h"
 #include "velk/operations/RegisterOperations.h"
 #include "velk/schema/ModRoot.h"
 #include "velk/schema/SchemaAttributes.h"
+#include "velk/schema/StorageEnclosure.h"
 #include "velk/system/CommandCache.h"
+#include "velk/system/DeviceAddress.h"
 
 namespace {
 
@@ -62,15 +66,19 @@ protected:
 };
 
 // The CISS controller ctrl0 with its named ports, its four temperature
-// sensors, its data and spare disks,
-// its tape drive and its two arrays (a RAID 1 and a RAID 5 with a spare),
-// each with its logical drive, the SIS controller sis0 and the PQI
-// controller pqi0 with their name codes, ports and unassigned disks; then
-// the CSMI adapter hba0 with its name, the NVMe drive nvme0, the SAS
-// adapter sas0, the AHCI adapter ahci0 and the IDE controller's channel of
-// ide0. The disks Windows shows are storage volumes
-// below their adapters (ctrl0's first logical drive, sas0's system disk,
-// ahci0's and the IDE channel's ATA disks), with their partitions.
+// sensors and its one box, an enclosure whose cage holds its data and
+// spare disks and its tape drive, and its two arrays (a RAID 1 and a RAID 5 with a spare), each with its
+// logical drive, the SIS controller sis0 and the PQI controller pqi0 with
+// their name codes, ports and unassigned disks; then the CSMI adapter hba0
+// with its name and the enclosure of its expander, which holds the drive
+// behind the expander while the SAS and SATA drives on the adapter's own
+// phys stay on the adapter, all named by their WWIDs, the NVMe drive nvme0
+// (its two namespaces one drive, named by its serial number, and two
+// storage volumes), the SAS adapter sas0, the AHCI adapter
+// ahci0 and the IDE controller's channel of ide0 with their drives. The
+// disks Windows shows are storage volumes below their adapters (ctrl0's
+// first logical drive, sas0's system disk, ahci0's and the IDE channel's
+// ATA disks), with their partitions.
 const std::vector<std::string> kGolden = {
     "ATTR_VALUE_TYPE_MOD_ROOT | root | ",
     "ATTR_VALUE_TYPE_ARRAY_CONTROLLER | AC:2993686580 | root | ATTR_VALUE_CONTROLLER_NAME_MODEL_0C10 | E0A10C10 | E0B10101",
@@ -81,13 +89,15 @@ const std::vector<std::string> kGolden = {
     "ATTR_VALUE_TYPE_SENSOR | AC:2993686580,Sensor:1 | AC:2993686580 | ATTR_VALUE_SENSOR_LOCATION_ASIC",
     "ATTR_VALUE_TYPE_SENSOR | AC:2993686580,Sensor:2 | AC:2993686580 | ATTR_VALUE_SENSOR_LOCATION_CACHE",
     "ATTR_VALUE_TYPE_SENSOR | AC:2993686580,Sensor:3 | AC:2993686580 | ATTR_VALUE_SENSOR_LOCATION_CAPACITOR",
-    "ATTR_VALUE_TYPE_PHYSICAL_DRIVE | AC:2993686580,PD:0 | AC:2993686580 | ATTR_VALUE_DRIVE_TYPE_DATA",
-    "ATTR_VALUE_TYPE_PHYSICAL_DRIVE | AC:2993686580,PD:1 | AC:2993686580 | ATTR_VALUE_DRIVE_TYPE_DATA",
-    "ATTR_VALUE_TYPE_PHYSICAL_DRIVE | AC:2993686580,PD:4 | AC:2993686580 | ATTR_VALUE_DRIVE_TYPE_DATA",
-    "ATTR_VALUE_TYPE_PHYSICAL_DRIVE | AC:2993686580,PD:5 | AC:2993686580 | ATTR_VALUE_DRIVE_TYPE_DATA",
-    "ATTR_VALUE_TYPE_PHYSICAL_DRIVE | AC:2993686580,PD:6 | AC:2993686580 | ATTR_VALUE_DRIVE_TYPE_DATA",
-    "ATTR_VALUE_TYPE_PHYSICAL_DRIVE | AC:2993686580,PD:7 | AC:2993686580 | ATTR_VALUE_DRIVE_TYPE_SPARE",
-    "ATTR_VALUE_TYPE_TAPE_DRIVE | AC:2993686580,TD:2 | AC:2993686580",
+    "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE | AC:2993686580,SE:CTRL0BOX000110 | AC:2993686580",
+    "ATTR_VALUE_TYPE_DRIVE_CAGE | AC:2993686580,DC:101I | AC:2993686580,SE:CTRL0BOX000110",
+    "ATTR_VALUE_TYPE_PHYSICAL_DRIVE | AC:2993686580,PD:0 | AC:2993686580,DC:101I | ATTR_VALUE_DRIVE_TYPE_DATA",
+    "ATTR_VALUE_TYPE_PHYSICAL_DRIVE | AC:2993686580,PD:1 | AC:2993686580,DC:101I | ATTR_VALUE_DRIVE_TYPE_DATA",
+    "ATTR_VALUE_TYPE_PHYSICAL_DRIVE | AC:2993686580,PD:4 | AC:2993686580,DC:101I | ATTR_VALUE_DRIVE_TYPE_DATA",
+    "ATTR_VALUE_TYPE_PHYSICAL_DRIVE | AC:2993686580,PD:5 | AC:2993686580,DC:101I | ATTR_VALUE_DRIVE_TYPE_DATA",
+    "ATTR_VALUE_TYPE_PHYSICAL_DRIVE | AC:2993686580,PD:6 | AC:2993686580,DC:101I | ATTR_VALUE_DRIVE_TYPE_DATA",
+    "ATTR_VALUE_TYPE_PHYSICAL_DRIVE | AC:2993686580,PD:7 | AC:2993686580,DC:101I | ATTR_VALUE_DRIVE_TYPE_SPARE",
+    "ATTR_VALUE_TYPE_TAPE_DRIVE | AC:2993686580,TD:2 | AC:2993686580,DC:101I",
     "ATTR_VALUE_TYPE_STORAGE_VOLUME | AC:2993686580,SV:VSN_600508B1001C | AC:2993686580",
     "ATTR_VALUE_TYPE_DISK_EXTENT | AC:2993686580,SV:VSN_600508B1001C,DE:1 | AC:2993686580,SV:VSN_600508B1001C",
     "ATTR_VALUE_TYPE_ARRAY | AC:2993686580,A:0 | AC:2993686580",
@@ -102,14 +112,24 @@ const std::vector<std::string> kGolden = {
     "ATTR_VALUE_TYPE_PORT | AC:2777204887,Port:1 | AC:2777204887 | 2I",
     "ATTR_VALUE_TYPE_PHYSICAL_DRIVE | AC:2777204887,PD:0 | AC:2777204887 | ATTR_VALUE_DRIVE_TYPE_UNASSIGNED",
     "ATTR_VALUE_TYPE_HBA | HBA:2405799005 | root | ATTR_VALUE_HBA_NAME_01 | E0A20D10 | E0B20011",
+    "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE | HBA:2405799005,SE:500605B0000000FE | HBA:2405799005",
+    "ATTR_VALUE_TYPE_NON_KORVEX_PHYSICAL_DRIVE | NONQJPD:5000C500000000B1 | HBA:2405799005,SE:500605B0000000FE",
+    "ATTR_VALUE_TYPE_NON_KORVEX_PHYSICAL_DRIVE | NONQJPD:5000C500000000A1 | HBA:2405799005",
+    "ATTR_VALUE_TYPE_NON_KORVEX_PHYSICAL_DRIVE | NONQJPD:5000C500000000E1 | HBA:2405799005",
     "ATTR_VALUE_TYPE_HBA | HBA:774406780 | root | E0A30E10 | E0A30E11",
+    "ATTR_VALUE_TYPE_NON_KORVEX_PHYSICAL_DRIVE | NONQJPD:S4EWNX0N123456 | HBA:774406780",
+    "ATTR_VALUE_TYPE_STORAGE_VOLUME | HBA:774406780,SV:5002538A00000001 | HBA:774406780",
+    "ATTR_VALUE_TYPE_STORAGE_VOLUME | HBA:774406780,SV:5002538A00000002 | HBA:774406780",
     "ATTR_VALUE_TYPE_HBA | HBA:3690089743 | root | E0A20D20 | E0B20021",
+    "ATTR_VALUE_TYPE_NON_KORVEX_PHYSICAL_DRIVE | NONQJPD:5000C5001234ABCD | HBA:3690089743",
     "ATTR_VALUE_TYPE_STORAGE_VOLUME | HBA:3690089743,SV:5000C5001234ABCD | HBA:3690089743",
     "ATTR_VALUE_TYPE_DISK_EXTENT | HBA:3690089743,SV:5000C5001234ABCD,DE:2 | HBA:3690089743,SV:5000C5001234ABCD",
     "ATTR_VALUE_TYPE_DISK_EXTENT | HBA:3690089743,SV:5000C5001234ABCD,DE:3 | HBA:3690089743,SV:5000C5001234ABCD",
     "ATTR_VALUE_TYPE_HBA | HBA:1153591744 | root | E0A20D30 | E0B20031",
+    "ATTR_VALUE_TYPE_NON_KORVEX_PHYSICAL_DRIVE | NONQJPD:ATA0000001 | HBA:1153591744",
     "ATTR_VALUE_TYPE_STORAGE_VOLUME | HBA:1153591744,SV:VSN_ATA0000001 | HBA:1153591744",
     "ATTR_VALUE_TYPE_HBA | HBA:2397168251:Channel 1 | root | E0A20D40 | E0B20041",
+    "ATTR_VALUE_TYPE_NON_KORVEX_PHYSICAL_DRIVE | NONQJPD:IDE0000001 | HBA:2397168251:Channel 1",
     "ATTR_VALUE_TYPE_STORAGE_VOLUME | HBA:2397168251:Channel 1,SV:VSN_IDE0000001 | HBA:2397168251:Channel 1",
 };
 
@@ -123,6 +143,44 @@ TEST_F(SampleMachineTree, EachReenumerationGivesTheGoldenTree)
         List(root, "root", "", lines);
         EXPECT_EQ(lines, kGolden) << "re-enumeration " << pass;
     }
+}
+
+// The device of that unique id in the tree below the root.
+DevicePtr Find(const DevicePtr& root, const std::string& id)
+{
+    Core::DeviceFinder finder(root);
+    finder.AddAttribute(Common::pair<std::string, Core::AttributeValue>(ATTR_NAME_UNIQUE_ID, Core::AttributeValue(id)));
+    return finder.Find(2);
+}
+
+// ctrl0's box is an enclosure of a known model with its processor's
+// identity; hba0's enclosure holds its processor and the drive behind its
+// expander.
+TEST_F(SampleMachineTree, TheEnclosuresCarryTheirBoxAndProcessor)
+{
+    DevicePtr root = (new Schema::ModRoot())->GetSharedThis();
+    Core::Device::ReenumeratePredicate everything;
+    root->Reenumerate(everything);
+
+    const DevicePtr box = Find(root, "AC:2993686580,SE:CTRL0BOX000110");
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->GetAttributeText(ATTR_NAME_BOX_INDEX), "1");
+    EXPECT_EQ(box->GetAttributeText(ATTR_NAME_PRODUCT_ID), "SIMSEP 12G      ");
+    EXPECT_EQ(box->GetAttributeText(ATTR_NAME_MARKETING_NAME), "Simulated 12G Drive Enclosure");
+    EXPECT_EQ(box->GetAttributeText(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_OK);
+    EXPECT_EQ(box->GetAttributeText(ATTR_NAME_PORT), "1I");
+
+    const DevicePtr enclosure = Find(root, "HBA:2405799005,SE:500605B0000000FE");
+    ASSERT_TRUE(enclosure);
+    const auto& held = dynamic_cast<Schema::StorageEnclosure&>(*enclosure);
+    ASSERT_TRUE(held.GetSEP());
+    EXPECT_EQ(held.GetSEP()->GetAttributeText(ATTR_NAME_WWID), "500605B0000000FE");
+    EXPECT_EQ(enclosure->GetAttributeText(ATTR_NAME_MARKETING_NAME), "Simulated SAS Backplane");
+    std::vector<std::string> drives;
+    for (const std::string& address : held.GetDriveAddresses()) {
+        drives.push_back(Core::SysMod::GetProtocolAddressTail(address));
+    }
+    EXPECT_EQ(drives, std::vector<std::string>{"5000C500000000B1"});
 }
 
 }  // namespace

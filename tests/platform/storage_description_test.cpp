@@ -183,7 +183,7 @@ TEST_F(StorageDescription, TheExampleMachineHasARaidControllerWithDrivesAndAnAta
     const auto report = storagetest::cissPassThrough(controller, {}, {0xC3, 2, 0, 0, 0, 0, 0, 0, 0, 56, 0, 0},
                                         storagetest::kRead, 56);
     ASSERT_TRUE(report.ok) << report.error;
-    EXPECT_EQ(report.data[3], 192);  // six drives, a tape drive and an enclosure processor
+    EXPECT_EQ(report.data[3], 216);  // six drives, a tape drive, an enclosure processor and an expander
     EXPECT_EQ(report.data[8 + 16], 1);       // SAS drive, number 0
     EXPECT_EQ(report.data[32 + 6], 1);       // SATA drive, number 1
     EXPECT_EQ(report.data[32 + 16], 2);

@@ -565,6 +565,8 @@ TEST_F(SampleMachineDisks, EachAdaptersDisksAndTheirVolumesAreListed) {
     }
     EXPECT_EQ(found, (std::vector<std::string>{
                          "XQCISSS3: \\\\.\\PhysicalDrive1 RAID \"SIMRAID LOGICAL VOLUME\" MBR1=D:\\",
+                         "STORNVME: \\\\.\\PhysicalDrive4 NVME \"NVMe    SIMNVME 960\"",
+                         "STORNVME: \\\\.\\PhysicalDrive5 NVME \"NVMe    SIMNVME 960\"",
                          "PLAINSAS: \\\\.\\PhysicalDrive0 SCSI \"SIMVEND SIMDISK 1200\" GPT2=C:\\ GPT3=",
                          "STORAHCI: \\\\.\\PhysicalDrive2 ATA \"SIMATA HDD 2TB\"",
                          "ATAPI: \\\\.\\PhysicalDrive3 ATA \"SIMATA HDD 500GB\"",
