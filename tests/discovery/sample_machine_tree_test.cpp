@@ -14,6 +14,7 @@
 #include "velk/core/DeviceFinder.h"
 #include "velk/core/Pair.h"
 #include "velk/operations/RegisterOperations.h"
+#include "velk/operations/discover/DiscoverSEP.h"
 #include "velk/schema/ModRoot.h"
 #include "velk/schema/SchemaAttributes.h"
 #include "velk/schema/StorageEnclosure.h"
@@ -181,6 +182,40 @@ TEST_F(SampleMachineTree, TheEnclosuresCarryTheirBoxAndProcessor)
         drives.push_back(Core::SysMod::GetProtocolAddressTail(address));
     }
     EXPECT_EQ(drives, std::vector<std::string>{"5000C500000000B1"});
+}
+
+// The enclosure processors that the discovery on storage enclosures (a pair
+// the component enables at start-up) publishes: ctrl0's, listed in its box's
+// special entries, with its identity, place and component versions, and
+// the one hba0's enclosure holds.
+TEST_F(SampleMachineTree, EachEnclosureHoldsItsProcessor)
+{
+    DevicePtr root = (new Schema::ModRoot())->GetSharedThis();
+    Core::Device::ReenumeratePredicate everything;
+    root->Reenumerate(everything);
+
+    std::vector<std::string> lines;
+    for (const char* id : {"AC:2993686580,SE:CTRL0BOX000110", "HBA:2405799005,SE:500605B0000000FE"}) {
+        const DevicePtr enclosure = Find(root, id);
+        ASSERT_TRUE(enclosure) << id;
+        Operations::DiscoverSEP discover;
+        EXPECT_TRUE(discover.visit(dynamic_cast<Schema::StorageEnclosure&>(*enclosure)).IsSuccess()) << id;
+        for (auto it = enclosure->BeginChildren(); it != enclosure->EndChildren(); ++it) {
+            if ((*it)->GetAttributeText(ATTR_NAME_TYPE) != ATTR_VALUE_TYPE_SEP) {
+                continue;
+            }
+            std::string line = (*it)->GetUniqueId();
+            for (const char* name : {ATTR_NAME_PRODUCT_ID, ATTR_NAME_PORT, ATTR_NAME_BOX, ATTR_NAME_SEP_VERSION,
+                                     ATTR_NAME_MARKETING_NAME}) {
+                line += " | " + ((*it)->HasAttribute(name) ? (*it)->GetAttributeText(name) : std::string("-"));
+            }
+            lines.push_back(line);
+        }
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "AC:2993686580,S:3 | SIMSEP 12G       | 1I | 1 | (1) 0100 | Simulated 12G Enclosure Processor",
+                         "HBA:2405799005,S:500605B0000000FE | SIMBKPL          | 1 | 1 | - | -",
+                     }));
 }
 
 }  // namespace
