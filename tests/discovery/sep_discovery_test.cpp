@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "adapter_machine.h"
+#include "hba_drive_machine.h"
 #include "raid_machine.h"
 #include "velk/commands/EnclosureProductId.h"
 #include "velk/core/Conversions.h"
@@ -56,18 +57,7 @@ std::string Box(unsigned index, const std::vector<unsigned>& specials)
     return R"({"index":)" + std::to_string(index) + R"(,"product":"SIMBKPL","specials":[)" + entries + "]}";
 }
 
-// Fails the named device's command of that name (the nth one from now, or
-// every one) with a system error.
-void FailDeviceCommand(const std::string& device, const std::string& command, unsigned nth = 0)
-{
-    sim::Fault fault;
-    fault.match.target = device;
-    fault.match.command = command;
-    fault.match.nth = nth;
-    fault.action.kind = sim::FaultAction::Kind::SystemError;
-    fault.action.error = 31;
-    plat::test::faults().add(fault);
-}
+using discoverytest::FailCommand;
 
 class SEPDiscovery : public RaidMachine {
 protected:
@@ -169,7 +159,7 @@ TEST_F(SEPDiscovery, AListedBoxPublishesItsListedProcessorsOnce)
 TEST_F(SEPDiscovery, AListedProcessorFailingItsIdentifyIsLeftOutAndTheVisitSucceeds)
 {
     LoadProcessors({::Processor(10, "SIMSEP 12G", 1), ::Processor(11, "SIMSEP 12G", 1)}, {Box(1, {10, 11})});
-    FailDeviceCommand("ctrl0sep10", "BMIC READ 0x15");
+    FailCommand("ctrl0sep10", "BMIC READ 0x15");
     const DevicePtr enclosure = AddEnclosure(1);
     const Core::OperationReturn result = Visit(enclosure);
     EXPECT_TRUE(result.IsSuccess()) << result.GetAttributeText(ATTR_NAME_STATUS);
@@ -213,7 +203,7 @@ TEST_F(SEPDiscovery, OneProcessorFailingItsIdentifyDoesNotEndTheWalkOfTheBox)
 {
     LoadProcessors({::Processor(10, "SIMSEP 12G", 1), ::Processor(11, "SIMSEP 12G", 1),
                     ::Processor(12, "SIMSEP 12G", 1)});
-    FailDeviceCommand("ctrl0sep10", "BMIC READ 0x15");
+    FailCommand("ctrl0sep10", "BMIC READ 0x15");
     const DevicePtr enclosure = AddEnclosure(1);
     const Core::OperationReturn result = Visit(enclosure);
     EXPECT_FALSE(result.IsSuccess());
@@ -310,7 +300,7 @@ TEST_F(SEPDiscovery, AProcessorOfTheVersionBufferListReportsItsComponentsThere)
 TEST_F(SEPDiscovery, AFailedVersionBufferReadPublishesNoVersionAndKeepsTheProcessor)
 {
     LoadProcessors({::Processor(10, "SIMSEP 12G", 255, "", kBufferVersions)});
-    FailDeviceCommand("ctrl0sep10", "READ BUFFER");
+    FailCommand("ctrl0sep10", "READ BUFFER");
     EXPECT_TRUE(VisitController().IsSuccess());
     const DevicePtr sep = Processor(Controller(), 10);
     EXPECT_EQ(Text(sep, ATTR_NAME_SEP_VERSION), "-");
@@ -373,7 +363,7 @@ TEST_F(SEPDiscovery, AFailedDiagnosticPageEndsTheVersionsItFeeds)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         LoadProcessors({::Processor(10, "SIMJBOD 2U24", 255, "", PageEnclosure())});
-        FailDeviceCommand("ctrl0sep10", "RECEIVE DIAGNOSTIC RESULTS", c.failedPage);
+        FailCommand("ctrl0sep10", "RECEIVE DIAGNOSTIC RESULTS", c.failedPage);
         EXPECT_TRUE(VisitController().IsSuccess());
         const DevicePtr sep = Processor(Controller(), 10);
         EXPECT_EQ(Text(sep, ATTR_NAME_SEP_VERSION), c.sepVersion);
