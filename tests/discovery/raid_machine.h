@@ -107,10 +107,12 @@ protected:
         std::filesystem::remove(path_);
     }
 
-    // ctrl0 with these drives and further ciss keys; then one re-enumeration.
+    // ctrl0 with these drives and further ciss keys, in no box unless the
+    // keys describe boxes; then one re-enumeration.
     void Load(const std::vector<std::string>& physical, const std::vector<std::string>& logical,
               std::vector<std::pair<std::string, std::string>> keys = {})
     {
+        keys.insert(keys.begin(), {"boxes", "[]"});
         keys.emplace_back("physical", List(physical));
         keys.emplace_back("logical", List(logical));
         std::string error;
