@@ -14,6 +14,7 @@
 #include "velk/core/DeviceFinder.h"
 #include "velk/core/Pair.h"
 #include "velk/operations/RegisterOperations.h"
+#include "velk/operations/discover/DiscoverExpander.h"
 #include "velk/operations/discover/DiscoverSEP.h"
 #include "velk/schema/ModRoot.h"
 #include "velk/schema/SchemaAttributes.h"
@@ -216,6 +217,30 @@ TEST_F(SampleMachineTree, EachEnclosureHoldsItsProcessor)
                          "AC:2993686580,S:3 | SIMSEP 12G       | 1I | 1 | (1) 0100 | Simulated 12G Enclosure Processor",
                          "HBA:2405799005,S:500605B0000000FE | SIMBKPL          | 1 | 1 | - | -",
                      }));
+}
+
+// The expander that the discovery on storage enclosures (a pair the
+// component enables at start-up) publishes in ctrl0's box: the one its box
+// lists, with its port, expander product id and WWID.
+TEST_F(SampleMachineTree, CtrlZerosBoxHoldsItsExpander)
+{
+    DevicePtr root = (new Schema::ModRoot())->GetSharedThis();
+    Core::Device::ReenumeratePredicate everything;
+    root->Reenumerate(everything);
+
+    const DevicePtr enclosure = Find(root, "AC:2993686580,SE:CTRL0BOX000110");
+    ASSERT_TRUE(enclosure);
+    Operations::DiscoverExpander discover;
+    EXPECT_TRUE(discover.visit(dynamic_cast<Schema::StorageEnclosure&>(*enclosure)).IsSuccess());
+    std::vector<std::string> lines;
+    for (auto it = enclosure->BeginChildren(); it != enclosure->EndChildren(); ++it) {
+        if ((*it)->GetAttributeText(ATTR_NAME_TYPE) == ATTR_VALUE_TYPE_EXPANDER) {
+            lines.push_back((*it)->GetUniqueId() + " | " + (*it)->GetAttributeText(ATTR_NAME_PORT) + " | " +
+                            (*it)->GetAttributeText(ATTR_NAME_PRODUCT_ID) + " | " +
+                            (*it)->GetAttributeText(ATTR_NAME_WWID));
+        }
+    }
+    EXPECT_EQ(lines, std::vector<std::string>{"AC:2993686580,E:8 | 1I | SIMEXP 12G       | 5000C500000000F1"});
 }
 
 }  // namespace
