@@ -538,3 +538,45 @@ TEST(SEPProductData, VersionSourcesAndSampleProcessorsAreNamedProcessors)
 }
 
 }  // namespace
+
+namespace {
+
+// What a description may not say of an enclosure processor's enclosure is
+// refused with its path.
+TEST(SEPDescription, BadEnclosureContentsAreNamed)
+{
+    std::string tooMany;
+    for (int i = 0; i < 21; ++i) {
+        tooMany += std::string(tooMany.empty() ? "" : ",") + R"({"component":0,"version":"1.00"})";
+    }
+    // One type of 255 elements of 255 characters: longer than a page.
+    std::string texts;
+    for (int i = 0; i < 255; ++i) {
+        texts += std::string(texts.empty() ? "" : ",") + '"' + std::string(255, 'x') + '"';
+    }
+    struct Case {
+        std::string ses;
+        const char* path;
+    };
+    const Case cases[] = {
+        {R"({"types":[{"type":1,"elementTexts":[)" + texts + "]}]}", "ciss/physical/1/ses: the descriptor texts"},
+        {R"({"types":[{"type":256}]})", "ciss/physical/1/ses/types/0/type"},
+        {R"({"types":[{"overallText":"x"}]})", "ciss/physical/1/ses/types/0"},
+        {R"({"versions":[{"component":0,"version":"1.000"}]})", "ciss/physical/1/ses/versions/0/version"},
+        {R"({"versions":[)" + tooMany + "]}", "ciss/physical/1/ses/versions/20"},
+        {R"({"pages":[]})", "ciss/physical/1/ses/pages"},
+    };
+    const std::filesystem::path path = describedtest::ScratchDescription("ostrel-sep-description");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string physical =
+            raidtest::List({raidtest::Disk(0), ::Processor(10, "SIMSEP 12G", 1, "", R"("ses":)" + c.ses)});
+        std::string error;
+        EXPECT_FALSE(describedtest::LoadSampleWithKeys({{"physical", physical}, {"logical", "[]"}}, path, &error));
+        EXPECT_NE(error.find(c.path), std::string::npos) << error;
+    }
+    plat::test::resetMachine();
+    std::filesystem::remove(path);
+}
+
+}  // namespace
