@@ -11,6 +11,7 @@
 #include "velk/core/Pair.h"
 #include "velk/operations/controller/ReplyFields.h"
 #include "velk/operations/discover/ConnectorNames.h"
+#include "velk/operations/discover/IdentifyPhysicalDriveFields.h"
 #include "velk/schema/ExternalControllerAttributes.h"
 #include "velk/schema/SchemaAttributes.h"
 
@@ -18,19 +19,7 @@ namespace Operations {
 
 namespace {
 
-constexpr std::size_t kVendorId = 12;
-constexpr std::size_t kVendorIdWidth = 8;
-constexpr std::size_t kProductId = 20;
-constexpr std::size_t kProductIdWidth = 16;
-constexpr std::size_t kFirmwareRevision = 92;
-constexpr std::size_t kFirmwareRevisionWidth = 8;
-constexpr std::size_t kPort = 112;
-constexpr std::size_t kWwid = 142;
-constexpr std::size_t kWwidWidth = 8;
-constexpr std::size_t kPresentPaths = 1736;
-constexpr std::size_t kActivePath = 1738;
-constexpr std::size_t kPathConnectors = 1739;
-constexpr std::size_t kPathConnectorWidth = 2;
+using namespace IdentifyPhysicalDriveFields;
 
 constexpr uint8_t kDesignatorNaa = 3;
 constexpr uint8_t kDesignatorVendorSpecific = 0;
@@ -47,7 +36,7 @@ void Publish(Core::Device& device, const char* name, const std::string& text)
 
 std::string PortText(const Identify& identify)
 {
-    const std::string port = ShortConnectorName(identify.bytes(), identify.byte_size(), kPort);
+    const std::string port = ShortConnectorName(identify.bytes(), identify.byte_size(), kConnector);
     if (port == "  ") {
         return {};
     }
