@@ -12,7 +12,6 @@
 #include "velk/core/DebugLog.h"
 #include "velk/core/Device.h"
 #include "velk/core/HexText.h"
-#include "velk/core/Pair.h"
 #include "velk/operations/discover/DiscoverStorageEnclosure.h"
 #include "velk/schema/HostBusAdapter.h"
 #include "velk/schema/SEP.h"
@@ -25,7 +24,6 @@ namespace Operations {
 
 namespace {
 
-using Attribute = Common::pair<std::string, Core::AttributeValue>;
 using AddressMap = Core::SysMod::PhysicalDeviceAddressMap;
 
 // A parent SAS address of sixteen zeros: attached to the adapter itself.
@@ -45,11 +43,6 @@ constexpr uint32_t kSerialTimeoutSeconds = 15;
 std::string TopologyKey(uint8_t port, const std::string& sasAddress)
 {
     return Common::ByteToHexString(port) + sasAddress;
-}
-
-void PublishText(Core::Device& device, const std::string& name, const std::string& value)
-{
-    Core::AttributePublisher::Publish(device, Attribute(name, Core::AttributeValue(value)), false);
 }
 
 // The field's characters up to its first NUL.
@@ -153,11 +146,11 @@ void DiscoverStorageEnclosure::WalkCSMIExpander(Schema::HostBusAdapter& adapter,
         }
         const std::string revision = Common::TrimRight(InquiryText(inquiry, kRevision, kRevisionWidth));
         const std::string productId = InquiryText(inquiry, kProductId, kProductIdWidth);
-        PublishText(*sep, ATTR_NAME_BOX, std::to_string(index));
-        PublishText(*sep, ATTR_NAME_PORT, Common::ByteToString(AddressMap::GetCSMIPortNumber(address)));
-        PublishText(*sep, ATTR_NAME_WWID, sasAddress);
-        PublishText(*sep, ATTR_NAME_FIRMWARE_REVISION, revision);
-        PublishText(*sep, ATTR_NAME_PRODUCT_ID, productId);
+        PublishInitialAttribute(*sep, ATTR_NAME_BOX, std::to_string(index));
+        PublishInitialAttribute(*sep, ATTR_NAME_PORT, Common::ByteToString(AddressMap::GetCSMIPortNumber(address)));
+        PublishInitialAttribute(*sep, ATTR_NAME_WWID, sasAddress);
+        PublishInitialAttribute(*sep, ATTR_NAME_FIRMWARE_REVISION, revision);
+        PublishInitialAttribute(*sep, ATTR_NAME_PRODUCT_ID, productId);
 
         const std::string serial = ReadUnitSerialNumber(*sep);
         Common::DebugLogMasked(kDebugMask, "CSMI Enclosure Found. Index: %d, SN: %s", static_cast<int>(index),
@@ -165,8 +158,8 @@ void DiscoverStorageEnclosure::WalkCSMIExpander(Schema::HostBusAdapter& adapter,
         auto* created = new Schema::StorageEnclosure(static_cast<unsigned char>(index & 0xFF), serial, sasAddress);
         enclosure = Common::shared_ptr<Core::Device>(created);
         created->SetSEP(sepDevice);
-        PublishText(*created, ATTR_NAME_FIRMWARE_REVISION, revision);
-        PublishText(*created, ATTR_NAME_PRODUCT_ID, productId);
+        PublishInitialAttribute(*created, ATTR_NAME_FIRMWARE_REVISION, revision);
+        PublishInitialAttribute(*created, ATTR_NAME_PRODUCT_ID, productId);
     }
     if (enclosure) {
         dynamic_cast<Schema::StorageEnclosure&>(*enclosure).SetDriveAddresses(drives);

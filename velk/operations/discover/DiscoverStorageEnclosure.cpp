@@ -68,11 +68,6 @@ DeviceList EnclosuresOf(const Common::shared_ptr<Core::Device>& controller)
     return found;
 }
 
-void PublishText(Core::Device& device, const std::string& name, const Core::AttributeValue& value)
-{
-    Core::AttributePublisher::Publish(device, Attribute(name, value), false);
-}
-
 void Add(Core::Device& device, const std::string& name, const Core::AttributeValue& value)
 {
     device.AddAttribute(Attribute(name, value));
@@ -87,85 +82,6 @@ std::string EnclosureKey(const std::string& serial, Core::Device& controller, ui
         key = controller.GetAttributeText(ATTR_NAME_UNIQUE_ID);
     }
     return key + Common::ByteToString(boxIndex) + Common::ByteToString(secondIndex);
-}
-
-void CreateEnclosure(Schema::ArrayController& controller, const BusParameters& reply, uint8_t boxIndex,
-                     uint8_t secondIndex, const std::string& serial, const std::string& key,
-                     const EnclosureHealth& health, DiscoverStorageEnclosure::KeyList& keys,
-                     DiscoverStorageEnclosure::DeviceList& notSeen)
-{
-    keys.push_back(key);
-    auto* created = new Schema::StorageEnclosure(ReplyByte(reply, kBoxNumber), serial, key);
-    const Common::shared_ptr<Core::Device> device(created);
-    Schema::StorageEnclosure& enclosure = *created;
-    enclosure.AddBusEntry(Schema::StorageEnclosure::BusEntry(boxIndex, secondIndex));
-
-    PublishText(enclosure, ATTR_NAME_LOCATION,
-            Bit(ReplyShort(reply, kFlags), kExternal) ? ATTR_VALUE_LOCATION_EXTERNAL : ATTR_VALUE_LOCATION_INTERNAL);
-    PublishText(enclosure, ATTR_NAME_FAN_STATUS, health.fan);
-    PublishText(enclosure, ATTR_NAME_POWER_SUPPLY_STATUS, health.powerSupply);
-    PublishText(enclosure, ATTR_NAME_TEMPERATURE_STATUS, health.temperature);
-    PublishText(enclosure, ATTR_NAME_STATUS, health.overall);
-    if (HasEnclosurePaths(reply)) {
-        Add(enclosure, ATTR_NAME_MULTI_DOMAIN_STATUS, EnclosureMultiDomainStatus(reply));
-    }
-
-    const bool longNames = IsFlagTrue(controller, ATTR_NAME_LONG_CONNECTOR_NAMES_SUPPORTED);
-    PublishText(enclosure, ATTR_NAME_PORT, EnclosurePort(reply, longNames));
-    Add(enclosure, ATTR_NAME_BOX_INDEX, Core::AttributeValue(boxIndex));
-    if (ReplyByte(reply, kIdentityPresent) != 0) {
-        Add(enclosure, ATTR_NAME_PRODUCT_ID, ReplyText(reply, kProduct, kProductWidth));
-        Add(enclosure, ATTR_NAME_VENDOR_ID, ReplyText(reply, kVendor, kVendorWidth));
-        Add(enclosure, ATTR_NAME_FIRMWARE_REVISION, ReplyText(reply, kFirmware, kFirmwareWidth));
-    }
-    if (IsFlagTrue(controller, ATTR_NAME_DUAL_DOMAIN_ENABLED)) {
-        PublishText(enclosure, ATTR_NAME_MULTI_DOMAIN_PATHS, EnclosurePathList(reply, longNames));
-    }
-    DiscoverStorageEnclosure::PublishBackplanePIC(enclosure, reply);
-
-    for (auto it = notSeen.begin(); it != notSeen.end(); ++it) {
-        if (enclosure.IsSameDevice(*it)) {
-            notSeen.erase(it);
-            break;
-        }
-    }
-    DiscoverStorageEnclosure::PublishEnclosureMarketingName(device);
-    Core::DevicePublisher::PublishDevice(controller, device);
-}
-
-// The fan and temperature texts of the first path stay; the power supplies
-// take the new text while the enclosure's says they are not redundant.
-void MergeEnclosure(const Common::shared_ptr<Core::Device>& controller, uint8_t boxIndex, uint8_t secondIndex,
-                    const std::string& key, EnclosureHealth health)
-{
-    Schema::StorageEnclosure* enclosure = nullptr;
-    for (const Common::shared_ptr<Core::Device>& device : EnclosuresOf(controller)) {
-        auto* candidate = dynamic_cast<Schema::StorageEnclosure*>(device.get());
-        if (candidate != nullptr && candidate->GetKey() == key) {
-            enclosure = candidate;
-            break;
-        }
-    }
-    if (enclosure == nullptr) {
-        return;
-    }
-    enclosure->AddBusEntry(Schema::StorageEnclosure::BusEntry(boxIndex, secondIndex));
-
-    for (auto [name, text] : {std::pair<const char*, std::string*>(ATTR_NAME_FAN_STATUS, &health.fan),
-                              std::pair<const char*, std::string*>(ATTR_NAME_TEMPERATURE_STATUS, &health.temperature)}) {
-        if (enclosure->HasAttribute(name)) {
-            *text = enclosure->GetAttributeText(name);
-        } else {
-            PublishText(*enclosure, name, *text);
-        }
-    }
-    if (enclosure->HasAttributeValue(ATTR_NAME_POWER_SUPPLY_STATUS, ATTR_VALUE_POWER_SUPPLY_STATUS_NOT_REDUNDANT)) {
-        PublishText(*enclosure, ATTR_NAME_POWER_SUPPLY_STATUS, health.powerSupply);
-    } else {
-        health.powerSupply = enclosure->GetAttributeText(ATTR_NAME_POWER_SUPPLY_STATUS);
-    }
-    PublishText(*enclosure, ATTR_NAME_STATUS, MergedOverallStatus(health, health.overall));
-    Add(*enclosure, ATTR_NAME_BOX_INDEX, Core::AttributeValue(boxIndex));
 }
 
 }  // namespace
@@ -236,6 +152,84 @@ bool DiscoverStorageEnclosure::DiscoverBox(Schema::ArrayController& controller, 
     }
     CreateEnclosure(controller, reply, boxIndex, secondIndex, serial, key, health, keys, notSeen);
     return true;
+}
+
+void DiscoverStorageEnclosure::CreateEnclosure(Schema::ArrayController& controller, const BusParameters& reply,
+                                               uint8_t boxIndex, uint8_t secondIndex, const std::string& serial,
+                                               const std::string& key, const EnclosureHealth& health, KeyList& keys,
+                                               DeviceList& notSeen)
+{
+    keys.push_back(key);
+    auto* created = new Schema::StorageEnclosure(ReplyByte(reply, kBoxNumber), serial, key);
+    const Common::shared_ptr<Core::Device> device(created);
+    Schema::StorageEnclosure& enclosure = *created;
+    enclosure.AddBusEntry(Schema::StorageEnclosure::BusEntry(boxIndex, secondIndex));
+
+    PublishInitialAttribute(enclosure, ATTR_NAME_LOCATION,
+                            Bit(ReplyShort(reply, kFlags), kExternal) ? ATTR_VALUE_LOCATION_EXTERNAL
+                                                                      : ATTR_VALUE_LOCATION_INTERNAL);
+    PublishInitialAttribute(enclosure, ATTR_NAME_FAN_STATUS, health.fan);
+    PublishInitialAttribute(enclosure, ATTR_NAME_POWER_SUPPLY_STATUS, health.powerSupply);
+    PublishInitialAttribute(enclosure, ATTR_NAME_TEMPERATURE_STATUS, health.temperature);
+    PublishInitialAttribute(enclosure, ATTR_NAME_STATUS, health.overall);
+    if (HasEnclosurePaths(reply)) {
+        Add(enclosure, ATTR_NAME_MULTI_DOMAIN_STATUS, EnclosureMultiDomainStatus(reply));
+    }
+
+    const bool longNames = IsFlagTrue(controller, ATTR_NAME_LONG_CONNECTOR_NAMES_SUPPORTED);
+    PublishInitialAttribute(enclosure, ATTR_NAME_PORT, EnclosurePort(reply, longNames));
+    Add(enclosure, ATTR_NAME_BOX_INDEX, Core::AttributeValue(boxIndex));
+    if (ReplyByte(reply, kIdentityPresent) != 0) {
+        Add(enclosure, ATTR_NAME_PRODUCT_ID, ReplyText(reply, kProduct, kProductWidth));
+        Add(enclosure, ATTR_NAME_VENDOR_ID, ReplyText(reply, kVendor, kVendorWidth));
+        Add(enclosure, ATTR_NAME_FIRMWARE_REVISION, ReplyText(reply, kFirmware, kFirmwareWidth));
+    }
+    if (IsFlagTrue(controller, ATTR_NAME_DUAL_DOMAIN_ENABLED)) {
+        PublishInitialAttribute(enclosure, ATTR_NAME_MULTI_DOMAIN_PATHS, EnclosurePathList(reply, longNames));
+    }
+    PublishBackplanePIC(enclosure, reply);
+
+    for (auto it = notSeen.begin(); it != notSeen.end(); ++it) {
+        if (enclosure.IsSameDevice(*it)) {
+            notSeen.erase(it);
+            break;
+        }
+    }
+    PublishEnclosureMarketingName(device);
+    Core::DevicePublisher::PublishDevice(controller, device);
+}
+
+void DiscoverStorageEnclosure::MergeEnclosure(const Common::shared_ptr<Core::Device>& controller, uint8_t boxIndex,
+                                              uint8_t secondIndex, const std::string& key, EnclosureHealth health)
+{
+    Schema::StorageEnclosure* enclosure = nullptr;
+    for (const Common::shared_ptr<Core::Device>& device : EnclosuresOf(controller)) {
+        auto* candidate = dynamic_cast<Schema::StorageEnclosure*>(device.get());
+        if (candidate != nullptr && candidate->GetKey() == key) {
+            enclosure = candidate;
+            break;
+        }
+    }
+    if (enclosure == nullptr) {
+        return;
+    }
+    enclosure->AddBusEntry(Schema::StorageEnclosure::BusEntry(boxIndex, secondIndex));
+
+    for (auto [name, text] : {std::pair<const char*, std::string*>(ATTR_NAME_FAN_STATUS, &health.fan),
+                              std::pair<const char*, std::string*>(ATTR_NAME_TEMPERATURE_STATUS, &health.temperature)}) {
+        if (enclosure->HasAttribute(name)) {
+            *text = enclosure->GetAttributeText(name);
+        } else {
+            Publish(*enclosure, Attribute(name, *text), false);
+        }
+    }
+    if (enclosure->HasAttributeValue(ATTR_NAME_POWER_SUPPLY_STATUS, ATTR_VALUE_POWER_SUPPLY_STATUS_NOT_REDUNDANT)) {
+        Publish(*enclosure, Attribute(ATTR_NAME_POWER_SUPPLY_STATUS, health.powerSupply), false);
+    } else {
+        health.powerSupply = enclosure->GetAttributeText(ATTR_NAME_POWER_SUPPLY_STATUS);
+    }
+    Publish(*enclosure, Attribute(ATTR_NAME_STATUS, MergedOverallStatus(health, health.overall)), false);
+    Add(*enclosure, ATTR_NAME_BOX_INDEX, Core::AttributeValue(boxIndex));
 }
 
 }  // namespace Operations

@@ -33,6 +33,8 @@ class StorageEnclosure;
 
 namespace Operations {
 
+struct EnclosureHealth;
+
 class DiscoverStorageEnclosure : public Schema::VisitorArrayController,
                                  public Schema::VisitorHostBusAdapter,
                                  public DiscoverOperation {
@@ -79,6 +81,18 @@ public:
 
 private:
     Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+
+    // A box whose key is new in the visit: its enclosure, published under
+    // the controller and taken off the not-yet-seen list.
+    static void CreateEnclosure(Schema::ArrayController& controller, const BusParameters& reply, uint8_t boxIndex,
+                                uint8_t secondIndex, const std::string& serial, const std::string& key,
+                                const EnclosureHealth& health, KeyList& keys, DeviceList& notSeen);
+    // A further box of an enclosure created in the visit: its bus position
+    // and health join the enclosure's. The fan and temperature texts of the
+    // first box stay; the power supplies take the new text while the
+    // enclosure's says they are not redundant.
+    static void MergeEnclosure(const Common::shared_ptr<Core::Device>& controller, uint8_t boxIndex,
+                               uint8_t secondIndex, const std::string& key, EnclosureHealth health);
 };
 
 }  // namespace Operations

@@ -56,11 +56,6 @@ bool HasBackplanePic(const DiscoverStorageEnclosure::BusParameters& reply)
     return false;
 }
 
-void PublishText(Core::Device& device, const std::string& name, const std::string& value)
-{
-    Core::AttributePublisher::Publish(device, Attribute(name, Core::AttributeValue(value)), false);
-}
-
 }  // namespace
 
 void DiscoverStorageEnclosure::PublishBackplanePIC(Schema::StorageEnclosure& enclosure, const BusParameters& reply)
@@ -70,13 +65,13 @@ void DiscoverStorageEnclosure::PublishBackplanePIC(Schema::StorageEnclosure& enc
     if (!present) {
         return;
     }
-    PublishText(enclosure, ATTR_NAME_BACKPLANE_PIC_APPLICATION_FW_VERSION,
+    PublishInitialAttribute(enclosure, ATTR_NAME_BACKPLANE_PIC_APPLICATION_FW_VERSION,
             Common::ByteToString(ReplyByte(reply, kPicApplication)));
-    PublishText(enclosure, ATTR_NAME_BACKPLANE_PIC_BOOTLOADER_FW_VERSION,
+    PublishInitialAttribute(enclosure, ATTR_NAME_BACKPLANE_PIC_BOOTLOADER_FW_VERSION,
             Common::ByteToString(ReplyByte(reply, kPicBootLoader)));
-    PublishText(enclosure, ATTR_NAME_BACKPLANE_PIC_IN_BOOTLOADER,
+    PublishInitialAttribute(enclosure, ATTR_NAME_BACKPLANE_PIC_IN_BOOTLOADER,
             FlagValue(ATTR_NAME_BACKPLANE_PIC_IN_BOOTLOADER, ReplyByte(reply, kPicInBootLoader) == 1));
-    PublishText(enclosure, ATTR_NAME_BACKPLANE_PIC_PRODUCT_NAME,
+    PublishInitialAttribute(enclosure, ATTR_NAME_BACKPLANE_PIC_PRODUCT_NAME,
             Common::Trim(ReplyText(reply, kPicProductName, kPicProductNameWidth)));
 }
 
