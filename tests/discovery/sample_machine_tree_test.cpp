@@ -14,8 +14,7 @@
 #include "velk/core/DeviceFinder.h"
 #include "velk/core/Pair.h"
 #include "velk/operations/RegisterOperations.h"
-#include "velk/operations/discover/DiscoverExpander.h"
-#include "velk/operations/discover/DiscoverSEP.h"
+#include "velk/operations/RegistrationLists.h"
 #include "velk/schema/ModRoot.h"
 #include "velk/schema/SchemaAttributes.h"
 #include "velk/schema/StorageEnclosure.h"
@@ -63,17 +62,23 @@ protected:
         ASSERT_TRUE(plat::test::loadMachine(testsupport::SampleMachinePath(), &error)) << error;
         Core::SysMod::SetCommandCacheEnabled(false);
         Operations::RegisterOperations();
+        // The pairs the component enables at start-up, among them the
+        // enclosure processors and expanders of storage enclosures.
+        for (const Operations::EnablePair& pair : Operations::EnableList()) {
+            Core::OperationRegistry::EnableOperation(pair.typeName, pair.operationName);
+        }
     }
     void TearDown() override { plat::test::resetMachine(); }
 };
 
 // The CISS controller ctrl0 with its named ports, its four temperature
 // sensors and its one box, an enclosure whose cage holds its data and
-// spare disks and its tape drive, and its two arrays (a RAID 1 and a RAID 5 with a spare), each with its
-// logical drive, the SIS controller sis0 and the PQI controller pqi0 with
+// spare disks and its tape drive, with the box's enclosure processor and
+// expander, and its two arrays (a RAID 1 and a RAID 5 with a spare), each
+// with its logical drive, the SIS controller sis0 and the PQI controller pqi0 with
 // their name codes, ports and unassigned disks; then the CSMI adapter hba0
-// with its name and the enclosure of its expander, which holds the drive
-// behind the expander while the SAS and SATA drives on the adapter's own
+// with its name and the enclosure of its expander, which holds its
+// processor and the drive behind the expander while the SAS and SATA drives on the adapter's own
 // phys stay on the adapter, all named by their WWIDs, the NVMe drive nvme0
 // (its two namespaces one drive, named by its serial number, and two
 // storage volumes), the SAS adapter sas0, the AHCI adapter
@@ -100,6 +105,8 @@ const std::vector<std::string> kGolden = {
     "ATTR_VALUE_TYPE_PHYSICAL_DRIVE | AC:2993686580,PD:6 | AC:2993686580,DC:101I | ATTR_VALUE_DRIVE_TYPE_DATA",
     "ATTR_VALUE_TYPE_PHYSICAL_DRIVE | AC:2993686580,PD:7 | AC:2993686580,DC:101I | ATTR_VALUE_DRIVE_TYPE_SPARE",
     "ATTR_VALUE_TYPE_TAPE_DRIVE | AC:2993686580,TD:2 | AC:2993686580,DC:101I",
+    "ATTR_VALUE_TYPE_SEP | AC:2993686580,S:3 | AC:2993686580,SE:CTRL0BOX000110",
+    "ATTR_VALUE_TYPE_EXPANDER | AC:2993686580,E:8 | AC:2993686580,SE:CTRL0BOX000110",
     "ATTR_VALUE_TYPE_STORAGE_VOLUME | AC:2993686580,SV:VSN_600508B1001C | AC:2993686580",
     "ATTR_VALUE_TYPE_DISK_EXTENT | AC:2993686580,SV:VSN_600508B1001C,DE:1 | AC:2993686580,SV:VSN_600508B1001C",
     "ATTR_VALUE_TYPE_ARRAY | AC:2993686580,A:0 | AC:2993686580",
@@ -116,6 +123,7 @@ const std::vector<std::string> kGolden = {
     "ATTR_VALUE_TYPE_HBA | HBA:2405799005 | root | ATTR_VALUE_HBA_NAME_01 | E0A20D10 | E0B20011",
     "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE | HBA:2405799005,SE:500605B0000000FE | HBA:2405799005",
     "ATTR_VALUE_TYPE_NON_KORVEX_PHYSICAL_DRIVE | NONQJPD:5000C500000000B1 | HBA:2405799005,SE:500605B0000000FE",
+    "ATTR_VALUE_TYPE_SEP | HBA:2405799005,S:500605B0000000FE | HBA:2405799005,SE:500605B0000000FE",
     "ATTR_VALUE_TYPE_NON_KORVEX_PHYSICAL_DRIVE | NONQJPD:5000C500000000A1 | HBA:2405799005",
     "ATTR_VALUE_TYPE_NON_KORVEX_PHYSICAL_DRIVE | NONQJPD:5000C500000000E1 | HBA:2405799005",
     "ATTR_VALUE_TYPE_HBA | HBA:774406780 | root | E0A30E10 | E0A30E11",
@@ -199,8 +207,6 @@ TEST_F(SampleMachineTree, EachEnclosureHoldsItsProcessor)
     for (const char* id : {"AC:2993686580,SE:CTRL0BOX000110", "HBA:2405799005,SE:500605B0000000FE"}) {
         const DevicePtr enclosure = Find(root, id);
         ASSERT_TRUE(enclosure) << id;
-        Operations::DiscoverSEP discover;
-        EXPECT_TRUE(discover.visit(dynamic_cast<Schema::StorageEnclosure&>(*enclosure)).IsSuccess()) << id;
         for (auto it = enclosure->BeginChildren(); it != enclosure->EndChildren(); ++it) {
             if ((*it)->GetAttributeText(ATTR_NAME_TYPE) != ATTR_VALUE_TYPE_SEP) {
                 continue;
@@ -230,8 +236,6 @@ TEST_F(SampleMachineTree, CtrlZerosBoxHoldsItsExpander)
 
     const DevicePtr enclosure = Find(root, "AC:2993686580,SE:CTRL0BOX000110");
     ASSERT_TRUE(enclosure);
-    Operations::DiscoverExpander discover;
-    EXPECT_TRUE(discover.visit(dynamic_cast<Schema::StorageEnclosure&>(*enclosure)).IsSuccess());
     std::vector<std::string> lines;
     for (auto it = enclosure->BeginChildren(); it != enclosure->EndChildren(); ++it) {
         if ((*it)->GetAttributeText(ATTR_NAME_TYPE) == ATTR_VALUE_TYPE_EXPANDER) {

@@ -47,7 +47,7 @@ protected:
         controller = std::make_shared<sim::CissController>("ctrl0", sim::CissControllerSettings());
         controller->addLogical(1, {0x60, 0x05, 0x08, 0xB1, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8},
                                std::make_shared<sim::ScsiDisk>("volume1", disk("LOGICAL VOLUME 1")));
-        controller->setMembers(1, {{0, 1}, {}, {}, {}});
+        controller->setMembers(1, {{0, 1}, {}, {}, {}, std::nullopt});
         sim::attachDriver(adapter, controller);
         storage->addObject("\\\\.\\Scsi1:", adapter);
         Core::SysMod::SetCommandCacheEnabled(false);

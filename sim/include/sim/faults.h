@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/scsi.h"
@@ -62,8 +63,17 @@ struct Fault {
     FaultAction action;
 };
 
-// What a fault is matched against.
+// What a fault is matched against. Most requests name no device behind a
+// controller, so the drive fields may be left out.
 struct FaultSubject {
+    FaultSubject() = default;
+    FaultSubject(std::string object, std::string transport, std::string targetName, std::string targetAddress,
+                 std::string command, std::optional<uint8_t> opcode, std::string driveName = {},
+                 std::string driveAddress = {})
+        : object(std::move(object)), transport(std::move(transport)), targetName(std::move(targetName)),
+          targetAddress(std::move(targetAddress)), command(std::move(command)), opcode(opcode),
+          driveName(std::move(driveName)), driveAddress(std::move(driveAddress)) {}
+
     std::string object;
     std::string transport;
     std::string targetName;
