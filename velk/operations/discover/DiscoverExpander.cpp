@@ -1,4 +1,5 @@
 #include "velk/operations/discover/DiscoverExpander.h"
+#include "velk/operations/discover/IdentifyPhysicalDriveFields.h"
 
 #include <algorithm>
 #include <utility>
@@ -22,27 +23,11 @@ namespace Operations {
 
 namespace {
 
+using namespace IdentifyPhysicalDriveFields;
+
 using Identify = Common::copy_ptr<unsigned char>;
 using Texts = std::vector<std::pair<const char*, std::string>>;
 
-// IDENTIFY PHYSICAL DRIVE.
-constexpr std::size_t kVendorId = 12;
-constexpr std::size_t kVendorIdWidth = 8;
-constexpr std::size_t kProductId = 52;
-constexpr std::size_t kProductIdWidth = 16;
-constexpr std::size_t kFirmwareRevision = 92;
-constexpr std::size_t kFirmwareRevisionWidth = 8;
-constexpr std::size_t kConnectorName = 112;
-constexpr std::size_t kBox = 114;
-constexpr std::size_t kWwid = 142;
-constexpr std::size_t kWwidWidth = 8;
-constexpr std::size_t kBoxIndex = 1220;
-constexpr std::size_t kPresentPaths = 1736;
-constexpr std::size_t kActivePath = 1738;
-constexpr std::size_t kPathConnectorNames = 1739;
-constexpr std::size_t kPathConnectorNameWidth = 2;
-constexpr std::size_t kPathBoxes = 1755;
-constexpr std::size_t kLongConnectorNames = 1951;
 
 // SENSE BUS PARAMETERS.
 constexpr std::size_t kListedCount = 267;
@@ -74,14 +59,14 @@ Texts PlacementTexts(const Core::Device& controller, const Identify& identify)
     const std::string port =
         ConnectorName(identify.bytes(), identify.byte_size(),
                       controller.IsAttributeTrue(ATTR_NAME_LONG_CONNECTOR_NAMES_SUPPORTED), kActivePath,
-                      kLongConnectorNames, kConnectorName);
+                      kPathLongNames, kConnector);
     const uint8_t box = ReplyByte(identify, kBox);
     const std::size_t wwidWidth = identify.byte_size() >= kWwid + kWwidWidth ? kWwidWidth : 0;
     return {
         {ATTR_NAME_PORT, port == kUnknownPort ? std::string(ATTR_VALUE_PORT_UNKNOWN) : port},
         {ATTR_NAME_BOX, box != kNoBox && box != kControllerBox ? Common::ByteToString(box) : std::string()},
         {ATTR_NAME_VENDOR_ID, ReplyText(identify, kVendorId, kVendorIdWidth)},
-        {ATTR_NAME_PRODUCT_ID, ReplyText(identify, kProductId, kProductIdWidth)},
+        {ATTR_NAME_PRODUCT_ID, ReplyText(identify, kExpanderProductId, kProductIdWidth)},
         {ATTR_NAME_FIRMWARE_REVISION, ReplyText(identify, kFirmwareRevision, kFirmwareRevisionWidth)},
         {ATTR_NAME_WWID, Common::BytesToHexString(identify.bytes() + kWwid, wwidWidth, "")},
     };
@@ -98,9 +83,9 @@ Texts ActivePathTexts(const Core::Device& controller, const Identify& identify)
     }
     const std::string port =
         controller.IsAttributeTrue(ATTR_NAME_LONG_CONNECTOR_NAMES_SUPPORTED)
-            ? LongConnectorName(identify.bytes(), identify.byte_size(), kLongConnectorNames, path)
+            ? LongConnectorName(identify.bytes(), identify.byte_size(), kPathLongNames, path)
             : ShortConnectorName(identify.bytes(), identify.byte_size(),
-                                 kPathConnectorNames + kPathConnectorNameWidth * path);
+                                 kPathConnectors + kPathConnectorWidth * path);
     return {
         {ATTR_NAME_ACTIVE_PATH_PORT, port},
         {ATTR_NAME_ACTIVE_PATH_BOX, Common::ByteToString(ReplyByte(identify, kPathBoxes + path))},

@@ -10,6 +10,7 @@
 #include "velk/core/Pair.h"
 #include "velk/operations/controller/ReplyFields.h"
 #include "velk/operations/discover/ConnectorNames.h"
+#include "velk/operations/discover/IdentifyPhysicalDriveFields.h"
 #include "velk/operations/discover/DiscoverSEP.h"
 #include "velk/operations/identity/SEPNameRows.h"
 #include "velk/schema/PhysicalDrive.h"
@@ -20,24 +21,7 @@ namespace Operations {
 
 namespace {
 
-// IDENTIFY PHYSICAL DRIVE fields of an enclosure processor.
-constexpr std::size_t kVendorId = 12;
-constexpr std::size_t kVendorIdWidth = 8;
-constexpr std::size_t kProductId = 20;
-constexpr std::size_t kProductIdWidth = 16;
-constexpr std::size_t kFirmwareRevision = 92;
-constexpr std::size_t kFirmwareRevisionWidth = 8;
-constexpr std::size_t kConnector = 112;
-constexpr std::size_t kBox = 114;
-constexpr std::size_t kWwid = 142;
-constexpr std::size_t kWwidWidth = 8;
-constexpr std::size_t kBoxIndex = 1220;
-constexpr std::size_t kPresentPaths = 1736;
-constexpr std::size_t kActivePath = 1738;
-constexpr std::size_t kPathConnectors = 1739;
-constexpr std::size_t kPathBoxes = 1755;
-constexpr std::size_t kPathLongNames = 1951;
-constexpr std::size_t kLongNameWidth = 8;
+using namespace IdentifyPhysicalDriveFields;
 
 constexpr char kUnknownPort[] = "??";
 
@@ -65,7 +49,7 @@ bool ActivePath(const Common::shared_ptr<Core::Device>& controller, const unsign
     }
     port = arrayController->IsAttributeTrue(ATTR_NAME_LONG_CONNECTOR_NAMES_SUPPORTED)
                ? ReplyFieldText(reply, size, kPathLongNames + kLongNameWidth * path, kLongNameWidth)
-               : ShortConnectorName(reply, size, kPathConnectors + 2 * path);
+               : ShortConnectorName(reply, size, kPathConnectors + kPathConnectorWidth * path);
     box = Common::NumberToString<unsigned int>(ReplyField(reply, size, kPathBoxes + path, 1));
     return true;
 }

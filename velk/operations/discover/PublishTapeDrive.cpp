@@ -10,6 +10,7 @@
 #include "velk/operations/controller/FlagAttribute.h"
 #include "velk/operations/controller/ReplyFields.h"
 #include "velk/operations/discover/ConnectorNames.h"
+#include "velk/operations/discover/IdentifyPhysicalDriveFields.h"
 #include "velk/operations/discover/DiscoverTapeDrive.h"
 #include "velk/schema/SchemaAttributes.h"
 #include "velk/schema/TapeDrive.h"
@@ -18,20 +19,11 @@ namespace Operations {
 
 namespace {
 
+using namespace IdentifyPhysicalDriveFields;
+
 using Attribute = Common::pair<std::string, Core::AttributeValue>;
 
-// IDENTIFY PHYSICAL DRIVE.
-constexpr std::size_t kConnector = 112;
-constexpr std::size_t kBox = 114;
-constexpr std::size_t kBay = 115;
-constexpr std::size_t kWwid = 142;
-constexpr std::size_t kWwidWidth = 8;
-constexpr std::size_t kPresentPaths = 1736;
-constexpr std::size_t kFailedPaths = 1737;
-constexpr std::size_t kActivePath = 1738;
-constexpr std::size_t kPathConnectors = 1739;
-constexpr std::size_t kPathBoxes = 1755;
-constexpr std::size_t kPathLongNames = 1951;
+// IDENTIFY PHYSICAL DRIVE: the number of paths, and the box and bay of none.
 constexpr uint8_t kPaths = 8;
 constexpr uint8_t kNotReported = 255;
 constexpr char kUnknownPort[] = "??";
@@ -69,7 +61,7 @@ Core::AttributeValue PathRecord(const unsigned char* identify, std::size_t size,
 {
     const auto failed = static_cast<uint8_t>(ReplyField(identify, size, kFailedPaths, 1));
     Common::map<std::string, Core::AttributeValue> record;
-    record[ATTR_NAME_PORT] = Core::AttributeValue(ShortConnectorName(identify, size, kPathConnectors + 2 * path));
+    record[ATTR_NAME_PORT] = Core::AttributeValue(ShortConnectorName(identify, size, kPathConnectors + kPathConnectorWidth * path));
     record[ATTR_NAME_BOX] = Core::AttributeValue(Common::ByteToString(
         static_cast<uint8_t>(ReplyField(identify, size, kPathBoxes + path, 1))));
     record[ATTR_NAME_BAY] =
