@@ -145,9 +145,8 @@ TEST_F(ExpanderDiscovery, AnEnclosureWithoutAControllerAboveFails)
 
 // What each expander on the controller publishes from its identify data,
 // without and with the controller's long connector names and multiple paths.
-// Texts end at their first NUL (the identity's vendor and revision fields
-// are NUL-padded, the expander product id blank-padded); an absent product
-// id is no text at all.
+// Texts are blank-padded and kept so; an absent product id is no text at
+// all.
 TEST_F(ExpanderDiscovery, AnExpanderPublishesItsPlaceAndIdentity)
 {
     LoadBoxes(
@@ -169,11 +168,11 @@ TEST_F(ExpanderDiscovery, AnExpanderPublishesItsPlaceAndIdentity)
                                             ATTR_NAME_VENDOR_ID,    ATTR_NAME_PRODUCT_ID,
                                             ATTR_NAME_FIRMWARE_REVISION, ATTR_NAME_WWID,
                                             ATTR_NAME_ACTIVE_PATH_PORT, ATTR_NAME_ACTIVE_PATH_BOX};
-    const std::string identity20 = "ATTR_NAME_VENDOR_ID=SIMVEND ATTR_NAME_PRODUCT_ID=SIM EXPANDER     "
-                                   "ATTR_NAME_FIRMWARE_REVISION=A100 ATTR_NAME_WWID=5000C50000AB0014";
-    const std::string identity21 = "ATTR_NAME_VENDOR_ID=SIMVEND ATTR_NAME_FIRMWARE_REVISION=A100 "
+    const std::string identity20 = "ATTR_NAME_VENDOR_ID=SIMVEND  ATTR_NAME_PRODUCT_ID=SIM EXPANDER     "
+                                   "ATTR_NAME_FIRMWARE_REVISION=A100     ATTR_NAME_WWID=5000C50000AB0014";
+    const std::string identity21 = "ATTR_NAME_VENDOR_ID=SIMVEND  ATTR_NAME_FIRMWARE_REVISION=A100     "
                                    "ATTR_NAME_WWID=5000C50000AB0015";
-    const std::string identity22 = "ATTR_NAME_VENDOR_ID=SIMVEND ATTR_NAME_FIRMWARE_REVISION=A100 "
+    const std::string identity22 = "ATTR_NAME_VENDOR_ID=SIMVEND  ATTR_NAME_FIRMWARE_REVISION=A100     "
                                    "ATTR_NAME_WWID=5000C50000AB0016";
     struct Case {
         const char* what;

@@ -104,7 +104,7 @@ TEST_F(ExternalControllerDiscovery, PublishesEachControllerWithItsIdentityPortsA
     EXPECT_EQ(Externals(), (std::map<std::string, std::vector<std::string>>{
                                {",EAC:20",
                                 {"ATTR_NAME_VENDOR_ID=SIMARRAY", "ATTR_NAME_PRODUCT_ID=SIMARRAY 2000 CT",
-                                 "ATTR_NAME_FIRMWARE_REVISION=B200", "ATTR_NAME_CONTROLLER_PORT=1E",
+                                 "ATTR_NAME_FIRMWARE_REVISION=B200    ", "ATTR_NAME_CONTROLLER_PORT=1E",
                                  "ATTR_NAME_WWID=500143800000AA14", "ATTR_NAME_ACTIVE_PORT=2E",
                                  "ATTR_NAME_ENCLOSURE_ADDRESS=500143800000BB14", "ATTR_NAME_TBM_ADDRESS=10.0.0.5",
                                  "ATTR_NAME_REMOTE_ENCLOSURE_BOX_INDEX=3"}},

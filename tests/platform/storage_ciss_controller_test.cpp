@@ -294,9 +294,9 @@ TEST_F(CissController, IdentifiesItselfAndItsDrivesByManagementCommands) {
     ASSERT_TRUE(drive.ok);
     EXPECT_EQ(drive.commandStatus, 0);
     EXPECT_EQ(drive.data[2] | drive.data[3] << 8, 512);  // known to the controller
-    EXPECT_EQ(text(drive.data, 12, 8), "ATA");
+    EXPECT_EQ(text(drive.data, 12, 8), "ATA     ");  // texts blank-padded
     EXPECT_EQ(text(drive.data, 20, 16), "SIMSATA SSD 960G");
-    EXPECT_EQ(text(drive.data, 92, 8), "SF01");
+    EXPECT_EQ(text(drive.data, 92, 8), "SF01    ");
     EXPECT_EQ(drive.data[142], 0x50);  // WWID
     EXPECT_EQ(drive.data[149], 0xC3);
 

@@ -261,19 +261,27 @@ std::vector<uint8_t> CissController::identifyPhysicalDrive(uint16_t number) cons
     std::vector<uint8_t> out(kIdentifyPhysicalDriveSize, 0);
     putLittleEndian(out, 2, blockLength, 2);
     putLittleEndian(out, 4, std::min<uint64_t>(blocks, 0xFFFFFFFFu), 4);
-    putText(out, 12, id.vendor, 8);
-    putText(out, 20, id.product, 16);
-    putText(out, 36, id.serial, 40);
-    putText(out, 92, id.revision, 8);
-    scsi::putBigEndian(out, 142, id.naa, 8);
     CissPlacement placement;
+    bool expander = false;
     {
         std::lock_guard<std::mutex> guard(mutex_);
         const auto found = physical_.find(number);
         if (found != physical_.end()) {
             placement = found->second.options.placement;
+            expander = found->second.type == CissDeviceType::Expander;
         }
     }
+    // The model field (vendor, then product) and the revision, blank-padded;
+    // the serial number after the model, where an expander reports its
+    // product id instead (a placement setting).
+    std::string vendor = id.vendor.substr(0, 8);
+    vendor.resize(8, ' ');
+    scsi::putAscii(out, 12, vendor + id.product, 40);
+    if (!expander) {
+        scsi::putAscii(out, 52, id.serial, 40);
+    }
+    scsi::putAscii(out, 92, id.revision, 8);
+    scsi::putBigEndian(out, 142, id.naa, 8);
     putPlacement(placement, out);
     putDriveReport(number, out);
     return out;
