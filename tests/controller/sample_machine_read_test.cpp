@@ -107,6 +107,7 @@ TEST_F(SampleMachineRead, ItsControllersAreReadOkWithWhatTheyAnswer)
         {ATTR_NAME_BATTERY_PACK_COUNT, "1"},
         {ATTR_NAME_BATTERY_STATUS, ATTR_VALUE_BATTERY_STATUS_OK},
         {ATTR_NAME_POST_PROMPT_TIMEOUT, "15"},
+        {ATTR_NAME_CPLD_REVISION, "1"},  // older than the sample package's
     };
     for (const auto& [name, text] : ctrl0Replies) {
         EXPECT_EQ(ctrl0->GetAttributeText(name), text) << name;
