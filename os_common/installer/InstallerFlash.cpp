@@ -187,10 +187,10 @@ void Installer::runFlash(hal::DeviceSet devices)
         for (const auto& [kind, keyed] : groupDevices(devices)) {
             for (const auto& [key, members] : keyed) {
                 if (kind == kHostTask) {
-                    auto task = std::make_unique<HostFlashTask>(members, makeDecoder(), kImageDirectory,
-                                                                &componentXml_, &taskXml_, logger_, &optionParser_);
-                    task->groupDevicesByController();
-                    tasks.push_back(std::move(task));
+                    // A host task orders its devices by controller as it is made.
+                    tasks.push_back(std::make_unique<HostFlashTask>(members, makeDecoder(), kImageDirectory,
+                                                                    &componentXml_, &taskXml_, logger_,
+                                                                    &optionParser_));
                 } else {
                     tasks.push_back(std::make_unique<DiskFlashTask>(members, makeDecoder(), kImageDirectory,
                                                                     &componentXml_, &taskXml_, logger_,

@@ -25,6 +25,9 @@ extern const uint32_t componentBuildNumber;
 // CPLD revision this package brings.
 extern const std::vector<std::string> cpldProductIds;
 extern const std::string availableCpldRevision;  // "2"
+// What the user is asked to do when the CPLD update needs a power cycle the
+// component could not request.
+extern const std::string manualPowerCycleAdvice;
 
 // Set by device discovery for the storage bridge, which prints its trace
 // lines to both streams and reads its options through the parser. Null until

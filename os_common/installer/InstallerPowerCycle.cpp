@@ -5,6 +5,7 @@
 
 #include "os_common/installer/ChannelPacket.h"
 #include "os_common/installer/Installer.h"
+#include "os_common/installer/InstallerGlobals.h"
 #include "os_common/installer/InstallerExitException.h"
 #include "os_common/logging/ComponentLogger.h"
 
@@ -14,9 +15,6 @@ namespace {
 
 constexpr const char* kSourceFile = "..\\os_common\\installer\\installer";
 constexpr int kPowerCycleTries = 3;
-constexpr const char* kManualPowerCycleAdvice =
-    "Please perform a complete power cycle (un-plug and re-plug the power cord) to the server for CPLD upgrade to "
-    "take effect.";
 
 } // namespace
 
@@ -71,9 +69,9 @@ void Installer::runAuxPowerCycle()
         throw NoFlashAttemptMadeException(kSourceFile, __LINE__) << "AUX Power Cycle request sent successfully.";
     }
     logger_->print(ComponentLogger::maskHostLogAndConsole, "\r\nCould not send AUX Power Cycle request.\r\n");
-    logger_->print(ComponentLogger::maskHostLogAndConsole, "%s\r\n", kManualPowerCycleAdvice);
+    logger_->print(ComponentLogger::maskHostLogAndConsole, "%s\r\n", manualPowerCycleAdvice.c_str());
     throw DependencyOrToolException(kSourceFile, __LINE__)
-        << "AUX Power Cycle request failed. " << kManualPowerCycleAdvice;
+        << "AUX Power Cycle request failed. " << manualPowerCycleAdvice;
 }
 
 } // namespace Ostrel

@@ -116,9 +116,7 @@ void Installer::checkCpldRevisions(const TaskList& tasks)
     if (!tryAuxPowerCycle()) {
         logger_->print(ComponentLogger::maskHostLogAndConsole, "\r\nFirmware and CPLD is updated successfully.\r\n");
         logger_->print(ComponentLogger::maskHostLogAndConsole, "Component could not send AUX Power Cycle request.\r\n");
-        logger_->print(ComponentLogger::maskHostLogAndConsole,
-                       "Please perform a complete power cycle (un-plug and re-plug the power cord) to the server "
-                       "for CPLD upgrade to take effect.\r\n");
+        logger_->print(ComponentLogger::maskHostLogAndConsole, "%s\r\n", manualPowerCycleAdvice.c_str());
     }
 }
 

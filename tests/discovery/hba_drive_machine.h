@@ -110,13 +110,7 @@ inline std::map<std::string, DevicePtr> ByPlace(const std::vector<DevicePtr>& dr
 // The drives under a device, in its order.
 inline std::vector<DevicePtr> Drives(const DevicePtr& parent)
 {
-    std::vector<DevicePtr> drives;
-    for (auto it = parent->BeginChildren(); it != parent->EndChildren(); ++it) {
-        if ((*it)->GetAttributeText(ATTR_NAME_TYPE) == ATTR_VALUE_TYPE_NON_KORVEX_PHYSICAL_DRIVE) {
-            drives.push_back(*it);
-        }
-    }
-    return drives;
+    return ChildrenOfType(parent, ATTR_VALUE_TYPE_NON_KORVEX_PHYSICAL_DRIVE);
 }
 
 class HbaDriveMachine : public AdapterMachine {

@@ -80,13 +80,7 @@ protected:
 
     std::vector<DevicePtr> Children(const DevicePtr& parent, const std::string& type)
     {
-        std::vector<DevicePtr> found;
-        for (auto it = parent->BeginChildren(); it != parent->EndChildren(); ++it) {
-            if ((*it)->GetAttributeText(ATTR_NAME_TYPE) == type) {
-                found.push_back(*it);
-            }
-        }
-        return found;
+        return ChildrenOfType(parent, type);
     }
 };
 

@@ -17,6 +17,7 @@
 #include "velk/commands/EnclosureProductId.h"
 #include "velk/core/Conversions.h"
 #include "velk/operations/discover/DiscoverHostBusAdapter.h"
+#include "velk/operations/controller/FlagAttribute.h"
 #include "velk/operations/discover/DiscoverSEP.h"
 #include "velk/operations/discover/DiscoverStorageEnclosure.h"
 #include "velk/operations/identity/SEPNameRows.h"
@@ -119,11 +120,7 @@ protected:
         return device && device->HasAttribute(name) ? device->GetAttributeText(name) : "-";
     }
 
-    void SetControllerFlag(const std::string& name, bool value)
-    {
-        Controller()->AddAttribute(
-            Attribute(name, "ATTR_VALUE" + name.substr(std::string("ATTR_NAME").size()) + (value ? "_TRUE" : "_FALSE")));
-    }
+    void SetControllerFlag(const std::string& name, bool value) { Operations::PublishFlag(*Controller(), name, value); }
 };
 
 TEST_F(SEPDiscovery, TheControllerVisitPublishesTheProcessorsOnTheController)
@@ -451,13 +448,7 @@ protected:
 
     static std::vector<raidtest::DevicePtr> Children(const raidtest::DevicePtr& device, const std::string& type)
     {
-        std::vector<raidtest::DevicePtr> found;
-        for (auto it = device->BeginChildren(); it != device->EndChildren(); ++it) {
-            if ((*it)->GetAttributeText(ATTR_NAME_TYPE) == type) {
-                found.push_back(*it);
-            }
-        }
-        return found;
+        return discoverytest::ChildrenOfType(device, type);
     }
 
     static Core::OperationReturn Visit(const raidtest::DevicePtr& enclosure)

@@ -566,7 +566,7 @@ private:
     void putCacheIdentify(std::vector<uint8_t>& identify) const;
     void putCacheReply(const scsi::Command& command, std::vector<uint8_t>& reply) const;
     // A device's place and paths in its identify reply.
-    void putPlacement(const CissPlacement& placement, std::vector<uint8_t>& identify) const;
+    static void putPlacement(const CissPlacement& placement, std::vector<uint8_t>& identify);
     // The described box a SENSE BUS PARAMETERS selector names, or null.
     const CissBox* boxFor(uint16_t selector) const;
     // The box's own fields in its SENSE BUS PARAMETERS reply.

@@ -25,13 +25,12 @@ const Section kSections[] = {
     {"managementProcessor", false, readManagementProcessor},
 };
 
-// A full Windows path ("X:\…") on one of the machine's drives.
+} // namespace
+
 bool onDrive(const Machine& machine, const std::string& path, bool needsSeparator) {
     return path.size() >= 2 && path[1] == ':' && machine.drive(path[0]) != nullptr &&
            (!needsSeparator || (path.size() >= 3 && path[2] == '\\'));
 }
-
-} // namespace
 
 void readDescription(const Json& document, const Source& source, Machine& machine) {
     const Value root(document, "", source);

@@ -9,6 +9,7 @@
 #include "sim/devnodes.h"
 #include "sim/faults.h"
 #include "sim/management_processor.h"
+#include "sections.h"
 
 namespace sim::description {
 namespace {
@@ -56,9 +57,6 @@ bool isAdapter(const StorageDescription& storage, const std::string& name) {
 
 void checkFaultNames(const Machine& machine, const ObjectNames& objects, const std::vector<std::string>& matchPaths) {
     const StorageDescription& storage = machine.storage;
-    const auto onDrive = [&](const std::string& path) {
-        return path.size() >= 3 && path[1] == ':' && path[2] == '\\' && machine.drive(path[0]) != nullptr;
-    };
     std::set<std::string> interfaces;
     if (storage.devNodes) {
         for (const DeviceInterface& i : storage.devNodes->interfaces()) {
@@ -72,7 +70,7 @@ void checkFaultNames(const Machine& machine, const ObjectNames& objects, const s
         // The channel library of a management processor is taken as the
         // machine's: its section is read after the storage.
         if (!match.object.empty() && !objects.has(match.object) && interfaces.count(objectKey(match.object)) == 0 &&
-            objectKey(match.object) != objectKey(kChannelLibrary) && !onDrive(match.object)) {
+            objectKey(match.object) != objectKey(kChannelLibrary) && !onDrive(machine, match.object, true)) {
             throw DescriptionError(path + "/object", "\"" + match.object + "\" is no device object of the machine");
         }
         if (!match.transport.empty() && !isFaultTransport(match.transport)) {

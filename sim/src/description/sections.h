@@ -25,4 +25,8 @@ void readManagementProcessor(const Value& managementProcessor, Machine& machine)
 // Reads a whole description into `machine`.
 void readDescription(const Json& document, const Source& source, Machine& machine);
 
+// Whether the path ("X:" and, with the separator, "X:\…") lies on one of the
+// machine's drives.
+bool onDrive(const Machine& machine, const std::string& path, bool needsSeparator);
+
 } // namespace sim::description

@@ -6,8 +6,8 @@ namespace sim {
 namespace {
 
 bool namesTarget(const std::string& target, const FaultSubject& s) {
-    return target.empty() || target == s.targetName || target == s.targetAddress ||
-           (!s.driveName.empty() && target == s.driveName) || (!s.driveAddress.empty() && target == s.driveAddress);
+    return target.empty() || target == s.targetName || target == s.targetAddress || target == s.driveName ||
+           target == s.driveAddress;
 }
 
 bool matches(const FaultMatch& m, const FaultSubject& s) {

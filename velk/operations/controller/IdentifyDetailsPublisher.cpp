@@ -28,13 +28,6 @@ using SecondPhysicalDriveMap = DriveMaps::IdentifyControllerMap22;
 constexpr std::size_t kFeatureWord = 184;
 constexpr std::size_t kExtendedLength = 240;
 
-// The field's characters up to its first NUL, its width or the reply's end.
-std::string Text(const Identify& identify, std::size_t offset, std::size_t width) {
-    if (identify.bytes() == nullptr || offset >= identify.byte_size()) return std::string();
-    return Common::FieldToString(reinterpret_cast<const char*>(identify.bytes() + offset),
-                                 std::min(width, identify.byte_size() - offset));
-}
-
 void Add(Schema::ArrayController& controller, const char* name, const Core::AttributeValue& value) {
     controller.AddAttribute(Attribute(name, value));
 }
@@ -85,7 +78,7 @@ void PublishRaidBlock(Schema::ArrayController& controller, const Identify& ident
         PublishFlag(controller, ATTR_NAME_FIRMWARE_ENABLES_USTRILA_HOTPLUG, Bit(flags, 1));
         PublishFlag(controller, ATTR_NAME_QUINDOR_BASE_SUPPORT, Bit(flags, 3));
         if (Bit(flags, 3)) {
-            PublishText(controller, ATTR_NAME_QUINDOR_OPTION_ROM_FW_REVISION, Text(identify, 276, 4));
+            PublishText(controller, ATTR_NAME_QUINDOR_OPTION_ROM_FW_REVISION, ReplyText(identify, 276, 4));
             Add(controller, ATTR_NAME_QUINDOR_OPTION_ROM_FW_BUILD, Common::UShortToString(ReplyShort(identify, 280)));
         }
         PublishFlag(controller, ATTR_NAME_QUINDOR_ACCEL_PCI_INSTALLED, Bit(flags, 4));
@@ -165,18 +158,18 @@ void PublishIdentityBlock(Schema::ArrayController& controller, const Identify& i
     Add(controller, ATTR_NAME_HARDWARE_REVISION,
         revision >= 'A' && revision <= 'Z' ? std::string(1, static_cast<char>(revision))
                                            : std::string(ATTR_VALUE_HARDWARE_REVISION_UNKNOWN));
-    PublishText(controller, ATTR_NAME_INACTIVE_FIRMWARE_REVISION, Text(identify, 129, 4));
+    PublishText(controller, ATTR_NAME_INACTIVE_FIRMWARE_REVISION, ReplyText(identify, 129, 4));
     const uint32_t extendedLength = ReplyWord(identify, kExtendedLength);
     if (extendedLength > 293) {
-        PublishText(controller, ATTR_NAME_FIRMWARE_PART_NUMBER, Common::Trim(Text(identify, 293, 32)));
+        PublishText(controller, ATTR_NAME_FIRMWARE_PART_NUMBER, Common::Trim(ReplyText(identify, 293, 32)));
     }
     std::string tag;
     if (extendedLength > 325) {
-        tag = Common::Trim(Text(identify, 325, 32));
+        tag = Common::Trim(ReplyText(identify, 325, 32));
         PublishText(controller, ATTR_NAME_FIRMWARE_TAG, tag);
     }
     if (extendedLength > 244) {
-        std::string stamp = Common::Trim(Text(identify, 244, 24));
+        std::string stamp = Common::Trim(ReplyText(identify, 244, 24));
         if (!stamp.empty() && !tag.empty()) stamp += " " + tag;
         PublishText(controller, ATTR_NAME_FIRMWARE_COMPILE_STAMP, stamp);
     }

@@ -44,16 +44,6 @@ constexpr std::size_t kFamilyId = 389;
 constexpr std::size_t kFamilyIdWidth = 32;
 constexpr uint32_t kZmrModeBit = 1u << 8;
 
-// The field's characters up to its first NUL, its width or the reply's end.
-std::string IdentifyText(const Identify& identify, std::size_t offset, std::size_t width)
-{
-    if (identify.bytes() == nullptr || offset >= identify.byte_size()) {
-        return std::string();
-    }
-    return Common::FieldToString(reinterpret_cast<const char*>(identify.bytes() + offset),
-                                 std::min(width, identify.byte_size() - offset));
-}
-
 // Publishes a text, leaving an empty one out.
 void PublishText(Schema::ArrayController& controller, const char* name, const std::string& text)
 {
@@ -138,8 +128,8 @@ void ReadArrayControllerInfo::ReadTopDown(Schema::ArrayController& controller, I
     }
 
     if (ReplyWord(identify, kValidIdentifyLength) > kProductId) {
-        PublishText(controller, ATTR_NAME_CONTROLLER_VENDOR_ID, IdentifyText(identify, kVendorId, kVendorIdWidth));
-        PublishText(controller, ATTR_NAME_CONTROLLER_PRODUCT_ID, IdentifyText(identify, kProductId, kProductIdWidth));
+        PublishText(controller, ATTR_NAME_CONTROLLER_VENDOR_ID, ReplyText(identify, kVendorId, kVendorIdWidth));
+        PublishText(controller, ATTR_NAME_CONTROLLER_PRODUCT_ID, ReplyText(identify, kProductId, kProductIdWidth));
     }
     PublishText(controller, ATTR_NAME_MARKETING_NAME, GetControllerModelName(controller.GetSharedThis()));
 }
@@ -183,7 +173,7 @@ void ReadArrayControllerInfo::ReadKnownController(Schema::ArrayController& contr
     PublishControllerFlags(*this, controller, identify, featurePages, pagesAvailable);
     PublishStripSizes(*this, controller, identify);
     if (controller.HasAttributeValue(ATTR_NAME_FAMILY_ID_SUPPORTED, ATTR_VALUE_FAMILY_ID_SUPPORTED_TRUE)) {
-        PublishText(controller, ATTR_NAME_FAMILY_ID, IdentifyText(identify, kFamilyId, kFamilyIdWidth));
+        PublishText(controller, ATTR_NAME_FAMILY_ID, ReplyText(identify, kFamilyId, kFamilyIdWidth));
     }
 
     ReadBoundReplies(controller, identify, featurePages, pagesAvailable, raidReported, result);

@@ -10,7 +10,7 @@
 #include "velk/core/Device.h"
 #include "velk/operations/FindParentController.h"
 #include "velk/operations/controller/ReplyFields.h"
-#include "velk/operations/discover/ConnectorNames.h"
+#include "velk/operations/discover/EnclosurePaths.h"
 #include "velk/operations/discover/DriveMapSets.h"
 #include "velk/schema/DriveCage.h"
 #include "velk/schema/SchemaAttributes.h"
@@ -28,10 +28,7 @@ constexpr std::size_t kProductId = 16;
 constexpr std::size_t kProductIdWidth = 16;
 constexpr std::size_t kFirmwareRevision = 32;
 constexpr std::size_t kFirmwareRevisionWidth = 4;
-constexpr std::size_t kConnectorName = 214;
 constexpr std::size_t kDriveBays = 266;
-constexpr std::size_t kActivePath = 425;
-constexpr std::size_t kLongConnectorNames = 1210;
 
 // Whether the controller of the enclosure names its connectors with long names.
 bool HasLongConnectorNames(Schema::StorageEnclosure& enclosure)
@@ -74,8 +71,7 @@ Core::OperationReturn DiscoverDriveCage::visit(Schema::StorageEnclosure& enclosu
             continue;
         }
         const auto& reply = bus.GetBuffer();
-        const std::string port = ConnectorName(reply.bytes(), reply.byte_size(), longNames, kActivePath,
-                                               kLongConnectorNames, kConnectorName);
+        const std::string port = EnclosurePort(reply, longNames);
         PhysicalDriveMap drives(enclosure);
         AddDrives(drives, DriveMaps::BusParametersMap200(enclosure, reply));
         Common::shared_ptr<Core::Device> cage(new Schema::DriveCage(entry.first, entry.second, port, drives));

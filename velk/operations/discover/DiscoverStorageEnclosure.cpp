@@ -228,7 +228,7 @@ void DiscoverStorageEnclosure::MergeEnclosure(const Common::shared_ptr<Core::Dev
     } else {
         health.powerSupply = enclosure->GetAttributeText(ATTR_NAME_POWER_SUPPLY_STATUS);
     }
-    Publish(*enclosure, Attribute(ATTR_NAME_STATUS, MergedOverallStatus(health, health.overall)), false);
+    Publish(*enclosure, Attribute(ATTR_NAME_STATUS, MergedOverallStatus(health)), false);
     Add(*enclosure, ATTR_NAME_BOX_INDEX, Core::AttributeValue(boxIndex));
 }
 

@@ -82,7 +82,7 @@ EnclosureHealth ReadEnclosureHealth(uint8_t faultFlags, uint8_t temperatureFlags
     return health;
 }
 
-std::string MergedOverallStatus(const EnclosureHealth& merged, const std::string& boxOverall)
+std::string MergedOverallStatus(const EnclosureHealth& merged)
 {
     if (IsDegraded(merged)) {
         return ATTR_VALUE_STATUS_DEGRADED;
@@ -90,7 +90,7 @@ std::string MergedOverallStatus(const EnclosureHealth& merged, const std::string
     if (IsCritical(merged)) {
         return ATTR_VALUE_STATUS_CRITICAL;
     }
-    return boxOverall;
+    return merged.overall;
 }
 
 }  // namespace Operations

@@ -22,7 +22,7 @@ EnclosureHealth ReadEnclosureHealth(uint8_t faultFlags, uint8_t temperatureFlags
 
 // The overall status of texts merged from several boxes: degraded when a
 // merged text is degraded, else critical when one is critical, else the
-// last box's own overall status.
-std::string MergedOverallStatus(const EnclosureHealth& merged, const std::string& boxOverall);
+// last box's own overall status (kept in `merged`).
+std::string MergedOverallStatus(const EnclosureHealth& merged);
 
 }  // namespace Operations

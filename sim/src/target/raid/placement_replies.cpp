@@ -15,12 +15,6 @@ using scsi::putLittleEndianIfRoom;
 
 constexpr size_t kMaxPaths = 8;
 
-void putByteIfRoom(std::vector<uint8_t>& out, size_t offset, uint8_t value) {
-    if (offset < out.size()) {
-        out[offset] = value;
-    }
-}
-
 // The present and failed bit maps of paths 0-7 at `maps` and `maps` + 1, and
 // each path's connector, box and long name in its field.
 void putPaths(const std::map<uint8_t, CissPath>& paths, std::vector<uint8_t>& out, size_t maps, size_t connectors,
@@ -34,31 +28,31 @@ void putPaths(const std::map<uint8_t, CissPath>& paths, std::vector<uint8_t>& ou
         present |= static_cast<uint8_t>(1u << number);
         failed |= path.failed ? static_cast<uint8_t>(1u << number) : 0;
         putAsciiIfGiven(out, connectors + 2 * size_t{number}, path.connector, 2);
-        putByteIfRoom(out, boxes + number, path.box);
+        putLittleEndianIfRoom(out, boxes + number, path.box, 1);
         putAsciiIfGiven(out, longNames + 8 * size_t{number}, path.longName, 8);
     }
-    putByteIfRoom(out, maps, present);
-    putByteIfRoom(out, maps + 1, failed);
+    putLittleEndianIfRoom(out, maps, present, 1);
+    putLittleEndianIfRoom(out, maps + 1, failed, 1);
 }
 
 }  // namespace
 
-void CissController::putPlacement(const CissPlacement& placement, std::vector<uint8_t>& identify) const {
+void CissController::putPlacement(const CissPlacement& placement, std::vector<uint8_t>& identify) {
     putAsciiIfGiven(identify, 52, placement.expanderProductId, 16);
     putAsciiIfGiven(identify, 112, placement.connector, 2);
-    putByteIfRoom(identify, 114, placement.box);
-    putByteIfRoom(identify, 115, placement.bay);
-    putByteIfRoom(identify, 1220, placement.boxIndex);
+    putLittleEndianIfRoom(identify, 114, placement.box, 1);
+    putLittleEndianIfRoom(identify, 115, placement.bay, 1);
+    putLittleEndianIfRoom(identify, 1220, placement.boxIndex, 1);
     putPaths(placement.paths, identify, 1736, 1739, 1755, 1951);
-    putByteIfRoom(identify, 1738, placement.activePath);
+    putLittleEndianIfRoom(identify, 1738, placement.activePath, 1);
     putLittleEndianIfRoom(identify, 194, placement.phys.size(), 2);
     for (size_t i = 0; i < placement.phys.size(); ++i) {
         const CissPhy& phy = placement.phys[i];
-        putByteIfRoom(identify, 196 + i, phy.attachedType);
+        putLittleEndianIfRoom(identify, 196 + i, phy.attachedType, 1);
         putLittleEndianIfRoom(identify, 708 + 2 * i, phy.attachedIndex, 2);
-        putByteIfRoom(identify, 1224 + i, phy.negotiatedRate);
-        putByteIfRoom(identify, 2031 + i, phy.maximumRate);
-        putByteIfRoom(identify, 2287 + i, phy.physicalRate);
+        putLittleEndianIfRoom(identify, 1224 + i, phy.negotiatedRate, 1);
+        putLittleEndianIfRoom(identify, 2031 + i, phy.maximumRate, 1);
+        putLittleEndianIfRoom(identify, 2287 + i, phy.physicalRate, 1);
     }
 }
 
@@ -73,19 +67,19 @@ void CissController::putBox(const CissBox& box, std::vector<uint8_t>& reply) {
     putAsciiIfGiven(reply, 8, box.vendor, 8);
     putAsciiIfGiven(reply, 16, box.product, 16);
     putAsciiIfGiven(reply, 32, box.firmware, 4);
-    putByteIfRoom(reply, 36, box.product.empty() ? 0 : 1);
-    putByteIfRoom(reply, 105, box.number);
-    putByteIfRoom(reply, 107, box.faultFlags);
-    putByteIfRoom(reply, 108, box.temperatureFlags);
-    putByteIfRoom(reply, 109, box.validFlags);
+    putLittleEndianIfRoom(reply, 36, box.product.empty() ? 0 : 1, 1);
+    putLittleEndianIfRoom(reply, 105, box.number, 1);
+    putLittleEndianIfRoom(reply, 107, box.faultFlags, 1);
+    putLittleEndianIfRoom(reply, 108, box.temperatureFlags, 1);
+    putLittleEndianIfRoom(reply, 109, box.validFlags, 1);
     putLittleEndianIfRoom(reply, 128, box.flags, 2);
     putAsciiIfGiven(reply, 214, box.connector, 2);
-    putByteIfRoom(reply, 266, box.bays);
-    putByteIfRoom(reply, 267, static_cast<uint8_t>(std::min<size_t>(box.listed.size(), 0xFF)));
+    putLittleEndianIfRoom(reply, 266, box.bays, 1);
+    putLittleEndianIfRoom(reply, 267, static_cast<uint8_t>(std::min<size_t>(box.listed.size(), 0xFF)), 1);
     putAsciiIfGiven(reply, 268, box.serial, 24);
-    putByteIfRoom(reply, 324, static_cast<uint8_t>(std::min<size_t>(box.specials.size(), 0xFF)));
+    putLittleEndianIfRoom(reply, 324, static_cast<uint8_t>(std::min<size_t>(box.specials.size(), 0xFF)), 1);
     for (size_t i = 0; i < box.specials.size() && i < 16; ++i) {
-        putByteIfRoom(reply, 325 + i, box.specials[i].type);
+        putLittleEndianIfRoom(reply, 325 + i, box.specials[i].type, 1);
         putLittleEndianIfRoom(reply, 341 + 2 * i, box.specials[i].number, 2);
     }
     // The listed devices fill what lies between their start and the paths.
@@ -93,11 +87,11 @@ void CissController::putBox(const CissBox& box, std::vector<uint8_t>& reply) {
         putLittleEndianIfRoom(reply, 373 + 2 * j, box.listed[j], 2);
     }
     putPaths(box.paths, reply, 423, 426, 442, 1210);
-    putByteIfRoom(reply, 425, box.activePath);
+    putLittleEndianIfRoom(reply, 425, box.activePath, 1);
     if (box.pic) {
-        putByteIfRoom(reply, 1190, box.pic->application);
-        putByteIfRoom(reply, 1191, box.pic->bootLoader);
-        putByteIfRoom(reply, 1193, box.pic->inBootLoader ? 1 : 0);
+        putLittleEndianIfRoom(reply, 1190, box.pic->application, 1);
+        putLittleEndianIfRoom(reply, 1191, box.pic->bootLoader, 1);
+        putLittleEndianIfRoom(reply, 1193, box.pic->inBootLoader ? 1 : 0, 1);
         putAsciiIfGiven(reply, 1194, box.pic->productName, 16);
     }
 }
