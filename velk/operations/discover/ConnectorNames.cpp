@@ -2,6 +2,8 @@
 
 #include "velk/core/Conversions.h"
 #include "velk/operations/controller/ReplyFields.h"
+#include "velk/operations/discover/IdentifyPhysicalDriveFields.h"
+#include "velk/schema/SchemaAttributes.h"
 
 namespace Operations {
 
@@ -37,6 +39,13 @@ std::string ConnectorName(const unsigned char* reply, std::size_t size, bool lon
         name = LongConnectorName(reply, size, table, static_cast<uint8_t>(ReplyField(reply, size, activePath, 1)));
     }
     return name.empty() ? ShortConnectorName(reply, size, shortName) : name;
+}
+
+std::string IdentifyPortText(const unsigned char* reply, std::size_t size, bool longNames)
+{
+    using namespace IdentifyPhysicalDriveFields;
+    const std::string port = ConnectorName(reply, size, longNames, kActivePath, kPathLongNames, kConnector);
+    return port == "??" ? std::string(ATTR_VALUE_PORT_UNKNOWN) : port;
 }
 
 }  // namespace Operations

@@ -26,4 +26,9 @@ std::string ShortConnectorName(const unsigned char* reply, std::size_t size, std
 std::string ConnectorName(const unsigned char* reply, std::size_t size, bool longNames, std::size_t activePath,
                           std::size_t table, std::size_t shortName);
 
+// The port text of a device in its IDENTIFY PHYSICAL DRIVE reply: the
+// connector name as above at the reply's places, "??" read as the unknown
+// port.
+std::string IdentifyPortText(const unsigned char* reply, std::size_t size, bool longNames);
+
 }  // namespace Operations

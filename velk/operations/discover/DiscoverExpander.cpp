@@ -36,7 +36,6 @@ constexpr std::size_t kListedNumbers = 373;
 // The box number of the controller itself.
 constexpr uint8_t kControllerBox = 255;
 constexpr uint8_t kNoBox = 0;
-constexpr const char* kUnknownPort = "??";
 
 // The devices the box's bus parameters list; none when the read fails.
 std::vector<uint16_t> ListedDevices(BMICDevice& bmic, uint8_t box)
@@ -56,14 +55,11 @@ std::vector<uint16_t> ListedDevices(BMICDevice& bmic, uint8_t box)
 // The port, box, identity and WWID texts of an expander, in order.
 Texts PlacementTexts(const Core::Device& controller, const Identify& identify)
 {
-    const std::string port =
-        ConnectorName(identify.bytes(), identify.byte_size(),
-                      controller.IsAttributeTrue(ATTR_NAME_LONG_CONNECTOR_NAMES_SUPPORTED), kActivePath,
-                      kPathLongNames, kConnector);
     const uint8_t box = ReplyByte(identify, kBox);
     const std::size_t wwidWidth = identify.byte_size() >= kWwid + kWwidWidth ? kWwidWidth : 0;
     return {
-        {ATTR_NAME_PORT, port == kUnknownPort ? std::string(ATTR_VALUE_PORT_UNKNOWN) : port},
+        {ATTR_NAME_PORT, IdentifyPortText(identify.bytes(), identify.byte_size(),
+                                          controller.IsAttributeTrue(ATTR_NAME_LONG_CONNECTOR_NAMES_SUPPORTED))},
         {ATTR_NAME_BOX, box != kNoBox && box != kControllerBox ? Common::ByteToString(box) : std::string()},
         {ATTR_NAME_VENDOR_ID, ReplyText(identify, kVendorId, kVendorIdWidth)},
         {ATTR_NAME_PRODUCT_ID, ReplyText(identify, kExpanderProductId, kProductIdWidth)},

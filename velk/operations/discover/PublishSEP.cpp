@@ -23,7 +23,6 @@ namespace {
 
 using namespace IdentifyPhysicalDriveFields;
 
-constexpr char kUnknownPort[] = "??";
 
 bool IsBoxNumber(uint8_t box)
 {
@@ -73,8 +72,7 @@ Core::OperationReturn DiscoverSEP::PublishSEP(Core::Device& parent, Common::shar
     }
 
     const bool longNames = controller && controller->IsAttributeTrue(ATTR_NAME_LONG_CONNECTOR_NAMES_SUPPORTED);
-    const std::string port = ConnectorName(reply, size, longNames, kActivePath, kPathLongNames, kConnector);
-    PublishInitialAttribute(*sep, ATTR_NAME_PORT, port == kUnknownPort ? std::string(ATTR_VALUE_PORT_UNKNOWN) : port);
+    PublishInitialAttribute(*sep, ATTR_NAME_PORT, IdentifyPortText(reply, size, longNames));
     const auto box = static_cast<uint8_t>(ReplyField(reply, size, kBox, 1));
     if (IsBoxNumber(box)) {
         PublishInitialAttribute(*sep, ATTR_NAME_BOX, Common::NumberToString<unsigned int>(box));

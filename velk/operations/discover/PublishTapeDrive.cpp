@@ -26,7 +26,6 @@ using Attribute = Common::pair<std::string, Core::AttributeValue>;
 // IDENTIFY PHYSICAL DRIVE: the number of paths, and the box and bay of none.
 constexpr uint8_t kPaths = 8;
 constexpr uint8_t kNotReported = 255;
-constexpr char kUnknownPort[] = "??";
 
 // PASS-THROUGH SPECIAL INQUIRY.
 constexpr std::size_t kPeripheralType = 14;
@@ -98,8 +97,7 @@ void DiscoverTapeDrive::PublishPlacement(Schema::TapeDrive& tape, const unsigned
                                          const Core::Device& controller)
 {
     const bool longNames = IsFlagTrue(controller, ATTR_NAME_LONG_CONNECTOR_NAMES_SUPPORTED);
-    const std::string port = ConnectorName(identify, size, longNames, kActivePath, kPathLongNames, kConnector);
-    PublishInitialAttribute(tape, ATTR_NAME_PORT, port == kUnknownPort ? std::string(ATTR_VALUE_PORT_UNKNOWN) : port);
+    PublishInitialAttribute(tape, ATTR_NAME_PORT, IdentifyPortText(identify, size, longNames));
     PublishInitialAttribute(
         tape, ATTR_NAME_BOX, PlaceText(static_cast<uint8_t>(ReplyField(identify, size, kBox, 1)), ATTR_VALUE_BOX_UNKNOWN));
     PublishInitialAttribute(
