@@ -14,6 +14,9 @@
 #include "velk/schema/TapeDriveAttributes.h"
 #include "velk/schema/TaskAttributes.h"
 #include "velk/schema/VolumeAttributes.h"
+#include "velk/schema/LogicalDriveAttributes.h"
+#include "velk/schema/ArrayAttributes.h"
+#include "velk/schema/AssociationNames.h"
 
 // Attribute names.
 VELK_TEXT_CONSTANT(ATTR_NAME_ACTIVE_PATH_BOX)
