@@ -7,7 +7,7 @@ namespace Operations {
 
 void ReadPhysicalDriveInfo::PublishSanitizeSupport(DriveVisit& /*visit*/, Sanitize& /*sanitize*/) {}
 
-void ReadPhysicalDriveInfo::PublishDriveEraseProgress(DriveVisit& /*visit*/) {}
+void ReadPhysicalDriveInfo::PublishDriveEraseProgress(DriveVisit& /*visit*/, Sanitize& /*sanitize*/) {}
 
 void ReadPhysicalDriveInfo::PublishControllerEraseProgress(DriveVisit& /*visit*/) {}
 

@@ -69,7 +69,7 @@ public:
     static void PublishMultiDomainStatus(DriveVisit& visit);
 
     static void PublishSanitizeSupport(DriveVisit& visit, Sanitize& sanitize);
-    static void PublishDriveEraseProgress(DriveVisit& visit);
+    static void PublishDriveEraseProgress(DriveVisit& visit, Sanitize& sanitize);
     static void PublishControllerEraseProgress(DriveVisit& visit);
 
     static void PublishGasGauge(DriveVisit& visit);
