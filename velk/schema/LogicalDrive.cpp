@@ -166,12 +166,17 @@ std::string LogicalDrive::RaidLevelText(uint8_t faultTolerance, uint8_t g, uint1
 
 void LogicalDrive::GetBlockCounts(const _LOGICAL_DRIVE_CONFIG& reply, uint64_t& dataOffset,
                                   uint64_t& blocksPerDrive) {
+    GetBlockCounts(GetSharedThis(), reply, dataOffset, blocksPerDrive);
+}
+
+void LogicalDrive::GetBlockCounts(Common::shared_ptr<Core::Device> device, const _LOGICAL_DRIVE_CONFIG& reply,
+                                  uint64_t& dataOffset, uint64_t& blocksPerDrive) {
     const uint64_t offset32 = ConfigurationField(reply, 66, 4);
     const uint64_t blocks32 = ConfigurationField(reply, 78, 4);
     dataOffset = offset32;
     blocksPerDrive = blocks32;
 
-    Common::shared_ptr<Core::Device> above = Operations::FindParentController(GetSharedThis());
+    Common::shared_ptr<Core::Device> above = Operations::FindParentController(device);
     if (!above) return;  // a drive detached from its controller keeps the 32-bit counts
     Core::DeviceFinder finder(above);
     finder.AddAttribute(Attribute(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER));

@@ -50,6 +50,10 @@ public:
     // controller that supports drives beyond 2 TiB a 32-bit field of
     // 0xFFFFFFFF points to its 64-bit field.
     void GetBlockCounts(const _LOGICAL_DRIVE_CONFIG& reply, uint64_t& dataOffset, uint64_t& blocksPerDrive);
+    // The same for a reply read on behalf of any device below the controller
+    // (an array reading its logical drives' layout).
+    static void GetBlockCounts(Common::shared_ptr<Core::Device> device, const _LOGICAL_DRIVE_CONFIG& reply,
+                               uint64_t& dataOffset, uint64_t& blocksPerDrive);
     // Appends a value to the multi-valued state attribute and publishes it again.
     void AddState(const std::string& text);
     // Whether this drive and the other logical drive of the controller form
