@@ -433,6 +433,11 @@ struct CissLogicalDriveLayout {
     uint8_t raidLevel = 0;    // the configuration's RAID-level byte
     bool roamingSpares = false;    // configuration byte 26, bit 0
     bool acceleratedPath = false;  // configuration byte 26, bit 3
+    // MIRROR DRIVE PAIR INFO (0x5D): entry i, at byte 2·i, for physical drive
+    // i: its mirror partner's device number (RAID 1, 10) or the number of
+    // its group (triple mirror, parity groups). At most 258 entries, so that
+    // they end before the reply's size field at 516.
+    std::vector<uint16_t> mirrorPairInfo;
 };
 
 // The device type byte of a physical device's report entry; a controller

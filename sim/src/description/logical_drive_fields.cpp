@@ -5,6 +5,11 @@
 
 namespace sim::description {
 
+namespace {
+// MIRROR DRIVE PAIR INFO entries end before the reply's size field at 516.
+constexpr size_t kMirrorPairEntries = 258;
+}  // namespace
+
 std::vector<uint16_t> readDriveNumbers(const Value& v) {
     std::vector<uint16_t> drives;
     v.array([&](const Value& e) { drives.push_back(e.integer<uint16_t>(0, 16383)); });
@@ -35,6 +40,12 @@ void readLogicalDriveFields(Object& o, CissLogicalDriveDescription& drive) {
             l.field("raidLevel", layout.raidLevel);
             l.field("roamingSpares", layout.roamingSpares);
             l.field("acceleratedPath", layout.acceleratedPath);
+            l.optional("mirrorPairInfo", [&](const Value& f) {
+                f.array([&](const Value& e) { layout.mirrorPairInfo.push_back(e.integer<uint16_t>()); });
+                if (layout.mirrorPairInfo.size() > kMirrorPairEntries) {
+                    f.fail("more than " + std::to_string(kMirrorPairEntries) + " entries");
+                }
+            });
         });
     });
 }

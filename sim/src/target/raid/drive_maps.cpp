@@ -291,6 +291,9 @@ bool CissController::logicalDriveCommand(const scsi::Command& command, scsi::Res
         break;
     case kMirrorPairInfo:
         result.dataIn.assign(1024, 0);
+        for (size_t i = 0; i < shape.mirrorPairInfo.size(); ++i) {
+            scsi::putLittleEndian(result.dataIn, 2 * i, shape.mirrorPairInfo[i], 2);
+        }
         scsi::putLittleEndian(result.dataIn, 516, result.dataIn.size(), 4);
         break;
     default:
