@@ -87,6 +87,12 @@ bool DriveMap::FindInReply(const unsigned char* reply, size_t replySize, size_t&
     return DriveMapLayout::Inside(replySize, position, size);
 }
 
+bool DriveMap::LiesInReply(const unsigned char* reply, size_t replySize) const
+{
+    size_t position = 0;
+    return FindInReply(reply, replySize, position);
+}
+
 void DriveMap::CopyFromBuffer(const unsigned char* reply, size_t replySize)
 {
     size_t position = 0;

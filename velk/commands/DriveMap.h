@@ -33,6 +33,10 @@ public:
     // inside the reply: the map then keeps what it held.
     void CopyFromBuffer(const unsigned char* reply, size_t replySize);
 
+    // Whether the bytes, and in the indirect layout the offset field that
+    // places them, lie inside a reply of replySize bytes.
+    bool LiesInReply(const unsigned char* reply, size_t replySize) const;
+
     // A bit at or beyond 8 x size reads as clear and is never written.
     bool IsBitSet(size_t index) const;
     void SetBit(size_t index);
