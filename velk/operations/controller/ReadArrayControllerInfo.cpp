@@ -99,6 +99,9 @@ Core::OperationReturn ReadArrayControllerInfo::visit(Schema::ArrayController& co
     const Common::shared_ptr<Core::ReenumerateContext> context = GetReenumerateContext();
     if (context && context->IsBottomUp()) {
         // The device counts of the finished subtree belong to this pass.
+        if (raidReported) {
+            PublishDeviceCounts(*this, controller);
+        }
         return result;
     }
 

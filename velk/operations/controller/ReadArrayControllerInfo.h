@@ -36,6 +36,12 @@ public:
     std::string GetName() const override;
     int GetKind() const override;
 
+    // The counts of the arrays, logical drives and physical drives (by kind)
+    // below the controller, and the warnings of more than one cache array
+    // and of SSD caching with write-back volumes on a write cache without a
+    // good battery. Sends nothing; runs after the associations were built.
+    static void PublishDeviceCounts(Core::DeviceOperation& operation, Schema::ArrayController& controller);
+
 private:
     // The top-down read after the two base commands.
     void ReadTopDown(Schema::ArrayController& controller, Schema::ArrayController::IdentifyReply& identify,

@@ -1,0 +1,53 @@
+#pragma once
+// Links a spare physical drive that its controller has activated and the
+// data drive it stands in for, both ways ("ASSOCIATION_ACTIVE_SPARE"). The
+// controller tells, logical drive by logical drive, which spares are active
+// and whom they replace. Only spare drives of a controller with logical
+// drives are visited.
+
+#include <string>
+
+#include "velk/core/DeviceAssociationOperation.h"
+#include "velk/core/Filter.h"
+#include "velk/core/Map.h"
+#include "velk/core/OperationReturn.h"
+
+namespace Operations {
+
+class AssociationPhysicalDrivePhysicalDrive : public Core::DeviceAssociationOperation {
+public:
+    AssociationPhysicalDrivePhysicalDrive();
+    ~AssociationPhysicalDrivePhysicalDrive() override;
+
+    Core::OperationReturn visit(Core::Device& device) override;
+    std::string GetName() const override;
+
+private:
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+};
+
+// Refuses a device whose controller has no logical drive configured, a
+// device that is not a physical drive, and a drive that is not a spare, in
+// that order.
+class AssociationPhysicalDrivePhysicalDriveFilter : public Core::Filter {
+public:
+    Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override;
+};
+
+// A data drive that the visited spare replaces in one of the controller's
+// logical drives.
+class ActiveSparePredicate : public Core::DeviceAssociationOperation::AssociationPredicate {
+public:
+    using AssociationPredicate::AssociationPredicate;
+    using ActiveSpareMap = Common::map<unsigned short, unsigned short>;
+
+    bool Matches(Common::shared_ptr<Core::Device> device, Common::shared_ptr<Core::Device> candidate) override;
+
+    // The active spares of one logical drive, each with the drive it
+    // replaces, as the controller's logical drive status gives them; empty
+    // when the status cannot be read. Fields the reply places outside
+    // itself give no spare, or no replaced drive.
+    static ActiveSpareMap BuildActiveSpareMap(Common::shared_ptr<Core::Device> logicalDrive);
+};
+
+}  // namespace Operations
