@@ -1,0 +1,357 @@
+// The array information read on ctrl0 of the sample machine with its drives
+// replaced: the data drives' geometry, the label, the logical-drive layout
+// (gaps, alignment, next data offset, free blocks), the array status and
+// the spare and predictive-spare checks.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "discovery/raid_machine.h"
+#include "sim/faults.h"
+#include "velk/operations/controller/FlagAttribute.h"
+#include "velk/operations/controller/ReadArrayInfo.h"
+#include "velk/schema/Array.h"
+#include "velk/schema/PhysicalDrive.h"
+
+namespace {
+
+using namespace raidtest;
+using Attribute = Common::pair<std::string, Core::AttributeValue>;
+
+constexpr unsigned kBlocks = 1000000;
+
+// A SAS disk of ctrl0 with its block count and further members.
+std::string SizedDisk(unsigned number, unsigned long long blocks, const std::string& more = "")
+{
+    const std::string disk = Disk(number);
+    return disk.substr(0, disk.size() - 1) + R"(,"blocks":)" + std::to_string(blocks) + more + "}";
+}
+
+std::vector<std::string> Disks(unsigned count, const std::string& more = "")
+{
+    std::vector<std::string> disks;
+    for (unsigned n = 0; n < count; ++n) {
+        disks.push_back(SizedDisk(n, kBlocks, more));
+    }
+    return disks;
+}
+
+// A logical drive on data drives 0 and 1 at a data offset, with its blocks per
+// drive, stripe exponent and further configuration.
+std::string Placed(unsigned number, unsigned long long offset, unsigned long long blocks, unsigned stripeExponent,
+                   const std::string& more = "")
+{
+    return LogicalDrive(number, R"({"data":[0,1]})",
+                        R"({"dataOffset":)" + std::to_string(offset) + R"(,"blocksPerDrive":)" +
+                            std::to_string(blocks) + R"(,"stripeExponent":)" + std::to_string(stripeExponent) +
+                            more + "}");
+}
+
+// Fails the management command of that name sent for one of ctrl0's disks.
+void FailDiskCommand(unsigned number, const std::string& command)
+{
+    sim::Fault fault;
+    fault.match.target = "ctrl0disk" + std::to_string(number);
+    fault.match.command = command;
+    fault.action.kind = sim::FaultAction::Kind::SystemError;
+    fault.action.error = 31;
+    plat::test::faults().add(fault);
+}
+
+using Attributes = std::map<std::string, std::string>;
+
+class ArrayRead : public RaidMachine {
+protected:
+    DevicePtr FirstArray()
+    {
+        const std::vector<DevicePtr> arrays = Children(Controller(), ATTR_VALUE_TYPE_ARRAY);
+        if (arrays.empty()) {
+            ADD_FAILURE() << "no array";
+            return DevicePtr();
+        }
+        return arrays.front();
+    }
+
+    // The array's attributes of these names; absent ones as "".
+    Attributes Read(const std::vector<std::string>& names)
+    {
+        Attributes found;
+        const DevicePtr array = FirstArray();
+        for (const std::string& name : names) {
+            found[name] = array ? array->GetAttributeText(name) : "";
+        }
+        return found;
+    }
+
+    // The read once more, outside a re-enumeration (the top-down pass).
+    Core::OperationReturn ReadAgain()
+    {
+        Operations::ReadArrayInfo read;
+        return read.visit(dynamic_cast<Schema::Array&>(*FirstArray()));
+    }
+};
+
+TEST_F(ArrayRead, PublishesTheGeometryOfTheSmallestUsableDataDrive)
+{
+    const std::vector<std::string> names = {ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE,
+                                            ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE, ATTR_NAME_ALIGNMENT_SIZE,
+                                            ATTR_NAME_STATUS, ATTR_NAME_FREE_BLOCKS};
+    struct Case {
+        const char* what;
+        std::vector<std::string> disks;
+        std::vector<std::string> logical;
+        Attributes expected;
+    };
+    const std::string ld = LogicalDrive(0, R"({"data":[0,1,2]})", R"({"blocksPerDrive":1000})");
+    const std::string fourK = R"(,"blockLength":4096)";
+    const Case cases[] = {
+        {"three sizes: the smallest counts",
+         {SizedDisk(0, 3000000), SizedDisk(1, 2000000), SizedDisk(2, 2500000)},
+         {ld},
+         {{ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE, "2000000"},
+          {ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE, "512"},
+          {ATTR_NAME_ALIGNMENT_SIZE, "512"},
+          {ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK},
+          {ATTR_NAME_FREE_BLOCKS, "5997000"}}},
+        {"the smallest drive has 4096-byte blocks: its block size counts",
+         {SizedDisk(0, 500000, fourK), SizedDisk(1, kBlocks), SizedDisk(2, kBlocks)},
+         {ld},
+         {{ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE, "500000"},
+          {ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE, "4096"},
+          {ATTR_NAME_ALIGNMENT_SIZE, "4096"},
+          {ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK},
+          {ATTR_NAME_FREE_BLOCKS, "1497000"}}},
+        {"the last drive's 4096-byte blocks set the alignment",
+         {SizedDisk(0, kBlocks), SizedDisk(1, kBlocks), SizedDisk(2, 2 * kBlocks, fourK)},
+         {ld},
+         {{ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE, "1000000"},
+          {ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE, "512"},
+          {ATTR_NAME_ALIGNMENT_SIZE, "4096"},
+          {ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK},
+          {ATTR_NAME_FREE_BLOCKS, "2997000"}}},
+        {"a drive that is not usable: no geometry, no free blocks",
+         {SizedDisk(0, kBlocks), SizedDisk(1, kBlocks, R"(,"report":{"stateFlags":0})"), SizedDisk(2, kBlocks)},
+         {ld},
+         {{ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE, "0"},
+          {ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE, "0"},
+          {ATTR_NAME_ALIGNMENT_SIZE, "512"},
+          {ATTR_NAME_STATUS, ATTR_VALUE_STATUS_FAILED},
+          {ATTR_NAME_FREE_BLOCKS, "0"}}},
+        {"a drive running an erase",
+         {SizedDisk(0, kBlocks), SizedDisk(1, kBlocks, R"(,"report":{"extendedFlags":["eraseInProgress"]})"),
+          SizedDisk(2, kBlocks)},
+         {ld},
+         {{ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE, "1000000"},
+          {ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE, "512"},
+          {ATTR_NAME_ALIGNMENT_SIZE, "512"},
+          {ATTR_NAME_STATUS, ATTR_VALUE_STATUS_HAS_ERASING_DRIVE},
+          {ATTR_NAME_FREE_BLOCKS, "2997000"}}},
+        {"a failed drive wins over a drive that is not usable",
+         {SizedDisk(0, kBlocks), SizedDisk(1, kBlocks, R"(,"report":{"stateFlags":0})"), SizedDisk(2, kBlocks)},
+         {LogicalDrive(0, R"({"data":[0,1,2],"failed":[1]})", R"({"blocksPerDrive":1000})")},
+         {{ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE, "0"},
+          {ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE, "0"},
+          {ATTR_NAME_ALIGNMENT_SIZE, "512"},
+          {ATTR_NAME_STATUS, ATTR_VALUE_STATUS_HAS_FAILED_PHYSICAL_DRIVE},
+          {ATTR_NAME_FREE_BLOCKS, "0"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Load(c.disks, c.logical);
+        EXPECT_EQ(Read(names), c.expected);
+    }
+}
+
+TEST_F(ArrayRead, ADataDriveWhoseIdentifyFailsLeavesTheArrayFailed)
+{
+    Load(Disks(3), {LogicalDrive(0, R"({"data":[0,1,2]})", R"({"blocksPerDrive":1000})")});
+    FailDiskCommand(1, "BMIC READ 0x15");
+    EXPECT_TRUE(ReadAgain().IsSuccess());
+    EXPECT_EQ(Read({ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE, ATTR_NAME_STATUS, ATTR_NAME_FREE_BLOCKS}),
+              (Attributes{{ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE, "0"},
+                          {ATTR_NAME_STATUS, ATTR_VALUE_STATUS_FAILED},
+                          {ATTR_NAME_FREE_BLOCKS, "0"}}));
+}
+
+TEST_F(ArrayRead, TakesTheWideBlockCountOnlyWhereTheControllerSupportsDrivesBeyond2TiB)
+{
+    Load({SizedDisk(0, 5000000000ull), SizedDisk(1, 6000000000ull)}, {Placed(0, 0, 1000, 0)});
+    for (const bool big : {true, false}) {
+        SCOPED_TRACE(big);
+        Operations::PublishFlag(*Controller(), ATTR_NAME_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED, big);
+        ASSERT_TRUE(ReadAgain().IsSuccess());
+        EXPECT_EQ(Read({ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE}).begin()->second,
+                  big ? "5000000000" : "4294967295");
+    }
+}
+
+TEST_F(ArrayRead, LabelsTheArrayWithColumnLetters)
+{
+    Load(Disks(2), {Placed(0, 0, 1000, 0)});
+    const DevicePtr array = FirstArray();
+    EXPECT_EQ(array->GetAttributeText(ATTR_NAME_ARRAY_LABEL), "A");
+    const std::map<std::string, std::string> labels = {{"0", "A"},   {"25", "Z"},  {"26", "AA"},   {"27", "AB"},
+                                                       {"52", "BA"}, {"701", "ZZ"}, {"702", "AAA"}};
+    Operations::ReadArrayInfo read;
+    for (const auto& [number, label] : labels) {
+        array->AddAttribute(Attribute(ATTR_NAME_ARRAY_NUMBER, number));
+        read.PublishArrayLabel(dynamic_cast<Schema::Array&>(*array));
+        EXPECT_EQ(array->GetAttributeText(ATTR_NAME_ARRAY_LABEL), label) << number;
+    }
+}
+
+TEST_F(ArrayRead, LaysOutTheLogicalDrivesOnTheDataDrives)
+{
+    const std::vector<std::string> names = {ATTR_NAME_ARRAY_HAS_GAPS,
+                                            ATTR_NAME_NEXT_DATA_OFFSET,
+                                            ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE,
+                                            ATTR_NAME_FREE_BLOCKS,
+                                            ATTR_NAME_MAX_ALIGNED_PHYSICAL_DRIVE_BLOCK_SIZE,
+                                            ATTR_NAME_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES,
+                                            ATTR_NAME_STATUS};
+    const std::string gaps = Operations::FlagValue(ATTR_NAME_ARRAY_HAS_GAPS, true);
+    const std::string aligned = Operations::FlagValue(ATTR_NAME_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES, false);
+    const std::string unaligned = Operations::FlagValue(ATTR_NAME_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES, true);
+    // Drive 1 with 4096-byte blocks (and more of them, so that drive 0 stays
+    // the smallest): an alignment of 8 blocks.
+    const std::string fourK = R"(,"blockLength":4096)";
+    struct Case {
+        const char* what;
+        std::string disk;  // more members of data drive 1
+        std::vector<std::string> logical;
+        Attributes expected;
+    };
+    // Stripe exponent 9: 2^18 bytes, 512 blocks.
+    const Case cases[] = {
+        {"two drives end to end",
+         "",
+         {Placed(0, 0, 1000, 0), Placed(1, 1000, 500, 0)},
+         {{ATTR_NAME_ARRAY_HAS_GAPS, ""},
+          {ATTR_NAME_NEXT_DATA_OFFSET, "1500"},
+          {ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, "1"},
+          {ATTR_NAME_FREE_BLOCKS, "1997000"},
+          {ATTR_NAME_MAX_ALIGNED_PHYSICAL_DRIVE_BLOCK_SIZE, "4096"},
+          {ATTR_NAME_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES, aligned},
+          {ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK}}},
+        {"end to end on 4096-byte blocks: the next offset rounds up to 8 blocks",
+         fourK,
+         {Placed(0, 0, 1000, 0), Placed(1, 1000, 500, 0)},
+         {{ATTR_NAME_ARRAY_HAS_GAPS, ""},
+          {ATTR_NAME_NEXT_DATA_OFFSET, "1504"},
+          {ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, "1"},
+          {ATTR_NAME_FREE_BLOCKS, "1996992"},
+          {ATTR_NAME_MAX_ALIGNED_PHYSICAL_DRIVE_BLOCK_SIZE, "4096"},
+          {ATTR_NAME_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES, aligned},
+          {ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK}}},
+        {"a space of more than an alignment unit is a gap",
+         "",
+         {Placed(0, 0, 1000, 9), Placed(1, 3072, 500, 9)},
+         {{ATTR_NAME_ARRAY_HAS_GAPS, gaps},
+          {ATTR_NAME_NEXT_DATA_OFFSET, "3572"},
+          {ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, "1"},
+          {ATTR_NAME_FREE_BLOCKS, "1992856"},
+          {ATTR_NAME_MAX_ALIGNED_PHYSICAL_DRIVE_BLOCK_SIZE, "524288"},
+          {ATTR_NAME_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES, aligned},
+          {ATTR_NAME_STATUS, ATTR_VALUE_STATUS_LOGICAL_DRIVES_NOT_CONTIGUOUS}}},
+        {"a space within the stripe is slack; each drive starts on its stripe",
+         "",
+         {Placed(0, 0, 1000, 9), Placed(1, 1024, 100, 9)},
+         {{ATTR_NAME_ARRAY_HAS_GAPS, ""},
+          {ATTR_NAME_NEXT_DATA_OFFSET, "1124"},
+          {ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, "1"},
+          {ATTR_NAME_FREE_BLOCKS, "1997752"},
+          {ATTR_NAME_MAX_ALIGNED_PHYSICAL_DRIVE_BLOCK_SIZE, "524288"},
+          {ATTR_NAME_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES, aligned},
+          {ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK}}},
+        {"a first drive beyond its stripe leaves a gap before it",
+         "",
+         {Placed(0, 1024, 100, 9)},
+         {{ATTR_NAME_ARRAY_HAS_GAPS, gaps},
+          {ATTR_NAME_NEXT_DATA_OFFSET, "1124"},
+          {ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, "0"},
+          {ATTR_NAME_FREE_BLOCKS, "1997752"},
+          {ATTR_NAME_MAX_ALIGNED_PHYSICAL_DRIVE_BLOCK_SIZE, "524288"},
+          {ATTR_NAME_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES, aligned},
+          {ATTR_NAME_STATUS, ATTR_VALUE_STATUS_LOGICAL_DRIVES_NOT_CONTIGUOUS}}},
+        {"an odd start: the block size is the largest aligned block; off the 4096-byte grid it is unaligned",
+         fourK,
+         {Placed(0, 0, 1001, 0), Placed(1, 1001, 100, 0)},
+         {{ATTR_NAME_ARRAY_HAS_GAPS, ""},
+          {ATTR_NAME_NEXT_DATA_OFFSET, "1104"},
+          {ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, "1"},
+          {ATTR_NAME_FREE_BLOCKS, "1997776"},
+          {ATTR_NAME_MAX_ALIGNED_PHYSICAL_DRIVE_BLOCK_SIZE, "512"},
+          {ATTR_NAME_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES, unaligned},
+          {ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK}}},
+        {"a start at 2^21 blocks does not limit the aligned block size",
+         "",
+         {Placed(0, 0, 2097152, 0), Placed(1, 2097152, 100, 0)},
+         {{ATTR_NAME_ARRAY_HAS_GAPS, ""},
+          {ATTR_NAME_NEXT_DATA_OFFSET, "2097252"},
+          {ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, "1"},
+          {ATTR_NAME_FREE_BLOCKS, "0"},
+          {ATTR_NAME_MAX_ALIGNED_PHYSICAL_DRIVE_BLOCK_SIZE, "0"},
+          {ATTR_NAME_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES, aligned},
+          {ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Load({SizedDisk(0, kBlocks), SizedDisk(1, c.disk.empty() ? kBlocks : 2 * kBlocks, c.disk)}, c.logical);
+        EXPECT_EQ(Read(names), c.expected);
+    }
+}
+
+TEST_F(ArrayRead, ReportsTheLogicalDrivesStatesOnTheArray)
+{
+    const std::vector<std::string> names = {ATTR_NAME_STATUS, ATTR_NAME_IS_ARRAY_TRANSFORMING,
+                                            ATTR_NAME_HAS_FAULT_TOLERANT_DRIVE, ATTR_NAME_SPARE_REBUILD_MODE};
+    struct Case {
+        const char* what;
+        std::string configuration;
+        Attributes expected;
+    };
+    const Case cases[] = {
+        {"a plain drive",
+         "",
+         {{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK},
+          {ATTR_NAME_IS_ARRAY_TRANSFORMING, ""},
+          {ATTR_NAME_HAS_FAULT_TOLERANT_DRIVE, ""},
+          {ATTR_NAME_SPARE_REBUILD_MODE, ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED}}},
+        {"recovering, fault tolerant, roaming spares",
+         R"(,"status":5,"faultTolerance":1,"roamingSpares":true)",
+         {{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK},
+          {ATTR_NAME_IS_ARRAY_TRANSFORMING, Operations::FlagValue(ATTR_NAME_IS_ARRAY_TRANSFORMING, true)},
+          {ATTR_NAME_HAS_FAULT_TOLERANT_DRIVE, Operations::FlagValue(ATTR_NAME_HAS_FAULT_TOLERANT_DRIVE, true)},
+          {ATTR_NAME_SPARE_REBUILD_MODE, ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING}}},
+        {"being erased",
+         R"(,"erasing":true)",
+         {{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_HAS_ERASING_DRIVE},
+          {ATTR_NAME_IS_ARRAY_TRANSFORMING, ""},
+          {ATTR_NAME_HAS_FAULT_TOLERANT_DRIVE, ""},
+          {ATTR_NAME_SPARE_REBUILD_MODE, ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Load(Disks(2), {Placed(0, 0, 1000, 0, c.configuration)});
+        EXPECT_EQ(Read(names), c.expected);
+    }
+}
+
+TEST_F(ArrayRead, AFailedLogicalDriveReadLeavesTheArrayWithoutStatus)
+{
+    Load(Disks(2), {Placed(0, 0, 1000, 0, R"(,"roamingSpares":true)")});
+    const DevicePtr array = FirstArray();
+    array->RemoveAttribute(ATTR_NAME_STATUS);
+    array->RemoveAttribute(ATTR_NAME_FREE_BLOCKS);
+    FailCtrl0Command("BMIC READ 0x50");
+    EXPECT_FALSE(ReadAgain().IsSuccess());
+    EXPECT_EQ(Read({ATTR_NAME_STATUS, ATTR_NAME_FREE_BLOCKS, ATTR_NAME_SPARE_REBUILD_MODE}),
+              (Attributes{{ATTR_NAME_STATUS, ""},
+                          {ATTR_NAME_FREE_BLOCKS, ""},
+                          {ATTR_NAME_SPARE_REBUILD_MODE, ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED}}));
+}
+
+}  // namespace
