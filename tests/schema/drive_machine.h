@@ -60,6 +60,13 @@ protected:
                                     const sim::CissDriveReport& report = {}) {
         sim::CissPhysicalOptions options;
         options.report = report;
+        return addDrive(number, type, std::move(device), options);
+    }
+
+    // The same, with the drive's place and paths as well.
+    Schema::PhysicalDrive& addDrive(uint16_t number, sim::CissDeviceType type,
+                                    std::shared_ptr<sim::scsi::LogicalUnit> device,
+                                    const sim::CissPhysicalOptions& options) {
         controller_->addPhysical(number, type, std::move(device), options);
         const std::string address =
             systemtest::cached::device(sim::CissController::addressText(sim::CissController::physicalAddress(number)));

@@ -4,6 +4,7 @@
 // Texts are blank-padded in the replies; an empty one leaves its field zero.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -35,7 +36,9 @@ struct CissPhy {
 // each path's connector at 1739 + 2·i, box at 1755 + i and long name at
 // 1951 + 8·i; an expander's product id at 52; the phys counted at 194 with
 // their attached type (196 + i), attached device (708 + 2·i) and link rates
-// (1224 + i, 2031 + i, 2287 + i) while they fit the reply.
+// (1224 + i, 2031 + i, 2287 + i) while they fit the reply; the mode of
+// the drive's ports at 1946, the connection numbers of its four connectors
+// at 1947-1950 (255: none) and the long connector name of its box at 2543.
 struct CissPlacement {
     std::string connector = "1I";
     uint8_t box = 1;
@@ -45,6 +48,9 @@ struct CissPlacement {
     uint8_t activePath = 0;  // any value; a controller may report one above 7
     std::string expanderProductId;
     std::vector<CissPhy> phys;
+    uint8_t portMode = 0;  // 0 RAID, 1 HBA, 2 mixed, or another code
+    std::array<uint8_t, 4> connections{0, 0xFF, 0xFF, 0xFF};
+    std::string longBoxConnector;  // 8 characters
 };
 
 // SENSE BUS PARAMETERS for the selector (second index << 8 | box index):

@@ -107,6 +107,18 @@ CissPlacement readPlacement(const Value& v) {
         o.optional("phys", [&](const Value& f) {
             f.array([&](const Value& e) { placement.phys.push_back(readPhy(e)); });
         });
+        o.field("portMode", placement.portMode);
+        o.optional("connections", [&](const Value& f) {
+            placement.connections.fill(0xFF);
+            size_t count = 0;
+            f.array([&](const Value& e) {
+                if (count == placement.connections.size()) {
+                    e.fail("a drive has at most 4 connectors");
+                }
+                placement.connections[count++] = e.integer<uint8_t>();
+            });
+        });
+        o.optional("longBoxConnector", [&](const Value& f) { placement.longBoxConnector = readText(f, 8); });
     });
     return placement;
 }

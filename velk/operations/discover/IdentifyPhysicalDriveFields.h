@@ -36,5 +36,12 @@ constexpr std::size_t kPathConnectorWidth = 2;
 constexpr std::size_t kPathBoxes = 1755;
 constexpr std::size_t kPathLongNames = 1951;
 constexpr std::size_t kLongNameWidth = 8;
+// The mode of the drive's ports (0 RAID, 1 HBA, 2 mixed), the connection
+// numbers of its four connectors (255: none) and the 8-character connector
+// name of the box that holds it.
+constexpr std::size_t kPortMode = 1946;
+constexpr std::size_t kConnectorPhys = 1947;
+constexpr std::size_t kConnectorPhyCount = 4;
+constexpr std::size_t kLongBoxConnector = 2543;
 
 }  // namespace Operations::IdentifyPhysicalDriveFields

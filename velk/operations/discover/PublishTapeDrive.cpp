@@ -11,6 +11,7 @@
 #include "velk/operations/controller/ReplyFields.h"
 #include "velk/operations/discover/ConnectorNames.h"
 #include "velk/operations/discover/IdentifyPhysicalDriveFields.h"
+#include "velk/operations/discover/IdentifyPlacement.h"
 #include "velk/operations/discover/DiscoverTapeDrive.h"
 #include "velk/schema/SchemaAttributes.h"
 #include "velk/schema/TapeDrive.h"
@@ -23,9 +24,8 @@ using namespace IdentifyPhysicalDriveFields;
 
 using Attribute = Common::pair<std::string, Core::AttributeValue>;
 
-// IDENTIFY PHYSICAL DRIVE: the number of paths, and the box and bay of none.
+// IDENTIFY PHYSICAL DRIVE: the number of paths.
 constexpr uint8_t kPaths = 8;
-constexpr uint8_t kNotReported = 255;
 
 // PASS-THROUGH SPECIAL INQUIRY.
 constexpr std::size_t kPeripheralType = 14;
@@ -47,31 +47,6 @@ constexpr char kRecoveryMarkerText[] = "DR-";
 // field reads.
 constexpr const char* kRecoveryVendors[] = {"BRENLO  ", "XQ      "};
 constexpr uint8_t kCdDvdDevice = 5;
-
-// A byte's decimal, or the unknown value when the controller reports none.
-std::string PlaceText(uint8_t value, const char* unknown)
-{
-    return value == kNotReported ? std::string(unknown) : Common::ByteToString(value);
-}
-
-// One record a path: its 2-character connector, the box seen on it, the
-// drive's bay, its health and whether it is the active one.
-Core::AttributeValue PathRecord(const unsigned char* identify, std::size_t size, uint8_t path)
-{
-    const auto failed = static_cast<uint8_t>(ReplyField(identify, size, kFailedPaths, 1));
-    Common::map<std::string, Core::AttributeValue> record;
-    record[ATTR_NAME_PORT] = Core::AttributeValue(ShortConnectorName(identify, size, kPathConnectors + kPathConnectorWidth * path));
-    record[ATTR_NAME_BOX] = Core::AttributeValue(Common::ByteToString(
-        static_cast<uint8_t>(ReplyField(identify, size, kPathBoxes + path, 1))));
-    record[ATTR_NAME_BAY] =
-        Core::AttributeValue(Common::ByteToString(static_cast<uint8_t>(ReplyField(identify, size, kBay, 1))));
-    record[ATTR_NAME_MULTI_DOMAIN_STATUS] = Core::AttributeValue(
-        Bit(failed, path) ? ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE : ATTR_VALUE_MULTI_DOMAIN_STATUS_OK);
-    record[ATTR_NAME_IS_PATH_ACTIVE] = Core::AttributeValue(ReplyField(identify, size, kActivePath, 1) == path
-                                                                ? ATTR_VALUE_IS_PATH_ACTIVE_TRUE
-                                                                : ATTR_VALUE_IS_PATH_ACTIVE_FALSE);
-    return Core::AttributeValue(record);
-}
 
 // The recovery mode: supported by a drive of one of the vendors that
 // carries the marker, and on while it presents itself as a CD/DVD device.
@@ -109,7 +84,8 @@ void DiscoverTapeDrive::PublishPlacement(Schema::TapeDrive& tape, const unsigned
         Common::list<Core::AttributeValue> paths;
         for (uint8_t path = 0; path < kPaths; ++path) {
             if (Bit(present | failed, path)) {
-                paths.push_back(PathRecord(identify, size, path));
+                paths.push_back(PathRecord(identify, size, path,
+                                             ShortConnectorName(identify, size, kPathConnectors + kPathConnectorWidth * path)));
             }
         }
         // A list of fewer than two paths reads empty and is left out.

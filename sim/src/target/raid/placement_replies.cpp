@@ -54,6 +54,11 @@ void CissController::putPlacement(const CissPlacement& placement, std::vector<ui
         putLittleEndianIfRoom(identify, 2031 + i, phy.maximumRate, 1);
         putLittleEndianIfRoom(identify, 2287 + i, phy.physicalRate, 1);
     }
+    putLittleEndianIfRoom(identify, 1946, placement.portMode, 1);
+    for (size_t i = 0; i < placement.connections.size(); ++i) {
+        putLittleEndianIfRoom(identify, 1947 + i, placement.connections[i], 1);
+    }
+    putAsciiIfGiven(identify, 2543, placement.longBoxConnector, 8);
 }
 
 const CissBox* CissController::boxFor(uint16_t selector) const {
