@@ -373,6 +373,7 @@ struct CissControllerSettings {
         bool canWaitForCacheRoom = false;    // byte 230, bit 2
         bool canRecoverCacheModule = false;  // byte 230, bit 5
         bool dirtyCache = false;             // byte 250, bit 0
+        uint8_t acceleratorUnavailable = 0;  // byte 8: not 0, the accelerator serves no logical drive
         // The cache module's memory as SENSE SUBSYSTEM INFORMATION (0x66)
         // reports it: data width at 1256, transfer rate at 1258.
         uint16_t memoryDataWidth = 0;
@@ -438,6 +439,48 @@ struct CissLogicalDriveLayout {
     // its group (triple mirror, parity groups). At most 258 entries, so that
     // they end before the reply's size field at 516.
     std::vector<uint16_t> mirrorPairInfo;
+    // Identity, geometry and SSD caching of the configuration reply.
+    uint32_t signature = 0;              // 0-3
+    std::optional<uint16_t> dataDrives;  // 10-11; a configured drive reports 1 unless set
+    uint64_t usableBlocks = 0;           // 74-77, or 0xFFFFFFFF there and the 64-bit count at 16
+    uint16_t blockSize = 0;              // 24-25, 0 meaning 512
+    uint8_t parityGroups = 0;            // 29
+    uint16_t cylinders = 0;              // 30-31
+    uint8_t heads = 0;                   // 32
+    uint8_t sectorsPerTrack = 0;         // 44
+    uint16_t stripeSize = 0;             // 50-51
+    bool stripeSizeLockUp = false;       // 57, bit 0
+    uint32_t signatureOther = 0;         // 58-61: the other half of a split mirror
+    uint8_t parityDistribution = 0;      // 71, bits 0-1
+    uint8_t parityShift = 0;             // 72
+    bool bootDisabled = false;           // 73, bit 0
+    bool hidden = false;                 // 73, bit 1
+    bool bigDrive = false;               // 87, bit 0
+    bool splitMirrorBackup = false;      // 87, bit 1
+    bool cacheVolume = false;            // 87, bit 2: an SSD cache volume
+    uint8_t stripeExponent = 0;          // 88: the stripe is 2^(value + 9) bytes
+    uint32_t backupTime = 0;             // 89-92, packed minute, hour, day, month, year
+    bool driveMix = false;               // 131 = 1
+    uint32_t validLength = 279;          // 264-267
+    uint8_t cacheRole = 0;               // 268: bit 0 cache LUN, bit 1 primary LUN
+    uint16_t cachePartner = 0;           // 271-272: the other LUN of the pair
+    uint8_t cacheAlgorithm = 0;          // 273
+    uint8_t cacheWritePolicy = 0;        // 274
+    uint32_t cacheLineSize = 0;          // 275-278
+    // SENSE CONTROLLER CACHE CONFIGURATION STATUS: the drive in the map of
+    // drives the array accelerator does not serve, and its LUN's statistics
+    // (unit 1, information type 1: state 3, dirty lines 4, dirty lines when
+    // the flush started 108) and settings (type 0: requested write policy
+    // 13, write policy status 14).
+    bool acceleratorDisabled = false;
+    uint8_t luCacheState = 0;
+    uint32_t dirtyCacheLines = 0;
+    uint32_t startingDirtyCacheLines = 0;
+    uint8_t requestedWritePolicy = 0;
+    uint8_t writePolicyStatus = 0;
+    // IDENTIFY LOGICAL DRIVE's name at 30, zero-padded to 64 bytes; unset,
+    // "LOGICAL DRIVE n".
+    std::optional<std::string> name;
 };
 
 // The device type byte of a physical device's report entry; a controller
@@ -541,6 +584,9 @@ private:
     std::vector<uint8_t> specialInquiry(uint16_t number) const;
     // The disks of identify map A (the mutex held).
     std::vector<uint16_t> raidDisks() const;
+    // A cache configuration read addressed to one logical drive's LUN; false
+    // when the command is not one.
+    bool lunCacheCommand(const scsi::Command& command, scsi::Result& result) const;
     // A command to one logical drive; false when the opcode is not one.
     bool logicalDriveCommand(const scsi::Command& command, scsi::Result& result) const;
     // A read, write, flash or control command of the controller itself; false

@@ -32,6 +32,7 @@ void readConfigurationStatus(Object& o, CacheReplies& c) {
     o.field("canWaitForCacheRoom", c.canWaitForCacheRoom);
     o.field("canRecoverCacheModule", c.canRecoverCacheModule);
     o.field("dirtyCache", c.dirtyCache);
+    o.field("acceleratorUnavailable", c.acceleratorUnavailable);
 }
 
 CacheReplies::Algorithm readAlgorithm(const Value& v) {

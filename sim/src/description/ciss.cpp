@@ -211,6 +211,7 @@ void readCiss(Object& adapter, ObjectNames& names, std::optional<CissDescription
             o.optional("boxCount", [&](const Value& f) { s.boxCount = f.integer<uint8_t>(); });
             o.optional("busParametersSize", [&](const Value& f) { s.busParametersSize = f.integer<uint32_t>(); });
             o.field("maxPhysicalDrives", s.maxPhysicalDrives, uint16_t{1}, uint16_t{16384});
+            o.field("maxLogicalDrives", s.maxLogicalDrives, uint16_t{1}, uint16_t{1024});
             std::set<uint16_t> physicalNumbers;
             o.optional("physical", [&](const Value& f) {
                 f.array([&](const Value& e) { ciss.physical.push_back(readPhysical(e, physicalNumbers)); });
@@ -220,6 +221,9 @@ void readCiss(Object& adapter, ObjectNames& names, std::optional<CissDescription
             o.optional("logical", [&](const Value& f) {
                 f.array([&](const Value& e) {
                     ciss.logical.push_back(readLogical(e, logicalNumbers, names, addresses));
+                    if (ciss.logical.back().number >= s.maxLogicalDrives) {
+                        e.fail("a logical drive number the controller does not support (maxLogicalDrives)");
+                    }
                 });
             });
         });

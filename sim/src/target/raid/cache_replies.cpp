@@ -10,7 +10,10 @@
 // volume, maximum cache-volume bits, maximum data-volume bits.
 //
 // Any other type gets the configuration status, which carries its size at
-// 16; the cache fields are those of CacheReplies (4-46, 208-230, 250). The
+// 16; the cache fields are those of CacheReplies (4-46, 208-230, 250; byte 8
+// not 0 when the array accelerator serves no logical drive), and the map of
+// the logical drives it does not serve (drive_maps.cpp). Types 0 and 1 sent
+// to unit 1 read one LUN's settings and statistics instead. The
 // backup power fields of the same reply (232-247) come from the identify
 // details.
 //
@@ -57,6 +60,7 @@ void putConfigurationStatus(const CissControllerSettings::CacheReplies& c, std::
     if (reply.size() < 251) {
         return;
     }
+    reply[8] = c.acceleratorUnavailable;
     scsi::putLittleEndian(reply, 4, c.readCacheSize, 2);
     scsi::putLittleEndian(reply, 6, c.writeCacheSize, 2);
     reply[15] = static_cast<uint8_t>((c.noBatteryWriteCache ? 0x02 : 0) | (c.waitingForCacheRoom ? 0x04 : 0));

@@ -32,6 +32,8 @@ constexpr uint8_t kMirrorPairInfo = 0x5D;
 constexpr uint8_t kHasOriginalConfiguration = 0x02;  // configuration byte 57
 
 constexpr uint8_t kSenseCacheConfigStatus = 0xC1;
+constexpr uint32_t kLunCacheSettings = 0;
+constexpr uint32_t kLunCacheStatistics = 1;
 constexpr uint8_t kSenseMaintenance = 0x17;
 constexpr uint8_t kSenseBusParameters = 0x65;
 constexpr uint8_t kSenseSurfaceStatus = 0x70;
@@ -201,7 +203,13 @@ void CissController::putControllerMaps(const scsi::Command& command, std::vector
                 physical.push_back(entry.first);
             }
         }
-        for (const auto& entry : logical_) logical.push_back(entry.first);
+        // The cache status map holds the drives the array accelerator does not serve.
+        for (const auto& entry : logical_) {
+            const auto layout = layouts_.find(entry.first);
+            if (opcode != kSenseCacheConfigStatus || (layout != layouts_.end() && layout->second.acceleratorDisabled)) {
+                logical.push_back(entry.first);
+            }
+        }
     }
     if (box != nullptr) {
         putBox(*box, reply);
@@ -237,7 +245,32 @@ void CissController::setMembers(uint16_t logicalDrive, CissLogicalDriveMembers m
     members_[logicalDrive] = std::move(members);
 }
 
+// SENSE CONTROLLER CACHE CONFIGURATION STATUS to one LUN: unit 1, the
+// information type in the selector's upper half (1 statistics, 0 settings)
+// and the logical drive in its lower half. Other types are the controller's.
+bool CissController::lunCacheCommand(const scsi::Command& command, scsi::Result& result) const {
+    const uint32_t selector = static_cast<uint32_t>(scsi::getBigEndian(command.cdb, 2, 4));
+    const uint32_t type = selector >> 16;
+    if (command.cdb[0] != 0x26 || command.cdb[6] != kSenseCacheConfigStatus || command.cdb[1] != 1 ||
+        (type != kLunCacheSettings && type != kLunCacheStatistics)) {
+        return false;
+    }
+    const auto number = static_cast<uint16_t>(selector & 0xFFFF);
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (logical_.find(number) == logical_.end()) {
+        result = scsi::checkCondition(scsi::sense::invalidFieldInCdb(2));
+        return true;
+    }
+    const auto layout = layouts_.find(number);
+    const CissLogicalDriveLayout& shape = layout != layouts_.end() ? layout->second : CissLogicalDriveLayout();
+    result.dataIn = type == kLunCacheStatistics ? lunCacheStatistics(shape) : lunCacheSettings(shape);
+    return true;
+}
+
 bool CissController::logicalDriveCommand(const scsi::Command& command, scsi::Result& result) const {
+    if (lunCacheCommand(command, result)) {
+        return true;
+    }
     const bool read = command.cdb[0] == 0x26;
     const uint8_t opcode = command.cdb[6];
     const bool known = read ? (opcode == kIdentifyLogicalDrive || opcode == kSenseLogicalDriveStatus ||
@@ -284,9 +317,7 @@ bool CissController::logicalDriveCommand(const scsi::Command& command, scsi::Res
     case kIdentifyLogicalDrive:
         result.dataIn.assign(512, 0);
         if (drive != logical_.end()) {
-            const std::string name = "LOGICAL DRIVE " + std::to_string(number);
-            std::copy(name.begin(), name.end(), result.dataIn.begin() + 30);
-            std::copy(drive->second.identifier.begin(), drive->second.identifier.end(), result.dataIn.begin() + 102);
+            result.dataIn = identifyLogicalDrive(number, shape, drive->second.identifier);
         }
         break;
     case kMirrorPairInfo:
