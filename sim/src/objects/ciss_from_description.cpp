@@ -52,8 +52,11 @@ void attachCiss(const std::shared_ptr<Adapter>& adapter, const CissDescription& 
     }
     for (const CissLogicalDriveDescription& drive : d.logical) {
         // A logical drive shown as a disk answers plain SCSI at its address
-        // on the adapter as the same unit.
-        auto unit = std::make_shared<ScsiDisk>(drive.target.name, drive.target.disk);
+        // on the adapter as the same unit, its identification page listing
+        // what Windows lists.
+        ScsiDiskSettings disk = drive.target.disk;
+        disk.designators = drive.target.windows.identifiers;
+        auto unit = std::make_shared<ScsiDisk>(drive.target.name, std::move(disk));
         if (drive.shown) {
             adapter->attach(drive.target.address, unit);
         }
