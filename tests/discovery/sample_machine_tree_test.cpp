@@ -75,10 +75,11 @@ protected:
 // sensors and its one box, an enclosure whose cage holds its data and
 // spare disks and its tape drive, with the box's enclosure processor and
 // expander, and its two arrays (a RAID 1 and a RAID 5 with a spare), each
-// with its logical drive, the SIS controller sis0 and the PQI controller pqi0 with
-// their name codes, ports and unassigned disks; then the CSMI adapter hba0
+// with its logical drive (the RAID 1's with its two mirror groups), the SIS
+// controller sis0 and the PQI controller pqi0 with their name codes, ports
+// and unassigned disks; then the CSMI adapter hba0
 // with its name and the enclosure of its expander, which holds its
-// processor and the drive behind the expander while the SAS and SATA drives on the adapter's own
+// processor and the drive behind the expander while the SAS and SATA solid-state drives on the adapter's own
 // phys stay on the adapter, all named by their WWIDs, the NVMe drive nvme0
 // (its two namespaces one drive, named by its serial number, and two
 // storage volumes), the SAS adapter sas0, the AHCI adapter
@@ -111,6 +112,8 @@ const std::vector<std::string> kGolden = {
     "ATTR_VALUE_TYPE_DISK_EXTENT | AC:2993686580,SV:600508B1001C4D2A0102030405060708,DE:1 | AC:2993686580,SV:600508B1001C4D2A0102030405060708",
     "ATTR_VALUE_TYPE_ARRAY | AC:2993686580,A:0 | AC:2993686580",
     "ATTR_VALUE_TYPE_LOGICAL_DRIVE | AC:2993686580,LD:0 | AC:2993686580,A:0",
+    "ATTR_VALUE_TYPE_MIRROR_GROUP | AC:2993686580,LD:0,MG:0 | AC:2993686580,LD:0",
+    "ATTR_VALUE_TYPE_MIRROR_GROUP | AC:2993686580,LD:0,MG:1 | AC:2993686580,LD:0",
     "ATTR_VALUE_TYPE_ARRAY | AC:2993686580,A:1 | AC:2993686580",
     "ATTR_VALUE_TYPE_LOGICAL_DRIVE | AC:2993686580,LD:1 | AC:2993686580,A:1",
     "ATTR_VALUE_TYPE_ARRAY_CONTROLLER | AC:844475403 | root | ATTR_VALUE_CONTROLLER_NAME_MODEL_0C30 | E0A10C30 | E0B10301",

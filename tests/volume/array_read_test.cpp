@@ -354,4 +354,34 @@ TEST_F(ArrayRead, AFailedLogicalDriveReadLeavesTheArrayWithoutStatus)
                           {ATTR_NAME_SPARE_REBUILD_MODE, ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED}}));
 }
 
+TEST_F(ArrayRead, ReportsDataDrivesFailedByAPredictiveSpareRebuildWhereTheControllerRunsThem)
+{
+    const std::string name = ATTR_NAME_HAS_FAILED_DRIVES_FROM_PREDICTIVE_SPARE_REBUILD;
+    struct Case {
+        const char* what;
+        bool enabled;
+        unsigned failedDrive;  // the physical drive failed by the rebuild
+        std::string value;
+    };
+    const Case cases[] = {
+        {"a data drive of the array", true, 1, Operations::FlagValue(name, true)},
+        {"a drive of another array", true, 2, Operations::FlagValue(name, false)},
+        {"the rebuild not enabled", false, 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Load(Disks(4), {LogicalDrive(0, R"({"data":[0,1]})"), LogicalDrive(1, R"({"data":[2,3]})")});
+        Controller()->AddAttribute(Attribute(ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
+                                             c.enabled ? ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED : "DISABLED"));
+        for (const DevicePtr& drive : Children(Controller(), ATTR_VALUE_TYPE_PHYSICAL_DRIVE)) {
+            if (dynamic_cast<const Schema::PhysicalDrive&>(*drive).GetDeviceNumber() == c.failedDrive) {
+                drive->AddAttribute(Attribute(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_FAILED_DUE_TO_PSA));
+            }
+        }
+        FirstArray()->RemoveAttribute(name);
+        ASSERT_TRUE(ReadAgain().IsSuccess());
+        EXPECT_EQ(FirstArray()->GetAttributeText(name), c.value);
+    }
+}
+
 }  // namespace
