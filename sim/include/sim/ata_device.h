@@ -64,6 +64,9 @@ struct Identity {
     std::vector<uint8_t> sanitizeActions{};
     bool sanitizeLog = false;
     SanitizeState sanitizeState{};
+    // The solid-state drive's wear log 0xB6 (one page, listed in the log
+    // directory): the SAS wear page's record at the same offsets.
+    std::optional<scsi::WearLog> wearLog{};
 };
 
 // The nominal media rotation rate IDENTIFY DEVICE word 217 reports: 1 for

@@ -148,6 +148,7 @@ ata::Identity readAtaIdentity(const Value& v) {
         o.optional("worldWideName", [&](const Value& f) { id.worldWideName = readHex(f, 16); });
         o.field("solidState", id.solidState);
         o.field("activationMilliseconds", id.activationMilliseconds);
+        o.optional("wearLog", [&](const Value& f) { id.wearLog = readWearLog(f, false); });
     });
     return id;
 }

@@ -74,7 +74,58 @@ uint64_t readNaa(const Value& v) {
     return naa;
 }
 
+// What LOG SENSE reports: the pages page 0x00 lists (two hexadecimal digits
+// each, ascending, 00 first), the informational exception and temperature
+// of page 0x2F with the power-cycle count, and the wear page 0x36.
+scsi::LogPages readLogPages(const Value& v) {
+    scsi::LogPages pages;
+    v.object([&](Object& o) {
+        o.optional("pages", [&](const Value& f) {
+            std::vector<uint8_t> codes;
+            f.array([&](const Value& code) {
+                const auto page = static_cast<uint8_t>(readHex(code, 2));
+                if (!codes.empty() && page <= codes.back()) {
+                    code.fail("\"" + code.text() + "\" does not follow the page before it in ascending order");
+                }
+                codes.push_back(page);
+            });
+            if (codes.empty() || codes.front() != 0) {
+                f.fail("does not begin with page \"00\", the list itself");
+            }
+            pages.listed = std::move(codes);
+        });
+        o.optional("exceptionAsc", [&](const Value& f) { pages.exceptionAsc = static_cast<uint8_t>(readHex(f, 2)); });
+        o.optional("exceptionAscq", [&](const Value& f) { pages.exceptionAscq = static_cast<uint8_t>(readHex(f, 2)); });
+        o.field("temperature", pages.temperature);
+        o.field("powerCycles", pages.powerCycles);
+        o.optional("wear", [&](const Value& f) { pages.wear = readWearLog(f, true); });
+    });
+    return pages;
+}
+
 } // namespace
+
+scsi::WearLog readWearLog(const Value& v, bool scsiPage) {
+    scsi::WearLog wear;
+    v.object([&](Object& o) {
+        o.field("powerOnHours", wear.powerOnHours);
+        o.field("utilization", wear.utilization);
+        o.field("full", wear.full);
+        if (!scsiPage) {
+            return;
+        }
+        o.field("spareBlocks", wear.spareBlocks);
+        o.field("hostBytesWritten", wear.hostBytesWritten);
+        o.field("mediaBytesWritten", wear.mediaBytesWritten);
+        o.optional("pageLength", [&](const Value& f) {
+            wear.pageLength = f.integer<uint16_t>(260, 4096);
+            if (wear.pageLength > 260 && wear.pageLength < 264) {
+                f.fail("leaves 1 to 3 bytes after the record, too few for a parameter (260, or 264 to 4096)");
+            }
+        });
+    });
+    return wear;
+}
 
 scsi::SenseFormat readSenseFormat(const Value& v) {
     const std::string format = v.text();
@@ -157,6 +208,7 @@ void readDiskSettings(Object& o, ScsiDiskSettings& disk) {
     o.optional("rawReplies", [&](const Value& f) { disk.raw = readRawReplies(f); });
     o.field("rotationRate", disk.rotationRate);
     o.field("blockCharacteristicsPage", disk.blockCharacteristicsPage);
+    o.optional("logPages", [&](const Value& f) { disk.logPages = readLogPages(f); });
 }
 
 ScsiAddress readAddress(const Value& v) {

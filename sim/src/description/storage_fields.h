@@ -76,6 +76,9 @@ void readFirmwareImages(Object& o, std::vector<FirmwareImage>& images);
 ses::Enclosure readEnclosureContents(const Value& v);
 // An ATA drive's identity.
 ata::Identity readAtaIdentity(const Value& v);
+// A solid-state drive's wear record ("wearLog" of an ATA drive, "wear" of a
+// SCSI disk's "logPages", which also gives its page's length).
+scsi::WearLog readWearLog(const Value& v, bool scsiPage);
 // What a controller's identify and other management replies carry:
 // "firmware", "pendingFirmware", "slot", "identifySize", "raidFeaturePage".
 void readManagementFields(Object& o, CissControllerSettings& s);

@@ -1,5 +1,7 @@
 #include "log_sense.h"
 
+#include <algorithm>
+
 #include "bytes.h"
 #include "sense_codes.h"
 
@@ -28,18 +30,24 @@ std::vector<Parameter> informationalExceptions(const LogPages& pages) {
     return {{0x0000, general}, {0x0004, cycles}};
 }
 
-// One parameter whose value puts the record's fields at page bytes 18, 21,
-// 26, 28, 36 and 44.
+// The record parameter (0000h, value from page byte 8 to 259), then vendor
+// parameters 0001h on, of up to 255 bytes each, up to the page's length.
 std::vector<Parameter> wear(const WearLog& w) {
-    std::vector<uint8_t> record(252, 0);
-    constexpr size_t kValue = 8;  // page byte of the value's first byte
-    putBigEndian(record, 18 - kValue, w.powerOnHours, 2);
-    putBigEndian(record, 21 - kValue, w.spareBlocks, 2);
-    putBigEndian(record, 26 - kValue, w.utilization, 2);
-    putBigEndian(record, 28 - kValue, w.full ? 0xFFFF : 0, 2);
-    putBigEndian(record, 36 - kValue, w.hostBytesWritten, 8);
-    putBigEndian(record, 44 - kValue, w.mediaBytesWritten, 8);
-    return {{0x0000, record}};
+    constexpr size_t kHeader = 4;
+    constexpr size_t kValue = 8;  // page byte of the record's first value byte
+    constexpr size_t kRecordPage = 260;
+    constexpr size_t kLargestValue = 255;
+    const std::vector<uint8_t> page = wearRecord(w, kRecordPage);
+    std::vector<Parameter> parameters{{0x0000, std::vector<uint8_t>(page.begin() + kValue, page.end())}};
+    size_t left = w.pageLength > kRecordPage ? w.pageLength - kRecordPage : 0;
+    for (uint16_t code = 1; left >= kHeader; ++code) {
+        // Split so that no parameter is left shorter than its header.
+        const size_t count = (left + kHeader + kLargestValue - 1) / (kHeader + kLargestValue);
+        const size_t size = left / count - kHeader;
+        parameters.push_back({code, std::vector<uint8_t>(size, static_cast<uint8_t>(code))});
+        left -= kHeader + size;
+    }
+    return parameters;
 }
 
 // The page's parameters from the parameter pointer on; a pointer past the
@@ -67,15 +75,41 @@ Result page(uint8_t code, const std::vector<Parameter>& parameters, uint16_t poi
     return result;
 }
 
+bool listed(const LogPages& pages, uint8_t code) {
+    return std::find(pages.listed->begin(), pages.listed->end(), code) != pages.listed->end();
+}
+
 } // namespace
 
+std::vector<uint8_t> wearRecord(const WearLog& w, size_t length) {
+    std::vector<uint8_t> record(length, 0);
+    putBigEndian(record, 18, w.powerOnHours, 2);
+    putBigEndian(record, 21, w.spareBlocks, 2);
+    putBigEndian(record, 26, w.utilization, 2);
+    putBigEndian(record, 28, w.full ? 0xFFFF : 0, 2);
+    putBigEndian(record, 36, w.hostBytesWritten, 8);
+    putBigEndian(record, 44, w.mediaBytesWritten, 8);
+    return record;
+}
+
 // Byte 2: page control (bits 7-6), page code; byte 3 the subpage; bytes 5-6
-// the parameter pointer. Every page control reports the same values.
-Result logSense(const Command& command, const LogPages& pages) {
+// the parameter pointer. Every page control reports the same values. Only
+// the pages page 0x00 lists are answered.
+Result logSense(const Command& command, const LogPages& given) {
     const uint8_t code = command.cdb[2] & 0x3F;
     const auto pointer = static_cast<uint16_t>(getBigEndian(command.cdb, 5, 2));
     if (command.cdb[3] != 0) {
         return checkCondition(sense::invalidFieldInCdb(3));
+    }
+    LogPages pages = given;
+    if (!pages.listed) {
+        pages.listed = {kSupportedPages, kInformationalExceptions};
+        if (pages.wear) {
+            pages.listed->push_back(kWear);
+        }
+    }
+    if (code != kSupportedPages && !listed(pages, code)) {
+        return checkCondition(sense::invalidFieldInCdb(2));
     }
     switch (code) {
     case kSupportedPages: {
@@ -83,10 +117,8 @@ Result logSense(const Command& command, const LogPages& pages) {
             return checkCondition(sense::invalidFieldInCdb(5));
         }
         Result result;
-        result.dataIn = {kSupportedPages, 0, 0, 0, kSupportedPages, kInformationalExceptions};
-        if (pages.wear) {
-            result.dataIn.push_back(kWear);
-        }
+        result.dataIn = {kSupportedPages, 0, 0, 0};
+        result.dataIn.insert(result.dataIn.end(), pages.listed->begin(), pages.listed->end());
         putBigEndian(result.dataIn, 2, result.dataIn.size() - 4, 2);
         return result;
     }
@@ -97,8 +129,15 @@ Result logSense(const Command& command, const LogPages& pages) {
             return page(code, wear(*pages.wear), pointer);
         }
         [[fallthrough]];
-    default:
-        return checkCondition(sense::invalidFieldInCdb(2));
+    default: {
+        // A listed page whose values the disk does not keep: no parameters.
+        if (pointer != 0) {
+            return checkCondition(sense::invalidFieldInCdb(5));
+        }
+        Result result;
+        result.dataIn = {code, 0, 0, 0};
+        return result;
+    }
     }
 }
 

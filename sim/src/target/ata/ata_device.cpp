@@ -12,6 +12,7 @@ constexpr uint8_t kReadNativeMaxAddressExt = 0x27;
 constexpr uint8_t kReadLogExt = 0x2F;
 constexpr uint8_t kSanitizeDevice = 0xB4;
 constexpr uint8_t kSanitizeLog = 0xD0;
+constexpr uint8_t kWearLog = 0xB6;
 constexpr size_t kSector = 512;
 
 void putWord(std::vector<uint8_t>& out, size_t word, uint16_t value) {
@@ -175,9 +176,10 @@ Output Device::readLogExt(const Input& in) const {
     return o;
 }
 
-// The general purpose logs the drive keeps: the log directory (0x00) and
-// the IDENTIFY DEVICE data log (0x30) with its list of pages and page 1, a
-// copy of the IDENTIFY DEVICE data. Empty for any other address.
+// The general purpose logs the drive keeps: the log directory (0x00), the
+// IDENTIFY DEVICE data log (0x30) with its list of pages and page 1, a
+// copy of the IDENTIFY DEVICE data, and the sanitize (0xD0) and wear (0xB6)
+// logs of a drive that keeps them. Empty for any other address.
 std::vector<uint8_t> Device::logPages(uint8_t address) const {
     constexpr uint8_t kDirectory = 0x00;
     constexpr uint8_t kIdentifyDeviceData = 0x30;
@@ -190,6 +192,11 @@ std::vector<uint8_t> Device::logPages(uint8_t address) const {
         if (identity_.sanitizeLog) {
             putWord(log, kSanitizeLog, 1);
         }
+        if (identity_.wearLog) {
+            putWord(log, kWearLog, 1);
+        }
+    } else if (address == kWearLog && identity_.wearLog) {
+        log = scsi::wearRecord(*identity_.wearLog, kSector);
     } else if (address == kSanitizeLog && identity_.sanitizeLog) {
         log = sanitizeInformationPage(identity_.sanitizeActions, {});
         log.resize(kSector, 0);
