@@ -481,6 +481,42 @@ struct CissLogicalDriveLayout {
     // IDENTIFY LOGICAL DRIVE's name at 30, zero-padded to 64 bytes; unset,
     // "LOGICAL DRIVE n".
     std::optional<std::string> name;
+    // Progress and state of the status reply (0x12): the missing drives at
+    // 5, the blocks left at 421 (0xFFFFFFFF there and the 64-bit count at
+    // 988 for a count that needs more), the drives of a rebuild in the map
+    // at 811 (or at the offset in 1006), the spare status at 498, media
+    // exchange ready at 535, expansion failed at 537, the drive each active
+    // spare replaced (spare i's byte at 843 + i, or its 16-bit entry at the
+    // offset in 1012), the drive being rebuilt at 987 (0xFF when none or
+    // beyond 254) and 1002 (0xFFFF when none), a rebuild mark per physical
+    // drive (its byte at the offset in 1016, on controllers beyond 128
+    // physical drives), the encryption flags at 1026, a failed multi-domain
+    // path in bit 1 of 1027, the valid length at 1044 and the data key flags
+    // at 1051.
+    uint16_t missingDrives = 0;
+    uint64_t blocksLeft = 0;
+    std::vector<uint16_t> rebuildDrives;
+    uint8_t spareStatus = 0;
+    bool mediaExchangeReady = false;
+    bool expandFailed = false;
+    std::vector<std::pair<uint16_t, uint16_t>> replacedDrives;  // (active spare, drive it replaced)
+    std::optional<uint16_t> rebuildingDrive;
+    std::vector<std::pair<uint16_t, uint8_t>> rebuildMarks;  // (physical drive, mark)
+    uint8_t encryption = 0;
+    bool pathFailure = false;
+    uint32_t statusValidLength = 1536;
+    uint8_t dataKeys = 0;
+    // SENSE SURFACE STATUS (0x70) entries of the drive: the status byte, the
+    // pass time, pass count and blocks reassigned of surface analysis and
+    // the parity initialisation percentage.
+    uint8_t surfaceStatus = 0;
+    uint32_t surfacePassTime = 0;
+    uint32_t surfacePassCount = 0;
+    uint32_t surfaceBlocksReassigned = 0;
+    uint8_t parityPercent = 0;
+    // SENSE DRIVE ERASE PROGRESS (0xE5): the drive's erase state word, among
+    // the logical-drive words when any logical drive has one.
+    std::optional<uint16_t> eraseState;
 };
 
 // The device type byte of a physical device's report entry; a controller
@@ -623,7 +659,13 @@ private:
     // The box's own fields in its SENSE BUS PARAMETERS reply.
     static void putBox(const CissBox& box, std::vector<uint8_t>& reply);
     // What the drive's report adds to its identify reply.
-    void putDriveReport(uint16_t number, std::vector<uint8_t>& identify) const;
+    // `rotationRate` is the drive's medium rotation rate as it reports it.
+    void putDriveReport(uint16_t number, uint16_t rotationRate, std::vector<uint8_t>& identify) const;
+    // Whether the controller fails IDENTIFY PHYSICAL DRIVE for the drive.
+    bool identifyFails(uint16_t number) const;
+    // SENSE MNP STATISTICS (0xA0) of a physical device; empty when no
+    // device has the number.
+    std::vector<uint8_t> mnpStatistics(uint16_t number) const;
     // The erase-state words of SENSE DRIVE ERASE PROGRESS.
     void putEraseStates(std::vector<uint8_t>& reply) const;
 

@@ -29,6 +29,7 @@ struct CissDriveDescription {
     uint8_t unit = 0;                  // a unit other than its device's first (address byte 3)
     bool notForRaid = false;           // a disk the controller does not take for RAID
     CissPlacement placement;           // where it sits and the paths to it
+    CissDriveReport report;            // what the controller's identify reply says of it
     CissSpecialInquiry specialInquiry;  // what its special inquiry adds
     ses::Enclosure enclosure;          // what an enclosure processor reports of its enclosure
 };

@@ -79,6 +79,7 @@ public:
     uint64_t blocks() const { return blocks_; }
     uint32_t blockLength() const { return blockLength_; }
     uint8_t physicalBlockExponent() const { return physicalBlockExponent_; }
+    uint16_t rotationRate() const { return rotationRate_; }
     std::string revision() const;
     // The revision of a downloaded image waiting for activation.
     std::optional<std::string> deferredRevision() const;

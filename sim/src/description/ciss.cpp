@@ -71,6 +71,8 @@ CissDriveDescription readPhysical(const Value& v, std::set<uint16_t>& numbers) {
         o.field("unit", drive.unit, uint8_t{0}, uint8_t{63});
         o.optional("placement", [&](const Value& f) { drive.placement = readPlacement(f); });
         o.optional("specialInquiry", [&](const Value& f) { drive.specialInquiry = readSpecialInquiry(f); });
+        o.optional("report", [&](const Value& f) { readDriveReport(f, drive.report); });
+        o.optional("sanitize", [&](const Value& f) { readDriveSanitize(f, drive.report); });
         if (drive.kind == Kind::ScsiDisk || drive.kind == Kind::SataDisk) {
             o.field("notForRaid", drive.notForRaid);
         }
@@ -212,6 +214,7 @@ void readCiss(Object& adapter, ObjectNames& names, std::optional<CissDescription
             o.optional("boxCount", [&](const Value& f) { s.boxCount = f.integer<uint8_t>(); });
             o.optional("busParametersSize", [&](const Value& f) { s.busParametersSize = f.integer<uint32_t>(); });
             o.field("maxPhysicalDrives", s.maxPhysicalDrives, uint16_t{1}, uint16_t{16384});
+            o.optional("mapOffset", [&](const Value& f) { s.mapOffset = f.integer<uint16_t>(); });
             o.field("maxLogicalDrives", s.maxLogicalDrives, uint16_t{1}, uint16_t{1024});
             std::set<uint16_t> physicalNumbers;
             o.optional("physical", [&](const Value& f) {

@@ -105,7 +105,18 @@ void readSensorFields(Object& o, CissControllerSettings& s);
 std::vector<uint16_t> readDriveNumbers(const Value& v);
 // A logical drive's "members" and "configuration" (logical_drive_fields.cpp).
 void readLogicalDriveFields(Object& o, CissLogicalDriveDescription& drive);
+// The progress, encryption, surface status and erase fields of a logical
+// drive's "configuration" (logical_drive_progress_fields.cpp).
+void readLogicalDriveProgress(Object& l, CissLogicalDriveLayout& layout);
 
+// A physical drive's "report" (drive_report.cpp): the identify fields its
+// controller reports of it, over what the drive itself gives.
+void readDriveReport(const Value& v, CissDriveReport& report);
+// Its "sanitize" (drive_sanitize.cpp): the controller's sanitize flags and
+// times of the drive and its erase-state word.
+void readDriveSanitize(const Value& v, CissDriveReport& report);
+// Its health and security fields and its MNP counters (drive_health_report.cpp).
+void readDriveHealth(Object& o, CissDriveReport& report);
 // A physical device's place and paths, and the controller's boxes.
 CissPlacement readPlacement(const Value& v);
 std::vector<CissBox> readBoxes(const Value& v);

@@ -47,6 +47,7 @@ void attachCiss(const std::shared_ptr<Adapter>& adapter, const CissDescription& 
         options.unit = drive.unit;
         options.notForRaid = drive.notForRaid;
         options.placement = drive.placement;
+        options.report = drive.report;
         options.specialInquiry = drive.specialInquiry;
         controller->addPhysical(drive.number, type, std::move(device), options);
     }

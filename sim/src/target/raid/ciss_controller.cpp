@@ -18,6 +18,7 @@ constexpr uint8_t kManagementWrite = 0x27;
 constexpr uint8_t kIdentifyController = 0x11;
 constexpr uint8_t kIdentifyPhysicalDrive = 0x15;
 constexpr uint8_t kSpecialInquiry = 0x92;
+constexpr uint8_t kSenseMnpStatistics = 0xA0;
 
 constexpr size_t kIdentifyControllerSize = 1024;
 constexpr size_t kIdentifyPhysicalDriveSize = 2560;
@@ -35,9 +36,20 @@ void putText(std::vector<uint8_t>& out, size_t offset, const std::string& text, 
 
 
 // A disk's block count and block length; none for other devices.
-std::pair<uint64_t, uint32_t> capacityOf(const scsi::LogicalUnit& device) {
+// What the controller learns of a disk's medium (the other devices have none).
+struct Medium {
+    uint64_t blocks = 0;
+    uint32_t blockLength = 0;
+    uint8_t physicalBlockExponent = 0;
+    uint16_t rotationRate = 0;
+};
+
+Medium mediumOf(const scsi::LogicalUnit& device) {
     const auto* disk = dynamic_cast<const ScsiDisk*>(&device);
-    return disk != nullptr ? std::pair{disk->blocks(), disk->blockLength()} : std::pair<uint64_t, uint32_t>{0, 0};
+    if (disk == nullptr) {
+        return {};
+    }
+    return {disk->blocks(), disk->blockLength(), disk->physicalBlockExponent(), disk->rotationRate()};
 }
 
 } // namespace
@@ -200,12 +212,18 @@ scsi::Result CissController::management(const scsi::Command& command) const {
     scsi::Result result;
     if (read && opcode == kIdentifyController) {
         result.dataIn = identifyController();
-    } else if (read && (opcode == kIdentifyPhysicalDrive || opcode == kSpecialInquiry)) {
+    } else if (read && (opcode == kIdentifyPhysicalDrive || opcode == kSpecialInquiry ||
+                        opcode == kSenseMnpStatistics)) {
         const uint16_t number = namedDeviceNumber(command.cdb).value_or(0);
-        std::vector<uint8_t> reply =
-            opcode == kIdentifyPhysicalDrive ? identifyPhysicalDrive(number) : specialInquiry(number);
+        std::vector<uint8_t> reply = opcode == kIdentifyPhysicalDrive ? identifyPhysicalDrive(number)
+                                     : opcode == kSpecialInquiry      ? specialInquiry(number)
+                                                                      : mnpStatistics(number);
         if (reply.empty()) {
             return scsi::checkCondition(scsi::sense::invalidFieldInCdb(2));
+        }
+        if (opcode == kIdentifyPhysicalDrive && identifyFails(number)) {
+            // A failed drive: the command ends in error, its reply moved all the same.
+            result = scsi::checkCondition(scsi::sense::condition(scsi::kHardwareError, 0x3E, 0x01));
         }
         result.dataIn = std::move(reply);
     } else if (!logicalDriveCommand(command, result) && !controllerCommand(command, result)) {
@@ -257,10 +275,13 @@ std::vector<uint8_t> CissController::identifyPhysicalDrive(uint16_t number) cons
         return {};
     }
     const scsi::Identity id = device->identity();
-    const auto [blocks, blockLength] = capacityOf(*device);
+    const Medium medium = mediumOf(*device);
     std::vector<uint8_t> out(kIdentifyPhysicalDriveSize, 0);
-    putLittleEndian(out, 2, blockLength, 2);
-    putLittleEndian(out, 4, std::min<uint64_t>(blocks, 0xFFFFFFFFu), 4);
+    putLittleEndian(out, 2, medium.blockLength, 2);
+    // A count past 32 bits reads 0xFFFFFFFF here and whole at 122.
+    putLittleEndian(out, 4, std::min<uint64_t>(medium.blocks, 0xFFFFFFFFu), 4);
+    putLittleEndian(out, 122, medium.blocks, 8);
+    out[1795] = medium.physicalBlockExponent;
     CissPlacement placement;
     bool expander = false;
     {
@@ -283,7 +304,7 @@ std::vector<uint8_t> CissController::identifyPhysicalDrive(uint16_t number) cons
     scsi::putAscii(out, 92, id.revision, 8);
     scsi::putBigEndian(out, 142, id.naa, 8);
     putPlacement(placement, out);
-    putDriveReport(number, out);
+    putDriveReport(number, medium.rotationRate, out);
     return out;
 }
 
