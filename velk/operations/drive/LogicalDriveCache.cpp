@@ -251,11 +251,16 @@ bool PublishReportedPairing(Schema::LogicalDrive& drive, const ReadLogicalDriveI
     return !cacheLun;
 }
 
+// What the SSD caching steps may publish. The write policy status and the
+// requested policy are among them, so that a failed settings read leaves
+// neither of an earlier read behind.
 const char* const kCacheAttributes[] = {
-    ATTR_NAME_CACHING_ASSOCIATION, ATTR_NAME_PRIMARY_LUN,       ATTR_NAME_CACHE_LUN,
-    ATTR_NAME_LU_CACHE_STATE,      ATTR_NAME_CACHE_ALGORITHM,   ATTR_NAME_CACHE_WRITE_POLICY,
-    ATTR_NAME_CACHE_LINE_SIZE,     ATTR_NAME_DIRTY_CACHE_LINES, ATTR_NAME_STARTING_DIRTY_CACHE_LINES,
-    ATTR_NAME_CACHE_FLUSH_PROGRESS_PERCENT};
+    ATTR_NAME_CACHING_ASSOCIATION,       ATTR_NAME_PRIMARY_LUN,
+    ATTR_NAME_CACHE_LUN,                 ATTR_NAME_LU_CACHE_STATE,
+    ATTR_NAME_CACHE_ALGORITHM,           ATTR_NAME_CACHE_WRITE_POLICY,
+    ATTR_NAME_CACHE_LINE_SIZE,           ATTR_NAME_DIRTY_CACHE_LINES,
+    ATTR_NAME_STARTING_DIRTY_CACHE_LINES, ATTR_NAME_CACHE_FLUSH_PROGRESS_PERCENT,
+    ATTR_NAME_CACHE_WRITE_POLICY_STATUS, ATTR_NAME_CACHE_WRITE_POLICY_REQUESTED};
 
 }  // namespace
 
@@ -265,6 +270,7 @@ void ReadLogicalDriveInfo::PublishCacheInfo(Schema::LogicalDrive& drive, ConfigR
     const bool permanentlyDisabled =
         ControllerHas(controller, ATTR_NAME_CACHE_STATUS, ATTR_VALUE_CACHE_STATUS_PERMANENTLY_DISABLED);
     const std::optional<bool> accelerator = AcceleratorServes(drive, permanentlyDisabled);
+    drive.RemoveAttribute(ATTR_NAME_ARRAY_ACCELERATOR);
     if (accelerator) {
         PublishValue(drive, ATTR_NAME_ARRAY_ACCELERATOR,
                      *accelerator ? ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED : ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED);
