@@ -384,4 +384,27 @@ TEST_F(ArrayRead, ReportsDataDrivesFailedByAPredictiveSpareRebuildWhereTheContro
     }
 }
 
+TEST_F(ArrayRead, ReportsAFailedPathOfALogicalDriveBehindAMultiPathController)
+{
+    struct Case {
+        const char* what;
+        bool multiPath;
+        bool pathFailure;
+        std::string status;
+    };
+    const Case cases[] = {
+        {"a failed path", true, true, ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE},
+        {"every path up", true, false, ATTR_VALUE_MULTI_DOMAIN_STATUS_OK},
+        {"no multi-path support", false, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Load(Disks(2), {Placed(0, 0, 1000, 0, c.pathFailure ? R"(,"pathFailure":true)" : "")});
+        Operations::PublishFlag(*Controller(), ATTR_NAME_MULTI_PATH_SUPPORTED, c.multiPath);
+        FirstArray()->RemoveAttribute(ATTR_NAME_MULTI_DOMAIN_STATUS);
+        ASSERT_TRUE(ReadAgain().IsSuccess());
+        EXPECT_EQ(FirstArray()->GetAttributeText(ATTR_NAME_MULTI_DOMAIN_STATUS), c.status);
+    }
+}
+
 }  // namespace

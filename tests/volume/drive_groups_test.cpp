@@ -109,16 +109,19 @@ protected:
 
 using GroupList = std::vector<std::string>;
 
+// Logical drive 0 of a RAID level on its data drives, MIRROR DRIVE PAIR
+// INFO answering the entries, and the groups it gets.
+struct GroupCase {
+    const char* what;
+    std::string raid;
+    std::string data;
+    std::string entries;
+    GroupList groups;
+};
+
 TEST_F(DriveGroups, MirroredLevelsSplitTheDataDrivesIntoMirrorGroups)
 {
-    struct Case {
-        const char* what;
-        std::string raid;
-        std::string data;
-        std::string entries;
-        GroupList groups;
-    };
-    const Case cases[] = {
+    const GroupCase cases[] = {
         {"RAID 1: each drive and its partner", ATTR_VALUE_RAID_1, "[4,9]", "[0,0,0,0,9,0,0,0,0,4]",
          {"0 {4}", "1 {9}"}},
         {"RAID 10: pairs 0-2 and 1-3", ATTR_VALUE_RAID_10, "[0,1,2,3]", "[2,3,0,1]", {"0 {0,1}", "1 {2,3}"}},
@@ -134,7 +137,7 @@ TEST_F(DriveGroups, MirroredLevelsSplitTheDataDrivesIntoMirrorGroups)
         {"RAID 5", ATTR_VALUE_RAID_5, "[0,1,2]", "[1,0,0]", {}},
         {"no RAID level", "", "[0,1]", "[1,0]", {}},
     };
-    for (const Case& c : cases) {
+    for (const GroupCase& c : cases) {
         SCOPED_TRACE(c.what);
         Load(Disks(10), {Drive0(c.data, c.entries)});
         EXPECT_EQ(MirrorGroups(c.raid), c.groups);
@@ -143,14 +146,7 @@ TEST_F(DriveGroups, MirroredLevelsSplitTheDataDrivesIntoMirrorGroups)
 
 TEST_F(DriveGroups, ParityLevelsGroupTheDataDrivesByTheirEntries)
 {
-    struct Case {
-        const char* what;
-        std::string raid;
-        std::string data;
-        std::string entries;
-        GroupList groups;
-    };
-    const Case cases[] = {
+    const GroupCase cases[] = {
         {"RAID 10: one group per pair, numbered by its lower drive", ATTR_VALUE_RAID_10, "[0,1,2,3]", "[2,3,0,1]",
          {"0 {0,2}", "1 {1,3}"}},
         {"RAID 10: a partner outside the array still joins its pair", ATTR_VALUE_RAID_10, "[0,1]", "[5,0]",
@@ -164,7 +160,7 @@ TEST_F(DriveGroups, ParityLevelsGroupTheDataDrivesByTheirEntries)
         {"RAID 1", ATTR_VALUE_RAID_1, "[0,1]", "[1,0]", {}},
         {"RAID 5", ATTR_VALUE_RAID_5, "[0,1,2]", "[0,0,0]", {}},
     };
-    for (const Case& c : cases) {
+    for (const GroupCase& c : cases) {
         SCOPED_TRACE(c.what);
         Load(Disks(8), {Drive0(c.data, c.entries)});
         EXPECT_EQ(ParityGroups(c.raid), c.groups);
@@ -210,6 +206,26 @@ TEST_F(DriveGroups, GroupIdsNestInTheLogicalDrivesAndKeepTheirNumbersOnANewRead)
     Operations::DiscoverMirrorGroup discover;
     EXPECT_TRUE(discover.visit(dynamic_cast<Schema::LogicalDrive&>(*drive)).IsSuccess());
     EXPECT_EQ(Children(drive, ATTR_VALUE_TYPE_MIRROR_GROUP).size(), 2u);
+}
+
+TEST_F(DriveGroups, ADataDriveWhoseEntryLiesPastTheReplyGivesNoGroup)
+{
+    // A controller of 1024 drives: drive 600's entry would lie at byte 1200
+    // of the 1024-byte reply.
+    struct Case {
+        const char* what;
+        std::string data;
+        GroupList groups;
+    };
+    const Case cases[] = {
+        {"drives within the reply", "[0,1]", {"0 {0}", "1 {1}"}},
+        {"a drive past it", "[0,600]", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Load({Disk(0), Disk(1), Disk(600)}, {Drive0(c.data, "[1,0]")}, {{"maxPhysicalDrives", "1024"}});
+        EXPECT_EQ(MirrorGroups(ATTR_VALUE_RAID_1), c.groups);
+    }
 }
 
 }  // namespace

@@ -8,41 +8,16 @@
 #include <vector>
 
 #include "discovery/adapter_machine.h"
-#include "platform/testing.h"
-#include "support/sample_machine.h"
-#include "velk/core/Device.h"
-#include "velk/operations/RegisterOperations.h"
-#include "velk/operations/RegistrationLists.h"
+#include "support/enabled_sample_machine.h"
 #include "velk/schema/MirrorGroup.h"
-#include "velk/schema/ModRoot.h"
 #include "velk/schema/SchemaAttributes.h"
-#include "velk/system/CommandCache.h"
 
 namespace {
 
 using DevicePtr = Common::shared_ptr<Core::Device>;
 
-class SampleMachineArrays : public ::testing::Test {
+class SampleMachineArrays : public testsupport::EnabledSampleMachine {
 protected:
-    void SetUp() override
-    {
-        std::string error;
-        ASSERT_TRUE(plat::test::loadMachine(testsupport::SampleMachinePath(), &error)) << error;
-        Core::SysMod::SetCommandCacheEnabled(false);
-        Operations::RegisterOperations();
-        for (const Operations::EnablePair& pair : Operations::EnableList()) {
-            Core::OperationRegistry::EnableOperation(pair.typeName, pair.operationName);
-        }
-        root_ = (new Schema::ModRoot())->GetSharedThis();
-    }
-    void TearDown() override { plat::test::resetMachine(); }
-
-    void Reenumerate()
-    {
-        Core::Device::ReenumeratePredicate everything;
-        root_->Reenumerate(everything);
-    }
-
     // ctrl0's arrays, in tree order.
     std::vector<DevicePtr> Ctrl0Arrays()
     {
@@ -50,8 +25,6 @@ protected:
         return controllers.empty() ? std::vector<DevicePtr>()
                                    : discoverytest::ChildrenOfType(controllers.front(), ATTR_VALUE_TYPE_ARRAY);
     }
-
-    DevicePtr root_;
 };
 
 TEST_F(SampleMachineArrays, ArraysCarryStatusLabelFreeBlocksAndType)
