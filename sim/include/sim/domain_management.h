@@ -8,6 +8,7 @@
 // when first asked, once the domain is complete.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -18,10 +19,15 @@
 
 namespace sim {
 
+// What the controller's identify reply says of the domain's drives beyond
+// their own data, by device address.
+using DomainDriveReports = std::map<uint64_t, CissDriveReport>;
+
 class DomainManagement {
 public:
     // Without settings the controller answers no management command.
-    DomainManagement(std::string name, std::optional<CissControllerSettings> settings);
+    DomainManagement(std::string name, std::optional<CissControllerSettings> settings,
+                     DomainDriveReports reports = {});
 
     // The controller, null without settings.
     const CissController* controller(const SasDomain& domain) const;
@@ -29,6 +35,7 @@ public:
 private:
     const std::string name_;
     const std::optional<CissControllerSettings> settings_;
+    const DomainDriveReports reports_;
     mutable std::once_flag made_;
     mutable std::unique_ptr<CissController> controller_;
 };

@@ -26,7 +26,7 @@ public:
     // `domain` is the port's: it holds this unit at address 0 and outlives it.
     // Without `management` the unit refuses the management commands.
     PqiController(std::string name, scsi::Identity identity, const SasDomain& domain,
-                  std::optional<CissControllerSettings> management = std::nullopt);
+                  std::optional<CissControllerSettings> management = std::nullopt, DomainDriveReports reports = {});
 
     const SasDomain& reportedDomain() const override { return domain_; }
     const CissController* managedController() const override { return management_.controller(domain_); }

@@ -29,7 +29,7 @@ class SisController : public Target {
 public:
     // Without `management` the node refuses the management commands.
     SisController(std::string name, SisControllerSettings settings,
-                  std::optional<CissControllerSettings> management = std::nullopt);
+                  std::optional<CissControllerSettings> management = std::nullopt, DomainDriveReports reports = {});
 
     const SisControllerSettings& settings() const { return settings_; }
     const CissController* management() const { return management_.controller(devices_); }

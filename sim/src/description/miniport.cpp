@@ -128,6 +128,14 @@ NvmeDescription readNvme(const Value& v) {
     return nvme;
 }
 
+// What the controller that manages the adapter's devices reports of a disk.
+void readManagedReport(Object& o, AddressedDeviceDescription& device) {
+    o.optional("report", [&](const Value& f) {
+        device.report.emplace();
+        readDriveReport(f, *device.report);
+    });
+}
+
 AddressedDeviceDescription readDevice(const Value& v) {
     using Kind = AddressedDeviceDescription::Kind;
     static const std::pair<const char*, Kind> kinds[] = {
@@ -151,8 +159,10 @@ AddressedDeviceDescription readDevice(const Value& v) {
         switch (device.kind) {
         case Kind::ScsiDisk:
             readDiskSettings(o, device.disk);
+            readManagedReport(o, device);
             break;
         case Kind::SataDisk:
+            readManagedReport(o, device);
             o.required("ata", [&](const Value& f) { device.ata = readAtaIdentity(f); });
             o.optional("senseFormat", [&](const Value& f) { device.disk.senseFormat = readSenseFormat(f); });
             readFirmwareImages(o, device.disk.images);
@@ -186,6 +196,10 @@ void readMiniport(Object& adapter, const std::string& adapterName, MiniportDescr
         std::set<uint64_t> addresses;
         v.array([&](const Value& entry) {
             AddressedDeviceDescription device = readDevice(entry);
+            const bool managed = (out.csmi && out.csmi->management) || (out.sis && out.sis->management);
+            if (device.report && !managed) {
+                entry.fail("has a report, but no controller of the adapter answers management commands");
+            }
             if (!names.insert(device.name).second) {
                 entry.fail("another device or the adapter is named \"" + device.name + "\"");
             }

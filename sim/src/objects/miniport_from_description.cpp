@@ -111,6 +111,12 @@ void attachMiniport(const std::shared_ptr<Adapter>& adapter, const MiniportDescr
         }
         devices.emplace_back(device.address, std::move(target));
     }
+    DomainDriveReports reports;
+    for (const AddressedDeviceDescription& device : d.devices) {
+        if (device.report) {
+            reports[device.address] = *device.report;
+        }
+    }
     auto fill = [&](SasDomain& into) {
         for (const auto& [address, target] : devices) {
             into.add(address, target);
@@ -125,12 +131,12 @@ void attachMiniport(const std::shared_ptr<Adapter>& adapter, const MiniportDescr
             // A controller run by a PQI driver: the all-zero address is the controller.
             port->domain().add(0, std::make_shared<PqiController>(pqiControllerName(adapter->name()),
                                                                   controllerIdentity(d.csmi->controller),
-                                                                  port->domain(), d.csmi->management));
+                                                                  port->domain(), d.csmi->management, reports));
         }
         attachDriver(adapter, port);
     }
     if (d.sis) {
-        auto sis = std::make_shared<SisController>(adapter->name(), d.sis->settings, d.sis->management);
+        auto sis = std::make_shared<SisController>(adapter->name(), d.sis->settings, d.sis->management, reports);
         fill(sis->devices());
         adapter->attach(d.sis->settings.node,
                         std::make_shared<SisVirtualNode>(sisNodeName(adapter->name()), d.sis->nodeIdentity, sis));

@@ -33,8 +33,9 @@ std::optional<std::pair<CissDeviceType, bool>> deviceKind(const scsi::LogicalUni
 
 } // namespace
 
-DomainManagement::DomainManagement(std::string name, std::optional<CissControllerSettings> settings)
-    : name_(std::move(name)), settings_(std::move(settings)) {}
+DomainManagement::DomainManagement(std::string name, std::optional<CissControllerSettings> settings,
+                                   DomainDriveReports reports)
+    : name_(std::move(name)), settings_(std::move(settings)), reports_(std::move(reports)) {}
 
 const CissController* DomainManagement::controller(const SasDomain& domain) const {
     if (!settings_) {
@@ -51,6 +52,9 @@ const CissController* DomainManagement::controller(const SasDomain& domain) cons
             if (const auto kind = deviceKind(*unit)) {
                 CissPhysicalOptions options;
                 options.tape = kind->second;
+                if (const auto report = reports_.find(address); report != reports_.end()) {
+                    options.report = report->second;
+                }
                 controller_->addPhysical(*number, kind->first, unit, options);
             }
         }

@@ -6,10 +6,10 @@
 namespace sim {
 
 SisController::SisController(std::string name, SisControllerSettings settings,
-                             std::optional<CissControllerSettings> management)
+                             std::optional<CissControllerSettings> management, DomainDriveReports reports)
     : Target(name),
       settings_(settings),
-      management_(std::move(name), std::move(management)) {}
+      management_(std::move(name), std::move(management), std::move(reports)) {}
 
 SisVirtualNode::SisVirtualNode(std::string name, scsi::Identity identity,
                                std::shared_ptr<const SisController> controller)
