@@ -84,6 +84,13 @@ inline std::map<std::string, std::string> ExtendedAttributes(const DevicePtr& dr
     return held;
 }
 
+// One of those attributes' text, empty when the drive does not hold it.
+inline std::string Held(const std::map<std::string, std::string>& held, const std::string& name)
+{
+    const auto found = held.find(name);
+    return found == held.end() ? std::string() : found->second;
+}
+
 class ExtendedInfoMachine : public discoverytest::HbaDriveMachine {
 protected:
     // Loads the CSMI adapter with this one device on its phy 0 and discovers

@@ -12,18 +12,16 @@
 #include "extended_info_machine.h"
 #include "platform/testing.h"
 #include "sim/faults.h"
-#include "support/sample_machine.h"
+#include "support/sample_machine_operations.h"
 #include "velk/core/DeviceFinder.h"
 #include "velk/core/Pair.h"
-#include "velk/operations/RegisterOperations.h"
-#include "velk/operations/RegistrationLists.h"
 #include "velk/schema/ModRoot.h"
-#include "velk/system/CommandCache.h"
 
 namespace {
 
 using drivetest::DevicePtr;
 using drivetest::ExtendedAttributes;
+using drivetest::Held;
 
 constexpr char kSasSsd[] = "NONQJPD:5000C500000000A1";
 constexpr char kSataSsd[] = "NONQJPD:5000C500000000E1";
@@ -31,24 +29,9 @@ constexpr char kNvme[] = "NONQJPD:S4EWNX0N123456";
 constexpr char kSasDisk[] = "NONQJPD:5000C500000000B1";
 const std::string kSupported = "ATTR_VALUE_EXINFO_SUPPORTED_TRUE";
 
-std::string Text(const std::map<std::string, std::string>& held, const std::string& name)
-{
-    const auto found = held.find(name);
-    return found == held.end() ? std::string() : found->second;
-}
-
 class SampleMachineExtendedInfo : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string error;
-        ASSERT_TRUE(plat::test::loadMachine(testsupport::SampleMachinePath(), &error)) << error;
-        Core::SysMod::SetCommandCacheEnabled(false);
-        Operations::RegisterOperations();
-        for (const Operations::EnablePair& pair : Operations::EnableList()) {
-            Core::OperationRegistry::EnableOperation(pair.typeName, pair.operationName);
-        }
-    }
+    void SetUp() override { testsupport::LoadSampleMachineWithOperations(); }
     void TearDown() override { plat::test::resetMachine(); }
 
     void Reenumerate()
@@ -81,19 +64,19 @@ TEST_F(SampleMachineExtendedInfo, TheSolidStateDrivesOutsideTheControllersCarryT
     for (const Case& c : {Case{kSasSsd, "8760", "12.500000"}, Case{kSataSsd, "4380", "3.100000"},
                           Case{kNvme, "12345", "3"}}) {
         const std::map<std::string, std::string> held = Of(c.id);
-        EXPECT_EQ(Text(held, ATTR_NAME_EXINFO_SUPPORTED), kSupported)
+        EXPECT_EQ(Held(held, ATTR_NAME_EXINFO_SUPPORTED), kSupported)
             << c.id;
-        EXPECT_EQ(Text(held, ATTR_NAME_EXINFO_POWER_ON_HOURS),
+        EXPECT_EQ(Held(held, ATTR_NAME_EXINFO_POWER_ON_HOURS),
                   c.hours)
             << c.id;
-        EXPECT_EQ(Text(held, ATTR_NAME_EXINFO_SSD_UTILIZATION),
+        EXPECT_EQ(Held(held, ATTR_NAME_EXINFO_SSD_UTILIZATION),
                   c.utilization)
             << c.id;
     }
     const std::map<std::string, std::string> sas = Of(kSasSsd);
-    EXPECT_EQ(Text(sas, ATTR_NAME_EXINFO_SUPPORTED_LOG_PAGE_LIST),
+    EXPECT_EQ(Held(sas, ATTR_NAME_EXINFO_SUPPORTED_LOG_PAGE_LIST),
               "00 02 0d 2f 36 ");
-    EXPECT_EQ(Text(sas, ATTR_NAME_EXINFO_POWER_CYCLES), "412");
+    EXPECT_EQ(Held(sas, ATTR_NAME_EXINFO_POWER_CYCLES), "412");
     EXPECT_EQ(Of(kSasDisk).count(ATTR_NAME_EXINFO_SUPPORTED), 0u) << "a spinning disk is not read";
 }
 
@@ -106,11 +89,11 @@ TEST_F(SampleMachineExtendedInfo, TheNvmeDriveFallsBackToItsScsiTranslation)
     plat::test::faults().add(fault);
     Reenumerate();
     const std::map<std::string, std::string> held = Of(kNvme);
-    EXPECT_EQ(Text(held, ATTR_NAME_EXINFO_SUPPORTED),
+    EXPECT_EQ(Held(held, ATTR_NAME_EXINFO_SUPPORTED),
               "ATTR_VALUE_EXINFO_SUPPORTED_FALSE");
-    EXPECT_EQ(Text(held, ATTR_NAME_EXINFO_SUPPORTED_LOG_PAGE_LIST),
+    EXPECT_EQ(Held(held, ATTR_NAME_EXINFO_SUPPORTED_LOG_PAGE_LIST),
               "00 0d 2f ");
-    EXPECT_EQ(Text(held, ATTR_NAME_CURRENT_TEMPERATURE), "45");
+    EXPECT_EQ(Held(held, ATTR_NAME_CURRENT_TEMPERATURE), "45");
     EXPECT_EQ(held.count(ATTR_NAME_EXINFO_POWER_ON_HOURS), 0u);
 }
 
