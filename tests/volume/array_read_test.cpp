@@ -407,4 +407,28 @@ TEST_F(ArrayRead, ReportsAFailedPathOfALogicalDriveBehindAMultiPathController)
     }
 }
 
+TEST_F(ArrayRead, TakesTheInterfaceFromTheFirstUsableDataDrive)
+{
+    // Data drive 0 reports SATA, drive 1 SAS.
+    const std::string sata = R"(,"report":{"interfaceCode":1})";
+    const std::string unusableSata = R"(,"report":{"interfaceCode":1,"stateFlags":0})";
+    const std::string unusable = R"(,"report":{"stateFlags":0})";
+    struct Case {
+        const char* what;
+        std::string first;   // more members of data drive 0
+        std::string second;  // of data drive 1
+        std::string interface;
+    };
+    const Case cases[] = {
+        {"every drive usable: the last one read", sata, "", ATTR_VALUE_INTERFACE_SAS},
+        {"the first not usable: the next usable one", unusableSata, "", ATTR_VALUE_INTERFACE_SAS},
+        {"none usable: the drive that stopped the scan", unusableSata, unusable, ATTR_VALUE_INTERFACE_SATA},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Load({SizedDisk(0, kBlocks, c.first), SizedDisk(1, kBlocks, c.second)}, {Placed(0, 0, 1000, 0)});
+        EXPECT_EQ(FirstArray()->GetAttributeText(ATTR_NAME_INTERFACE), c.interface);
+    }
+}
+
 }  // namespace
