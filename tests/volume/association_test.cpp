@@ -1,0 +1,363 @@
+// The association operations on ctrl0 of the sample machine with its drives
+// replaced, through whole re-enumerations: arrays, mirror and parity groups
+// and the controller with their drives, active spares in both layouts of
+// the logical drive status, remote volumes with their external controllers
+// and the storage volumes Windows shows, and the links a drive loses when it
+// leaves its array.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "association_graph.h"
+#include "velk/core/DeviceFinder.h"
+#include "velk/core/Filter.h"
+#include "velk/operations/drive/AssociationArrayControllerPhysicalDrive.h"
+#include "velk/operations/drive/AssociationPhysicalDrivePhysicalDrive.h"
+#include "velk/operations/drive/AssociationPortDevice.h"
+#include "volume_machine.h"
+
+namespace {
+
+using namespace volumetest;
+
+// Logical drive n with members and configuration objects.
+std::string Drive(unsigned n, const std::string& members, const std::string& configuration = "{}")
+{
+    return LogicalDrive(n, members, configuration);
+}
+
+class Associations : public VolumeMachine {
+protected:
+    // ctrl0's links, devices named without ctrl0's id.
+    std::vector<std::string> Links() { return volumetest::Associations(Controller(), Controller()->GetUniqueId() + ","); }
+
+    // Those of one name.
+    std::vector<std::string> Links(const std::string& name)
+    {
+        std::vector<std::string> named;
+        for (const std::string& line : Links()) {
+            if (line.find(" " + name + " ") != std::string::npos) {
+                named.push_back(line);
+            }
+        }
+        return named;
+    }
+
+    // ctrl0's physical drive of that number, or empty.
+    DevicePtr PhysicalDrive(unsigned number)
+    {
+        const std::string id = Controller()->GetUniqueId() + ",PD:" + std::to_string(number);
+        Core::DeviceFinder finder(Controller());
+        finder.AddAttribute(Common::pair<std::string, Core::AttributeValue>(ATTR_NAME_UNIQUE_ID, Core::AttributeValue(id)));
+        return finder.Find(2);
+    }
+
+    // The child whose unique id ends so.
+    static DevicePtr Child(const DevicePtr& parent, const std::string& ending)
+    {
+        for (auto it = parent->BeginChildren(); it != parent->EndChildren(); ++it) {
+            const std::string id = (*it)->GetUniqueId();
+            if (id.size() >= ending.size() && id.compare(id.size() - ending.size(), ending.size(), ending) == 0) {
+                return *it;
+            }
+        }
+        ADD_FAILURE() << "no child " << ending;
+        return DevicePtr();
+    }
+
+    // Describes ctrl0 anew and re-enumerates the tree found so far.
+    void Redescribe(const std::vector<std::string>& physical, const std::vector<std::string>& logical,
+                    std::vector<std::pair<std::string, std::string>> keys = {})
+    {
+        const DevicePtr kept = root_;
+        Load(physical, logical, keys);
+        root_ = kept;
+        Reenumerate();
+    }
+
+    // The logical drive status reads sent, "answered" or "failed" each.
+    static std::vector<std::string> StatusReads()
+    {
+        std::vector<std::string> reads;
+        for (const sim::RequestRecord& record : plat::test::requestLog().entries()) {
+            if (record.command == "BMIC READ 0x12") {
+                reads.push_back(record.systemError != 0 ? "failed" : "answered");
+            }
+        }
+        return reads;
+    }
+};
+
+// Drive maps of arrays link both ways; the groups and the controller hold
+// their drives without a link back; each member once, pass after pass.
+TEST_F(Associations, ArraysGroupsAndTheControllerLinkTheirDrives)
+{
+    Load(Disks(10),
+         {Drive(0, DataDrives(0, 1), R"({"faultTolerance":2,"faultToleranceDrives":1,"mirrorPairInfo":[1,0]})"),
+          Drive(1, R"({"data":[2,3,4,5,6,7],"spares":[8]})",
+                R"({"faultTolerance":3,"parityDistributionMode":7,"parityGroups":2,"mirrorPairInfo":[0,0,0,0,0,1,1,1]})")});
+    const std::vector<std::string> expected = {
+        "AC:" + Controller()->GetUniqueId().substr(3) + " ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE PD:9",
+        "PD:0 ASSOCIATION_DATA_DRIVE A:0",
+        "PD:1 ASSOCIATION_DATA_DRIVE A:0",
+        "PD:2 ASSOCIATION_DATA_DRIVE A:1",
+        "PD:3 ASSOCIATION_DATA_DRIVE A:1",
+        "PD:4 ASSOCIATION_DATA_DRIVE A:1",
+        "PD:5 ASSOCIATION_DATA_DRIVE A:1",
+        "PD:6 ASSOCIATION_DATA_DRIVE A:1",
+        "PD:7 ASSOCIATION_DATA_DRIVE A:1",
+        "PD:8 ASSOCIATION_SPARE_DRIVE A:1",
+        "A:0 ASSOCIATION_DATA_DRIVE PD:0 PD:1",
+        "LD:0,MG:0 ASSOCIATION_DATA_DRIVE PD:0",
+        "LD:0,MG:1 ASSOCIATION_DATA_DRIVE PD:1",
+        "A:1 ASSOCIATION_DATA_DRIVE PD:2 PD:3 PD:4 PD:5 PD:6 PD:7",
+        "A:1 ASSOCIATION_SPARE_DRIVE PD:8",
+        "LD:1,PG:0 ASSOCIATION_DATA_DRIVE PD:2 PD:3 PD:4",
+        "LD:1,PG:1 ASSOCIATION_DATA_DRIVE PD:5 PD:6 PD:7",
+    };
+    EXPECT_EQ(Links(), expected);
+    Reenumerate();
+    EXPECT_EQ(Links(), expected) << "the second re-enumeration";
+}
+
+TEST_F(Associations, ADriveThatLeavesItsArrayLosesItsLinksAtTheNextReenumeration)
+{
+    Load(Disks(3), {Drive(0, DataDrives(0, 2))});
+    ASSERT_EQ(Links().size(), 4u);
+    Redescribe(Disks(3), {Drive(0, DataDrives(0, 1))});
+    EXPECT_EQ(Links(), (std::vector<std::string>{
+                           "AC:" + Controller()->GetUniqueId().substr(3) + " ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE PD:2",
+                           "PD:0 ASSOCIATION_DATA_DRIVE A:0", "PD:1 ASSOCIATION_DATA_DRIVE A:0",
+                           "A:0 ASSOCIATION_DATA_DRIVE PD:0 PD:1"}));
+}
+
+TEST_F(Associations, AControllerWhoseStatusIsNotOkKeepsNoUnassignedDrives)
+{
+    Load(Disks(2), {});
+    Operations::AssociationArrayControllerPhysicalDrive operation;
+    DevicePtr controller = Controller();
+    EXPECT_TRUE(Core::ApplyFilter(operation.GetFilter(), controller).available);
+    controller->AddAttribute(Common::pair<std::string, Core::AttributeValue>(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_NOT_OK));
+    const Core::FilterReturn refused = Core::ApplyFilter(operation.GetFilter(), controller);
+    EXPECT_FALSE(refused.available);
+    EXPECT_EQ(refused.GetAttributeText(ATTR_NAME_UNAVAILABLE_REASON), ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_STATUS_NOT_OK);
+}
+
+// Spare 6 stands in for data drive 2 in logical drive 1 (direct layout of a
+// controller of 128 drives); spare 300 for drive 17 on one of 512 (16-bit
+// entries placed by the status's offset field). Data drive 3 is replaced by
+// no one.
+TEST_F(Associations, AnActiveSpareAndTheDriveItReplacesLinkBothWays)
+{
+    struct Case {
+        const char* what;
+        unsigned maxDrives;
+        unsigned spare;
+        unsigned replaced;
+    };
+    const Case cases[] = {{"at most 128 drives", 128, 6, 2}, {"512 drives", 512, 300, 17}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string spare = std::to_string(c.spare);
+        const std::string replaced = std::to_string(c.replaced);
+        const std::string data = "[" + replaced + ",3]";
+        Load({Disk(3), Disk(c.replaced), Disk(c.spare)},
+             {Drive(0, R"({"data":)" + data + "}"),
+              Drive(1, R"({"data":)" + data + R"(,"spares":[)" + spare + R"(],"activeSpares":[)" + spare + "]}",
+                    R"({"replacedDrives":[{"spare":)" + spare + R"(,"replaced":)" + replaced + "}]}")},
+             {{"maxPhysicalDrives", std::to_string(c.maxDrives)}});
+        EXPECT_EQ(Links(ASSOCIATION_ACTIVE_SPARE), (std::vector<std::string>{"PD:" + replaced + " ASSOCIATION_ACTIVE_SPARE PD:" + spare,
+                                                    "PD:" + spare + " ASSOCIATION_ACTIVE_SPARE PD:" + replaced}));
+    }
+}
+
+// Visited alone, the spare asks each logical drive in turn, pair by pair:
+// one status read per logical drive for (6, 2), as many for (6, 3). A
+// status that cannot be read for the first logical drive leaves the second.
+TEST_F(Associations, TheActiveSpareMapIsReadPerLogicalDrive)
+{
+    Load({Disk(2), Disk(3), Disk(6)},
+         {Drive(0, R"({"data":[2,3]})"),
+          Drive(1, R"({"data":[2,3],"spares":[6],"activeSpares":[6]})", R"({"replacedDrives":[{"spare":6,"replaced":2}]})")},
+         {{"maxPhysicalDrives", "128"}});
+    for (const bool failFirst : {false, true}) {
+        SCOPED_TRACE(failFirst ? "the first status read fails" : "every read answers");
+        for (const unsigned drive : {2u, 6u}) {
+            const DevicePtr device = PhysicalDrive(drive);
+            if (device->HasAssociation(ASSOCIATION_ACTIVE_SPARE)) {
+                device->RemoveAssociation(device->GetAssociation(ASSOCIATION_ACTIVE_SPARE));
+            }
+        }
+        plat::test::requestLog().clear();
+        if (failFirst) {
+            FailCtrl0Command("BMIC READ 0x12", 1);
+        }
+        Operations::AssociationPhysicalDrivePhysicalDrive operation;
+        EXPECT_TRUE(operation.visit(*PhysicalDrive(6)).IsSuccess());
+        std::vector<std::string> reads(4, "answered");
+        if (failFirst) {
+            reads.front() = "failed";
+        }
+        EXPECT_EQ(StatusReads(), reads);
+        EXPECT_EQ(Links(ASSOCIATION_ACTIVE_SPARE), (std::vector<std::string>{"PD:2 ASSOCIATION_ACTIVE_SPARE PD:6",
+                                                     "PD:6 ASSOCIATION_ACTIVE_SPARE PD:2"}));
+        plat::test::faults().clear();
+    }
+}
+
+// Only the spares of a controller with logical drives are visited.
+TEST_F(Associations, TheActiveSpareFilterTakesOnlySparesOfAConfiguredController)
+{
+    Load({Disk(0), Disk(1), Disk(2), Disk(3)}, {Drive(0, R"({"data":[0,1],"spares":[2]})")});
+    Operations::AssociationPhysicalDrivePhysicalDrive operation;
+    struct Case {
+        const char* what;
+        DevicePtr device;
+        bool available;
+        const char* reason;
+        const char* comment;
+    };
+    const Case cases[] = {
+        {"a spare that is not active", PhysicalDrive(2), true, "", ""},
+        {"a data drive", PhysicalDrive(0), false, ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE,
+         "Device is not a spare drive - ATTR_NAME_DRIVE_TYPE != ATTR_VALUE_DRIVE_TYPE_SPARE"},
+        {"an unassigned drive", PhysicalDrive(3), false, ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE,
+         "Device is not a spare drive - ATTR_NAME_DRIVE_TYPE != ATTR_VALUE_DRIVE_TYPE_SPARE"},
+        {"the controller", Controller(), false, ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE,
+         "Device is not a physical drive - ATTR_NAME_TYPE == ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Core::FilterReturn result = Core::ApplyFilter(operation.GetFilter(), c.device);
+        EXPECT_EQ(result.available, c.available);
+        EXPECT_EQ(result.GetAttributeText(ATTR_NAME_UNAVAILABLE_REASON), c.reason);
+        EXPECT_EQ(result.GetAttributeText(ATTR_NAME_UNAVAILABLE_REASON_COMMENT), c.comment);
+    }
+    EXPECT_TRUE(Links(ASSOCIATION_ACTIVE_SPARE).empty());
+
+    // The logical-drive count decides: "0", text without digits, none.
+    for (const char* count : {"0", "none", ""}) {
+        SCOPED_TRACE(std::string("logical drive count \"") + count + "\"");
+        Controller()->RemoveAttribute(ATTR_NAME_LOGICAL_DRIVE_COUNT);
+        if (*count != '\0') {
+            Controller()->AddAttribute(
+                Common::pair<std::string, Core::AttributeValue>(ATTR_NAME_LOGICAL_DRIVE_COUNT, std::string(count)));
+        }
+        const Core::FilterReturn result = Core::ApplyFilter(operation.GetFilter(), PhysicalDrive(2));
+        EXPECT_FALSE(result.available);
+        EXPECT_EQ(result.GetAttributeText(ATTR_NAME_UNAVAILABLE_REASON),
+                  ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED);
+    }
+}
+
+// ctrl0's external controller of that number in box `box`.
+std::string External(unsigned number, unsigned box)
+{
+    const std::string n = std::to_string(number);
+    return R"({"name":"ctrl0ext)" + n + R"(","number":)" + n +
+           R"(,"kind":"externalController","identity":{"vendor":"SIMARRAY","product":"SIMARRAY 2000 CT",)"
+           R"("revision":"B200","serial":"EXTCTRL)" + n + R"(","naa":"500143800000AA)" + Hex(number, 2) +
+           R"("},"unit":)" + std::to_string(box) + "}";
+}
+
+// A logical device of an external array in box `box`; `shownAs` makes it a
+// disk Windows shows at that target, named by the volume's identifier.
+std::string RemoteVolume(unsigned number, unsigned box, int shownAs = -1)
+{
+    const std::string n = std::to_string(number);
+    const std::string identifier = "600143800ABCDEF000000000000000" + Hex(number, 2);
+    std::string shown;
+    if (shownAs >= 0) {
+        shown = R"("address":{"path":0,"target":)" + std::to_string(shownAs) +
+                R"(,"lun":0},"objects":["\\\\.\\PhysicalDrive)" + std::to_string(10 + shownAs) +
+                R"("],"busType":"raid","identifiers":[{"type":"naa","value":")" + identifier + R"("}],)";
+    }
+    return R"({"name":"ctrl0rv)" + n + R"(","number":)" + n + R"(,"identifier":")" + identifier +
+           R"(","external":true,"boxIndex":)" + std::to_string(box) + "," + shown +
+           Identity("REMOTE VOLUME", "RV" + n, 0x200 + number) + R"(,"members":{},"configuration":{}})";
+}
+
+// A local logical drive shown as a Windows disk at that target.
+std::string ShownDrive(unsigned number, const std::string& members, unsigned target)
+{
+    std::string drive = Drive(number, members);
+    drive.pop_back();
+    return drive + R"(,"address":{"path":0,"target":)" + std::to_string(target) +
+           R"(,"lun":0},"objects":["\\\\.\\PhysicalDrive)" + std::to_string(10 + target) +
+           R"("],"busType":"raid","identifiers":[{"type":"naa","value":"600508B1001C4D2A01020304050607)" +
+           Hex(number, 2) + R"("}]})";
+}
+
+// Remote volumes and external controllers meet by the box index, the
+// volume's number and the controller's text compared as texts.
+TEST_F(Associations, RemoteVolumesLinkTheExternalControllersOfTheirBox)
+{
+    Load({Disk(0), Disk(1), External(20, 3), External(21, 5)},
+         {RemoteVolume(7, 3), RemoteVolume(8, 12), Drive(0, DataDrives(0, 1))});
+    EXPECT_EQ(Links(ASSOCIATION_REMOTE_VOLUME_EXTERNAL_CONTROLLER),
+              (std::vector<std::string>{
+                  "EAC:20 ASSOCIATION_REMOTE_VOLUME_EXTERNAL_CONTROLLER RV:600143800ABCDEF00000000000000007,V:7",
+                  "RV:600143800ABCDEF00000000000000007,V:7 ASSOCIATION_REMOTE_VOLUME_EXTERNAL_CONTROLLER EAC:20"}));
+}
+
+// A RAID controller's storage volume links the logical drive of its
+// identifier, both ways.
+TEST_F(Associations, AStorageVolumeLinksTheLogicalDriveOfItsIdentifier)
+{
+    Load(Disks(4), {Drive(0, DataDrives(0, 1)), ShownDrive(1, DataDrives(2, 3), 0)});
+    EXPECT_EQ(Links(ASSOCIATION_STORAGE_VOLUME_DEVICE),
+              (std::vector<std::string>{"SV:600508B1001C4D2A0102030405060701 ASSOCIATION_STORAGE_VOLUME_DEVICE LD:1",
+                                        "LD:1 ASSOCIATION_STORAGE_VOLUME_DEVICE SV:600508B1001C4D2A0102030405060701"}));
+}
+
+// A disk of ctrl0 reached through the given port connections.
+std::string ConnectedDisk(unsigned number, const std::string& connections)
+{
+    std::string disk = Disk(number);
+    disk.pop_back();
+    return disk + R"(,"placement":{"connections":)" + connections + "}}";
+}
+
+// On a controller that supports the mixed HBA mode the controller tells
+// which port connections a drive uses: ports 1I, 2I and 1E have connection
+// numbers 0, 1 and 2.
+TEST_F(Associations, OnAMixedModeControllerPortsLinkTheDrivesThatUseTheirConnection)
+{
+    Load({ConnectedDisk(0, "[0]"), ConnectedDisk(1, "[1,2]"), ConnectedDisk(2, "[3]")}, {},
+         {{"identifyDetails", R"({"extendedLength":300,"moreFeatureBits":4096})"}});
+    ASSERT_EQ(Controller()->GetAttributeText(ATTR_NAME_HBA_MIXED_MODE_SUPPORTED),
+              ATTR_VALUE_HBA_MIXED_MODE_SUPPORTED_TRUE);
+    const std::vector<std::string> expected = {
+        "Port:0 ASSOCIATION_PORT_DEVICE PD:0",          "Port:1 ASSOCIATION_PORT_DEVICE PD:1",
+        "Port:2 ASSOCIATION_PORT_DEVICE PD:1",          "PD:0 ASSOCIATION_PORT_DEVICE Port:0",
+        "PD:1 ASSOCIATION_PORT_DEVICE Port:1 Port:2",
+    };
+    EXPECT_EQ(Links(ASSOCIATION_PORT_DEVICE), expected);
+
+    // A drive whose identify data cannot be read is attached to no port
+    // (its zero-filled reply would name connection 0).
+    const DevicePtr port = Child(Controller(), ",Port:0");
+    port->RemoveAssociation(port->GetAssociation(ASSOCIATION_PORT_DEVICE));
+    sim::Fault fault;
+    fault.match.target = "ctrl0disk2";
+    fault.match.command = "BMIC READ 0x15";
+    fault.action.kind = sim::FaultAction::Kind::SystemError;
+    fault.action.error = 31;
+    plat::test::faults().add(fault);
+    plat::test::requestLog().clear();
+    Operations::AssociationPortDevice operation;
+    EXPECT_TRUE(operation.visit(*port).IsSuccess());
+    EXPECT_EQ(Links(ASSOCIATION_PORT_DEVICE), expected);
+    std::vector<std::string> identified;
+    for (const sim::RequestRecord& record : plat::test::requestLog().entries()) {
+        if (record.command == "BMIC READ 0x15" && record.drive) {
+            identified.push_back(std::to_string(*record.drive) + (record.systemError != 0 ? " failed" : ""));
+        }
+    }
+    EXPECT_EQ(identified, (std::vector<std::string>{"0", "1", "2 failed"}));
+}
+
+}  // namespace
