@@ -8,7 +8,6 @@
 // EXT and NVMe drives with GET LOG PAGE (LOG SENSE when that fails). The
 // result always succeeds; what could not be read stays unpublished.
 
-#include <cstdint>
 #include <string>
 
 #include "velk/core/DeviceOperation.h"
