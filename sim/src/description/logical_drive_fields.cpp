@@ -97,6 +97,7 @@ void readLogicalDriveFields(Object& o, CissLogicalDriveDescription& drive) {
             l.field("roamingSpares", layout.roamingSpares);
             l.field("acceleratedPath", layout.acceleratedPath);
             readIdentityAndCaching(l, layout);
+            readLogicalDriveProgress(l, layout);
             l.optional("mirrorPairInfo", [&](const Value& f) {
                 f.array([&](const Value& e) { layout.mirrorPairInfo.push_back(e.integer<uint16_t>()); });
                 if (layout.mirrorPairInfo.size() > kMirrorPairEntries) {

@@ -18,6 +18,7 @@
 #include "../../scsi/bytes.h"
 #include "../../scsi/sense_codes.h"
 #include "logical_drive_layout.h"
+#include "logical_drive_progress.h"
 #include "sim/ciss_controller.h"
 
 namespace sim {
@@ -75,11 +76,15 @@ public:
     }
 
     // An array of `width`-byte entries, one per supported physical drive,
-    // appended after the record on an extended controller.
-    void putArray(size_t offsetField, size_t width) {
-        if (extended()) {
-            placeAt(offsetField, append(width * settings_.maxPhysicalDrives));
+    // appended after the record on an extended controller; where it lies (0
+    // when not appended).
+    size_t putArray(size_t offsetField, size_t width) {
+        if (!extended()) {
+            return 0;
         }
+        const size_t at = append(width * settings_.maxPhysicalDrives);
+        placeAt(offsetField, at);
+        return at;
     }
 
     // A bitmap of logical drives: the first 32 in the 32-bit field at 0;
@@ -103,11 +108,16 @@ public:
     // Arrays of `width`-byte entries per supported logical drive, each
     // appended and placed by a 32-bit offset field, on controllers beyond 32
     // logical drives; the count of entries in the 16-bit field at `countField`.
-    void putLogicalArrays(std::initializer_list<std::pair<size_t, size_t>> fieldsAndWidths, size_t countField) {
+    // Where they lie, in order.
+    std::vector<size_t> putLogicalArrays(std::initializer_list<std::pair<size_t, size_t>> fieldsAndWidths,
+                                         size_t countField) {
+        std::vector<size_t> positions;
         for (const auto& [offsetField, width] : fieldsAndWidths) {
-            placeAt(offsetField, append(width * settings_.maxLogicalDrives), 4);
+            positions.push_back(append(width * settings_.maxLogicalDrives));
+            placeAt(offsetField, positions.back(), 4);
         }
         scsi::putLittleEndian(out_, countField, settings_.maxLogicalDrives, 2);
+        return positions;
     }
 
     // The whole reply's size in the record's size fields.
@@ -149,16 +159,18 @@ std::vector<uint8_t> configuration(const CissControllerSettings& settings, bool 
     return reply.finish(256);
 }
 
-// Sense logical drive status: status 0, the failed drives, the drives being
-// rebuilt or expanded (none), the active spares, the per-drive arrays
-// (bytes at 843, words beyond; bytes beyond), size at 1020.
-std::vector<uint8_t> status(const CissControllerSettings& settings, const CissLogicalDriveMembers& drives) {
+// Sense logical drive status: the failed drives, the drives being rebuilt,
+// the active spares, the per-drive arrays (bytes at 843, words beyond; bytes
+// beyond) and the layout's progress fields, size at 1020.
+std::vector<uint8_t> status(const CissControllerSettings& settings, const CissLogicalDriveMembers& drives,
+                            const CissLogicalDriveLayout& layout) {
     Reply reply(1536, settings);
     reply.putMap({1, 539, 1004}, drives.failed);
-    reply.putMap({490, 811, 1006}, {});
+    reply.putMap({490, 811, 1006}, layout.rebuildDrives);
     reply.putMap({494, 827, 1008}, drives.activeSpares);
-    reply.putArray(1012, 2);
-    reply.putArray(1016, 1);
+    const size_t spareEntries = reply.putArray(1012, 2);
+    const size_t markEntries = reply.putArray(1016, 1);
+    putStatusProgress(layout, settings.maxPhysicalDrives, spareEntries, markEntries, reply.bytes());
     return reply.finish(1020);
 }
 
@@ -169,13 +181,17 @@ std::vector<uint8_t> status(const CissControllerSettings& settings, const CissLo
 // within 32 logical drives, the length at 1430 stays 0, the record's own
 // fields hold the arrays, and the bytes per logical drive lie at the
 // record's end.
-std::vector<uint8_t> surfaceStatus(Reply& reply, uint16_t logicalDrives, bool parallelScans) {
+std::vector<uint8_t> surfaceStatus(Reply& reply, uint16_t logicalDrives, bool parallelScans,
+                                   const std::vector<SurfaceEntry>& entries) {
     if (reply.extendedLogical() || parallelScans) {
-        reply.putLogicalArrays({{1394, 2}, {1398, 4}, {1402, 4}, {1410, 4}, {1442, 1}}, 1426);
+        const std::vector<size_t> at =
+            reply.putLogicalArrays({{1394, 2}, {1398, 4}, {1402, 4}, {1410, 4}, {1442, 1}}, 1426);
+        putLongSurfaceEntries(entries, {at[0], at[1], at[2], at[3], at[4]}, logicalDrives, reply.bytes());
         return reply.finish({1422, 1430});
     }
     std::vector<uint8_t>& out = reply.bytes();
     scsi::putLittleEndian(out, 1442, out.size() - logicalDrives, 4);
+    putShortSurfaceEntries(entries, out);
     return reply.finish(1422);
 }
 
@@ -195,6 +211,7 @@ void CissController::putControllerMaps(const scsi::Command& command, std::vector
     }
     std::vector<uint16_t> physical;
     std::vector<uint16_t> logical;
+    std::vector<SurfaceEntry> surface;
     {
         std::lock_guard<std::mutex> guard(mutex_);
         for (const auto& entry : physical_) {
@@ -208,6 +225,11 @@ void CissController::putControllerMaps(const scsi::Command& command, std::vector
             const auto layout = layouts_.find(entry.first);
             if (opcode != kSenseCacheConfigStatus || (layout != layouts_.end() && layout->second.acceleratorDisabled)) {
                 logical.push_back(entry.first);
+            }
+            if (opcode == kSenseSurfaceStatus && layout != layouts_.end()) {
+                const CissLogicalDriveLayout& l = layout->second;
+                surface.push_back({entry.first, l.surfaceStatus, l.surfacePassTime, l.surfacePassCount,
+                                   l.surfaceBlocksReassigned, l.parityPercent});
             }
         }
     }
@@ -235,7 +257,7 @@ void CissController::putControllerMaps(const scsi::Command& command, std::vector
         break;
     default:
         reply = surfaceStatus(grown, settings_.maxLogicalDrives,
-                              settings_.settingsReplies.parallelSurfaceScans.has_value());
+                              settings_.settingsReplies.parallelSurfaceScans.has_value(), surface);
         break;
     }
 }
@@ -311,7 +333,7 @@ bool CissController::logicalDriveCommand(const scsi::Command& command, scsi::Res
         }
         break;
     case kSenseLogicalDriveStatus:
-        result.dataIn = status(settings_, members);
+        result.dataIn = status(settings_, members, shape);
         putLayoutStatus(shape, result.dataIn);
         break;
     case kIdentifyLogicalDrive:
