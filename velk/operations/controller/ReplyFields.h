@@ -45,6 +45,14 @@ uint32_t ReplyWord(const Common::copy_ptr<Record>& reply, std::size_t offset)
     return ReplyField(reply.bytes(), reply.byte_size(), offset, 4);
 }
 
+// The 64-bit little-endian value at offset, its two 32-bit halves each read
+// as ReplyWord.
+template <class Record>
+uint64_t ReplyQuad(const Common::copy_ptr<Record>& reply, std::size_t offset)
+{
+    return static_cast<uint64_t>(ReplyWord(reply, offset + 4)) << 32 | ReplyWord(reply, offset);
+}
+
 // One page of a SENSE FEATURE PAGES reply, found by page and subpage.
 class FeaturePageData {
 public:

@@ -57,9 +57,7 @@ constexpr std::size_t kServiceMinutes = 68;
 template <class Record>
 uint64_t CounterValue(const Common::copy_ptr<Record>& reply, std::size_t offset, std::size_t width)
 {
-    if (width <= 4) return ReplyField(reply.bytes(), reply.byte_size(), offset, width);
-    return ReplyField(reply.bytes(), reply.byte_size(), offset, 4) |
-           static_cast<uint64_t>(ReplyField(reply.bytes(), reply.byte_size(), offset + 4, width - 4)) << 32;
+    return width == 8 ? ReplyQuad(reply, offset) : ReplyField(reply.bytes(), reply.byte_size(), offset, width);
 }
 
 uint64_t AllOnes(std::size_t width)
