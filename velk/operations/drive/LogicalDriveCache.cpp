@@ -12,6 +12,7 @@
 #include "velk/core/DeviceFinder.h"
 #include "velk/operations/controller/FlagAttribute.h"
 #include "velk/operations/controller/ReplyFields.h"
+#include "velk/operations/drive/CodeTexts.h"
 #include "velk/operations/drive/PublishValue.h"
 #include "velk/operations/drive/ReadLogicalDriveInfo.h"
 #include "velk/schema/SchemaAttributes.h"
@@ -46,90 +47,47 @@ constexpr std::size_t kWritePolicyStatus = 14;
 
 constexpr uint8_t kCacheDestroyed = 16;
 
-const char* LuCacheStateText(uint8_t code)
-{
-    switch (code) {
-    case 1:
-        return ATTR_VALUE_LU_CACHE_STATE_GOOD;
-    case 2:
-        return ATTR_VALUE_LU_CACHE_STATE_LIMITED;
-    case 3:
-        return ATTR_VALUE_LU_CACHE_STATE_DDR_UNSAFE;
-    case 4:
-        return ATTR_VALUE_LU_CACHE_STATE_CACHE_LUN_OFFLINE;
-    case 8:
-        return ATTR_VALUE_LU_CACHE_STATE_PRIMARY_LUN_OFFLINE;
-    case 16:
-        return ATTR_VALUE_LU_CACHE_STATE_DESTROYED;
-    case 32:
-        return ATTR_VALUE_LU_CACHE_STATE_FLUSHING;
-    case 64:
-        return ATTR_VALUE_LU_CACHE_STATE_CONFIGURING;
-    case 128:
-        return ATTR_VALUE_LU_CACHE_STATE_PAIR_FAIL_AT_POWERUP;
-    default:
-        return ATTR_VALUE_LU_CACHE_STATE_UNKNOWN;
-    }
-}
+const CodeText kLuCacheStates[] = {
+    {1, ATTR_VALUE_LU_CACHE_STATE_GOOD},
+    {2, ATTR_VALUE_LU_CACHE_STATE_LIMITED},
+    {3, ATTR_VALUE_LU_CACHE_STATE_DDR_UNSAFE},
+    {4, ATTR_VALUE_LU_CACHE_STATE_CACHE_LUN_OFFLINE},
+    {8, ATTR_VALUE_LU_CACHE_STATE_PRIMARY_LUN_OFFLINE},
+    {16, ATTR_VALUE_LU_CACHE_STATE_DESTROYED},
+    {32, ATTR_VALUE_LU_CACHE_STATE_FLUSHING},
+    {64, ATTR_VALUE_LU_CACHE_STATE_CONFIGURING},
+    {128, ATTR_VALUE_LU_CACHE_STATE_PAIR_FAIL_AT_POWERUP},
+};
 
-const char* AlgorithmText(uint8_t code)
-{
-    switch (code) {
-    case 1:
-        return ATTR_VALUE_CACHE_ALGORITHM_HASHING;
-    case 2:
-        return ATTR_VALUE_CACHE_ALGORITHM_HASHING2;
-    case 3:
-        return ATTR_VALUE_CACHE_ALGORITHM_REGIONAL;
-    case 4:
-        return ATTR_VALUE_CACHE_ALGORITHM_SIMPLE;
-    default:
-        return ATTR_VALUE_CACHE_ALGORITHM_UNKNOWN;
-    }
-}
+const CodeText kAlgorithms[] = {
+    {1, ATTR_VALUE_CACHE_ALGORITHM_HASHING},
+    {2, ATTR_VALUE_CACHE_ALGORITHM_HASHING2},
+    {3, ATTR_VALUE_CACHE_ALGORITHM_REGIONAL},
+    {4, ATTR_VALUE_CACHE_ALGORITHM_SIMPLE},
+};
+
+const CodeText kWritePolicies[] = {
+    {1, ATTR_VALUE_CACHE_WRITE_POLICY_READONLY},
+    {2, ATTR_VALUE_CACHE_WRITE_POLICY_WRITETHROUGH},
+    {3, ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACK},
+};
+
+const CodeText kRequestedWritePolicies[] = {
+    {1, ATTR_VALUE_CACHE_WRITE_POLICY_REQUESTED_READONLY},
+    {2, ATTR_VALUE_CACHE_WRITE_POLICY_REQUESTED_WRITETHROUGH},
+    {3, ATTR_VALUE_CACHE_WRITE_POLICY_REQUESTED_WRITEBACK},
+};
+
+const CodeText kWritePolicyStatuses[] = {
+    {0, ATTR_VALUE_CACHE_WRITE_POLICY_STATUS_OK},
+    {1, ATTR_VALUE_CACHE_WRITE_POLICY_STATUS_DDR_UNSAFE},
+    {4, ATTR_VALUE_CACHE_WRITE_POLICY_STATUS_CACHE_LUN_DEGRADED},
+    {5, ATTR_VALUE_CACHE_WRITE_POLICY_STATUS_DDR_UNSAFE_AND_LUN_DEGRADED},
+};
 
 const char* WritePolicyText(uint8_t code)
 {
-    switch (code) {
-    case 1:
-        return ATTR_VALUE_CACHE_WRITE_POLICY_READONLY;
-    case 2:
-        return ATTR_VALUE_CACHE_WRITE_POLICY_WRITETHROUGH;
-    case 3:
-        return ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACK;
-    default:
-        return ATTR_VALUE_CACHE_WRITE_POLICY_UNKNOWN;
-    }
-}
-
-const char* RequestedWritePolicyText(uint8_t code)
-{
-    switch (code) {
-    case 1:
-        return ATTR_VALUE_CACHE_WRITE_POLICY_REQUESTED_READONLY;
-    case 2:
-        return ATTR_VALUE_CACHE_WRITE_POLICY_REQUESTED_WRITETHROUGH;
-    case 3:
-        return ATTR_VALUE_CACHE_WRITE_POLICY_REQUESTED_WRITEBACK;
-    default:
-        return ATTR_VALUE_CACHE_WRITE_POLICY_REQUESTED_UNKNOWN;
-    }
-}
-
-const char* WritePolicyStatusText(uint8_t code)
-{
-    switch (code) {
-    case 0:
-        return ATTR_VALUE_CACHE_WRITE_POLICY_STATUS_OK;
-    case 1:
-        return ATTR_VALUE_CACHE_WRITE_POLICY_STATUS_DDR_UNSAFE;
-    case 4:
-        return ATTR_VALUE_CACHE_WRITE_POLICY_STATUS_CACHE_LUN_DEGRADED;
-    case 5:
-        return ATTR_VALUE_CACHE_WRITE_POLICY_STATUS_DDR_UNSAFE_AND_LUN_DEGRADED;
-    default:
-        return ATTR_VALUE_CACHE_WRITE_POLICY_STATUS_UNKNOWN;
-    }
+    return TextOfCode(code, kWritePolicies, ATTR_VALUE_CACHE_WRITE_POLICY_UNKNOWN);
 }
 
 // What step of the cache read a controller attribute is compared at; an absent
@@ -184,7 +142,7 @@ bool PublishStatistics(Schema::LogicalDrive& drive, bool cacheLun, bool primaryL
     const uint8_t state = ReplyByte(reply, kLuCacheState);
     const bool destroyed = state == kCacheDestroyed;
     if (!destroyed || cacheLun) {
-        PublishValue(drive, ATTR_NAME_LU_CACHE_STATE, LuCacheStateText(state));
+        PublishValue(drive, ATTR_NAME_LU_CACHE_STATE, TextOfCode(state, kLuCacheStates, ATTR_VALUE_LU_CACHE_STATE_UNKNOWN));
     }
     const uint32_t dirty = ReplyWord(reply, kDirtyLines);
     if (cacheLun || (!destroyed && primaryLun)) {
@@ -226,9 +184,11 @@ bool PublishSsdCaching(Schema::LogicalDrive& drive, const ReadLogicalDriveInfo::
     SenseControllerCacheConfigSettings settings(primaryLun ? partner : drive.GetDriveNumber());
     if (settings.Send(drive) && !ControllerHas(controller, ATTR_NAME_SSD_CACHING_VERSION, "1")) {
         const auto& reply = settings.GetBuffer();
-        PublishValue(drive, ATTR_NAME_CACHE_WRITE_POLICY_STATUS, WritePolicyStatusText(ReplyByte(reply, kWritePolicyStatus)));
+        PublishValue(drive, ATTR_NAME_CACHE_WRITE_POLICY_STATUS, TextOfCode(ReplyByte(reply, kWritePolicyStatus), kWritePolicyStatuses,
+                                                                ATTR_VALUE_CACHE_WRITE_POLICY_STATUS_UNKNOWN));
         PublishValue(drive, ATTR_NAME_CACHE_WRITE_POLICY_REQUESTED,
-                     RequestedWritePolicyText(ReplyByte(reply, kRequestedWritePolicy)));
+                     TextOfCode(ReplyByte(reply, kRequestedWritePolicy), kRequestedWritePolicies,
+                                ATTR_VALUE_CACHE_WRITE_POLICY_REQUESTED_UNKNOWN));
     }
     return primaryLun;
 }
@@ -282,7 +242,7 @@ void ReadLogicalDriveInfo::PublishCacheInfo(Schema::LogicalDrive& drive, ConfigR
     bool ssdCache = false;
     if (ControllerHas(controller, ATTR_NAME_SSD_CACHING_SUPPORTED, FlagValue(ATTR_NAME_SSD_CACHING_SUPPORTED, true))) {
         ssdCache = PublishSsdCaching(drive, config, controller);
-        PublishValue(drive, ATTR_NAME_CACHE_ALGORITHM, AlgorithmText(ReplyByte(config, kAlgorithm)));
+        PublishValue(drive, ATTR_NAME_CACHE_ALGORITHM, TextOfCode(ReplyByte(config, kAlgorithm), kAlgorithms, ATTR_VALUE_CACHE_ALGORITHM_UNKNOWN));
         PublishValue(drive, ATTR_NAME_CACHE_LINE_SIZE, Core::AttributeValue(ReplyWord(config, kLineSize)));
     } else {
         ssdCache = PublishReportedPairing(drive, config);

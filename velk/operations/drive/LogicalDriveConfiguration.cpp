@@ -8,6 +8,7 @@
 #include "velk/operations/FindDevicesUpward.h"
 #include "velk/operations/controller/FlagAttribute.h"
 #include "velk/operations/controller/ReplyFields.h"
+#include "velk/operations/drive/CodeTexts.h"
 #include "velk/operations/drive/LogicalDriveBlockCounts.h"
 #include "velk/operations/drive/LogicalDriveIdentification.h"
 #include "velk/operations/drive/PublishValue.h"
@@ -36,19 +37,11 @@ constexpr std::size_t kDriveMix = 131;
 
 constexpr uint8_t kSeveralParityGroups = 7;
 
-const char* ParityShiftText(uint8_t code)
-{
-    switch (code) {
-    case 0x00:
-        return ATTR_VALUE_PARITY_SHIFT_EVERY_STRIPE;
-    case 0x04:
-        return ATTR_VALUE_PARITY_SHIFT_EVERY_16_STRIPES;
-    case 0x40:
-        return ATTR_VALUE_PARITY_SHIFT_NEVER;
-    default:
-        return ATTR_VALUE_PARITY_SHIFT_UNKNOWN;
-    }
-}
+const CodeText kParityShifts[] = {
+    {0x00, ATTR_VALUE_PARITY_SHIFT_EVERY_STRIPE},
+    {0x04, ATTR_VALUE_PARITY_SHIFT_EVERY_16_STRIPES},
+    {0x40, ATTR_VALUE_PARITY_SHIFT_NEVER},
+};
 
 constexpr std::array<const char*, 4> kParityDistributions = {
     ATTR_VALUE_PARITY_DISTRIBUTION_LEFT_ASYMMETRIC, ATTR_VALUE_PARITY_DISTRIBUTION_RIGHT_ASYMMETRIC,
@@ -118,7 +111,7 @@ void ReadLogicalDriveInfo::PublishConfigurationInfo(Schema::LogicalDrive& drive,
     drive.RemoveAttribute(ATTR_NAME_PARITY_SHIFT);
     drive.RemoveAttribute(ATTR_NAME_PARITY_DISTRIBUTION);
     if (HasParity(raid)) {
-        PublishValue(drive, ATTR_NAME_PARITY_SHIFT, ParityShiftText(ReplyByte(config, kParityShift)));
+        PublishValue(drive, ATTR_NAME_PARITY_SHIFT, TextOfCode(ReplyByte(config, kParityShift), kParityShifts, ATTR_VALUE_PARITY_SHIFT_UNKNOWN));
         PublishValue(drive, ATTR_NAME_PARITY_DISTRIBUTION,
                      kParityDistributions[ReplyByte(config, kParityDistribution) & 0x03u]);
     }
