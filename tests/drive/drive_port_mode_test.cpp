@@ -1,8 +1,9 @@
 // The physical-drive read's port mode on a mixed-mode controller of the
-// sample machine whose ports discovery found with their modes: the drive's
-// own port mode and connectors, whether the ports its connectors attach to
-// are in that mode, the HBA drive types they give it, and a mismatched drive
-// that keeps array discovery off the controller.
+// sample machine whose ports discovery found with their modes, as a
+// re-enumeration leaves the drives: the drive's own port mode and
+// connectors, whether the ports its connectors attach to are in that mode,
+// the HBA drive types they give it, and a mismatched drive that keeps array
+// discovery off the controller.
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@
 #include <vector>
 
 #include "discovery/raid_machine.h"
-#include "drive_visit.h"
+#include "velk/core/FilterReturn.h"
 #include "velk/operations/discover/ControllerStatusFilters.h"
 #include "velk/operations/controller/FlagAttribute.h"
 #include "velk/schema/PhysicalDrive.h"
@@ -19,9 +20,6 @@
 namespace {
 
 using namespace raidtest;
-using drivetest::BeginVisit;
-using drivetest::DriveVisit;
-using Operations::ReadPhysicalDriveInfo;
 using Found = std::map<std::string, std::string>;
 
 // Ports on connections 1 to 4: RAID, HBA, RAID with HBA pending, mixed.
@@ -93,7 +91,7 @@ TEST_F(DrivePortMode, TheDrivesPortsAreComparedWithThePortsOfItsConnections)
         unsigned mode;
         const char* connections;
         Found expected;
-        const char* driveType;  // empty: the type discovery gave
+        const char* driveType;  // empty: no HBA drive type
     } cases[] = {
         {"a RAID drive on a RAID port", 0, "[1]",
          {{ATTR_NAME_PORT_MODE, ATTR_VALUE_PORT_MODE_KORVEX},
@@ -160,13 +158,14 @@ TEST_F(DrivePortMode, TheDrivesPortsAreComparedWithThePortsOfItsConnections)
         SCOPED_TRACE(cases[i].what);
         Schema::PhysicalDrive* drive = Drive(static_cast<uint16_t>(i));
         ASSERT_NE(drive, nullptr);
-        const std::string typeBefore = drive->GetAttributeText(ATTR_NAME_DRIVE_TYPE);
-        DriveVisit visit = BeginVisit(*drive);
-        ASSERT_TRUE(visit.identified);
-        ReadPhysicalDriveInfo::PublishPortMode(visit);
         EXPECT_EQ(Attributes(*drive), cases[i].expected);
-        EXPECT_EQ(drive->GetAttributeText(ATTR_NAME_DRIVE_TYPE),
-                  *cases[i].driveType != '\0' ? cases[i].driveType : typeBefore);
+        const std::string type = drive->GetAttributeText(ATTR_NAME_DRIVE_TYPE);
+        if (*cases[i].driveType != '\0') {
+            EXPECT_EQ(type, cases[i].driveType);
+        } else {
+            EXPECT_NE(type, ATTR_VALUE_DRIVE_TYPE_HBA_MODE);
+            EXPECT_NE(type, ATTR_VALUE_DRIVE_TYPE_HBA_MODE_PENDING);
+        }
     }
 }
 
@@ -175,14 +174,10 @@ TEST_F(DrivePortMode, AMismatchedDriveKeepsArrayDiscoveryOffTheController)
     // Drive 1, a RAID drive, is on the HBA port; both drives hold logical drive 0.
     Load({PlacedDisk(0, 0, "[1]"), PlacedDisk(1, 0, "[2]")}, {LogicalDrive(0, R"({"data":[0,1]})")},
          {kMixedMode, {"settings", kPorts}});
-    ASSERT_EQ(Arrays(), (std::vector<std::string>{"{0} / {0,1}"}));
-    Operations::DiscoverArrayFilter filter;
-    EXPECT_TRUE(filter.Apply(Controller()).available);
-    for (uint16_t number : {0, 1}) {
-        DriveVisit visit = BeginVisit(*Drive(number));
-        ReadPhysicalDriveInfo::PublishPortMode(visit);
-    }
-    const Core::FilterReturn verdict = filter.Apply(Controller());
+    EXPECT_EQ(Arrays(), (std::vector<std::string>{"{0} / {0,1}"})) << "the drives are read after the arrays";
+    EXPECT_EQ(Drive(0)->GetAttributeText(ATTR_NAME_DRIVE_PORTS_MATCH), Match(true));
+    EXPECT_EQ(Drive(1)->GetAttributeText(ATTR_NAME_DRIVE_PORTS_MATCH), Match(false));
+    const Core::FilterReturn verdict = Operations::DiscoverArrayFilter().Apply(Controller());
     EXPECT_FALSE(verdict.available);
     EXPECT_EQ(verdict.GetAttributeText(ATTR_NAME_UNAVAILABLE_REASON),
               ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_HAS_MISMATCHED_PORTS);

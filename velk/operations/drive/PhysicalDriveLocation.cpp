@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 
-#include "velk/core/AttributePublisher.h"
 #include "velk/core/Conversions.h"
 #include "velk/core/Device.h"
 #include "velk/core/DeviceFinder.h"
@@ -15,6 +14,7 @@
 #include "velk/operations/discover/ConnectorNames.h"
 #include "velk/operations/discover/IdentifyPhysicalDriveFields.h"
 #include "velk/operations/discover/IdentifyPlacement.h"
+#include "velk/operations/drive/PublishValue.h"
 #include "velk/operations/drive/ReadPhysicalDriveInfo.h"
 #include "velk/schema/SchemaAttributes.h"
 
@@ -30,11 +30,6 @@ constexpr char kUnknownPort[] = "??";
 
 const char* const kPathTextNames[] = {ATTR_NAME_MULTI_DOMAIN_PATH_0, ATTR_NAME_MULTI_DOMAIN_PATH_1,
                                       ATTR_NAME_MULTI_DOMAIN_PATH_2, ATTR_NAME_MULTI_DOMAIN_PATH_3};
-
-void PublishOnDrive(Schema::PhysicalDrive& drive, const std::string& name, const Core::AttributeValue& value)
-{
-    Core::AttributePublisher::Publish(drive, Attribute(name, value), false);
-}
 
 bool ParentFlag(const ReadPhysicalDriveInfo::DriveVisit& visit, const char* name)
 {
@@ -74,10 +69,10 @@ Common::shared_ptr<Core::Device> MultiPathController(const Common::shared_ptr<Co
 
 void ReadPhysicalDriveInfo::PublishLocation(DriveVisit& visit)
 {
-    PublishOnDrive(visit.drive, ATTR_NAME_PORT, Core::AttributeValue(PortText(visit)));
-    PublishOnDrive(visit.drive, ATTR_NAME_BOX,
+    PublishValue(visit.drive, ATTR_NAME_PORT, Core::AttributeValue(PortText(visit)));
+    PublishValue(visit.drive, ATTR_NAME_BOX,
             Core::AttributeValue(PlaceText(ReplyByte(visit.identify, kBox), ATTR_VALUE_BOX_UNKNOWN)));
-    PublishOnDrive(visit.drive, ATTR_NAME_BAY,
+    PublishValue(visit.drive, ATTR_NAME_BAY,
             Core::AttributeValue(PlaceText(ReplyByte(visit.identify, kBay), ATTR_VALUE_BAY_UNKNOWN)));
 }
 
@@ -106,9 +101,9 @@ void ReadPhysicalDriveInfo::PublishMultiDomainPaths(DriveVisit& visit)
         paths.push_back(PathRecord(reply, size, path, name));
     }
     // A list of fewer than two paths reads empty and is left out.
-    PublishOnDrive(visit.drive, ATTR_NAME_MULTI_DOMAIN_PATHS, Core::AttributeValue(paths));
-    PublishOnDrive(visit.drive, ATTR_NAME_MULTI_DOMAIN_PATH_ACTIVE_PATH, Core::AttributeValue(active));
-    PublishOnDrive(visit.drive, ATTR_NAME_MULTI_DOMAIN_PATH_TOTAL_PATHS,
+    PublishValue(visit.drive, ATTR_NAME_MULTI_DOMAIN_PATHS, Core::AttributeValue(paths));
+    PublishValue(visit.drive, ATTR_NAME_MULTI_DOMAIN_PATH_ACTIVE_PATH, Core::AttributeValue(active));
+    PublishValue(visit.drive, ATTR_NAME_MULTI_DOMAIN_PATH_TOTAL_PATHS,
             Core::AttributeValue(static_cast<uint8_t>(std::bitset<kPaths>(reported).count())));
 
     // The first four present paths as "connector:box:bay", the connector
@@ -116,7 +111,7 @@ void ReadPhysicalDriveInfo::PublishMultiDomainPaths(DriveVisit& visit)
     const std::string bay = Common::ByteToString(ReplyByte(visit.identify, kBay));
     for (uint8_t path = 0; path < std::size(kPathTextNames); ++path) {
         if (Bit(present, path)) {
-            PublishOnDrive(visit.drive, kPathTextNames[path],
+            PublishValue(visit.drive, kPathTextNames[path],
                     Core::AttributeValue(ShortConnectorName(reply, size, kPathConnectors + kPathConnectorWidth * path) +
                                          ":" + Common::ByteToString(ReplyByte(visit.identify, kPathBoxes + path)) +
                                          ":" + bay));

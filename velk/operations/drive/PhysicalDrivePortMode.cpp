@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <string>
 
-#include "velk/core/AttributePublisher.h"
 #include "velk/core/Conversions.h"
 #include "velk/core/Device.h"
 #include "velk/core/DeviceFinder.h"
@@ -13,6 +12,7 @@
 #include "velk/operations/controller/FlagAttribute.h"
 #include "velk/operations/controller/ReplyFields.h"
 #include "velk/operations/discover/IdentifyPhysicalDriveFields.h"
+#include "velk/operations/drive/PublishValue.h"
 #include "velk/operations/drive/ReadPhysicalDriveInfo.h"
 #include "velk/schema/SchemaAttributes.h"
 
@@ -47,7 +47,7 @@ void ReadPhysicalDriveInfo::PublishPortMode(DriveVisit& visit)
         return;
     }
     const std::string mode = GetPortModeValue(ReplyByte(visit.identify, kPortMode));
-    Core::AttributePublisher::Publish(visit.drive, Attribute(ATTR_NAME_PORT_MODE, Core::AttributeValue(mode)), false);
+    PublishValue(visit.drive, ATTR_NAME_PORT_MODE, Core::AttributeValue(mode));
 
     bool match = true;
     bool hba = false;
@@ -55,8 +55,7 @@ void ReadPhysicalDriveInfo::PublishPortMode(DriveVisit& visit)
     unsigned connectors = 0;
     for (std::size_t i = 0; i < kConnectorPhyCount; ++i) {
         const uint8_t connection = ReplyByte(visit.identify, kConnectorPhys + i);
-        Core::AttributePublisher::Publish(visit.drive, Attribute(kConnectorPhyNames[i], Core::AttributeValue(connection)),
-                                          false);
+        PublishValue(visit.drive, kConnectorPhyNames[i], Core::AttributeValue(connection));
         if (connection == kNoConnector) {
             continue;
         }
@@ -73,7 +72,7 @@ void ReadPhysicalDriveInfo::PublishPortMode(DriveVisit& visit)
     PublishFlag(visit.drive, ATTR_NAME_DRIVE_PORTS_MATCH, match);
     if (hba || pending) {
         const char* type = hba ? ATTR_VALUE_DRIVE_TYPE_HBA_MODE : ATTR_VALUE_DRIVE_TYPE_HBA_MODE_PENDING;
-        Core::AttributePublisher::Publish(visit.drive, Attribute(ATTR_NAME_DRIVE_TYPE, Core::AttributeValue(type)), false);
+        PublishValue(visit.drive, ATTR_NAME_DRIVE_TYPE, Core::AttributeValue(type));
     }
     PublishFlag(visit.drive, ATTR_NAME_DRIVE_CONNECTOR_DUAL_DOMAIN, connectors >= 2);
 }

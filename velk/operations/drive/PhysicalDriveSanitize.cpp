@@ -6,11 +6,11 @@
 #include <string>
 
 #include "velk/commands/Sanitize.h"
-#include "velk/core/AttributePublisher.h"
 #include "velk/core/Device.h"
 #include "velk/operations/controller/FlagAttribute.h"
 #include "velk/operations/controller/ReplyFields.h"
 #include "velk/operations/discover/IdentifyPhysicalDriveFields.h"
+#include "velk/operations/drive/PublishValue.h"
 #include "velk/operations/drive/ReadPhysicalDriveInfo.h"
 #include "velk/schema/SchemaAttributes.h"
 
@@ -30,11 +30,6 @@ const char* const kDriversWithoutSanitize[] = {"archba.sys", "aacraid"};
 // Interfaces whose drives report a running sanitize themselves.
 const char* const kDirectEraseInterfaces[] = {ATTR_VALUE_INTERFACE_SAS_SSD, ATTR_VALUE_INTERFACE_SATA_SSD,
                                               ATTR_VALUE_INTERFACE_SAS, ATTR_VALUE_INTERFACE_SATA};
-
-void PublishOnDrive(Schema::PhysicalDrive& drive, const std::string& name, const Core::AttributeValue& value)
-{
-    Core::AttributePublisher::Publish(drive, Attribute(name, value), false);
-}
 
 template <std::size_t N>
 bool IsOneOf(const std::string& text, const char* const (&texts)[N])
@@ -59,11 +54,11 @@ struct EraseProgress {
 // belongs to, so that a reading that failed leaves no percentage behind.
 void PublishEraseProgress(Schema::PhysicalDrive& drive, const EraseProgress& progress)
 {
-    PublishOnDrive(drive, ATTR_NAME_STATUS, Core::AttributeValue(progress.status));
-    PublishOnDrive(drive, ATTR_NAME_ERASE_STATUS, Core::AttributeValue(progress.eraseStatus));
-    PublishOnDrive(drive, ATTR_NAME_ERASE_PATTERN, Core::AttributeValue(progress.pattern));
+    PublishValue(drive, ATTR_NAME_STATUS, Core::AttributeValue(progress.status));
+    PublishValue(drive, ATTR_NAME_ERASE_STATUS, Core::AttributeValue(progress.eraseStatus));
+    PublishValue(drive, ATTR_NAME_ERASE_PATTERN, Core::AttributeValue(progress.pattern));
     if (!progress.eraseStatus.empty()) {
-        PublishOnDrive(drive, ATTR_NAME_ERASE_PERCENT_COMPLETE, Core::AttributeValue(progress.percent));
+        PublishValue(drive, ATTR_NAME_ERASE_PERCENT_COMPLETE, Core::AttributeValue(progress.percent));
     }
 }
 
@@ -88,11 +83,11 @@ void ReadPhysicalDriveInfo::PublishSanitizeSupport(DriveVisit& visit, Sanitize& 
     PublishFlag(drive, ATTR_NAME_SANITIZE_UNRESTRICTED_SUPPORTED, sanitize.IsUnrestrictedSupported());
     const uint16_t time = sanitize.GetEstimatedTime();
     if (time != 0) {
-        PublishOnDrive(drive, ATTR_NAME_SANITIZE_ESTIMATED_TIME, Core::AttributeValue(time));
+        PublishValue(drive, ATTR_NAME_SANITIZE_ESTIMATED_TIME, Core::AttributeValue(time));
     }
     const uint16_t cryptoTime = sanitize.GetCryptoScrambleEstimatedTime();
     if (cryptoTime != 0 && cryptoTime != kNoTime) {
-        PublishOnDrive(drive, ATTR_NAME_SANITIZE_CRYPTO_SCRAMBLE_ESTIMATED_TIME, Core::AttributeValue(cryptoTime));
+        PublishValue(drive, ATTR_NAME_SANITIZE_CRYPTO_SCRAMBLE_ESTIMATED_TIME, Core::AttributeValue(cryptoTime));
     }
 }
 
