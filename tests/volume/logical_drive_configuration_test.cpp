@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "velk/commands/LogicalDriveCommand.h"
+#include "velk/operations/controller/FlagAttribute.h"
 #include "velk/operations/drive/LogicalDriveIdentification.h"
+#include "velk/operations/drive/ReadLogicalDriveInfo.h"
+#include "velk/schema/LogicalDrive.h"
 #include "volume_machine.h"
 
 namespace {
@@ -154,6 +158,49 @@ TEST(LogicalDriveName, TrailingBytesDropInnerOnesReadAsBlanks)
         EXPECT_EQ(Operations::LogicalDriveNameText(reinterpret_cast<const unsigned char*>(c.field.data()), 64),
                   c.expected)
             << c.name;
+    }
+}
+
+using Attribute = Common::pair<std::string, Core::AttributeValue>;
+
+// The encryption-mixing warning: an encrypted drive (as the previous read
+// left it) on an array of the accelerated I/O path, under a controller that
+// cannot mix encrypted and plain drives there.
+TEST_F(LogicalDriveConfiguration, EncryptionMixingWarning)
+{
+    struct MixingCase {
+        const char* name;
+        const char* accelerationMode;
+        const char* encryption;
+        bool mixingSupported;
+        bool warned;
+    };
+    const MixingCase cases[] = {
+        {"all three", ATTR_VALUE_ACCELERATION_MODE_ACCELERATED_IO_PATH, ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_ON, false,
+         true},
+        {"a controller that mixes", ATTR_VALUE_ACCELERATION_MODE_ACCELERATED_IO_PATH,
+         ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_ON, true, false},
+        {"a plain drive", ATTR_VALUE_ACCELERATION_MODE_ACCELERATED_IO_PATH, ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_OFF,
+         false, false},
+        {"an array off the accelerated path", ATTR_VALUE_ACCELERATION_MODE_INDEPENDENT,
+         ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_ON, false, false},
+    };
+    Load(Disks(2), {LogicalDrive(0, DataDrives(0, 1))});
+    const DevicePtr drive = Volume(0);
+    ASSERT_TRUE(drive);
+    auto& volume = dynamic_cast<Schema::LogicalDrive&>(*drive);
+    SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> configuration(0);
+    ASSERT_TRUE(configuration.Send(volume));
+    for (const MixingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        drive->GetParent()->AddAttribute(Attribute(ATTR_NAME_ACCELERATION_MODE, c.accelerationMode));
+        drive->AddAttribute(Attribute(ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION, c.encryption));
+        Controller()->AddAttribute(Attribute(ATTR_NAME_ENCRYPTION_ZOLMAR_MIXING_SUPPORTED,
+                                             Operations::FlagValue(ATTR_NAME_ENCRYPTION_ZOLMAR_MIXING_SUPPORTED,
+                                                                   c.mixingSupported)));
+        Operations::ReadLogicalDriveInfo::PublishConfigurationInfo(volume, configuration.GetBuffer());
+        EXPECT_EQ(drive->GetAttributeText(ATTR_NAME_ENCRYPTION_ZOLMAR_MIXING_WARNING),
+                  c.warned ? "ATTR_VALUE_ENCRYPTION_ZOLMAR_MIXING_WARNING_TRUE" : "");
     }
 }
 
