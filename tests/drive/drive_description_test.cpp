@@ -1,8 +1,9 @@
-// What a machine description says of a drive for the physical-drive read:
-// the box's connector name as the drive's port where the controller names
-// boxes so, the controller's sanitize view of the drive with an erase in
-// progress, and the placement and sanitize values a description may not
-// give, refused with their path.
+// What a machine description says of a drive, as the physical-drive read
+// of a re-enumeration leaves it: the box's connector name as the drive's
+// port where the controller names boxes so, an erase in progress on a
+// controller that sanitizes, failed paths and an active path above 7 on a
+// multi-path controller; and the placement and sanitize values a
+// description may not give, refused with their path.
 
 #include <gtest/gtest.h>
 
@@ -11,15 +12,13 @@
 #include <vector>
 
 #include "discovery/raid_machine.h"
-#include "drive_visit.h"
-#include "velk/commands/Sanitize.h"
+#include "velk/core/Map.h"
 #include "velk/operations/controller/FlagAttribute.h"
 #include "velk/schema/PhysicalDrive.h"
 
 namespace {
 
 using namespace raidtest;
-using Operations::ReadPhysicalDriveInfo;
 
 // A disk of ctrl0 with this object as its `key`.
 std::string DescribedDisk(unsigned number, const std::string& key, const std::string& fields)
@@ -52,33 +51,56 @@ TEST_F(DriveDescription, TheBoxConnectorNameIsTheDrivesPortWhereTheControllerNam
     // Feature page 5/1, byte 1 bit 0: long box connector names.
     Load({PlacedDisk(0, R"("connector":"1I","longBoxConnector":"Box CN1")")}, {},
          {{"featurePages", R"([{"page":5,"subpage":1,"data":"0001"}])"}});
-    Schema::PhysicalDrive& drive = OnlyDrive();
-    drivetest::DriveVisit visit = drivetest::BeginVisit(drive);
-    ReadPhysicalDriveInfo::PublishLocation(visit);
-    EXPECT_EQ(drive.GetAttributeText(ATTR_NAME_PORT), "Box CN1");
+    EXPECT_EQ(OnlyDrive().GetAttributeText(ATTR_NAME_PORT), "Box CN1");
 }
 
-TEST_F(DriveDescription, ADescribedSanitizeViewAndEraseInProgress)
+TEST_F(DriveDescription, AnEraseInProgressOnAControllerThatSanitizes)
 {
-    Load({DescribedDisk(0, "sanitize", R"("flags":["overwrite","cryptoScramble"],"times":[30,0,5],"eraseState":10818)")},
+    // Erase-state word 0x2A42: erasing with pattern 3, 42 percent done.
+    const std::string disk = Disk(0);
+    Load({disk.substr(0, disk.size() - 1) +
+          R"(,"report":{"extendedFlags":["eraseInProgress"]},)"
+          R"("sanitize":{"flags":["overwrite","cryptoScramble"],"times":[30,0,5],"eraseState":10818}})"},
          {}, {kControllerSanitize});
-    Schema::PhysicalDrive& drive = OnlyDrive();
-    drivetest::DriveVisit visit = drivetest::BeginVisit(drive);
-    {
-        Sanitize sanitize(drive);
-        ReadPhysicalDriveInfo::PublishSanitizeSupport(visit, sanitize);
-    }
-    ReadPhysicalDriveInfo::PublishControllerEraseProgress(visit);
+    const Schema::PhysicalDrive& drive = OnlyDrive();
     EXPECT_EQ(drive.GetAttributeText(ATTR_NAME_SANITIZE_METHOD_CRYPTO_SCRAMBLE_SUPPORTED),
               Operations::FlagValue(ATTR_NAME_SANITIZE_METHOD_CRYPTO_SCRAMBLE_SUPPORTED, true));
     EXPECT_EQ(drive.GetAttributeText(ATTR_NAME_SANITIZE_METHOD_BLOCK_ERASE_SUPPORTED),
               Operations::FlagValue(ATTR_NAME_SANITIZE_METHOD_BLOCK_ERASE_SUPPORTED, false));
     EXPECT_EQ(drive.GetAttributeText(ATTR_NAME_SANITIZE_ESTIMATED_TIME), "30");
     EXPECT_EQ(drive.GetAttributeText(ATTR_NAME_SANITIZE_CRYPTO_SCRAMBLE_ESTIMATED_TIME), "5");
-    // 0x2A42: erasing with pattern 3, 42 percent done.
     EXPECT_EQ(drive.GetAttributeText(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_ERASE_IN_PROGRESS);
+    EXPECT_EQ(drive.GetAttributeText(ATTR_NAME_ERASE_STATUS), ATTR_VALUE_ERASE_STATUS_ERASING);
     EXPECT_EQ(drive.GetAttributeText(ATTR_NAME_ERASE_PATTERN), ATTR_VALUE_ERASE_PATTERN_3);
     EXPECT_EQ(drive.GetAttributeText(ATTR_NAME_ERASE_PERCENT_COMPLETE), "42");
+    EXPECT_FALSE(drive.HasAttribute(ATTR_NAME_SANITIZE_ERASE_RUNNING)) << "the drive itself was not asked";
+}
+
+TEST_F(DriveDescription, FailedPathsAndAnActivePathAbove7OnAMultiPathController)
+{
+    // Feature page 5/1, byte 0 bits 0 and 3: multi-path and long connector
+    // names. Paths 0 and 2, path 2 failed; the active path number is 9.
+    Load({PlacedDisk(0, R"("connector":"1I","bay":6,"activePath":9,"paths":[)"
+                        R"({"number":0,"connector":"1I","box":1,"longName":"Port 1A"},)"
+                        R"({"number":2,"connector":"2I","box":2,"longName":"Port 2B","failed":true}])")},
+         {}, {{"featurePages", R"([{"page":5,"subpage":1,"data":"0900"}])"}});
+    const Schema::PhysicalDrive& drive = OnlyDrive();
+    EXPECT_EQ(drive.GetAttributeText(ATTR_NAME_PORT), "1I") << "no long name for path 9";
+    EXPECT_EQ(drive.GetAttributeText(ATTR_NAME_MULTI_DOMAIN_STATUS), ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE);
+    EXPECT_EQ(drive.GetAttributeText(ATTR_NAME_MULTI_DOMAIN_PATH_TOTAL_PATHS), "2");
+    EXPECT_EQ(drive.GetAttributeText(ATTR_NAME_MULTI_DOMAIN_PATH_ACTIVE_PATH), "9");
+    EXPECT_EQ(drive.GetAttributeText(ATTR_NAME_MULTI_DOMAIN_PATH_0), "1I:1:6");
+    EXPECT_EQ(drive.GetAttributeText(ATTR_NAME_MULTI_DOMAIN_PATH_2), "2I:2:6");
+    std::vector<std::string> paths;
+    for (const Core::AttributeValue& value : drive.GetAttribute(ATTR_NAME_MULTI_DOMAIN_PATHS).ToList()) {
+        auto record = value.GetValue<Common::map<std::string, Core::AttributeValue>>();
+        paths.push_back(record[ATTR_NAME_PORT].ToString() + " " + record[ATTR_NAME_MULTI_DOMAIN_STATUS].ToString() +
+                        " " + record[ATTR_NAME_IS_PATH_ACTIVE].ToString());
+    }
+    EXPECT_EQ(paths, (std::vector<std::string>{
+                         std::string("Port 1A ") + ATTR_VALUE_MULTI_DOMAIN_STATUS_OK + " " + ATTR_VALUE_IS_PATH_ACTIVE_FALSE,
+                         std::string("Port 2B ") + ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE + " " +
+                             ATTR_VALUE_IS_PATH_ACTIVE_FALSE}));
 }
 
 TEST(DrivePlacementDescription, BadPlacementAndSanitizeValuesAreNamed)
