@@ -164,6 +164,15 @@ TEST_F(LogicalDriveCache, LongAcceleratorMap)
     EXPECT_EQ(Text(0, ATTR_NAME_ARRAY_ACCELERATOR), ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED);
 }
 
+// A long map placed past the end of the reply is not read: the drive's
+// accelerator state stays unknown and the accelerator does not count.
+TEST_F(LogicalDriveCache, LongMapPastTheReply)
+{
+    Load(Disks(4), {LogicalDrive(0, DataDrives(0, 1))}, {{"maxPhysicalDrives", "128"}, {"mapOffset", "60000"}});
+    ExpectAttributes(Volume(0), {{ATTR_NAME_ARRAY_ACCELERATOR, ""},
+                                 {ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR, ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_ALL_DISABLED}});
+}
+
 // A read whose cache commands fail publishes what does not depend on them.
 TEST_F(LogicalDriveCache, FailedCacheReads)
 {
