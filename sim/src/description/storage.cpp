@@ -203,6 +203,7 @@ void readDiskSettings(Object& o, ScsiDiskSettings& disk) {
     o.required("identity", [&](const Value& f) { disk.identity = readIdentity(f); });
     o.optional("blocks", [&](const Value& f) { disk.blocks = f.integer<uint64_t>(1); });
     o.optional("blockLength", [&](const Value& f) { disk.blockLength = f.integer<uint32_t>(1, 1u << 24); });
+    o.field("physicalBlockExponent", disk.physicalBlockExponent, uint8_t{0}, uint8_t{15});
     o.optional("senseFormat", [&](const Value& f) { disk.senseFormat = readSenseFormat(f); });
     readFirmwareImages(o, disk.images);
     o.optional("rawReplies", [&](const Value& f) { disk.raw = readRawReplies(f); });
