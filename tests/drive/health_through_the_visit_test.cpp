@@ -69,4 +69,17 @@ TEST_F(HealthThroughTheVisit, NoGasGaugeBehindAControllerThatDoesNotReadIt)
                                                   {ATTR_NAME_MNP_SERVICE_HOURS, "2"}}));
 }
 
+// A controller with encryption on reports its drives' encryption.
+TEST_F(HealthThroughTheVisit, EncryptionOfDrivesBehindAControllerWithEncryptionOn)
+{
+    Load({ReportedDisk(0, std::string("{") + kHealth)}, {},
+         {{"featurePages", R"([{"page":7,"subpage":1,"data":"01"}])"},
+          {"flags", R"({"encryptionByte126":1,"encryptionStatus282":1})"}});
+    ASSERT_TRUE(Controller()->HasAttributeValue(ATTR_NAME_ENCRYPTION_ENABLED, ATTR_VALUE_ENCRYPTION_ENABLED_TRUE));
+    EXPECT_EQ(Texts(Drive(0), {ATTR_NAME_ENCRYPTION_ENCRYPTED_DRIVE, ATTR_NAME_ENCRYPTION_DATA_KEYS_VOLATILE}),
+              (std::map<std::string, std::string>{
+                  {ATTR_NAME_ENCRYPTION_ENCRYPTED_DRIVE, "ATTR_VALUE_ENCRYPTION_ENCRYPTED_DRIVE_TRUE"},
+                  {ATTR_NAME_ENCRYPTION_DATA_KEYS_VOLATILE, "ATTR_VALUE_ENCRYPTION_DATA_KEYS_VOLATILE_FALSE"}}));
+}
+
 }  // namespace
