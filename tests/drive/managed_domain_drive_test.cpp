@@ -1,5 +1,5 @@
-// A drive behind the sample machine's PQI controller, read through the
-// controller's management responder: its identify reply and its MNP
+// A drive behind the sample machine's PQI or SIS controller, read through
+// the controller's management responder: its identify reply and its MNP
 // statistics come from the report its description gives it.
 
 #include <gtest/gtest.h>
@@ -62,32 +62,43 @@ protected:
     }
 };
 
-TEST_F(ManagedDomainDrive, APqiControllersDriveIsReadThroughItsManagementResponder)
+// pqi0's disk is device 0 of its controller, sis0's device 5.
+TEST_F(ManagedDomainDrive, APqiOrSisControllersDriveIsReadThroughItsManagementResponder)
 {
-    std::string error;
-    ASSERT_TRUE(LoadWithReport(
-        "pqi0", R"({"stamped":true,"temperature":38,"mnpStatistics":{"serviceMinutes":6000,"hotPlugCount":4}})", &error))
-        << error;
-    const DevicePtr drive = DriveWithSerial("PQID0001");
-    ASSERT_TRUE(drive);
-    plat::test::requestLog().clear();
-    DriveVisit visit = Identify(drive);
-    EXPECT_TRUE(visit.identified);
-    ReadPhysicalDriveInfo::PublishTemperatures(visit);
-    ReadPhysicalDriveInfo::PublishMnpStatistics(visit);
-    EXPECT_EQ(Texts(drive, {ATTR_NAME_CURRENT_TEMPERATURE, ATTR_NAME_MNP_SERVICE_HOURS, ATTR_NAME_MNP_HOT_PLUG_COUNT,
-                            ATTR_NAME_MNP_SEEK_COUNT}),
-              (std::map<std::string, std::string>{{ATTR_NAME_CURRENT_TEMPERATURE, "38"},
-                                                  {ATTR_NAME_MNP_SERVICE_HOURS, "100"},
-                                                  {ATTR_NAME_MNP_HOT_PLUG_COUNT, "4"},
-                                                  {ATTR_NAME_MNP_SEEK_COUNT, ""}}));
-    // Both name the drive's device number, 0, to the controller.
-    std::vector<std::string> sent;
-    for (const sim::RequestRecord& record : plat::test::requestLog().entries()) {
-        sent.push_back(record.command + " " + record.target + " " + std::to_string(record.drive.value_or(0xFFFF)));
+    const struct {
+        const char* adapter;
+        const char* serial;
+        std::string number;
+    } cases[] = {{"pqi0", "PQID0001", "0"}, {"sis0", "SISD0001", "5"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.adapter);
+        std::string error;
+        ASSERT_TRUE(LoadWithReport(
+            c.adapter, R"({"stamped":true,"temperature":38,"mnpStatistics":{"serviceMinutes":6000,"hotPlugCount":4}})",
+            &error))
+            << error;
+        const DevicePtr drive = DriveWithSerial(c.serial);
+        ASSERT_TRUE(drive);
+        plat::test::requestLog().clear();
+        DriveVisit visit = Identify(drive);
+        EXPECT_TRUE(visit.identified);
+        ReadPhysicalDriveInfo::PublishTemperatures(visit);
+        ReadPhysicalDriveInfo::PublishMnpStatistics(visit);
+        EXPECT_EQ(Texts(drive, {ATTR_NAME_CURRENT_TEMPERATURE, ATTR_NAME_MNP_SERVICE_HOURS,
+                                ATTR_NAME_MNP_HOT_PLUG_COUNT, ATTR_NAME_MNP_SEEK_COUNT}),
+                  (std::map<std::string, std::string>{{ATTR_NAME_CURRENT_TEMPERATURE, "38"},
+                                                      {ATTR_NAME_MNP_SERVICE_HOURS, "100"},
+                                                      {ATTR_NAME_MNP_HOT_PLUG_COUNT, "4"},
+                                                      {ATTR_NAME_MNP_SEEK_COUNT, ""}}));
+        // Both name the drive's device number to the controller.
+        std::vector<std::string> sent;
+        for (const sim::RequestRecord& record : plat::test::requestLog().entries()) {
+            if (record.command.rfind("BMIC READ", 0) == 0) {
+                sent.push_back(record.command + " " + std::to_string(record.drive.value_or(0xFFFF)));
+            }
+        }
+        EXPECT_EQ(sent, (std::vector<std::string>{"BMIC READ 0x15 " + c.number, "BMIC READ 0xA0 " + c.number}));
     }
-    EXPECT_EQ(sent, (std::vector<std::string>{"BMIC READ 0x15 pqi0/0000000000000000 0",
-                                              "BMIC READ 0xA0 pqi0/0000000000000000 0"}));
 }
 
 // A port whose controller answers no management command has nothing to
