@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -20,7 +19,6 @@
 namespace {
 
 using namespace raidtest;
-using Found = std::map<std::string, std::string>;
 
 // Ports on connections 1 to 4: RAID, HBA, RAID with HBA pending, mixed.
 const std::string kPorts = R"({"internalPorts":[{"mode":0,"connection":1},{"mode":1,"connection":2},)"
@@ -72,15 +70,15 @@ protected:
         return nullptr;
     }
 
-    static Found Attributes(const Core::Device& drive)
+    // The drive's port mode, connector numbers, match and dual domain, in
+    // one line.
+    static std::string PortModeLine(const Core::Device& drive)
     {
-        Found found;
+        std::string line;
         for (const char* name : kPortModeAttributes) {
-            if (drive.HasAttribute(name)) {
-                found[name] = drive.GetAttributeText(name);
-            }
+            line += (line.empty() ? "" : " ") + drive.GetAttributeText(name);
         }
-        return found;
+        return line;
     }
 };
 
@@ -90,63 +88,22 @@ TEST_F(DrivePortMode, TheDrivesPortsAreComparedWithThePortsOfItsConnections)
         const char* what;
         unsigned mode;
         const char* connections;
-        Found expected;
+        const char* modeText;
+        const char* phys;
+        bool match;
+        bool dualDomain;
         const char* driveType;  // empty: no HBA drive type
     } cases[] = {
-        {"a RAID drive on a RAID port", 0, "[1]",
-         {{ATTR_NAME_PORT_MODE, ATTR_VALUE_PORT_MODE_KORVEX},
-          {ATTR_NAME_DRIVE_CONNECTOR_PHY0, "1"},
-          {ATTR_NAME_DRIVE_CONNECTOR_PHY1, "255"},
-          {ATTR_NAME_DRIVE_CONNECTOR_PHY2, "255"},
-          {ATTR_NAME_DRIVE_CONNECTOR_PHY3, "255"},
-          {ATTR_NAME_DRIVE_PORTS_MATCH, Match(true)},
-          {ATTR_NAME_DRIVE_CONNECTOR_DUAL_DOMAIN, DualDomain(false)}},
-         ""},
+        {"a RAID drive on a RAID port", 0, "[1]", ATTR_VALUE_PORT_MODE_KORVEX, "1 255 255 255", true, false, ""},
         {"connectors 1, none, 2, none: two searches, one port in HBA mode", 0, "[1,255,2,255]",
-         {{ATTR_NAME_PORT_MODE, ATTR_VALUE_PORT_MODE_KORVEX},
-          {ATTR_NAME_DRIVE_CONNECTOR_PHY0, "1"},
-          {ATTR_NAME_DRIVE_CONNECTOR_PHY1, "255"},
-          {ATTR_NAME_DRIVE_CONNECTOR_PHY2, "2"},
-          {ATTR_NAME_DRIVE_CONNECTOR_PHY3, "255"},
-          {ATTR_NAME_DRIVE_PORTS_MATCH, Match(false)},
-          {ATTR_NAME_DRIVE_CONNECTOR_DUAL_DOMAIN, DualDomain(true)}},
-         ATTR_VALUE_DRIVE_TYPE_HBA_MODE},
-        {"a port with HBA mode pending", 0, "[3]",
-         {{ATTR_NAME_PORT_MODE, ATTR_VALUE_PORT_MODE_KORVEX},
-          {ATTR_NAME_DRIVE_CONNECTOR_PHY0, "3"},
-          {ATTR_NAME_DRIVE_CONNECTOR_PHY1, "255"},
-          {ATTR_NAME_DRIVE_CONNECTOR_PHY2, "255"},
-          {ATTR_NAME_DRIVE_CONNECTOR_PHY3, "255"},
-          {ATTR_NAME_DRIVE_PORTS_MATCH, Match(true)},
-          {ATTR_NAME_DRIVE_CONNECTOR_DUAL_DOMAIN, DualDomain(false)}},
+         ATTR_VALUE_PORT_MODE_KORVEX, "1 255 2 255", false, true, ATTR_VALUE_DRIVE_TYPE_HBA_MODE},
+        {"a port with HBA mode pending", 0, "[3]", ATTR_VALUE_PORT_MODE_KORVEX, "3 255 255 255", true, false,
          ATTR_VALUE_DRIVE_TYPE_HBA_MODE_PENDING},
-        {"an HBA port wins over a pending one", 1, "[2,3]",
-         {{ATTR_NAME_PORT_MODE, ATTR_VALUE_PORT_MODE_HBA},
-          {ATTR_NAME_DRIVE_CONNECTOR_PHY0, "2"},
-          {ATTR_NAME_DRIVE_CONNECTOR_PHY1, "3"},
-          {ATTR_NAME_DRIVE_CONNECTOR_PHY2, "255"},
-          {ATTR_NAME_DRIVE_CONNECTOR_PHY3, "255"},
-          {ATTR_NAME_DRIVE_PORTS_MATCH, Match(false)},
-          {ATTR_NAME_DRIVE_CONNECTOR_DUAL_DOMAIN, DualDomain(true)}},
+        {"an HBA port wins over a pending one", 1, "[2,3]", ATTR_VALUE_PORT_MODE_HBA, "2 3 255 255", false, true,
          ATTR_VALUE_DRIVE_TYPE_HBA_MODE},
         {"an unrecognised mode; a connection without a port changes nothing", 7, "[4,9]",
-         {{ATTR_NAME_PORT_MODE, ATTR_VALUE_PORT_MODE_UNKNOWN},
-          {ATTR_NAME_DRIVE_CONNECTOR_PHY0, "4"},
-          {ATTR_NAME_DRIVE_CONNECTOR_PHY1, "9"},
-          {ATTR_NAME_DRIVE_CONNECTOR_PHY2, "255"},
-          {ATTR_NAME_DRIVE_CONNECTOR_PHY3, "255"},
-          {ATTR_NAME_DRIVE_PORTS_MATCH, Match(false)},
-          {ATTR_NAME_DRIVE_CONNECTOR_DUAL_DOMAIN, DualDomain(true)}},
-         ""},
-        {"no connector", 2, "[]",
-         {{ATTR_NAME_PORT_MODE, ATTR_VALUE_PORT_MODE_MIXED},
-          {ATTR_NAME_DRIVE_CONNECTOR_PHY0, "255"},
-          {ATTR_NAME_DRIVE_CONNECTOR_PHY1, "255"},
-          {ATTR_NAME_DRIVE_CONNECTOR_PHY2, "255"},
-          {ATTR_NAME_DRIVE_CONNECTOR_PHY3, "255"},
-          {ATTR_NAME_DRIVE_PORTS_MATCH, Match(true)},
-          {ATTR_NAME_DRIVE_CONNECTOR_DUAL_DOMAIN, DualDomain(false)}},
-         ""},
+         ATTR_VALUE_PORT_MODE_UNKNOWN, "4 9 255 255", false, true, ""},
+        {"no connector", 2, "[]", ATTR_VALUE_PORT_MODE_MIXED, "255 255 255 255", true, false, ""},
     };
     std::vector<std::string> disks;
     for (unsigned i = 0; i < std::size(cases); ++i) {
@@ -158,7 +115,8 @@ TEST_F(DrivePortMode, TheDrivesPortsAreComparedWithThePortsOfItsConnections)
         SCOPED_TRACE(cases[i].what);
         Schema::PhysicalDrive* drive = Drive(static_cast<uint16_t>(i));
         ASSERT_NE(drive, nullptr);
-        EXPECT_EQ(Attributes(*drive), cases[i].expected);
+        EXPECT_EQ(PortModeLine(*drive), std::string(cases[i].modeText) + " " + cases[i].phys + " " +
+                                            Match(cases[i].match) + " " + DualDomain(cases[i].dualDomain));
         const std::string type = drive->GetAttributeText(ATTR_NAME_DRIVE_TYPE);
         if (*cases[i].driveType != '\0') {
             EXPECT_EQ(type, cases[i].driveType);
