@@ -7,6 +7,7 @@
 #include "velk/operations/controller/FlagAttribute.h"
 #include "velk/operations/controller/ReplyFields.h"
 #include "velk/operations/drive/PublishValue.h"
+#include "velk/operations/drive/SsdCacheVolume.h"
 #include "velk/schema/SchemaAttributes.h"
 
 namespace Operations {
@@ -18,8 +19,6 @@ constexpr std::size_t kEncryptionFlags = 1026;  // bit 0 encrypted, bits 1-5 the
 constexpr std::size_t kValidLength = 1044;
 constexpr std::size_t kDataKeyFlags = 1051;
 constexpr uint32_t kLengthWithDataKeys = 1052;
-// Configuration reply.
-constexpr std::size_t kVolumeKindByte = 87;  // bit 2: an SSD cache volume
 
 // Bits 1 to 5 of the encryption flags byte.
 const char* const kEncryptionFlagNames[] = {
@@ -46,12 +45,12 @@ const char* VolatileKeyStatus(uint8_t flags)
 }
 
 // A configuration that cannot be read counts as no SSD cache volume.
-bool IsSsdCacheVolume(Schema::LogicalDrive& drive)
+bool IsReadAsSsdCacheVolume(Schema::LogicalDrive& drive)
 {
     SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> configuration(drive.GetDriveNumber());
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
     SendCommandAndPublishStatus(configuration, drive, result);
-    return result.IsSuccess() && Bit(ReplyByte(configuration.GetBuffer(), kVolumeKindByte), 2);
+    return result.IsSuccess() && IsSsdCacheVolume(configuration.GetBuffer());
 }
 
 }  // namespace
@@ -73,7 +72,7 @@ void PublishLogicalDriveEncryption(Schema::LogicalDrive& drive, const Common::co
     const bool encrypted = Bit(flags, 0);
     PublishValue(drive, ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION,
                  encrypted ? ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_ON : ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_OFF);
-    const bool cacheVolume = IsSsdCacheVolume(drive);
+    const bool cacheVolume = IsReadAsSsdCacheVolume(drive);
     if (!encrypted || cacheVolume) {
         return;
     }

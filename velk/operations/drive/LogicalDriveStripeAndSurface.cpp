@@ -5,17 +5,15 @@
 #include "velk/core/DeviceFinder.h"
 #include "velk/operations/DriveMapCount.h"
 #include "velk/operations/controller/FlagAttribute.h"
-#include "velk/operations/controller/ReplyFields.h"
 #include "velk/operations/drive/PublishValue.h"
 #include "velk/operations/drive/ReadLogicalDriveInfo.h"
+#include "velk/operations/drive/SsdCacheVolume.h"
 #include "velk/schema/Array.h"
 #include "velk/schema/SchemaAttributes.h"
 
 namespace Operations {
 
 namespace {
-
-constexpr std::size_t kVolumeKindByte = 87;  // configuration bit 2: an SSD cache volume
 
 // The number of data drives of the drive's array; 0 without one.
 uint64_t DataDriveCount(Schema::LogicalDrive& drive)
@@ -67,7 +65,7 @@ void ReadLogicalDriveInfo::PublishFullStripeSize(Schema::LogicalDrive& drive, Co
 {
     drive.RemoveAttribute(ATTR_NAME_STRIPE_SIZE_FULL_VOLUME);
     drive.RemoveAttribute(ATTR_NAME_STRIPE_SIZE_TOO_LARGE_FOR_TRANSFORM);
-    if (Bit(ReplyByte(config, kVolumeKindByte), 2)) {
+    if (IsSsdCacheVolume(config)) {
         return;
     }
     const uint64_t size = FullStripeSize(drive);
