@@ -34,6 +34,18 @@ protected:
     // ctrl0's links, devices named without ctrl0's id.
     std::vector<std::string> Links() { return volumetest::Associations(Controller(), Controller()->GetUniqueId() + ","); }
 
+    // Those of the drives' roles: all but the ports'.
+    std::vector<std::string> RoleLinks()
+    {
+        std::vector<std::string> roles;
+        for (const std::string& line : Links()) {
+            if (line.find(std::string(" ") + ASSOCIATION_PORT_DEVICE + " ") == std::string::npos) {
+                roles.push_back(line);
+            }
+        }
+        return roles;
+    }
+
     // Those of one name.
     std::vector<std::string> Links(const std::string& name)
     {
@@ -118,17 +130,17 @@ TEST_F(Associations, ArraysGroupsAndTheControllerLinkTheirDrives)
         "LD:1,PG:0 ASSOCIATION_DATA_DRIVE PD:2 PD:3 PD:4",
         "LD:1,PG:1 ASSOCIATION_DATA_DRIVE PD:5 PD:6 PD:7",
     };
-    EXPECT_EQ(Links(), expected);
+    EXPECT_EQ(RoleLinks(), expected);
     Reenumerate();
-    EXPECT_EQ(Links(), expected) << "the second re-enumeration";
+    EXPECT_EQ(RoleLinks(), expected) << "the second re-enumeration";
 }
 
 TEST_F(Associations, ADriveThatLeavesItsArrayLosesItsLinksAtTheNextReenumeration)
 {
     Load(Disks(3), {Drive(0, DataDrives(0, 2))});
-    ASSERT_EQ(Links().size(), 4u);
+    ASSERT_EQ(RoleLinks().size(), 4u);
     Redescribe(Disks(3), {Drive(0, DataDrives(0, 1))});
-    EXPECT_EQ(Links(), (std::vector<std::string>{
+    EXPECT_EQ(RoleLinks(), (std::vector<std::string>{
                            "AC:" + Controller()->GetUniqueId().substr(3) + " ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE PD:2",
                            "PD:0 ASSOCIATION_DATA_DRIVE A:0", "PD:1 ASSOCIATION_DATA_DRIVE A:0",
                            "A:0 ASSOCIATION_DATA_DRIVE PD:0 PD:1"}));
@@ -358,6 +370,23 @@ TEST_F(Associations, OnAMixedModeControllerPortsLinkTheDrivesThatUseTheirConnect
         }
     }
     EXPECT_EQ(identified, (std::vector<std::string>{"0", "1", "2 failed"}));
+}
+
+// Elsewhere a drive names its port: ports 1I, 2I and 1E link the drives
+// whose port text is their name; a drive on another connector links none.
+TEST_F(Associations, PortsLinkTheDrivesThatNameThem)
+{
+    const auto placed = [](unsigned number, const std::string& connector) {
+        std::string disk = Disk(number);
+        disk.pop_back();
+        return disk + R"(,"placement":{"connector":")" + connector + R"("}})";
+    };
+    Load({placed(0, "2I"), placed(1, "1E"), placed(2, "2I"), placed(3, "3E")}, {});
+    EXPECT_EQ(Links(ASSOCIATION_PORT_DEVICE),
+              (std::vector<std::string>{"Port:1 ASSOCIATION_PORT_DEVICE PD:0 PD:2", "Port:2 ASSOCIATION_PORT_DEVICE PD:1",
+                                        "PD:0 ASSOCIATION_PORT_DEVICE Port:1", "PD:1 ASSOCIATION_PORT_DEVICE Port:2",
+                                        "PD:2 ASSOCIATION_PORT_DEVICE Port:1"}));
+    EXPECT_EQ(PhysicalDrive(3)->GetAttributeText(ATTR_NAME_PORT), "3E");
 }
 
 }  // namespace
