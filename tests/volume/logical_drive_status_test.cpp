@@ -175,6 +175,31 @@ TEST_F(LogicalDriveStatus, ADriveWithoutIdentifierIsNoBootTarget)
     EXPECT_EQ(Text(0, ATTR_NAME_BOOT_TARGET), "-");
 }
 
+TEST_F(LogicalDriveStatus, NothingAnEarlierReadPublishedSurvivesWhenNoLongerReported)
+{
+    // A controller without encryption, multiple paths, missing drive counts
+    // or a safe full stripe; a parity initialisation that has completed.
+    Load(Disks(3), {LogicalDrive(0, DataDrives(0, 2),
+                                 R"({"faultTolerance":3,"parityDistributionMode":2,"surfaceStatus":5,"encryption":1})")});
+    const DevicePtr drive = Volume(0);
+    const char* const earlier[] = {ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION,
+                                   ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_KEYWAIT,
+                                   ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_DATA_KEYS_VOLATILE_STATUS,
+                                   ATTR_NAME_MULTI_DOMAIN_STATUS,
+                                   ATTR_NAME_MISSING_DRIVE_COUNT,
+                                   ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE,
+                                   ATTR_NAME_STRIPE_SIZE_TOO_LARGE_FOR_TRANSFORM};
+    for (const char* name : earlier) {
+        drive->AddAttribute({name, Core::AttributeValue(std::string("earlier"))});
+    }
+    Operations::ReadLogicalDriveInfo read;
+    ASSERT_EQ(read.visit(*drive).GetAttributeText(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_SUCCESS);
+    ASSERT_EQ(Text(0, ATTR_NAME_PARITY_INITIALIZATION_STATUS), ATTR_VALUE_PARITY_INITIALIZATION_STATUS_COMPLETED);
+    for (const char* name : earlier) {
+        EXPECT_EQ(Text(0, name), "-") << name;
+    }
+}
+
 TEST_F(LogicalDriveStatus, AFailedReadSendsNothingAfterIt)
 {
     const struct {
