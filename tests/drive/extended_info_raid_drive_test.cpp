@@ -52,17 +52,13 @@ TEST_F(RaidDriveExtendedInfo, TheControllerCarriesTheLogReadsToItsDrives)
 {
     Load({kSsd, kSataSsd}, {});
     const Attributes sas = ReadAs(0, ATTR_VALUE_INTERFACE_SAS_SSD);
-    EXPECT_EQ(drivetest::Held(sas, ATTR_NAME_EXINFO_SUPPORTED),
-              "ATTR_VALUE_EXINFO_SUPPORTED_TRUE");
+    EXPECT_EQ(drivetest::Held(sas, ATTR_NAME_EXINFO_SUPPORTED), "ATTR_VALUE_EXINFO_SUPPORTED_TRUE");
     EXPECT_EQ(drivetest::Held(sas, ATTR_NAME_EXINFO_POWER_ON_HOURS), "300");
-    EXPECT_EQ(drivetest::Held(sas, ATTR_NAME_EXINFO_SSD_UTILIZATION),
-              "12.340000");
+    EXPECT_EQ(drivetest::Held(sas, ATTR_NAME_EXINFO_SSD_UTILIZATION), "12.340000");
 
     const Attributes sata = ReadAs(1, ATTR_VALUE_INTERFACE_SATA_SSD);
-    EXPECT_EQ(drivetest::Held(sata, ATTR_NAME_EXINFO_SUPPORTED_LOG_PAGE_LIST),
-              "00 30 b6 ");
-    EXPECT_EQ(drivetest::Held(sata, ATTR_NAME_EXINFO_SSD_REMAINING_DAYS_UNTIL_WEAROUT),
-              "833");
+    EXPECT_EQ(drivetest::Held(sata, ATTR_NAME_EXINFO_SUPPORTED_LOG_PAGE_LIST), "00 30 b6 ");
+    EXPECT_EQ(drivetest::Held(sata, ATTR_NAME_EXINFO_SSD_REMAINING_DAYS_UNTIL_WEAROUT), "833");
 }
 
 // Behind a controller only the SAS and SATA solid-state drives are read;

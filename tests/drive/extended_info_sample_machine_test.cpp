@@ -12,10 +12,9 @@
 #include "extended_info_machine.h"
 #include "platform/testing.h"
 #include "sim/faults.h"
-#include "support/sample_machine_operations.h"
+#include "support/enabled_sample_machine.h"
 #include "velk/core/DeviceFinder.h"
 #include "velk/core/Pair.h"
-#include "velk/schema/ModRoot.h"
 
 namespace {
 
@@ -29,17 +28,8 @@ constexpr char kNvme[] = "NONQJPD:S4EWNX0N123456";
 constexpr char kSasDisk[] = "NONQJPD:5000C500000000B1";
 const std::string kSupported = "ATTR_VALUE_EXINFO_SUPPORTED_TRUE";
 
-class SampleMachineExtendedInfo : public ::testing::Test {
+class SampleMachineExtendedInfo : public testsupport::EnabledSampleMachine {
 protected:
-    void SetUp() override { testsupport::LoadSampleMachineWithOperations(); }
-    void TearDown() override { plat::test::resetMachine(); }
-
-    void Reenumerate()
-    {
-        Core::Device::ReenumeratePredicate everything;
-        root_->Reenumerate(everything);
-    }
-
     std::map<std::string, std::string> Of(const std::string& id)
     {
         Core::DeviceFinder finder(root_);
@@ -49,8 +39,6 @@ protected:
         EXPECT_TRUE(drive) << id;
         return drive ? ExtendedAttributes(drive) : std::map<std::string, std::string>();
     }
-
-    DevicePtr root_ = (new Schema::ModRoot())->GetSharedThis();
 };
 
 TEST_F(SampleMachineExtendedInfo, TheSolidStateDrivesOutsideTheControllersCarryTheirWear)
@@ -66,16 +54,11 @@ TEST_F(SampleMachineExtendedInfo, TheSolidStateDrivesOutsideTheControllersCarryT
         const std::map<std::string, std::string> held = Of(c.id);
         EXPECT_EQ(Held(held, ATTR_NAME_EXINFO_SUPPORTED), kSupported)
             << c.id;
-        EXPECT_EQ(Held(held, ATTR_NAME_EXINFO_POWER_ON_HOURS),
-                  c.hours)
-            << c.id;
-        EXPECT_EQ(Held(held, ATTR_NAME_EXINFO_SSD_UTILIZATION),
-                  c.utilization)
-            << c.id;
+        EXPECT_EQ(Held(held, ATTR_NAME_EXINFO_POWER_ON_HOURS), c.hours) << c.id;
+        EXPECT_EQ(Held(held, ATTR_NAME_EXINFO_SSD_UTILIZATION), c.utilization) << c.id;
     }
     const std::map<std::string, std::string> sas = Of(kSasSsd);
-    EXPECT_EQ(Held(sas, ATTR_NAME_EXINFO_SUPPORTED_LOG_PAGE_LIST),
-              "00 02 0d 2f 36 ");
+    EXPECT_EQ(Held(sas, ATTR_NAME_EXINFO_SUPPORTED_LOG_PAGE_LIST), "00 02 0d 2f 36 ");
     EXPECT_EQ(Held(sas, ATTR_NAME_EXINFO_POWER_CYCLES), "412");
     EXPECT_EQ(Of(kSasDisk).count(ATTR_NAME_EXINFO_SUPPORTED), 0u) << "a spinning disk is not read";
 }
@@ -89,10 +72,8 @@ TEST_F(SampleMachineExtendedInfo, TheNvmeDriveFallsBackToItsScsiTranslation)
     plat::test::faults().add(fault);
     Reenumerate();
     const std::map<std::string, std::string> held = Of(kNvme);
-    EXPECT_EQ(Held(held, ATTR_NAME_EXINFO_SUPPORTED),
-              "ATTR_VALUE_EXINFO_SUPPORTED_FALSE");
-    EXPECT_EQ(Held(held, ATTR_NAME_EXINFO_SUPPORTED_LOG_PAGE_LIST),
-              "00 0d 2f ");
+    EXPECT_EQ(Held(held, ATTR_NAME_EXINFO_SUPPORTED), "ATTR_VALUE_EXINFO_SUPPORTED_FALSE");
+    EXPECT_EQ(Held(held, ATTR_NAME_EXINFO_SUPPORTED_LOG_PAGE_LIST), "00 0d 2f ");
     EXPECT_EQ(Held(held, ATTR_NAME_CURRENT_TEMPERATURE), "45");
     EXPECT_EQ(held.count(ATTR_NAME_EXINFO_POWER_ON_HOURS), 0u);
 }
