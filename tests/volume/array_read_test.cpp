@@ -11,6 +11,7 @@
 
 #include "discovery/raid_machine.h"
 #include "sim/faults.h"
+#include "velk/operations/FindDevicesOfType.h"
 #include "velk/operations/controller/FlagAttribute.h"
 #include "velk/operations/controller/ReadArrayInfo.h"
 #include "velk/schema/Array.h"
@@ -362,6 +363,35 @@ TEST_F(ArrayRead, AFailedLogicalDriveReadLeavesTheArrayWithoutStatus)
               (Attributes{{ATTR_NAME_STATUS, ""},
                           {ATTR_NAME_FREE_BLOCKS, ""},
                           {ATTR_NAME_SPARE_REBUILD_MODE, ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED}}));
+}
+
+TEST_F(ArrayRead, ASpareSmallerThanTheDataDrivesMakesTheArraySpareTooSmall)
+{
+    struct Case {
+        const char* what;
+        unsigned spare;     // the array's spare: disk 2 is smaller, disk 3 as large
+        bool forgetBlocks;  // read again once the spare's total blocks are unknown
+        std::string status;
+    };
+    const Case cases[] = {
+        {"a spare of the same size", 3, false, ATTR_VALUE_STATUS_OK},
+        {"a smaller spare", 2, false, ATTR_VALUE_STATUS_SPARE_DRIVE_SIZE_TOO_SMALL},
+        {"a smaller spare whose size is not known", 2, true, ATTR_VALUE_STATUS_OK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Load({SizedDisk(0, kBlocks), SizedDisk(1, kBlocks), SizedDisk(2, kBlocks - 1), SizedDisk(3, kBlocks)},
+             {LogicalDrive(0, R"({"data":[0,1],"spares":[)" + std::to_string(c.spare) + "]}",
+                           R"({"blocksPerDrive":1000})")});
+        if (c.forgetBlocks) {
+            for (const DevicePtr& drive : Operations::FindDevicesOfType(
+                     Controller(), ATTR_NAME_DRIVE_TYPE, Core::AttributeValue(ATTR_VALUE_DRIVE_TYPE_SPARE))) {
+                drive->RemoveAttribute(ATTR_NAME_TOTAL_BLOCKS);
+            }
+            ASSERT_TRUE(ReadAgain().IsSuccess());
+        }
+        EXPECT_EQ(FirstArray()->GetAttributeText(ATTR_NAME_STATUS), c.status);
+    }
 }
 
 TEST_F(ArrayRead, ReportsDataDrivesFailedByAPredictiveSpareRebuildWhereTheControllerRunsThem)
