@@ -40,12 +40,10 @@ std::optional<WearLogValues> ReadWearPage(Core::Device& drive, SCSIDevice& route
     if (!read.Send(route)) {
         return std::nullopt;
     }
-    const std::optional<WearLogValues> values = ReadWearLog(page, sizeof page);
-    if (values) {
-        PublishPowerOnHours(drive, *values);
-        PublishUtilization(drive, *values);
-        PublishLogFull(drive, *values);
-    }
+    const WearLogValues values = ReadWearLog(page);
+    PublishPowerOnHours(drive, values);
+    PublishUtilization(drive, values);
+    PublishLogFull(drive, values);
     return values;
 }
 

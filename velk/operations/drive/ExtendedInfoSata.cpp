@@ -53,13 +53,13 @@ void ReadExtendedInfo::ReadSATALogs(Core::Device& drive, ATADevice& route)
     bool wearRead = false;
     uint8_t page[kLogPageBytes] = {};
     if (logs.test(kWearLog) && ReadLogPage(route, kWearLog, page)) {
-        const std::optional<WearLogValues> wear = ReadWearLog(page, sizeof page);
-        PublishPowerOnHours(drive, *wear);
-        PublishUtilization(drive, *wear);
-        if (const std::optional<WearOutEstimate> estimate = EstimateWearOut(wear->utilization, wear->powerOnHours)) {
+        const WearLogValues wear = ReadWearLog(page);
+        PublishPowerOnHours(drive, wear);
+        PublishUtilization(drive, wear);
+        if (const std::optional<WearOutEstimate> estimate = EstimateWearOut(wear.utilization, wear.powerOnHours)) {
             PublishEstimate(drive, *estimate);
         }
-        PublishLogFull(drive, *wear);
+        PublishLogFull(drive, wear);
         wearRead = true;
     }
     PublishFlag(drive, ATTR_NAME_EXINFO_SUPPORTED, wearRead);

@@ -21,7 +21,6 @@ using Attribute = Common::pair<std::string, Core::AttributeValue>;
 constexpr std::size_t kPowerOnHours = 18;
 constexpr std::size_t kUtilization = 26;
 constexpr std::size_t kLogFull = 28;
-constexpr std::size_t kWearLogFields = 30;
 constexpr double kFullEndurance = 100.0;
 constexpr double kWarningDays = 56.0;
 constexpr double kTwoPercentLeft = 98.0;
@@ -62,11 +61,8 @@ void PublishDriveValue(Core::Device& drive, const char* name, const std::string&
     Core::AttributePublisher::Publish(drive, Attribute(name, Core::AttributeValue(text)), false);
 }
 
-std::optional<WearLogValues> ReadWearLog(const uint8_t* log, std::size_t length)
+WearLogValues ReadWearLogFields(const uint8_t* log)
 {
-    if (log == nullptr || length < kWearLogFields) {
-        return std::nullopt;
-    }
     WearLogValues values;
     values.powerOnHours = BigEndianWord(log, kPowerOnHours);
     values.utilization = BigEndianWord(log, kUtilization) / 100.0;

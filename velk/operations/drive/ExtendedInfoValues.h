@@ -38,9 +38,15 @@ struct WearLogValues {
 };
 
 // The big-endian fields of a wear log: hours at 18, utilization in
-// hundredths of a percent at 26, FFFFh at 28 when the log is full. A log
-// shorter than 30 bytes holds none of them.
-std::optional<WearLogValues> ReadWearLog(const uint8_t* log, std::size_t length);
+// hundredths of a percent at 26, FFFFh at 28 when the log is full.
+constexpr std::size_t kWearLogFields = 30;
+WearLogValues ReadWearLogFields(const uint8_t* log);
+template <std::size_t length>
+WearLogValues ReadWearLog(const uint8_t (&log)[length])
+{
+    static_assert(length >= kWearLogFields, "the buffer holds every field of the wear log");
+    return ReadWearLogFields(log);
+}
 
 // Hours, utilization ("%f") and whether the log is full, in that order.
 void PublishPowerOnHours(Core::Device& drive, const WearLogValues& values);
