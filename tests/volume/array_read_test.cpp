@@ -87,6 +87,16 @@ protected:
         return found;
     }
 
+    // The array's values of these names, in their order; absent ones as "".
+    std::vector<std::string> Values(const std::vector<std::string>& names)
+    {
+        std::vector<std::string> values;
+        for (const std::string& name : names) {
+            values.push_back(Read({name}).begin()->second);
+        }
+        return values;
+    }
+
     // The read once more, outside a re-enumeration (the top-down pass).
     Core::OperationReturn ReadAgain()
     {
@@ -104,7 +114,7 @@ TEST_F(ArrayRead, PublishesTheGeometryOfTheSmallestUsableDataDrive)
         const char* what;
         std::vector<std::string> disks;
         std::vector<std::string> logical;
-        Attributes expected;
+        std::vector<std::string> expected;  // the values of the names, in their order
     };
     const std::string ld = LogicalDrive(0, R"({"data":[0,1,2]})", R"({"blocksPerDrive":1000})");
     const std::string fourK = R"(,"blockLength":4096)";
@@ -112,57 +122,33 @@ TEST_F(ArrayRead, PublishesTheGeometryOfTheSmallestUsableDataDrive)
         {"three sizes: the smallest counts",
          {SizedDisk(0, 3000000), SizedDisk(1, 2000000), SizedDisk(2, 2500000)},
          {ld},
-         {{ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE, "2000000"},
-          {ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE, "512"},
-          {ATTR_NAME_ALIGNMENT_SIZE, "512"},
-          {ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK},
-          {ATTR_NAME_FREE_BLOCKS, "5997000"}}},
+         {"2000000", "512", "512", ATTR_VALUE_STATUS_OK, "5997000"}},
         {"the smallest drive has 4096-byte blocks: its block size counts",
          {SizedDisk(0, 500000, fourK), SizedDisk(1, kBlocks), SizedDisk(2, kBlocks)},
          {ld},
-         {{ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE, "500000"},
-          {ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE, "4096"},
-          {ATTR_NAME_ALIGNMENT_SIZE, "4096"},
-          {ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK},
-          {ATTR_NAME_FREE_BLOCKS, "1497000"}}},
+         {"500000", "4096", "4096", ATTR_VALUE_STATUS_OK, "1497000"}},
         {"the last drive's 4096-byte blocks set the alignment",
          {SizedDisk(0, kBlocks), SizedDisk(1, kBlocks), SizedDisk(2, 2 * kBlocks, fourK)},
          {ld},
-         {{ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE, "1000000"},
-          {ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE, "512"},
-          {ATTR_NAME_ALIGNMENT_SIZE, "4096"},
-          {ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK},
-          {ATTR_NAME_FREE_BLOCKS, "2997000"}}},
+         {"1000000", "512", "4096", ATTR_VALUE_STATUS_OK, "2997000"}},
         {"a drive that is not usable: no geometry, no free blocks",
          {SizedDisk(0, kBlocks), SizedDisk(1, kBlocks, R"(,"report":{"stateFlags":0})"), SizedDisk(2, kBlocks)},
          {ld},
-         {{ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE, "0"},
-          {ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE, "0"},
-          {ATTR_NAME_ALIGNMENT_SIZE, "512"},
-          {ATTR_NAME_STATUS, ATTR_VALUE_STATUS_FAILED},
-          {ATTR_NAME_FREE_BLOCKS, "0"}}},
+         {"0", "0", "512", ATTR_VALUE_STATUS_FAILED, "0"}},
         {"a drive running an erase",
          {SizedDisk(0, kBlocks), SizedDisk(1, kBlocks, R"(,"report":{"extendedFlags":["eraseInProgress"]})"),
           SizedDisk(2, kBlocks)},
          {ld},
-         {{ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE, "1000000"},
-          {ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE, "512"},
-          {ATTR_NAME_ALIGNMENT_SIZE, "512"},
-          {ATTR_NAME_STATUS, ATTR_VALUE_STATUS_HAS_ERASING_DRIVE},
-          {ATTR_NAME_FREE_BLOCKS, "2997000"}}},
+         {"1000000", "512", "512", ATTR_VALUE_STATUS_HAS_ERASING_DRIVE, "2997000"}},
         {"a failed drive wins over a drive that is not usable",
          {SizedDisk(0, kBlocks), SizedDisk(1, kBlocks, R"(,"report":{"stateFlags":0})"), SizedDisk(2, kBlocks)},
          {LogicalDrive(0, R"({"data":[0,1,2],"failed":[1]})", R"({"blocksPerDrive":1000})")},
-         {{ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE, "0"},
-          {ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE, "0"},
-          {ATTR_NAME_ALIGNMENT_SIZE, "512"},
-          {ATTR_NAME_STATUS, ATTR_VALUE_STATUS_HAS_FAILED_PHYSICAL_DRIVE},
-          {ATTR_NAME_FREE_BLOCKS, "0"}}},
+         {"0", "0", "512", ATTR_VALUE_STATUS_HAS_FAILED_PHYSICAL_DRIVE, "0"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Load(c.disks, c.logical);
-        EXPECT_EQ(Read(names), c.expected);
+        EXPECT_EQ(Values(names), c.expected);
     }
 }
 
@@ -223,95 +209,47 @@ TEST_F(ArrayRead, LaysOutTheLogicalDrivesOnTheDataDrives)
         const char* what;
         std::string disk;  // more members of data drive 1
         std::vector<std::string> logical;
-        Attributes expected;
+        std::vector<std::string> expected;  // the values of the names, in their order
     };
     // Stripe exponent 9: 2^18 bytes, 512 blocks.
     const Case cases[] = {
         {"two drives end to end",
          "",
          {Placed(0, 0, 1000, 0), Placed(1, 1000, 500, 0)},
-         {{ATTR_NAME_ARRAY_HAS_GAPS, ""},
-          {ATTR_NAME_NEXT_DATA_OFFSET, "1500"},
-          {ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, "1"},
-          {ATTR_NAME_FREE_BLOCKS, "1997000"},
-          {ATTR_NAME_MAX_ALIGNED_PHYSICAL_DRIVE_BLOCK_SIZE, "4096"},
-          {ATTR_NAME_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES, aligned},
-          {ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK}}},
+         {"", "1500", "1", "1997000", "4096", aligned, ATTR_VALUE_STATUS_OK}},
         {"end to end on 4096-byte blocks: the next offset rounds up to 8 blocks",
          fourK,
          {Placed(0, 0, 1000, 0), Placed(1, 1000, 500, 0)},
-         {{ATTR_NAME_ARRAY_HAS_GAPS, ""},
-          {ATTR_NAME_NEXT_DATA_OFFSET, "1504"},
-          {ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, "1"},
-          {ATTR_NAME_FREE_BLOCKS, "1996992"},
-          {ATTR_NAME_MAX_ALIGNED_PHYSICAL_DRIVE_BLOCK_SIZE, "4096"},
-          {ATTR_NAME_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES, aligned},
-          {ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK}}},
+         {"", "1504", "1", "1996992", "4096", aligned, ATTR_VALUE_STATUS_OK}},
         {"a space of more than an alignment unit is a gap",
          "",
          {Placed(0, 0, 1000, 9), Placed(1, 3072, 500, 9)},
-         {{ATTR_NAME_ARRAY_HAS_GAPS, gaps},
-          {ATTR_NAME_NEXT_DATA_OFFSET, "3572"},
-          {ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, "1"},
-          {ATTR_NAME_FREE_BLOCKS, "1992856"},
-          {ATTR_NAME_MAX_ALIGNED_PHYSICAL_DRIVE_BLOCK_SIZE, "524288"},
-          {ATTR_NAME_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES, aligned},
-          {ATTR_NAME_STATUS, ATTR_VALUE_STATUS_LOGICAL_DRIVES_NOT_CONTIGUOUS}}},
+         {gaps, "3572", "1", "1992856", "524288", aligned, ATTR_VALUE_STATUS_LOGICAL_DRIVES_NOT_CONTIGUOUS}},
         {"a space within the stripe is slack; each drive starts on its stripe",
          "",
          {Placed(0, 0, 1000, 9), Placed(1, 1024, 100, 9)},
-         {{ATTR_NAME_ARRAY_HAS_GAPS, ""},
-          {ATTR_NAME_NEXT_DATA_OFFSET, "1124"},
-          {ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, "1"},
-          {ATTR_NAME_FREE_BLOCKS, "1997752"},
-          {ATTR_NAME_MAX_ALIGNED_PHYSICAL_DRIVE_BLOCK_SIZE, "524288"},
-          {ATTR_NAME_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES, aligned},
-          {ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK}}},
+         {"", "1124", "1", "1997752", "524288", aligned, ATTR_VALUE_STATUS_OK}},
         {"a first drive beyond its stripe leaves a gap before it",
          "",
          {Placed(0, 1024, 100, 9)},
-         {{ATTR_NAME_ARRAY_HAS_GAPS, gaps},
-          {ATTR_NAME_NEXT_DATA_OFFSET, "1124"},
-          {ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, "0"},
-          {ATTR_NAME_FREE_BLOCKS, "1997752"},
-          {ATTR_NAME_MAX_ALIGNED_PHYSICAL_DRIVE_BLOCK_SIZE, "524288"},
-          {ATTR_NAME_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES, aligned},
-          {ATTR_NAME_STATUS, ATTR_VALUE_STATUS_LOGICAL_DRIVES_NOT_CONTIGUOUS}}},
+         {gaps, "1124", "0", "1997752", "524288", aligned, ATTR_VALUE_STATUS_LOGICAL_DRIVES_NOT_CONTIGUOUS}},
         {"an odd start: the block size is the largest aligned block; off the 4096-byte grid it is unaligned",
          fourK,
          {Placed(0, 0, 1001, 0), Placed(1, 1001, 100, 0)},
-         {{ATTR_NAME_ARRAY_HAS_GAPS, ""},
-          {ATTR_NAME_NEXT_DATA_OFFSET, "1104"},
-          {ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, "1"},
-          {ATTR_NAME_FREE_BLOCKS, "1997776"},
-          {ATTR_NAME_MAX_ALIGNED_PHYSICAL_DRIVE_BLOCK_SIZE, "512"},
-          {ATTR_NAME_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES, unaligned},
-          {ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK}}},
+         {"", "1104", "1", "1997776", "512", unaligned, ATTR_VALUE_STATUS_OK}},
         {"a stripe exponent too large for 64 bits counts as no stripe",
          "",
          {Placed(0, 0, 1000, 200), Placed(1, 1000, 500, 200)},
-         {{ATTR_NAME_ARRAY_HAS_GAPS, ""},
-          {ATTR_NAME_NEXT_DATA_OFFSET, "1500"},
-          {ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, "1"},
-          {ATTR_NAME_FREE_BLOCKS, "1997000"},
-          {ATTR_NAME_MAX_ALIGNED_PHYSICAL_DRIVE_BLOCK_SIZE, "4096"},
-          {ATTR_NAME_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES, aligned},
-          {ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK}}},
+         {"", "1500", "1", "1997000", "4096", aligned, ATTR_VALUE_STATUS_OK}},
         {"a start at 2^21 blocks does not limit the aligned block size",
          "",
          {Placed(0, 0, 2097152, 0), Placed(1, 2097152, 100, 0)},
-         {{ATTR_NAME_ARRAY_HAS_GAPS, ""},
-          {ATTR_NAME_NEXT_DATA_OFFSET, "2097252"},
-          {ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, "1"},
-          {ATTR_NAME_FREE_BLOCKS, "0"},
-          {ATTR_NAME_MAX_ALIGNED_PHYSICAL_DRIVE_BLOCK_SIZE, "0"},
-          {ATTR_NAME_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES, aligned},
-          {ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK}}},
+         {"", "2097252", "1", "0", "0", aligned, ATTR_VALUE_STATUS_OK}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Load({SizedDisk(0, kBlocks), SizedDisk(1, c.disk.empty() ? kBlocks : 2 * kBlocks, c.disk)}, c.logical);
-        EXPECT_EQ(Read(names), c.expected);
+        EXPECT_EQ(Values(names), c.expected);
     }
 }
 
@@ -322,32 +260,23 @@ TEST_F(ArrayRead, ReportsTheLogicalDrivesStatesOnTheArray)
     struct Case {
         const char* what;
         std::string configuration;
-        Attributes expected;
+        std::vector<std::string> expected;  // the values of the names, in their order
     };
     const Case cases[] = {
         {"a plain drive",
          "",
-         {{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK},
-          {ATTR_NAME_IS_ARRAY_TRANSFORMING, ""},
-          {ATTR_NAME_HAS_FAULT_TOLERANT_DRIVE, ""},
-          {ATTR_NAME_SPARE_REBUILD_MODE, ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED}}},
+         {ATTR_VALUE_STATUS_OK, "", "", ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED}},
         {"recovering, fault tolerant, roaming spares",
          R"(,"status":5,"faultTolerance":1,"roamingSpares":true)",
-         {{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK},
-          {ATTR_NAME_IS_ARRAY_TRANSFORMING, Operations::FlagValue(ATTR_NAME_IS_ARRAY_TRANSFORMING, true)},
-          {ATTR_NAME_HAS_FAULT_TOLERANT_DRIVE, Operations::FlagValue(ATTR_NAME_HAS_FAULT_TOLERANT_DRIVE, true)},
-          {ATTR_NAME_SPARE_REBUILD_MODE, ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING}}},
+         {ATTR_VALUE_STATUS_OK, Operations::FlagValue(ATTR_NAME_IS_ARRAY_TRANSFORMING, true), Operations::FlagValue(ATTR_NAME_HAS_FAULT_TOLERANT_DRIVE, true), ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING}},
         {"being erased",
          R"(,"erasing":true)",
-         {{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_HAS_ERASING_DRIVE},
-          {ATTR_NAME_IS_ARRAY_TRANSFORMING, ""},
-          {ATTR_NAME_HAS_FAULT_TOLERANT_DRIVE, ""},
-          {ATTR_NAME_SPARE_REBUILD_MODE, ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED}}},
+         {ATTR_VALUE_STATUS_HAS_ERASING_DRIVE, "", "", ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Load(Disks(2), {Placed(0, 0, 1000, 0, c.configuration)});
-        EXPECT_EQ(Read(names), c.expected);
+        EXPECT_EQ(Values(names), c.expected);
     }
 }
 
