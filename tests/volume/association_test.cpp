@@ -8,11 +8,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "association_graph.h"
 #include "velk/core/DeviceFinder.h"
+#include "velk/operations/RegisterOperations.h"
+#include "velk/schema/ModRoot.h"
+#include "velk/system/CommandCache.h"
 #include "velk/core/Filter.h"
 #include "velk/operations/drive/AssociationArrayControllerPhysicalDrive.h"
 #include "velk/operations/drive/AssociationPhysicalDrivePhysicalDrive.h"
@@ -387,6 +392,79 @@ TEST_F(Associations, PortsLinkTheDrivesThatNameThem)
                                         "PD:0 ASSOCIATION_PORT_DEVICE Port:1", "PD:1 ASSOCIATION_PORT_DEVICE Port:2",
                                         "PD:2 ASSOCIATION_PORT_DEVICE Port:1"}));
     EXPECT_EQ(PhysicalDrive(3)->GetAttributeText(ATTR_NAME_PORT), "3E");
+}
+
+// ctrl0 with these drives, its ports in that mode (0 RAID, 1 HBA, 2
+// mixed) and a disk Windows shows on its adapter that is physical drive
+// `exposed` passed through (the same identity); then one re-enumeration.
+class ExposedDriveMachine : public Associations {
+protected:
+    void LoadExposing(const std::vector<std::string>& physical, const std::vector<std::string>& logical,
+                      unsigned exposed, unsigned portMode)
+    {
+        const std::filesystem::path sample = describedtest::SourceRoot() / "examples" / "machine";
+        std::ifstream in(sample / "machine.json");
+        nlohmann::ordered_json description = nlohmann::ordered_json::parse(in);
+        for (auto& adapter : description["storage"]["adapters"]) {
+            if (adapter["name"] != "ctrl0") {
+                continue;
+            }
+            nlohmann::ordered_json& ciss = adapter["ciss"];
+            ciss["boxes"] = nlohmann::ordered_json::array();
+            ciss["physical"] = nlohmann::ordered_json::parse(List(physical));
+            ciss["logical"] = nlohmann::ordered_json::parse(List(logical));
+            // Port modes count on a controller that supports the mixed mode.
+            ciss["identifyDetails"] = nlohmann::ordered_json::parse(R"({"extendedLength":300,"moreFeatureBits":4096})");
+            for (auto& port : ciss["settings"]["internalPorts"]) {
+                port["mode"] = portMode;
+            }
+            for (auto& port : ciss["settings"]["externalPorts"]) {
+                port["mode"] = portMode;
+            }
+            adapter["targets"] = nlohmann::ordered_json::parse(
+                R"([{"name":"exposed","address":{"path":0,"target":9,"lun":0},"kind":"scsiDisk",)" +
+                Identity("SIMSAS 1200", "RAIDDISK" + std::to_string(exposed), exposed) +
+                R"(,"objects":["\\\\.\\PhysicalDrive9"]}])");
+        }
+        for (auto& drive : description["drives"]) {
+            drive["folder"] = sample.string() + "/" + drive["folder"].get<std::string>();
+        }
+        std::ofstream(path_) << description.dump(2);
+        plat::test::resetMachine();
+        Core::SysMod::SetCommandCacheEnabled(false);
+        std::string error;
+        ASSERT_TRUE(plat::test::loadMachine(path_.string(), &error)) << error;
+        Operations::RegisterOperations();
+        root_ = (new Schema::ModRoot())->GetSharedThis();
+        Reenumerate();
+    }
+};
+
+// The controller's mode decides what a storage volume may be: a physical
+// drive in HBA or mixed mode (the drive's padded model and serial number
+// match the volume's), a logical drive otherwise.
+TEST_F(ExposedDriveMachine, TheControllerModeDecidesWhetherAVolumeIsADrive)
+{
+    struct Case {
+        unsigned portMode;
+        const char* mode;
+        bool linked;
+    };
+    const Case cases[] = {{0, ATTR_VALUE_CONTROLLER_MODE_KORVEX, false},
+                          {1, ATTR_VALUE_CONTROLLER_MODE_HBA, true},
+                          {2, ATTR_VALUE_CONTROLLER_MODE_MIXED, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        LoadExposing(Disks(4), {Drive(0, DataDrives(0, 1))}, 3, c.portMode);
+        ASSERT_EQ(Controller()->GetAttributeText(ATTR_NAME_CONTROLLER_MODE), c.mode);
+        ASSERT_NE(PhysicalDrive(3)->GetAttributeText(ATTR_NAME_DRIVE_MODEL), "SIMVEND SIMSAS 1200") << "padded";
+        std::vector<std::string> expected;
+        if (c.linked) {
+            expected = {"PD:3 ASSOCIATION_STORAGE_VOLUME_DEVICE SV:5000C50000AB0003",
+                        "SV:5000C50000AB0003 ASSOCIATION_STORAGE_VOLUME_DEVICE PD:3"};
+        }
+        EXPECT_EQ(Links(ASSOCIATION_STORAGE_VOLUME_DEVICE), expected);
+    }
 }
 
 }  // namespace
