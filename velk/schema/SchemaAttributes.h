@@ -16,6 +16,7 @@
 #include "velk/schema/VolumeAttributes.h"
 #include "velk/schema/LogicalDriveAttributes.h"
 #include "velk/schema/ArrayAttributes.h"
+#include "velk/schema/OperationArguments.h"
 #include "velk/schema/AssociationNames.h"
 
 // Attribute names.
