@@ -14,6 +14,8 @@
 #include "velk/operations/FindDevicesOfType.h"
 #include "velk/operations/controller/FlagAttribute.h"
 #include "velk/operations/controller/ReadArrayInfo.h"
+#include "velk/operations/discover/DiscoverArray.h"
+#include "velk/schema/ArrayController.h"
 #include "velk/schema/Array.h"
 #include "velk/schema/PhysicalDrive.h"
 
@@ -397,6 +399,32 @@ TEST_F(ArrayRead, TakesTheInterfaceFromTheFirstUsableDataDrive)
         SCOPED_TRACE(c.what);
         Load({SizedDisk(0, kBlocks, c.first), SizedDisk(1, kBlocks, c.second)}, {Placed(0, 0, 1000, 0)});
         EXPECT_EQ(FirstArray()->GetAttributeText(ATTR_NAME_INTERFACE), c.interface);
+    }
+}
+
+TEST_F(ArrayRead, PublishesTheAccelerationModeWhereTheControllerSupportsIoBypass)
+{
+    struct Case {
+        const char* what;
+        bool ioBypass;
+        bool acceleratedPath;  // the logical drive's configuration
+        std::string mode;
+    };
+    const Case cases[] = {
+        {"an accelerated path", true, true, ATTR_VALUE_ACCELERATION_MODE_ACCELERATED_IO_PATH},
+        {"no accelerated path", true, false, ATTR_VALUE_ACCELERATION_MODE_INDEPENDENT},
+        {"no I/O bypass", false, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Load(Disks(2), {Placed(0, 0, 1000, 0, c.acceleratedPath ? R"(,"acceleratedPath":true)" : "")});
+        // The array takes its path from a discovery that sees the controller's support.
+        Operations::PublishFlag(*Controller(), ATTR_NAME_IO_BYPASS_SUPPORTED, c.ioBypass);
+        Operations::DiscoverArray discover;
+        ASSERT_TRUE(discover.visit(dynamic_cast<Schema::ArrayController&>(*Controller())).IsSuccess());
+        FirstArray()->RemoveAttribute(ATTR_NAME_ACCELERATION_MODE);
+        ASSERT_TRUE(ReadAgain().IsSuccess());
+        EXPECT_EQ(FirstArray()->GetAttributeText(ATTR_NAME_ACCELERATION_MODE), c.mode);
     }
 }
 
