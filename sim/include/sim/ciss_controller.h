@@ -20,7 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "sim/ciss_background_activity.h"
 #include "sim/ciss_drive_report.h"
+#include "sim/ciss_firmware_collection.h"
 #include "sim/ciss_placement.h"
 #include "sim/ciss_special_inquiry.h"
 #include "sim/scsi_logical_unit.h"
@@ -595,6 +597,11 @@ public:
     // That device, when the controller has one with the number.
     std::optional<NamedDevice> namedDevice(const std::vector<uint8_t>& cdb) const;
 
+    // Background activity and the firmware collection, as the controller's
+    // commands left them.
+    CissBackgroundActivity backgroundActivity() const;
+    CissFirmwareCollection firmwareCollection() const;
+
 private:
     struct Physical {
         CissDeviceType type;
@@ -628,6 +635,9 @@ private:
     // A read, write, flash or control command of the controller itself; false
     // when the opcode is not one.
     bool controllerCommand(const scsi::Command& command, scsi::Result& result) const;
+    // A pause, resume, free, collect or flash command; false for another
+    // opcode.
+    bool firmwareCommand(const scsi::Command& command, scsi::Result& result) const;
     // A controller read's reply of its usual size with the drive maps and
     // arrays it carries, grown on controllers beyond the legacy limits.
     void putControllerMaps(const scsi::Command& command, std::vector<uint8_t>& reply) const;
@@ -675,6 +685,8 @@ private:
     std::map<uint16_t, Logical> logical_;
     std::map<uint16_t, CissLogicalDriveMembers> members_;
     std::map<uint16_t, CissLogicalDriveLayout> layouts_;
+    mutable CissBackgroundActivity backgroundActivity_;
+    mutable CissFirmwareCollection firmware_;
 };
 
 // A unit that stands for a controller of this family (the unit a PQI

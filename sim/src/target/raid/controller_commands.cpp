@@ -1,8 +1,9 @@
 // The controller's own management commands beyond identify: reads answer a
 // zero-filled reply of the command's usual size, and where the reply carries
-// the size of itself (a little-endian 32-bit field) the field says so; writes,
-// flashes and control commands are taken without effect, the request log
-// keeping what they carried.
+// the size of itself (a little-endian 32-bit field) the field says so; the
+// background activity and firmware collection commands go to their state
+// (firmware_commands.cpp); other writes, flashes and control commands are
+// taken without effect, the request log keeping what they carried.
 #include "sim/ciss_controller.h"
 
 #include "../../scsi/bytes.h"
@@ -24,7 +25,7 @@ constexpr ControllerRead kReads[] = {
     {0x61, 512, 0},   {0x65, 1536, 412}, {0x70, 8192, 1422}, {0x46, 256, 0}, {0x78, 1516, 0},
 };
 
-constexpr uint8_t kWrites[] = {0x37, 0x36, 0x98, 0x99, 0x16, 0x9A, 0x46, 0xD2, 0xD3, 0xF7, 0x6C, 0xFC, 0x40};
+constexpr uint8_t kWrites[] = {0x37, 0x36, 0x16, 0x9A, 0x46, 0x6C, 0xFC, 0x40};
 
 } // namespace
 
@@ -59,6 +60,9 @@ bool CissController::controllerCommand(const scsi::Command& command, scsi::Resul
             }
         }
         return false;
+    }
+    if (firmwareCommand(command, result)) {
+        return true;
     }
     for (const uint8_t write : kWrites) {
         if (write == opcode) {
