@@ -188,6 +188,25 @@ TEST_F(DriveLocation, PathsBeyondTheFourthAndAnActivePathAbove7)
                       {ATTR_NAME_MULTI_DOMAIN_STATUS, ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE}}));
 }
 
+TEST_F(DriveLocation, APathOnlyInTheFailureMapIsListedAndCountedButGetsNoText)
+{
+    Switches(false, false, true);
+    sim::CissPlacement placement;
+    sim::CissPath lost = Path("2I", 2, "");
+    lost.lost = true;
+    placement.paths = {{0, Path("1I", 1, "")}, {1, lost}};
+    DriveVisit visit = BeginVisit(Drive(0, placement));
+    ReadPhysicalDriveInfo::PublishMultiDomainPaths(visit);
+    ReadPhysicalDriveInfo::PublishMultiDomainStatus(visit);
+    ASSERT_EQ(Records(visit.drive).size(), 2u);
+    EXPECT_EQ(Records(visit.drive)[1].at(ATTR_NAME_MULTI_DOMAIN_STATUS), ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE);
+    EXPECT_EQ(Attributes(visit.drive, kPathAttributes),
+              (Record{{ATTR_NAME_MULTI_DOMAIN_PATH_ACTIVE_PATH, "0"},
+                      {ATTR_NAME_MULTI_DOMAIN_PATH_TOTAL_PATHS, "2"},
+                      {ATTR_NAME_MULTI_DOMAIN_PATH_0, "1I:1:0"},
+                      {ATTR_NAME_MULTI_DOMAIN_STATUS, ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE}}));
+}
+
 TEST_F(DriveLocation, OnePathListsNothingAndAControllerWithoutMultiPathPublishesNoPaths)
 {
     sim::CissPlacement onePath;  // path 0, "1I" on box 1

@@ -19,6 +19,8 @@ struct CissPath {
     uint8_t box = 0;        // the box number seen on the path
     std::string longName;   // 8 characters
     bool failed = false;
+    // A failed path the controller no longer counts among the present ones.
+    bool lost = false;
 };
 
 // One phy of a device (an expander's, mostly).

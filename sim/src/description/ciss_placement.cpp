@@ -19,6 +19,7 @@ std::map<uint8_t, CissPath> readPaths(const Value& v) {
             o.field("box", path.box);
             o.optional("longName", [&](const Value& f) { path.longName = readText(f, 8); });
             o.field("failed", path.failed);
+            o.field("lost", path.lost);
         });
         if (!paths.emplace(number, path).second) {
             e.fail("another path has number " + std::to_string(number));

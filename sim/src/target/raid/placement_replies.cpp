@@ -25,8 +25,8 @@ void putPaths(const std::map<uint8_t, CissPath>& paths, std::vector<uint8_t>& ou
         if (number >= kMaxPaths) {
             continue;
         }
-        present |= static_cast<uint8_t>(1u << number);
-        failed |= path.failed ? static_cast<uint8_t>(1u << number) : 0;
+        present |= path.lost ? 0 : static_cast<uint8_t>(1u << number);
+        failed |= path.failed || path.lost ? static_cast<uint8_t>(1u << number) : 0;
         putAsciiIfGiven(out, connectors + 2 * size_t{number}, path.connector, 2);
         putLittleEndianIfRoom(out, boxes + number, path.box, 1);
         putAsciiIfGiven(out, longNames + 8 * size_t{number}, path.longName, 8);
