@@ -37,7 +37,8 @@ struct Limits {
 };
 
 // One controller of the given limits with logical drive 1 made of data
-// drives 0, 5, 127, 128 and 300, spare 129, failed drive 5 and the spare active.
+// drives 0, 5, 127, 128 and 300, spare 129, failed drive 5 and the spare
+// active, the array accelerator not serving it.
 class LogicalDriveCommands : public ::testing::Test {
 protected:
     void TearDown() override { plat::test::resetMachine(); }
@@ -54,6 +55,9 @@ protected:
         controller->addLogical(1, {0x60, 0x05, 0x08, 0xB1, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8},
                                std::make_shared<sim::ScsiDisk>("volume1", disk("LOGICAL VOLUME 1")));
         controller->setMembers(1, {{0, 5, 127, 128, 300}, {129}, {129}, {5}, std::nullopt});
+        sim::CissLogicalDriveLayout layout;
+        layout.acceleratorDisabled = true;
+        controller->setLayout(1, layout);
         sim::attachDriver(adapter, controller);
         storage->addObject("\\\\.\\Scsi1:", adapter);
         Core::SysMod::SetCommandCacheEnabled(false);
