@@ -90,8 +90,8 @@ const char* WritePolicyText(uint8_t code)
     return TextOfCode(code, kWritePolicies, ATTR_VALUE_CACHE_WRITE_POLICY_UNKNOWN);
 }
 
-// What step of the cache read a controller attribute is compared at; an absent
-// controller or attribute matches no value.
+// The controller's attribute has that text; an absent controller or
+// attribute matches no value.
 bool ControllerHas(const Common::shared_ptr<Core::Device>& controller, const char* name, const std::string& value)
 {
     return controller && controller->HasAttributeValue(name, value);
