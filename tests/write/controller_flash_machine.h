@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -54,6 +55,20 @@ inline void WriteImageFile(const char16_t* path, const std::vector<uint8_t>& byt
         ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), stream), bytes.size());
     }
     std::fclose(stream);
+}
+
+// Makes the first read of the file on the simulated machine come back
+// `bytes` short and fail with EIO.
+inline void CutFirstReadShort(const std::string& windowsPath, uint32_t bytes)
+{
+    sim::Fault shortRead;
+    shortRead.match.object = windowsPath;
+    shortRead.match.command = "fread";
+    shortRead.match.nth = 1;
+    shortRead.action.kind = sim::FaultAction::Kind::ShortAnswer;
+    shortRead.action.bytes = bytes;
+    shortRead.action.error = EIO;
+    plat::test::faults().add(shortRead);
 }
 
 // The memory-path arguments of an image.

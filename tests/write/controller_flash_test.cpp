@@ -203,14 +203,7 @@ TEST_F(ControllerFlash, ArgumentErrorsAndUnreadableFilesSendNothing)
 TEST_F(ControllerFlash, AFirmwareFileCutShortByTheFileSystemIsNotFlashed)
 {
     WriteImageFile(u"C:\\ctrl.fw", Image(3 * kSegment));
-    sim::Fault shortRead;
-    shortRead.match.object = "C:\\ctrl.fw";
-    shortRead.match.command = "fread";
-    shortRead.match.nth = 1;
-    shortRead.action.kind = sim::FaultAction::Kind::ShortAnswer;
-    shortRead.action.bytes = 512;
-    shortRead.action.error = EIO;
-    plat::test::faults().add(shortRead);
+    CutFirstReadShort("C:\\ctrl.fw", 512);
 
     const Core::OperationReturn result = Flash({{ATTR_NAME_FIRMWARE_FILE_NAME, "C:\\ctrl.fw"}});
     EXPECT_EQ(result.GetAttributeText(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_FAILURE);

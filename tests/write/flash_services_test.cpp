@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "discovery/raid_machine.h"
-#include "platform/file.h"
+#include "controller_flash_machine.h"
 #include "velk/operations/write/FilterControllerStatus.h"
 #include "velk/operations/write/ReadFirmwareFile.h"
 
@@ -35,23 +34,6 @@ protected:
         } else {
             Controller()->AddAttribute(Attribute(name, Core::AttributeValue(value)));
         }
-    }
-
-    static void WriteFile(const char16_t* path, const std::vector<unsigned char>& bytes)
-    {
-        FILE* stream = _wfopen(path, u"wb");
-        ASSERT_NE(stream, nullptr);
-        if (!bytes.empty()) {
-            ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), stream), bytes.size());
-        }
-        std::fclose(stream);
-    }
-
-    static std::vector<unsigned char> Pattern(std::size_t size)
-    {
-        std::vector<unsigned char> bytes(size);
-        for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<unsigned char>(i * 7 + 3);
-        return bytes;
     }
 
     static std::size_t AttributeCount(const Core::OperationReturn& result)
@@ -105,14 +87,14 @@ TEST_F(FlashServices, TheFilterRefusesAnUnhealthyOrEncryptionLockedControllerAnd
 
 TEST_F(FlashServices, AFirmwareFileIsLoadedWholeAndTheResultLeftAlone)
 {
-    const std::vector<unsigned char> image = Pattern(40000);
-    WriteFile(u"C:\\firmware.bin", image);
+    const std::vector<uint8_t> image = flashtest::Image(40000);
+    flashtest::WriteImageFile(u"C:\\firmware.bin", image);
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
     int32_t size = 0;
     unsigned char* buffer = nullptr;
     Operations::ReadFirmwareFile("C:\\firmware.bin", size, buffer, result);
     ASSERT_NE(buffer, nullptr);
-    EXPECT_EQ(std::vector<unsigned char>(buffer, buffer + size), image);
+    EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + size), image);
     delete[] buffer;
     EXPECT_EQ(result.GetAttributeText(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_SUCCESS);
     EXPECT_EQ(AttributeCount(result), 1u);
@@ -120,7 +102,7 @@ TEST_F(FlashServices, AFirmwareFileIsLoadedWholeAndTheResultLeftAlone)
 
 TEST_F(FlashServices, AMissingOrEmptyFileReplacesTheResultByTheReadFailure)
 {
-    WriteFile(u"C:\\empty.bin", {});
+    flashtest::WriteImageFile(u"C:\\empty.bin", {});
     struct Case {
         const char* name;
         int error;
@@ -140,15 +122,8 @@ TEST_F(FlashServices, AMissingOrEmptyFileReplacesTheResultByTheReadFailure)
 
 TEST_F(FlashServices, AFileReadShortFailsWithTheErrorAndHandsBackNoImage)
 {
-    WriteFile(u"C:\\firmware.bin", Pattern(5000));
-    sim::Fault shortRead;
-    shortRead.match.object = "C:\\firmware.bin";
-    shortRead.match.command = "fread";
-    shortRead.match.nth = 1;
-    shortRead.action.kind = sim::FaultAction::Kind::ShortAnswer;
-    shortRead.action.bytes = 100;
-    shortRead.action.error = EIO;
-    plat::test::faults().add(shortRead);
+    flashtest::WriteImageFile(u"C:\\firmware.bin", flashtest::Image(5000));
+    flashtest::CutFirstReadShort("C:\\firmware.bin", 100);
 
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
     int32_t size = 0;

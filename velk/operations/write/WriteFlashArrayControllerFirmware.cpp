@@ -37,7 +37,7 @@ public:
     Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override
     {
         Core::FilterReturn result;
-        if (IsFlagTrue(*device, ATTR_NAME_ENCRYPTION_FW_LOCKED)) {
+        if (device && IsFlagTrue(*device, ATTR_NAME_ENCRYPTION_FW_LOCKED)) {
             result.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_FW_LOCKED);
         }
         return result;
