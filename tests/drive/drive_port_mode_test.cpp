@@ -139,6 +139,17 @@ TEST_F(DrivePortMode, AMismatchedDriveKeepsArrayDiscoveryOffTheController)
     EXPECT_FALSE(verdict.available);
     EXPECT_EQ(verdict.GetAttributeText(ATTR_NAME_UNAVAILABLE_REASON),
               ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_HAS_MISMATCHED_PORTS);
+
+    // A refresh of the controller, which keeps its drives, then refuses array
+    // discovery; a full re-enumeration marks the drives stale before its
+    // discoveries run, and the filter passes over stale drives.
+    Controller()->Refresh();
+    ASSERT_TRUE(Controller()->HasUnavailableOperation(OPERATION_DISCOVER_ARRAYS));
+    EXPECT_EQ(Controller()->GetUnavailableOperation(OPERATION_DISCOVER_ARRAYS)->GetAttributeText(
+                  ATTR_NAME_UNAVAILABLE_REASON),
+              ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_HAS_MISMATCHED_PORTS);
+    Reenumerate();
+    EXPECT_FALSE(Controller()->HasUnavailableOperation(OPERATION_DISCOVER_ARRAYS));
 }
 
 }  // namespace
