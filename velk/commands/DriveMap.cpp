@@ -107,6 +107,31 @@ void DriveMap::CopyFromBuffer(const unsigned char* reply, size_t replySize)
     std::memcpy(bytes.bytes(), reply + position, size);
 }
 
+bool DriveMap::CopyToBuffer(unsigned char* record, size_t recordSize, size_t position) const
+{
+    if (record == nullptr || bytes.byte_size() < size || !DriveMapLayout::Inside(recordSize, position, size)) {
+        return false;
+    }
+    if (scalar != 0 && !IsScalarWidth(size)) {
+        return false;
+    }
+    // On this little-endian host a scalar value's bytes are the record's bytes.
+    if (size != 0) {
+        std::memcpy(record + position, bytes.bytes(), size);
+    }
+    return true;
+}
+
+DriveMap& DriveMap::Assign(const DriveMap& other)
+{
+    bytes = other.bytes;
+    offset = other.offset;
+    size = other.size;
+    scalar = other.scalar;
+    offsetWidth = other.offsetWidth;
+    return *this;
+}
+
 bool DriveMap::IsBitSet(size_t index) const
 {
     if (index / 8 >= size || bytes.bytes() == nullptr) {

@@ -33,6 +33,14 @@ public:
     // inside the reply: the map then keeps what it held.
     void CopyFromBuffer(const unsigned char* reply, size_t replySize);
 
+    // Writes the bytes into a record of recordSize bytes at position: one by
+    // one, or for a scalar map as one value of its width. Nothing is written,
+    // and false returned, when they would not lie inside the record.
+    bool CopyToBuffer(unsigned char* record, size_t recordSize, size_t position) const;
+
+    // Becomes an independent copy of other: its bytes, place and layout.
+    DriveMap& Assign(const DriveMap& other);
+
     // Whether the bytes, and in the indirect layout the offset field that
     // places them, lie inside a reply of replySize bytes.
     bool LiesInReply(const unsigned char* reply, size_t replySize) const;

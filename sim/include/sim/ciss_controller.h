@@ -23,6 +23,7 @@
 #include "sim/ciss_background_activity.h"
 #include "sim/ciss_drive_report.h"
 #include "sim/ciss_firmware_collection.h"
+#include "sim/ciss_flash_store.h"
 #include "sim/ciss_placement.h"
 #include "sim/ciss_special_inquiry.h"
 #include "sim/scsi_logical_unit.h"
@@ -106,6 +107,8 @@ struct CissControllerSettings {
     // Firmware that writes this value into every drive-map and array offset
     // field of its replies, wherever the maps really are.
     std::optional<uint16_t> mapOffset;
+    // The NVRAMs the controller reaches by I2C id.
+    std::vector<CissNvram> nvrams;
     // Firmware whose identify reply reports this size of itself (at byte
     // 196) and is that long, within what a 16-bit transfer length carries.
     std::optional<uint32_t> identifySize;
@@ -566,6 +569,12 @@ public:
     void setMembers(uint16_t logicalDrive, CissLogicalDriveMembers members);
     // The status and geometry of a logical drive, as the same replies report them.
     void setLayout(uint16_t logicalDrive, CissLogicalDriveLayout layout);
+    // Deletes a logical drive from the running controller, with its members
+    // and layout, as a configuration change would: the controller no longer
+    // reports it. False when it had no logical drive of that number.
+    bool removeLogical(uint16_t number);
+    // The numbers of the logical drives it reports, in order.
+    std::vector<uint16_t> logicalNumbers() const;
 
     static CissAddress physicalAddress(uint16_t number);
     static CissAddress logicalAddress(uint16_t number);
@@ -601,6 +610,10 @@ public:
     // commands left them.
     CissBackgroundActivity backgroundActivity() const;
     CissFirmwareCollection firmwareCollection() const;
+    // The NVRAMs and flashed images, as the controller's commands left them.
+    CissFlashStore flashStore() const;
+    // The maintenance record last written by SET MAINTENANCE; empty before.
+    std::vector<uint8_t> maintenanceRecord() const;
 
 private:
     struct Physical {
@@ -638,6 +651,13 @@ private:
     // A pause, resume, free, collect or flash command; false for another
     // opcode.
     bool firmwareCommand(const scsi::Command& command, scsi::Result& result) const;
+    // An NVRAM or image flash command; false for another opcode.
+    bool flashStoreCommand(const scsi::Command& command, scsi::Result& result) const;
+    // SET MAINTENANCE, and SENSE MAINTENANCE once a record was written; false
+    // for another command.
+    bool maintenanceCommand(const scsi::Command& command, scsi::Result& result) const;
+    // SENSE BUS PARAMETERS: whether the bus carries an NVRAM (byte 266).
+    void putNvramPresence(const scsi::Command& command, std::vector<uint8_t>& reply) const;
     // A controller read's reply of its usual size with the drive maps and
     // arrays it carries, grown on controllers beyond the legacy limits.
     void putControllerMaps(const scsi::Command& command, std::vector<uint8_t>& reply) const;
@@ -687,6 +707,8 @@ private:
     std::map<uint16_t, CissLogicalDriveLayout> layouts_;
     mutable CissBackgroundActivity backgroundActivity_;
     mutable CissFirmwareCollection firmware_;
+    mutable CissFlashStore flashStore_;
+    mutable std::vector<uint8_t> maintenance_;
 };
 
 // A unit that stands for a controller of this family (the unit a PQI
