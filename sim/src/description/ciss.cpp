@@ -215,6 +215,20 @@ void readCiss(Object& adapter, ObjectNames& names, std::optional<CissDescription
             o.optional("busParametersSize", [&](const Value& f) { s.busParametersSize = f.integer<uint32_t>(); });
             o.field("maxPhysicalDrives", s.maxPhysicalDrives, uint16_t{1}, uint16_t{16384});
             o.optional("mapOffset", [&](const Value& f) { s.mapOffset = f.integer<uint16_t>(); });
+            o.optional("nvrams", [&](const Value& f) {
+                std::set<uint8_t> ids;
+                f.array([&](const Value& e) {
+                    CissNvram nvram;
+                    e.object([&](Object& n) {
+                        n.required("id", [&](const Value& x) { nvram.id = x.integer<uint8_t>(); });
+                        n.optional("writeProtected", [&](const Value& x) { nvram.writeProtected = x.boolean(); });
+                    });
+                    if (!ids.insert(nvram.id).second) {
+                        e.fail("an I2C id described twice");
+                    }
+                    s.nvrams.push_back(nvram);
+                });
+            });
             o.field("maxLogicalDrives", s.maxLogicalDrives, uint16_t{1}, uint16_t{1024});
             std::set<uint16_t> physicalNumbers;
             o.optional("physical", [&](const Value& f) {

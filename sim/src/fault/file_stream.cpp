@@ -62,6 +62,11 @@ ssize_t writeFile(void* cookie, const char* buffer, size_t size) {
     const size_t kept = shortened(file, "fwrite", size);
     const size_t written = std::fwrite(buffer, 1, kept, file.host);
     std::fflush(file.host);
+    if (kept < size && file.pendingError != 0) {
+        // The short call carries the error too: an unbuffered stream does
+        // not ask again for the bytes that did not move.
+        errno = file.pendingError;
+    }
     if (written == 0 && size != 0) {
         if (!failPending(file)) {
             errno = EIO;

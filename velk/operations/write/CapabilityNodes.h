@@ -14,5 +14,10 @@ namespace Operations {
 Common::shared_ptr<Core::Capability> TextClass(const std::string& attributeName, const std::string& cardinality);
 Common::shared_ptr<Core::Capability> SingleTextClass(const std::string& attributeName);
 Common::shared_ptr<Core::Capability> ValueInstance(const std::string& value, bool isDefault, bool isCurrent);
+// A settable attribute of one value of its instance type given freely
+// (a number, a text, a file name).
+Common::shared_ptr<Core::Capability> OpenClass(const std::string& attributeName, const std::string& instanceType);
+// ATTR_NAME_FIRMWARE_FILE_NAME, a file name, with the empty name as default.
+Common::shared_ptr<Core::Capability> FirmwareFileClass();
 
 }  // namespace Operations
