@@ -108,6 +108,22 @@ void CissController::addLogical(uint16_t number, const std::array<uint8_t, 16>& 
     logical_[number] = Logical{identifier, std::move(drive), address};
 }
 
+bool CissController::removeLogical(uint16_t number) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    members_.erase(number);
+    layouts_.erase(number);
+    return logical_.erase(number) != 0;
+}
+
+std::vector<uint16_t> CissController::logicalNumbers() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    std::vector<uint16_t> numbers;
+    for (const auto& entry : logical_) {
+        numbers.push_back(entry.first);
+    }
+    return numbers;
+}
+
 std::shared_ptr<scsi::LogicalUnit> CissController::find(const CissAddress& address) const {
     std::lock_guard<std::mutex> guard(mutex_);
     if (address[3] == 0x40) {

@@ -1,0 +1,189 @@
+// Re-enumeration of ctrl0's subtree on demand: the whole subtree, its
+// logical side only (a logical drive deleted on the running controller is
+// removed, the physical drives stay the same devices) or the controller and
+// its storage enclosures; a failed enclosure discovery; the controller-status
+// filter and the offered types.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "controller_flash_machine.h"
+#include "discovery/capability_text.h"
+#include "discovery/raid_machine.h"
+#include "velk/core/Filter.h"
+#include "velk/operations/write/WriteStorageReenumerate.h"
+
+namespace {
+
+using namespace flashtest;
+using namespace raidtest;
+using Attribute = Common::pair<std::string, Core::AttributeValue>;
+
+constexpr const char* kIdentifyController = "BMIC READ 0x11";
+constexpr const char* kIdentifyPhysicalDrive = "BMIC READ 0x15";
+constexpr const char* kSenseBusParameters = "BMIC READ 0x65";
+
+const std::vector<std::string> kDisks = {Disk(0), Disk(1), Disk(2), Disk(3)};
+
+std::string Data(const std::string& drives) { return R"({"data":)" + drives + "}"; }
+
+class StorageReenumerate : public RaidMachine {
+protected:
+    // Performs the operation on ctrl0 as a caller does.
+    Core::OperationReturn Perform(const Arguments& arguments)
+    {
+        const Common::shared_ptr<Core::DeviceOperation> operation(new Operations::WriteStorageReenumerate());
+        AddArguments(*operation, arguments);
+        return Controller()->PerformOperation(operation);
+    }
+
+    static std::string Status(const Core::OperationReturn& result)
+    {
+        return result.GetAttributeText(ATTR_NAME_STATUS);
+    }
+
+    std::vector<DevicePtr> PhysicalDrives() { return Children(Controller(), ATTR_VALUE_TYPE_PHYSICAL_DRIVE); }
+
+    // ctrl0's physical drive objects, to tell a drive kept from one found again.
+    std::vector<const Core::Device*> DriveObjects()
+    {
+        std::vector<const Core::Device*> objects;
+        for (const DevicePtr& drive : PhysicalDrives()) {
+            objects.push_back(drive.get());
+        }
+        return objects;
+    }
+
+    std::size_t LogicalDrives()
+    {
+        std::size_t count = 0;
+        for (const DevicePtr& array : Children(Controller(), ATTR_VALUE_TYPE_ARRAY)) {
+            count += Children(array, ATTR_VALUE_TYPE_LOGICAL_DRIVE).size();
+        }
+        return count;
+    }
+};
+
+// Logical drive 1, which shares its array with logical drive 0, is deleted
+// on the running controller; every type but the physical one reads the change
+// and keeps the physical drives.
+TEST_F(StorageReenumerate, AVanishedLogicalDriveIsRemovedAndThePhysicalDrivesStay)
+{
+    struct Case {
+        const char* what;
+        Arguments arguments;
+    };
+    const std::vector<Case> cases = {
+        {"no argument", {}},
+        {"the default", {{ATTR_NAME_REENUMERATE_TYPE, ATTR_VALUE_REENUMERATE_TYPE_DEFAULT}}},
+        {"a misspelt type", {{ATTR_NAME_REENUMERATE_TYPE, "ATTR_VALUE_REENUMERATE_TYPE_LOGICALS"}}},
+        {"logical", {{ATTR_NAME_REENUMERATE_TYPE, ATTR_VALUE_REENUMERATE_TYPE_LOGICAL}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Load(kDisks, {LogicalDrive(0, Data("[0,1]")), LogicalDrive(1, Data("[0,1]")), LogicalDrive(2, Data("[2,3]"))});
+        ASSERT_EQ(Arrays(), (std::vector<std::string>{"{0,1} / {0,1}", "{2} / {2,3}"}));
+        const std::vector<const Core::Device*> drives = DriveObjects();
+        ASSERT_EQ(drives.size(), 4u);
+
+        ASSERT_TRUE(SimulatedCtrl0()->removeLogical(1));
+        EXPECT_EQ(SimulatedCtrl0()->logicalNumbers(), (std::vector<uint16_t>{0, 2}));
+        plat::test::requestLog().clear();
+        EXPECT_EQ(Status(Perform(c.arguments)), ATTR_VALUE_STATUS_SUCCESS);
+
+        EXPECT_EQ(Arrays(), (std::vector<std::string>{"{0} / {0,1}", "{2} / {2,3}"}));
+        EXPECT_EQ(LogicalDrives(), 2u);
+        // The same drive objects: none was removed and found again.
+        EXPECT_EQ(DriveObjects(), drives);
+        plat::test::resetMachine();
+    }
+}
+
+class PhysicalReenumerate : public StorageReenumerate {
+protected:
+    void SetUp() override
+    {
+        Load({Placed(0, 1), Placed(1, 2)},
+             {}, {{"boxes", List({R"({"index":1,"connector":"1I","bays":8})", R"({"index":2,"connector":"2I","bays":4})"})}});
+    }
+
+    // A disk of ctrl0 in the box of that index.
+    static std::string Placed(unsigned number, unsigned box)
+    {
+        const std::string n = std::to_string(number);
+        return R"({"name":"ctrl0disk)" + n + R"(","number":)" + n + R"(,"kind":"scsiDisk",)" +
+               Identity("SIMSAS 1200", "BOXDISK" + n, number) + R"(,"placement":{"boxIndex":)" +
+               std::to_string(box) + "}}";
+    }
+
+    static const Arguments& Physical()
+    {
+        static const Arguments arguments = {{ATTR_NAME_REENUMERATE_TYPE, ATTR_VALUE_REENUMERATE_TYPE_PHYSICAL}};
+        return arguments;
+    }
+};
+
+TEST_F(PhysicalReenumerate, TheControllerIsReadAndItsEnclosuresDiscoveredAgain)
+{
+    const std::vector<const Core::Device*> drives = DriveObjects();
+    plat::test::requestLog().clear();
+    EXPECT_EQ(Status(Perform(Physical())), ATTR_VALUE_STATUS_SUCCESS);
+    // The enclosure discovery reads the boxes; no physical drive is read
+    // again or replaced.
+    EXPECT_FALSE(Records(kSenseBusParameters).empty());
+    EXPECT_TRUE(Records(kIdentifyPhysicalDrive).empty());
+    EXPECT_EQ(DriveObjects(), drives);
+}
+
+TEST_F(PhysicalReenumerate, AFailedEnclosureDiscoveryFailsAndNoEnclosureIsReadAgain)
+{
+    // The discovery's identify is the last one before its first box read.
+    plat::test::requestLog().clear();
+    ASSERT_EQ(Status(Perform(Physical())), ATTR_VALUE_STATUS_SUCCESS);
+    const auto& entries = plat::test::requestLog().entries();
+    const auto firstBoxRead = std::find_if(entries.begin(), entries.end(), [](const sim::RequestRecord& record) {
+        return record.command == kSenseBusParameters;
+    });
+    const auto discoveryIdentify =
+        static_cast<unsigned>(std::count_if(entries.begin(), firstBoxRead, [](const sim::RequestRecord& record) {
+            return record.command == kIdentifyController;
+        }));
+    ASSERT_GT(discoveryIdentify, 0u);
+
+    FailCtrl0Command(kIdentifyController, discoveryIdentify);
+    plat::test::requestLog().clear();
+    EXPECT_EQ(Status(Perform(Physical())), ATTR_VALUE_STATUS_FAILURE);
+    EXPECT_TRUE(Records(kSenseBusParameters).empty());
+}
+
+TEST_F(StorageReenumerate, AControllerWhoseStatusIsNotOkIsRefusedWithItsDevices)
+{
+    Load({Disk(0)}, {});
+    const DevicePtr drive = PhysicalDrives().at(0);
+    Operations::WriteStorageReenumerate operation;
+    EXPECT_TRUE(Core::ApplyFilter(operation.GetFilter(), Controller()).available);
+
+    Controller()->AddAttribute(Attribute(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_NOT_OK));
+    for (const DevicePtr& device : {Controller(), drive}) {
+        const Core::FilterReturn verdict = Core::ApplyFilter(operation.GetFilter(), device);
+        EXPECT_FALSE(verdict.available);
+        EXPECT_EQ(verdict.GetAttributeText(ATTR_NAME_UNAVAILABLE_REASON),
+                  ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_STATUS_NOT_OK);
+    }
+}
+
+TEST_F(StorageReenumerate, TheControllerIsOfferedEveryTypeAnotherDeviceTheDefaultAlone)
+{
+    Load({Disk(0)}, {});
+    Operations::WriteStorageReenumerate operation;
+    EXPECT_EQ(discoverytest::CapabilityText(*operation.GetCapability(Controller())),
+              std::vector<std::string>{"ATTR_NAME_REENUMERATE_TYPE: ATTR_VALUE_REENUMERATE_TYPE_DEFAULT+default "
+                                       "ATTR_VALUE_REENUMERATE_TYPE_LOGICAL ATTR_VALUE_REENUMERATE_TYPE_PHYSICAL"});
+    EXPECT_EQ(discoverytest::CapabilityText(*operation.GetCapability(PhysicalDrives().at(0))),
+              std::vector<std::string>{"ATTR_NAME_REENUMERATE_TYPE: ATTR_VALUE_REENUMERATE_TYPE_DEFAULT+default"});
+}
+
+}  // namespace

@@ -1,0 +1,22 @@
+#pragma once
+// A re-enumeration of an array controller's logical side: on the controller
+// only its array discovery runs, arrays and logical drives are discovered
+// again with their children marked stale first (so that those not found
+// again are removed), and the walk enters no other device's children. Write
+// operations are not registered again.
+
+#include <string>
+
+#include "velk/core/Device.h"
+
+namespace Operations {
+
+class LogicalReenumeratePredicate : public Core::Device::ReenumeratePredicate {
+public:
+    bool AllowDiscover(Common::shared_ptr<Core::Device> device, const std::string& operationName) override;
+    bool Descend(Common::shared_ptr<Core::Device> device, bool flag) override;
+    bool AllowWrite(Common::shared_ptr<Core::Device> device, const std::string& operationName) override;
+    bool MarkChildrenStale(Common::shared_ptr<Core::Device> device) override;
+};
+
+}  // namespace Operations
