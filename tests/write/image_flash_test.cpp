@@ -11,6 +11,7 @@
 
 #include "controller_flash_machine.h"
 #include "velk/core/DeviceFinder.h"
+#include "velk/core/Filter.h"
 #include "velk/operations/write/WriteFlashDriveDrayle.h"
 #include "velk/operations/write/WriteFlashFBWC.h"
 #include "velk/schema/PhysicalDrive.h"
@@ -147,6 +148,20 @@ TEST_F(ImageFlash, AFailedCommandIsTheOperationsStatus)
     EXPECT_NE(FlashCarrier(5, flashtest::InMemory(image)).GetAttributeText(ATTR_NAME_STATUS),
               ATTR_VALUE_STATUS_SUCCESS);
     EXPECT_TRUE(Images().empty());
+}
+
+TEST_F(ImageFlash, ACarrierWithoutAnArrayControllerIsRefusedAndItsVisitSendsNothing)
+{
+    const DevicePtr loose(new Schema::PhysicalDrive("loose", 5, 0));
+    Operations::WriteFlashDriveDrayle operation;
+    const std::vector<uint8_t> image = flashtest::Image(64);
+    flashtest::AddArguments(operation, flashtest::InMemory(image));
+
+    const Core::FilterReturn verdict = Core::ApplyFilter(operation.GetFilter(), loose);
+    EXPECT_FALSE(verdict.available);
+    EXPECT_EQ(verdict.GetAttributeText(ATTR_NAME_UNAVAILABLE_REASON), ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+    EXPECT_EQ(operation.visit(*loose).GetAttributeText(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_FAILURE);
+    EXPECT_TRUE(flashtest::WritesSent().empty());
 }
 
 }  // namespace
