@@ -188,6 +188,15 @@ Core::OperationReturn WriteDeviceBlink::visit(Schema::LogicalDrive& drive)
     return BlinkDrives(result, drive, map);
 }
 
+Core::OperationReturn WriteDeviceBlink::BlinkOffHbaPorts(Common::shared_ptr<Core::Device> device, BMICDevice& route,
+                                                        const PhysicalDriveMap& requested)
+{
+    PhysicalDriveMap map(route);
+    ExcludeHbaPortDrives(device, requested, map);
+    Core::OperationReturn result;
+    return BlinkDrives(result, route, map);
+}
+
 Core::OperationReturn WriteDeviceBlink::visit(Schema::DriveCage& cage)
 {
     DevicePtr self = cage.GetSharedThis();
@@ -196,10 +205,7 @@ Core::OperationReturn WriteDeviceBlink::visit(Schema::DriveCage& cage)
     }
     PhysicalDriveMap requested(cage);
     requested.Assign(cage.GetPhysicalDriveMap());
-    PhysicalDriveMap map(cage);
-    ExcludeHbaPortDrives(self, requested, map);
-    Core::OperationReturn result;
-    return BlinkDrives(result, cage, map);
+    return BlinkOffHbaPorts(self, cage, requested);
 }
 
 Core::OperationReturn WriteDeviceBlink::visit(Schema::StorageEnclosure& enclosure)
@@ -214,10 +220,7 @@ Core::OperationReturn WriteDeviceBlink::visit(Schema::StorageEnclosure& enclosur
             OrInto(requested, cage->GetPhysicalDriveMap());
         }
     }
-    PhysicalDriveMap map(enclosure);
-    ExcludeHbaPortDrives(self, requested, map);
-    Core::OperationReturn result;
-    return BlinkDrives(result, enclosure, map);
+    return BlinkOffHbaPorts(self, enclosure, requested);
 }
 
 Core::OperationReturn WriteDeviceBlink::visit(Schema::PhysicalDrive& drive)
@@ -228,10 +231,7 @@ Core::OperationReturn WriteDeviceBlink::visit(Schema::PhysicalDrive& drive)
     }
     PhysicalDriveMap requested(drive);
     requested.SetBit(drive.GetDeviceNumber());
-    PhysicalDriveMap map(drive);
-    ExcludeHbaPortDrives(controller, requested, map);
-    Core::OperationReturn result;
-    return BlinkDrives(result, drive, map);
+    return BlinkOffHbaPorts(controller, drive, requested);
 }
 
 }  // namespace Operations

@@ -67,6 +67,9 @@ public:
 
 private:
     Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    // Blinks the requested drives that ExcludeHbaPortDrives keeps for device.
+    Core::OperationReturn BlinkOffHbaPorts(Common::shared_ptr<Core::Device> device, BMICDevice& route,
+                                           const PhysicalDriveMap& requested);
 };
 
 }  // namespace Operations
