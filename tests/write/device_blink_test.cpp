@@ -234,6 +234,20 @@ TEST_F(DeviceBlink, TheFilterRefusesWhereTheControllerCannotLightTheDrive)
     }
 }
 
+TEST_F(DeviceBlink, AMixedModeControllerBlinksOnlyTheDrivesOffItsHbaModePorts)
+{
+    Load({PlacedDisk(0, 0, 1), PlacedDisk(1, 1, 2)}, {}, {kMixedMode, {"settings", kPorts}});
+    ASSERT_EQ(Blink({kController, {}}).GetAttributeText(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_SUCCESS);
+    EXPECT_EQ(LedInfo(), "ATTR_VALUE_STATUS_SUCCESS 1 0 1 0");
+    // The drive on the HBA-mode port sends an empty map: nothing blinks.
+    ASSERT_EQ(Blink({1, {}}).GetAttributeText(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_SUCCESS);
+    EXPECT_EQ(LedInfo(), "ATTR_VALUE_STATUS_SUCCESS 1 0 0 -");
+    // With HBA-mode LED support both drives blink.
+    Operations::PublishValue(*Controller(), ATTR_NAME_HBA_MODE_LED_SUPPORT, ATTR_VALUE_HBA_MODE_LED_SUPPORT_TRUE);
+    ASSERT_EQ(Blink({kController, {}}).GetAttributeText(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_SUCCESS);
+    EXPECT_EQ(LedInfo(), "ATTR_VALUE_STATUS_SUCCESS 1 0 2 0,1");
+}
+
 TEST_F(DeviceBlink, ADeviceWithoutAnArrayControllerIsRefusedAndNotBlinked)
 {
     LoadDisks({0});
