@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "controller_flash_machine.h"
+#include "velk/core/DeviceFinder.h"
 #include "velk/core/FilterReturn.h"
 #include "velk/operations/controller/FlagAttribute.h"
 #include "velk/operations/drive/PublishValue.h"
@@ -230,6 +231,36 @@ TEST_F(DeviceBlink, TheFilterRefusesWhereTheControllerCannotLightTheDrive)
         EXPECT_EQ(result.available, std::string(c.reason).empty());
         EXPECT_EQ(result.GetAttributeText(ATTR_NAME_UNAVAILABLE_REASON), c.reason);
         EXPECT_EQ(result.GetAttributeText(ATTR_NAME_UNAVAILABLE_REASON_COMMENT), c.comment);
+        TearDown();
+    }
+}
+
+struct VolumeCase {
+    const char* name;
+    const char* configuration;
+    bool array;  // blink the array, else its logical drive
+    const char* ledInfo;
+};
+
+TEST_F(DeviceBlink, AnArrayBlinksItsSparesAndALogicalDriveOnlyWithRedundancy)
+{
+    const std::vector<VolumeCase> cases = {
+        {"the array", R"({"faultTolerance":0})", true, "ATTR_VALUE_STATUS_SUCCESS 1 0 3 0,1,3"},
+        {"a RAID 0 logical drive", R"({"faultTolerance":0})", false, "ATTR_VALUE_STATUS_SUCCESS 1 0 2 0,1"},
+        {"a RAID 5 logical drive", R"({"faultTolerance":3})", false, "ATTR_VALUE_STATUS_SUCCESS 1 0 3 0,1,3"},
+    };
+    for (const VolumeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Load({raidtest::Disk(0), raidtest::Disk(1), raidtest::Disk(2), raidtest::Disk(3)},
+             {raidtest::LogicalDrive(0, R"({"data":[0,1],"spares":[3]})", c.configuration)});
+        Core::DeviceFinder finder(Controller());
+        finder.AddAttribute(Common::pair<std::string, Core::AttributeValue>(
+            ATTR_NAME_TYPE, c.array ? ATTR_VALUE_TYPE_ARRAY : ATTR_VALUE_TYPE_LOGICAL_DRIVE));
+        const DevicePtr target = finder.Find(2);
+        ASSERT_TRUE(target);
+        Operations::WriteDeviceBlink operation;
+        EXPECT_EQ(operation.visit(*target).GetAttributeText(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_SUCCESS);
+        EXPECT_EQ(LedInfo(), c.ledInfo);
         TearDown();
     }
 }
