@@ -50,10 +50,10 @@ protected:
     static DriveVisit Identify(const DevicePtr& device)
     {
         auto& drive = dynamic_cast<Schema::PhysicalDrive&>(*device);
-        DriveVisit visit{drive,
-                         Core::FindEnclosingArrayController(device->GetParent()),
-                         Operations::FindParentController(device->GetParent()),
-                         Common::copy_ptr<unsigned char>::ZeroFilled(Schema::PhysicalDrive::kIdentifySize)};
+        DriveVisit visit{drive};
+        visit.enclosing = Core::FindEnclosingArrayController(device->GetParent());
+        visit.parent = Operations::FindParentController(device->GetParent());
+        visit.identify = Common::copy_ptr<unsigned char>::ZeroFilled(Schema::PhysicalDrive::kIdentifySize);
         visit.identified =
             Schema::PhysicalDrive::ReadIdentifyPhysicalDrive(visit.enclosing, drive, drive.GetDeviceNumber(),
                                                              visit.identify)
