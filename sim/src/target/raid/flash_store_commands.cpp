@@ -36,7 +36,9 @@ void CissController::putNvramPresence(const scsi::Command& command, std::vector<
                          std::any_of(settings_.nvrams.begin(), settings_.nvrams.end(), [&](const CissNvram& nvram) {
                              return nvram.id == kFirstBusNvram + bus;
                          });
-    reply[kNvramPresent] = carried ? 1 : 0;
+    if (carried) {
+        reply[kNvramPresent] = 1;
+    }
 }
 
 CissFlashStore CissController::flashStore() const {
