@@ -70,6 +70,20 @@ protected:
     DevicePtr drive;
 };
 
+// A layout of the status and geometry fields these cases vary.
+sim::CissLogicalDriveLayout Layout(uint8_t status, bool erasing, uint8_t faultTolerance, uint8_t parityMode,
+                                   uint16_t faultToleranceDrives, uint64_t dataOffset, uint64_t blocksPerDrive) {
+    sim::CissLogicalDriveLayout layout;
+    layout.status = status;
+    layout.erasing = erasing;
+    layout.faultTolerance = faultTolerance;
+    layout.parityDistributionMode = parityMode;
+    layout.faultToleranceDrives = faultToleranceDrives;
+    layout.dataOffset = dataOffset;
+    layout.blocksPerDrive = blocksPerDrive;
+    return layout;
+}
+
 TEST_F(LogicalDriveOnController, RepliesReadThroughTheDrivesRoutesGiveItsTexts) {
     struct Case {
         sim::CissLogicalDriveLayout layout;
@@ -81,12 +95,12 @@ TEST_F(LogicalDriveOnController, RepliesReadThroughTheDrivesRoutesGiveItsTexts) 
     };
     const uint64_t huge = 0x2'0000'0000ull;
     const Case cases[] = {
-        {{0, false, 0, 0, 0, 2048, 1000000}, false, ATTR_VALUE_STATUS_OK, ATTR_VALUE_RAID_0, 2048, 1000000},
-        {{0, true, 3, 2, 0, 0, 1000}, false, ATTR_VALUE_STATUS_ERASE_IN_PROGRESS, ATTR_VALUE_RAID_5, 0, 1000},
-        {{5, true, 2, 0, 1, 32, huge}, true, ATTR_VALUE_STATUS_RECOVERING, ATTR_VALUE_RAID_1, 32, huge},
-        {{3, false, 6, 2, 3, huge, huge}, false, ATTR_VALUE_STATUS_INTERIM_RECOVERY, ATTR_VALUE_RAID_10TRX,
+        {Layout(0, false, 0, 0, 0, 2048, 1000000), false, ATTR_VALUE_STATUS_OK, ATTR_VALUE_RAID_0, 2048, 1000000},
+        {Layout(0, true, 3, 2, 0, 0, 1000), false, ATTR_VALUE_STATUS_ERASE_IN_PROGRESS, ATTR_VALUE_RAID_5, 0, 1000},
+        {Layout(5, true, 2, 0, 1, 32, huge), true, ATTR_VALUE_STATUS_RECOVERING, ATTR_VALUE_RAID_1, 32, huge},
+        {Layout(3, false, 6, 2, 3, huge, huge), false, ATTR_VALUE_STATUS_INTERIM_RECOVERY, ATTR_VALUE_RAID_10TRX,
          0xFFFFFFFFull, 0xFFFFFFFFull},
-        {{40, false, 6, 1, 3, 0, 0}, false, ATTR_VALUE_STATUS_UNKNOWN, "", 0, 0},
+        {Layout(40, false, 6, 1, 3, 0, 0), false, ATTR_VALUE_STATUS_UNKNOWN, "", 0, 0},
     };
     for (const Case& c : cases) {
         controller->setLayout(1, c.layout);

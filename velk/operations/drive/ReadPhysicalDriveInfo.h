@@ -33,6 +33,8 @@ public:
     // (either may be null), the identify reply (2560 bytes, zero-filled when
     // the command failed) and the visit's own findings.
     struct DriveVisit {
+        explicit DriveVisit(Schema::PhysicalDrive& visited) : drive(visited) {}
+
         Schema::PhysicalDrive& drive;
         // The nearest array controller (or failed one) above the drive.
         Common::shared_ptr<Core::Device> enclosing;
