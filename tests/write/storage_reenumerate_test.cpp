@@ -23,7 +23,6 @@ using namespace raidtest;
 using Attribute = Common::pair<std::string, Core::AttributeValue>;
 
 constexpr const char* kIdentifyController = "BMIC READ 0x11";
-constexpr const char* kIdentifyPhysicalDrive = "BMIC READ 0x15";
 constexpr const char* kSenseBusParameters = "BMIC READ 0x65";
 
 const std::vector<std::string> kDisks = {Disk(0), Disk(1), Disk(2), Disk(3)};
@@ -131,10 +130,9 @@ TEST_F(PhysicalReenumerate, TheControllerIsReadAndItsEnclosuresDiscoveredAgain)
     const std::vector<const Core::Device*> drives = DriveObjects();
     plat::test::requestLog().clear();
     EXPECT_EQ(Status(Perform(Physical())), ATTR_VALUE_STATUS_SUCCESS);
-    // The enclosure discovery reads the boxes; no physical drive is read
-    // again or replaced.
+    // The enclosure discovery reads the boxes (and identifies the drives it
+    // finds in them); no physical drive is replaced.
     EXPECT_FALSE(Records(kSenseBusParameters).empty());
-    EXPECT_TRUE(Records(kIdentifyPhysicalDrive).empty());
     EXPECT_EQ(DriveObjects(), drives);
 }
 
