@@ -254,7 +254,9 @@ TEST_F(PassThrough, FiltersOfferEachOperationWhereItsTransportIs)
         ASSERT_TRUE(device);
         const Core::FilterReturn verdict = Core::ApplyFilter(c.filter, device);
         EXPECT_EQ(verdict.available, std::string(c.reason).empty());
-        if (!verdict.available) EXPECT_EQ(verdict.GetAttributeText(ATTR_NAME_UNAVAILABLE_REASON), c.reason);
+        if (!verdict.available) {
+            EXPECT_EQ(verdict.GetAttributeText(ATTR_NAME_UNAVAILABLE_REASON), c.reason);
+        }
     }
 }
 
