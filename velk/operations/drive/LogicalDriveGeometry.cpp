@@ -52,11 +52,7 @@ void ReadLogicalDriveInfo::PublishGeometry(Schema::LogicalDrive& drive, ConfigRe
     PublishValue(drive, ATTR_NAME_BLOCKS_PER_DRIVE, Common::UInt64ToString(blocksPerDrive));
 
     const uint32_t usable = ReplyWord(config, kUsableBlocks);
-    const uint64_t usableBlocks =
-        usable == kUsesWideField
-            ? static_cast<uint64_t>(ReplyWord(config, kWideUsableBlocks)) |
-                  static_cast<uint64_t>(ReplyWord(config, kWideUsableBlocks + 4)) << 32
-            : usable;
+    const uint64_t usableBlocks = usable == kUsesWideField ? ReplyQuad(config, kWideUsableBlocks) : usable;
     PublishValue(drive, ATTR_NAME_USEABLE_BLOCKS, Common::UInt64ToString(usableBlocks));
 
     uint16_t blockSize = ReplyShort(config, kBlockSize);

@@ -19,8 +19,7 @@ uint64_t BlocksLeft(const LogicalDriveStatusReply& status)
 {
     const uint32_t left = ReplyWord(status, kBlocksLeft);
     if (left == kBlocksLeftElsewhere) {
-        const uint64_t wide = static_cast<uint64_t>(ReplyWord(status, kWideBlocksLeft)) |
-                              static_cast<uint64_t>(ReplyWord(status, kWideBlocksLeft + 4)) << 32;
+        const uint64_t wide = ReplyQuad(status, kWideBlocksLeft);
         if (wide != 0) {
             return wide;
         }

@@ -6,6 +6,7 @@
 
 #include "velk/operations/controller/FlagAttribute.h"
 #include "velk/operations/controller/ReplyFields.h"
+#include "velk/operations/discover/IdentifyPhysicalDriveFields.h"
 #include "velk/operations/drive/ReadPhysicalDriveInfo.h"
 #include "velk/schema/SchemaAttributes.h"
 
@@ -13,7 +14,6 @@ namespace Operations {
 
 namespace {
 
-constexpr std::size_t kPortMode = 1946;
 constexpr uint8_t kRaidMode = 0;
 constexpr uint8_t kHbaMode = 1;
 constexpr uint8_t kMixedMode = 2;
@@ -35,7 +35,7 @@ void ReadPhysicalDriveInfo::PublishDriveExposure(DriveVisit& visit)
 {
     if (!visit.enclosing) return;
     const Core::Device& controller = *visit.enclosing;
-    uint8_t mode = ReplyByte(visit.identify, kPortMode);
+    uint8_t mode = ReplyByte(visit.identify, IdentifyPhysicalDriveFields::kPortMode);
     if (!IsFlagTrue(controller, ATTR_NAME_HBA_MIXED_MODE_SUPPORTED)) {
         mode = controller.HasAttributeValue(ATTR_NAME_CONTROLLER_MODE, ATTR_VALUE_CONTROLLER_MODE_HBA) ? kHbaMode
                                                                                                      : kRaidMode;

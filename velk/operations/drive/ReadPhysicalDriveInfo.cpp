@@ -67,8 +67,7 @@ uint64_t BlockCount(const ReadPhysicalDriveInfo::DriveVisit& visit)
 {
     const uint32_t count = ReplyWord(visit.identify, kBlockCount);
     if (visit.largeDrives && count == kBlockCountBeyond32Bits) {
-        return static_cast<uint64_t>(ReplyWord(visit.identify, kLargeBlockCount + 4)) << 32 |
-               ReplyWord(visit.identify, kLargeBlockCount);
+        return ReplyQuad(visit.identify, kLargeBlockCount);
     }
     return count;
 }

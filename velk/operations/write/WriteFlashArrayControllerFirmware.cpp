@@ -83,11 +83,7 @@ Common::shared_ptr<Core::Capability> WriteFlashArrayControllerFirmware::GetCapab
     Common::shared_ptr<Core::Device> device)
 {
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
-    Common::shared_ptr<Core::Capability> file(
-        new CapabilityClass(ATTR_NAME_FIRMWARE_FILE_NAME, ATTR_VALUE_INSTANCE_TYPE_FILE, ATTR_VALUE_CARDINALITY_SINGLE,
-                            ATTR_VALUE_ACTION_ABSOLUTE, ATTR_VALUE_INSTANCE_RANGE_OPEN));
-    file->AddCapability(ValueInstance("", true, false));
-    root->AddCapability(file);
+    root->AddCapability(FirmwareFileClass());
     if (device &&
         device->HasAttributeValue(ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY, ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_ZMX_DRAVIK) &&
         IsFlagTrue(*device, ATTR_NAME_IS_QELM_SUPPORTED)) {
