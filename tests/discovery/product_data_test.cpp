@@ -3,6 +3,8 @@
 #include "velk/operations/identity/ControllerNameRows.h"
 #include "velk/operations/identity/ControllerProductCodes.h"
 #include "velk/operations/identity/HostBusAdapterNameRows.h"
+#include "velk/operations/identity/EnclosureProductFamilies.h"
+#include "velk/operations/identity/SepFlashProducts.h"
 #include "velk/schema/SchemaAttributes.h"
 
 #include <gtest/gtest.h>
@@ -168,3 +170,28 @@ TEST(ProductDataTest, HostBusAdapterRowsGiveFiveSubsystemIdsANameAndACode)
 }
 
 }  // namespace
+
+TEST(ProductDataTest, EnclosureProcessorFlashProductsArePaddedIdsAndOneFamily)
+{
+    std::set<std::string> seen;
+    for (std::size_t i = 0; i < Operations::SepFlashProducts.size(); ++i) {
+        const std::string id = Operations::SepFlashProducts[i];
+        EXPECT_TRUE(seen.insert(id).second) << id;
+        if (Operations::SepFlashProducts[i] == Operations::SepProduct27) {
+            continue;
+        }
+        EXPECT_EQ(id.size(), 16u) << id;
+        EXPECT_EQ(id.find_last_not_of(' '), 5u) << id;
+    }
+    EXPECT_EQ(seen.size(), 34u);
+    EXPECT_EQ(std::string(Operations::GenericSepProductId).size(), 16u);
+
+    // The one product keyed by an enclosure family of the product normaliser.
+    const std::string family = Operations::SepProduct27;
+    EXPECT_EQ(family.size(), 10u);
+    bool normalised = false;
+    for (const auto& row : Operations::EnclosureProductFamilies) {
+        normalised = normalised || family == row.familyId;
+    }
+    EXPECT_TRUE(normalised);
+}

@@ -4,13 +4,13 @@ namespace Operations {
 
 const char* const InternalEnclosureFamilyId = "IE FAMILY";
 const char* const ExternalEnclosureFamilyId = "EE FAMILY";
+const char* const SixBayBackplaneFamilyId = "BPE FAMILY";
 
 namespace {
 const char* const BackplaneFamilyA = "BP FAMILY A";
 const char* const BackplaneFamilyB = "BP FAMILY B";
 const char* const BackplaneFamilyC = "BP FAMILY C";
 const char* const BackplaneFamilyD = "BP FAMILY D";
-const char* const BackplaneFamilyE = "BP FAMILY E";
 }  // namespace
 
 const std::array<EnclosureProductFamily, 20> EnclosureProductFamilies = {{
@@ -32,8 +32,8 @@ const std::array<EnclosureProductFamily, 20> EnclosureProductFamilies = {{
     {"BPD 24SFF", BackplaneFamilyD},
     {"BPD 16SFF", BackplaneFamilyD},
     {"BPD 8NVME", BackplaneFamilyD},
-    {"BPE 6SFF", BackplaneFamilyE},
-    {"BPE 6SFF R", BackplaneFamilyE},
+    {"BPE 6SFF", SixBayBackplaneFamilyId},
+    {"BPE 6SFF R", SixBayBackplaneFamilyId},
 }};
 
 }  // namespace Operations

@@ -15,6 +15,9 @@ struct EnclosureProductFamily {
 // storage array ("IE " and "EE " product ids).
 extern const char* const InternalEnclosureFamilyId;
 extern const char* const ExternalEnclosureFamilyId;
+// The family of the six-bay backplanes, one of the enclosure-processor
+// flash's products.
+extern const char* const SixBayBackplaneFamilyId;
 
 extern const std::array<EnclosureProductFamily, 20> EnclosureProductFamilies;
 
