@@ -11,6 +11,10 @@ namespace FirmwareChunks {
 constexpr uint32_t kDownloadTimeoutSeconds = 180;
 // The most bytes the 24-bit offset and length fields of WRITE BUFFER carry.
 constexpr uint32_t kMaxWriteBufferImage = 0xFFFFFF;
+// DOWNLOAD MICROCODE counts its length and offset in blocks of this many
+// bytes, at most kMaxAtaBlocks of them in its 16-bit fields.
+constexpr uint32_t kAtaBlockSize = 512;
+constexpr uint32_t kMaxAtaBlocks = 0xFFFF;
 
 // Sends nothing: the request carries ERROR_INVALID_PARAMETER as its
 // low-level status, so that Send reports the device as not reached.

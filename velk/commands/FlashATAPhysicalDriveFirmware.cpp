@@ -4,9 +4,8 @@
 
 namespace {
 
-constexpr uint32_t kBlock = 512;
-// The most blocks the 16-bit count and offset fields carry.
-constexpr uint32_t kMaxBlocks = 0xFFFF;
+constexpr uint32_t kBlock = FirmwareChunks::kAtaBlockSize;
+constexpr uint32_t kMaxBlocks = FirmwareChunks::kMaxAtaBlocks;
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 #include "velk/operations/write/MemoryImage.h"
 
 #include "velk/core/Conversions.h"
-#include "velk/operations/ArgumentStatus.h"
+#include "velk/operations/write/ImageArgumentGuards.h"
 #include "velk/schema/SchemaAttributes.h"
 
 namespace Operations {
@@ -20,26 +20,15 @@ MemoryImage ImageArgument(Core::DeviceOperation& operation)
 
 MemoryImage CheckedImageArgument(Core::DeviceOperation& operation, int32_t maxSize, Core::OperationReturn& result)
 {
-    const MemoryImage image = ImageArgument(operation);
-    if (image.size <= 0 || image.size > maxSize) {
-        PublishArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_BUFFER_SIZE, &result);
-        return {};
-    }
-    if (image.bytes == nullptr) {
-        PublishArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_BUFFER_ADDRESS, &result);
-        return {};
-    }
-    return image;
+    ImageBounds bounds;
+    bounds.chunked = true;
+    bounds.maxSize = maxSize;
+    return GuardedImage(operation, bounds, result).value_or(MemoryImage{});
 }
 
 MemoryImage RequiredImageArgument(Core::DeviceOperation& operation, Core::OperationReturn& result)
 {
-    for (const char* name : {ATTR_NAME_BUFFER_ADDRESS, ATTR_NAME_BUFFER_SIZE}) {
-        if (!operation.HasArgument(name)) {
-            PublishArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_MISSING, name, &result);
-        }
-    }
-    if (!result.IsSuccess()) {
+    if (!HasImageArguments(operation, result)) {
         return {};
     }
     return CheckedImageArgument(operation, static_cast<int32_t>(kMaxControllerTransferSize), result);
