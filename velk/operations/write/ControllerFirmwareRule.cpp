@@ -1,0 +1,33 @@
+#include "velk/operations/write/ControllerFirmwareRule.h"
+
+#include <string>
+
+#include "velk/core/Device.h"
+#include "velk/operations/identity/SepControllerFirmwareRows.h"
+#include "velk/operations/write/LeadingDecimalNumber.h"
+#include "velk/schema/SchemaAttributes.h"
+
+namespace Operations {
+
+bool MatchesControllerFirmwareRows(Core::Device& controller, std::span<const ControllerFirmwareRow> rows)
+{
+    const bool hasVersion = controller.HasAttribute(ATTR_NAME_FIRMWARE_VERSION);
+    const float version = hasVersion ? LeadingDecimalNumber(controller.GetAttributeText(ATTR_NAME_FIRMWARE_VERSION))
+                                     : 0.0f;
+    const std::string name = hasVersion ? controller.GetAttributeText(ATTR_NAME_CONTROLLER_NAME) : std::string();
+    const std::string family = controller.GetAttributeText(ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY);
+    for (const ControllerFirmwareRow& row : rows) {
+        const bool matches = row.controllerName != nullptr ? name == row.controllerName : family == row.family;
+        if (matches && (row.anyVersion || version >= row.minimumVersion)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool SepControllerFirmwareRule(Core::Device& controller)
+{
+    return MatchesControllerFirmwareRows(controller, SepControllerFirmwareRows);
+}
+
+}  // namespace Operations
