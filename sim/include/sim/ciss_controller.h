@@ -26,6 +26,7 @@
 #include "sim/ciss_flash_store.h"
 #include "sim/ciss_placement.h"
 #include "sim/ciss_special_inquiry.h"
+#include "sim/deferred_update_engine.h"
 #include "sim/scsi_logical_unit.h"
 #include "sim/target.h"
 
@@ -594,9 +595,12 @@ public:
     scsi::Result management(const scsi::Command& command) const;
 
     // The physical device a management command block names: IDENTIFY
-    // PHYSICAL DRIVE (0x15), PASS-THROUGH SPECIAL INQUIRY (0x92) and SENSE
-    // MNP STATISTICS (0xA0) carry its number in the selector's top byte
-    // (CDB byte 2) and the index high byte (CDB byte 9).
+    // PHYSICAL DRIVE (0x15), PASS-THROUGH SPECIAL INQUIRY (0x92), SENSE MNP
+    // STATISTICS (0xA0), SENSE DEFERRED UPDATE STATUS (0x27), WRITE DEFERRED
+    // UPDATE (0x36) and SET DEFERRED UPDATE STATUS (0x37) carry its number in
+    // the selector's top byte (CDB byte 2) and the index high byte (CDB byte
+    // 9); READ DEFERRED UPDATE (0x26) carries the whole number as its
+    // selector (CDB bytes 2 to 5).
     static std::optional<uint16_t> namedDeviceNumber(const std::vector<uint8_t>& cdb);
     struct NamedDevice {
         uint16_t number = 0;
@@ -614,6 +618,9 @@ public:
     CissFlashStore flashStore() const;
     // The maintenance record last written by SET MAINTENANCE; empty before.
     std::vector<uint8_t> maintenanceRecord() const;
+    // The scripts its deferred-update commands keep for its physical drives
+    // (under the controller's name), played at once or at `reboot`.
+    DeferredUpdateEngine& deferredUpdates() { return deferredUpdates_; }
 
 private:
     struct Physical {
@@ -653,6 +660,10 @@ private:
     bool firmwareCommand(const scsi::Command& command, scsi::Result& result) const;
     // An NVRAM or image flash command; false for another opcode.
     bool flashStoreCommand(const scsi::Command& command, scsi::Result& result) const;
+    // WRITE DEFERRED UPDATE (0x36), SET DEFERRED UPDATE STATUS (0x37), SENSE
+    // DEFERRED UPDATE STATUS (0x27) and READ DEFERRED UPDATE (0x26), answered
+    // by the engine with the reply's size their own; false for another command.
+    bool deferredUpdateCommand(const scsi::Command& command, scsi::Result& result) const;
     // SET MAINTENANCE, and SENSE MAINTENANCE once a record was written; false
     // for another command.
     bool maintenanceCommand(const scsi::Command& command, scsi::Result& result) const;
@@ -709,6 +720,9 @@ private:
     mutable CissFirmwareCollection firmware_;
     mutable CissFlashStore flashStore_;
     mutable std::vector<uint8_t> maintenance_;
+    // Locks itself; the controller's mutex is never held around it (a play
+    // sleeps on the clock and reaches the drives through `physicalDevice`).
+    mutable DeferredUpdateEngine deferredUpdates_;
 };
 
 // A unit that stands for a controller of this family (the unit a PQI

@@ -55,7 +55,11 @@ Medium mediumOf(const scsi::LogicalUnit& device) {
 } // namespace
 
 CissController::CissController(std::string name, CissControllerSettings settings)
-    : ScsiTarget(std::move(name)), settings_(std::move(settings)) {}
+    : ScsiTarget(std::move(name)), settings_(std::move(settings)),
+      deferredUpdates_([this](const DeferredUpdateKey& key) -> std::shared_ptr<DeferredUpdateDrive> {
+          std::shared_ptr<scsi::LogicalUnit> unit = physicalDevice(key.drive);
+          return unit ? std::make_shared<LogicalUnitDrive>(std::move(unit)) : nullptr;
+      }) {}
 
 CissAddress CissController::physicalAddress(uint16_t number) {
     CissAddress a{};
@@ -242,6 +246,8 @@ scsi::Result CissController::management(const scsi::Command& command) const {
             result = scsi::checkCondition(scsi::sense::condition(scsi::kHardwareError, 0x3E, 0x01));
         }
         result.dataIn = std::move(reply);
+    } else if (deferredUpdateCommand(command, result)) {
+        return result;
     } else if (!logicalDriveCommand(command, result) && !controllerCommand(command, result)) {
         return scsi::checkCondition(scsi::sense::invalidFieldInCdb(6));
     }

@@ -3,7 +3,8 @@
 // the size of itself (a little-endian 32-bit field) the field says so; the
 // background activity and firmware collection commands go to their state
 // (firmware_commands.cpp), the NVRAM and image flash commands to the flash
-// store (flash_store_commands.cpp); other writes, flashes and control commands are
+// store (flash_store_commands.cpp), the deferred-update commands to the
+// engine (deferred_update_commands.cpp); other writes, flashes and control commands are
 // taken without effect, the request log keeping what they carried.
 #include "sim/ciss_controller.h"
 
@@ -20,13 +21,13 @@ struct ControllerRead {
 };
 
 constexpr ControllerRead kReads[] = {
-    {0x27, 156, 0},    {0x26, 32768, 0}, {0xEE, 17, 0},   {0xED, 4, 0},
+    {0xEE, 17, 0},   {0xED, 4, 0},
     {0xC1, 512, 16},  {0x1E, 512, 0},    {0x59, 512, 44},  {0x80, 256, 0},  {0x72, 512, 0},
     {0xE5, 512, 12},   {0x17, 512, 268}, {0x64, 512, 0},  {0x66, 2048, 704},
     {0x61, 512, 0},   {0x65, 1536, 412}, {0x70, 8192, 1422}, {0x78, 1516, 0},
 };
 
-constexpr uint8_t kWrites[] = {0x37, 0x36, 0x16, 0x9A, 0xFC, 0x40};
+constexpr uint8_t kWrites[] = {0x16, 0x9A, 0xFC, 0x40};
 
 } // namespace
 

@@ -154,11 +154,14 @@ DeferredUpdateCheck checkDeferredUpdateScript(std::span<const uint8_t> b) {
     if (requestSize != DeferredUpdateScript::kRequestSize + kInstructionSize * count) {
         return refuse(Refusal::RequestSize);
     }
-    const uint64_t dataOffset = le(b, kDataOffsetField);
-    if (dataOffset != kRequest + requestSize) {
+    // A script without an image may leave its data offset at 0; its
+    // (empty) data area then still starts right after the instruction table.
+    const uint64_t dataSize = le(b, kDataSizeField);
+    const uint64_t writtenOffset = le(b, kDataOffsetField);
+    const uint64_t dataOffset = kRequest + requestSize;
+    if (writtenOffset != dataOffset && (writtenOffset != 0 || dataSize != 0)) {
         return refuse(Refusal::DataOffset);
     }
-    const uint64_t dataSize = le(b, kDataSizeField);
     if (dataOffset + dataSize > b.size()) {
         return refuse(Refusal::DataSize);
     }
