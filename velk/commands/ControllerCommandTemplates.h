@@ -180,6 +180,15 @@ public:
     ~NoTransferControllerCommand() override = default;
 };
 
+// Sends a command without data, with its repeats, where its outcome changes
+// nothing for the caller.
+template <class Trait>
+void SendUnchecked(BMICDevice& device, uint32_t selector = 0)
+{
+    NoTransferControllerCommand<Trait> command(selector);
+    command.Send(device);
+}
+
 // A physical drive's number in a controller command: its low byte in bits 24
 // to 31 of the selector, its high byte in the index-high byte.
 inline constexpr uint32_t PhysicalDriveSelector(uint16_t driveNumber)

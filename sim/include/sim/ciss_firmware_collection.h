@@ -6,7 +6,9 @@
 // starting a new collection. FLASH CONTROLLER FIRMWARE (0xF7) takes the
 // complete collection as the pending image, with its selector. A segment out
 // of order or of the wrong length, and a flash over an incomplete
-// collection, end in CHECK CONDITION, ILLEGAL REQUEST.
+// collection, end in CHECK CONDITION, ILLEGAL REQUEST. TOGGLE ACTIVE ROM
+// (0xFC) switches the ROM image the controller reports active; one without a
+// recovery ROM refuses it as an opcode it does not know.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +32,11 @@ public:
     // Flashes accepted so far.
     unsigned flashes() const { return flashes_; }
 
+    // The answer to a ROM toggle.
+    scsi::Result toggleActiveRom(bool hasRecoveryRom);
+    // Whether the toggles accepted so far switched the active image.
+    bool activeRomToggled() const { return romToggled_; }
+
 private:
     scsi::Result collect(const scsi::Command& command);
     scsi::Result flash(const scsi::Command& command);
@@ -40,6 +47,7 @@ private:
     std::vector<uint8_t> pending_;
     std::optional<uint32_t> flashSelector_;
     unsigned flashes_ = 0;
+    bool romToggled_ = false;
 };
 
 } // namespace sim

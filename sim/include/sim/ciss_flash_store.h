@@ -8,7 +8,9 @@
 // writes and keeps its bytes. FLASH IMAGE (0x6C) keeps each image it is
 // sent under its selector (CDB bytes 2 to 5, big-endian) and CDB byte 9: the
 // cache module under selector 0, a drive carrier under the drive number's
-// low byte << 24 | 0x10000 with its high byte in byte 9.
+// low byte << 24 | 0x10000 with its high byte in byte 9, a backplane PIC
+// under its box index << 24 | 0x20000 (a box without a PIC, special type 5,
+// refuses it: CHECK CONDITION, ILLEGAL REQUEST, invalid field at byte 2).
 #pragma once
 
 #include <cstdint>
@@ -17,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "sim/ciss_placement.h"
 #include "sim/scsi.h"
 
 namespace sim {
@@ -34,7 +37,8 @@ public:
     using ImageKey = std::pair<uint32_t, uint8_t>;  // selector, CDB byte 9
 
     // The answer to an NVRAM or image command; none for another opcode.
-    std::optional<scsi::Result> take(const scsi::Command& command, const std::vector<CissNvram>& nvrams);
+    std::optional<scsi::Result> take(const scsi::Command& command, const std::vector<CissNvram>& nvrams,
+                                     const std::vector<CissBox>& boxes);
 
     // An NVRAM's bytes (zeros until written); none for an id never written.
     std::optional<std::vector<uint8_t>> nvram(uint8_t id) const;

@@ -17,13 +17,24 @@ Common::shared_ptr<Core::Capability> BoundedNumberClass(const std::string& attri
     return node;
 }
 
+// A number given freely with one empty value.
+Common::shared_ptr<Core::Capability> EmptyNumberClass(const std::string& attributeName)
+{
+    Common::shared_ptr<Core::Capability> node = OpenClass(attributeName, ATTR_VALUE_INSTANCE_TYPE_NUMERIC);
+    node->AddCapability(ValueInstance("", false, false));
+    return node;
+}
+
 }  // namespace
 
 Common::shared_ptr<Core::Capability> BufferAddressClass()
 {
-    Common::shared_ptr<Core::Capability> node = OpenClass(ATTR_NAME_BUFFER_ADDRESS, ATTR_VALUE_INSTANCE_TYPE_NUMERIC);
-    node->AddCapability(ValueInstance("", false, false));
-    return node;
+    return EmptyNumberClass(ATTR_NAME_BUFFER_ADDRESS);
+}
+
+Common::shared_ptr<Core::Capability> BufferSizeClass()
+{
+    return EmptyNumberClass(ATTR_NAME_BUFFER_SIZE);
 }
 
 Common::shared_ptr<Core::Capability> BufferSizeClass(uint32_t maximum)

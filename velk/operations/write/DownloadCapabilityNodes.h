@@ -15,6 +15,8 @@ namespace Operations {
 Common::shared_ptr<Core::Capability> BufferAddressClass();
 // ATTR_NAME_BUFFER_SIZE up to maximum, with one empty value.
 Common::shared_ptr<Core::Capability> BufferSizeClass(uint32_t maximum);
+// ATTR_NAME_BUFFER_SIZE, a number given freely, with one empty value.
+Common::shared_ptr<Core::Capability> BufferSizeClass();
 // A number given freely up to maximum, offering defaultValue as its default
 // and current value.
 Common::shared_ptr<Core::Capability> DefaultedNumberClass(const std::string& attributeName, uint32_t maximum,

@@ -50,14 +50,6 @@ uint32_t SegmentSelector(uint32_t count, uint32_t index)
     return (count >> 8 & 0xFF) << 24 | (index >> 8 & 0xFF) << 16 | (count & 0xFF) << 8 | (index & 0xFF);
 }
 
-// Pause, resume and free: their outcome changes nothing.
-template <class Trait>
-void SendUnchecked(BMICDevice& device)
-{
-    NoTransferControllerCommand<Trait> command;
-    command.Send(device);
-}
-
 }  // namespace
 
 WriteFlashArrayControllerFirmware::WriteFlashArrayControllerFirmware() : Core::DeviceOperation(kRunMask) {}

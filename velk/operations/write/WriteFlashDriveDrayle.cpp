@@ -2,12 +2,10 @@
 
 #include "velk/commands/ControllerFlashTraits.h"
 #include "velk/core/Conversions.h"
-#include "velk/core/DeviceFinder.h"
 #include "velk/core/Filter.h"
-#include "velk/core/Pair.h"
-#include "velk/operations/FindParentController.h"
 #include "velk/operations/OperationConstants.h"
 #include "velk/operations/write/CapabilityNodes.h"
+#include "velk/operations/write/DriveArrayController.h"
 #include "velk/operations/write/FlashCacheFamily.h"
 #include "velk/operations/write/MemoryImage.h"
 #include "velk/schema/PhysicalDrive.h"
@@ -19,22 +17,8 @@ namespace Operations {
 namespace {
 
 constexpr int kRunMask = 7;
-constexpr int kDownward = 2;
 // The carrier of the drive named in the selector's top byte.
 constexpr uint32_t kCarrierFlash = 0x10000;
-
-// The array controller at or below the drive's enclosing controller.
-Common::shared_ptr<Core::Device> DriveArrayController(const Common::shared_ptr<Core::Device>& drive)
-{
-    const Common::shared_ptr<Core::Device> parent = FindParentController(drive);
-    if (!parent) {
-        return {};
-    }
-    Core::DeviceFinder finder(parent);
-    finder.AddAttribute(Common::pair<std::string, Core::AttributeValue>(
-        ATTR_NAME_TYPE, Core::AttributeValue(std::string(ATTR_VALUE_TYPE_ARRAY_CONTROLLER))));
-    return finder.Find(kDownward);
-}
 
 class WriteFlashDriveDrayleFilter : public Core::Filter {
 public:

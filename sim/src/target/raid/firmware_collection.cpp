@@ -12,6 +12,14 @@ constexpr uint8_t kFlash = 0xF7;
 
 } // namespace
 
+scsi::Result CissFirmwareCollection::toggleActiveRom(bool hasRecoveryRom) {
+    if (!hasRecoveryRom) {
+        return scsi::checkCondition(scsi::sense::kInvalidOperationCode);
+    }
+    romToggled_ = !romToggled_;
+    return scsi::Result{};
+}
+
 std::optional<scsi::Result> CissFirmwareCollection::take(const scsi::Command& command) {
     switch (command.cdb[6]) {
     case kFree:

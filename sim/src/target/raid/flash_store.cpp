@@ -12,17 +12,30 @@ constexpr uint8_t kManagementWrite = 0x27;
 constexpr uint8_t kNvramPassThrough = 0x46;
 constexpr uint8_t kFlashImage = 0x6C;
 constexpr uint8_t kNvramWriteMark = 0x01;  // selector bit 16, CDB byte 3
+constexpr uint32_t kBackplanePicFlash = 0x20000;
+constexpr uint8_t kBackplanePicSpecial = 5;
+
+bool hasBackplanePic(const std::vector<CissBox>& boxes, uint8_t index) {
+    return std::any_of(boxes.begin(), boxes.end(), [&](const CissBox& box) {
+        return box.index == index &&
+               std::any_of(box.specials.begin(), box.specials.end(),
+                           [](const CissBox::Special& special) { return special.type == kBackplanePicSpecial; });
+    });
+}
 
 } // namespace
 
-std::optional<scsi::Result> CissFlashStore::take(const scsi::Command& command,
-                                                 const std::vector<CissNvram>& nvrams) {
+std::optional<scsi::Result> CissFlashStore::take(const scsi::Command& command, const std::vector<CissNvram>& nvrams,
+                                                 const std::vector<CissBox>& boxes) {
     const bool write = command.cdb[0] == kManagementWrite;
     if (command.cdb[6] == kFlashImage && write) {
+        const auto selector = static_cast<uint32_t>(scsi::getBigEndian(command.cdb, 2, 4));
+        if ((selector & kBackplanePicFlash) != 0 && !hasBackplanePic(boxes, command.cdb[2])) {
+            return scsi::checkCondition(scsi::sense::invalidFieldInCdb(2));
+        }
         if (command.dataOut.empty()) {
             return scsi::checkCondition(scsi::sense::kParameterListLengthError);
         }
-        const auto selector = static_cast<uint32_t>(scsi::getBigEndian(command.cdb, 2, 4));
         images_[{selector, command.cdb[9]}] = command.dataOut;
         return scsi::Result{};
     }

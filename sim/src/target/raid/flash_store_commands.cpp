@@ -19,7 +19,7 @@ constexpr uint8_t kFirstBusNvram = 4;
 
 bool CissController::flashStoreCommand(const scsi::Command& command, scsi::Result& result) const {
     std::lock_guard<std::mutex> guard(mutex_);
-    std::optional<scsi::Result> answer = flashStore_.take(command, settings_.nvrams);
+    std::optional<scsi::Result> answer = flashStore_.take(command, settings_.nvrams, settings_.boxes);
     if (!answer) {
         return false;
     }

@@ -5,7 +5,8 @@
 // 30, 114 and the word at 234 (configuration status); revisions at 36 (CPU),
 // 40 (hardware letter) and 111 (CPLD); drives per port at 53; byte 113 (0
 // allows zero-memory RAID); family flags at 120-121; the inactive image's
-// revision at 129; the recovery ROM byte at 133; the memory size at 143 and
+// revision at 129; the recovery ROM byte at 133 (its active image bit
+// switched by each accepted ROM toggle); the memory size at 143 and
 // the largest safe full stripe at 192, both in units of 2048; the
 // deferred-update script version at 148; drives per array at 158; the
 // firmware build at 190; stripe sizes at 228, 230 and 232; the boot mode at
@@ -69,7 +70,7 @@ void CissController::putIdentifyDetails(std::vector<uint8_t>& identify) const {
     scsi::putLittleEndianIfRoom(identify, 114, d.raidConfigurationFlags, 1);
     scsi::putLittleEndianIfRoom(identify, 120, d.familyFlags, 2);
     scsi::putAsciiIfGiven(identify, 129, d.inactiveFirmware, 4);
-    scsi::putLittleEndianIfRoom(identify, 133, d.recoveryRom, 1);
+    scsi::putLittleEndianIfRoom(identify, 133, d.recoveryRom ^ (firmware_.activeRomToggled() ? 1 : 0), 1);
     scsi::putLittleEndianIfRoom(identify, 143, d.memorySize, 2);
     scsi::putAsciiIfGiven(identify, 148, d.ddffVersion, 4);
     scsi::putLittleEndianIfRoom(identify, 158, d.maxDrivesPerArray, 2);
