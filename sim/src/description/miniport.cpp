@@ -173,6 +173,7 @@ AddressedDeviceDescription readDevice(const Value& v) {
             break;
         case Kind::Tape:
             o.required("identity", [&](const Value& f) { device.disk.identity = readIdentity(f); });
+            readFirmwareImages(o, device.disk.images);
             break;
         case Kind::Enclosure:
             o.required("identity", [&](const Value& f) { device.disk.identity = readIdentity(f); });

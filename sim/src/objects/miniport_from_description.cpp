@@ -7,6 +7,7 @@
 #include "sim/pqi_controller.h"
 #include "sim/sat_disk.h"
 #include "sim/spc_device.h"
+#include "sim/tape_drive.h"
 
 namespace sim {
 namespace {
@@ -107,7 +108,7 @@ void attachMiniport(const std::shared_ptr<Adapter>& adapter, const MiniportDescr
         } else if (device.kind == Kind::Enclosure) {
             target = enclosure(device.name, device.disk, device.enclosure);
         } else {
-            target = std::make_shared<SpcDevice>(device.name, scsi::kSequentialAccess, device.disk.identity);
+            target = std::make_shared<TapeDrive>(device.name, device.disk.identity, device.disk.images);
         }
         devices.emplace_back(device.address, std::move(target));
     }

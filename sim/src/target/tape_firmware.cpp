@@ -1,0 +1,51 @@
+#include <vector>
+
+#include "firmware_download.h"
+#include "sim/tape_drive.h"
+
+namespace sim {
+
+using scsi::Command;
+using scsi::Result;
+
+namespace {
+
+constexpr uint8_t kWriteBuffer = 0x3B;
+constexpr uint8_t kActivateDeferred = 0x0F;
+
+} // namespace
+
+struct TapeDrive::Handlers {
+    // The download checks and steps of the drive's store; an activation is
+    // taken as one naming no buffer.
+    static Result writeBuffer(scsi::LogicalUnit& unit, const Command& command) {
+        FirmwareDownload& firmware = *static_cast<TapeDrive&>(unit).firmware_;
+        if ((command.cdb[1] & 0x1F) != kActivateDeferred) {
+            return firmware.writeBuffer(unit, command);
+        }
+        Command activation = command;
+        activation.cdb[2] = 0;
+        return firmware.writeBuffer(unit, activation);
+    }
+};
+
+TapeDrive::TapeDrive(std::string name, scsi::Identity identity, std::vector<FirmwareImage> images)
+    : SpcDevice(std::move(name), scsi::kSequentialAccess, std::move(identity)),
+      firmware_(std::make_unique<FirmwareDownload>(std::move(images))) {}
+
+TapeDrive::~TapeDrive() = default;
+
+std::span<const scsi::CommandRow> TapeDrive::commands() const {
+    static const std::vector<scsi::CommandRow> rows = [this] {
+        std::span<const scsi::CommandRow> spc = SpcDevice::commands();
+        std::vector<scsi::CommandRow> all(spc.begin(), spc.end());
+        for (uint8_t mode : {0x04, 0x05, 0x06, 0x07, 0x0E, 0x0F}) {
+            all.push_back({kWriteBuffer, mode, 10, {0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0}, 0, 0, false,
+                           Handlers::writeBuffer});
+        }
+        return all;
+    }();
+    return rows;
+}
+
+} // namespace sim
