@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "buffer_argument_cases.h"
 #include "controller_flash_machine.h"
 #include "discovery/capability_text.h"
 #include "velk/core/Filter.h"
@@ -125,30 +126,17 @@ TEST_F(BackplanePicFlash, RefusedArgumentsAndAMissingControllerSendNothing)
 {
     const std::vector<uint8_t> image = flashtest::Image(16);
     const std::string address = flashtest::InMemory(image).front().second;
-    struct Case {
-        std::string address;  // empty: absent
-        std::string size;     // empty: absent
-        const char* status;
-        const char* argument;
-    };
-    const Case cases[] = {
-        {"", "", ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_BUFFER_SIZE},
-        {"", "16", ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_BUFFER_ADDRESS},
-        {address, "", ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_BUFFER_SIZE},
-        {address, "-1", ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_BUFFER_SIZE},
-        {address, "65536", ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_BUFFER_SIZE},
-        {"0", "16", ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_BUFFER_ADDRESS},
-        {"-4096", "16", ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_BUFFER_ADDRESS},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.address + "/" + c.size);
-        Arguments arguments;
-        if (!c.address.empty()) arguments.emplace_back(ATTR_NAME_BUFFER_ADDRESS, c.address);
-        if (!c.size.empty()) arguments.emplace_back(ATTR_NAME_BUFFER_SIZE, c.size);
-        const Core::OperationReturn result = Flash(Enclosure(3), arguments);
-        EXPECT_EQ(result.GetAttributeText(ATTR_NAME_STATUS), c.status);
-        EXPECT_EQ(result.GetAttributeText(ATTR_NAME_ARGUMENT_NAME), c.argument);
-    }
+    flashtest::ExpectBufferCases(
+        {
+            {"", "", ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_BUFFER_SIZE},
+            {"", "16", ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_BUFFER_ADDRESS},
+            {address, "", ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_BUFFER_SIZE},
+            {address, "-1", ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_BUFFER_SIZE},
+            {address, "65536", ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_BUFFER_SIZE},
+            {"0", "16", ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_BUFFER_ADDRESS},
+            {"-4096", "16", ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_BUFFER_ADDRESS},
+        },
+        [this](const Arguments& arguments) { return Flash(Enclosure(3), arguments); });
 
     // An enclosure that lost its controller has nothing to send through.
     const DevicePtr loose(new Schema::StorageEnclosure(3, "LOOSE", "LOOSE00"));

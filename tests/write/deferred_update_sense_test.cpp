@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "buffer_argument_cases.h"
 #include "controller_flash_machine.h"
 #include "discovery/capability_text.h"
 #include "velk/core/DeviceFinder.h"
@@ -108,30 +109,17 @@ TEST_F(DeferredUpdateSense, RefusedArgumentsAndFailedReadsLeaveTheBufferUntouche
 {
     StatusBlock block = Untouched();
     const std::string address = Buffer(block).front().second;
-    struct Case {
-        std::string address;  // empty: absent
-        std::string size;     // empty: absent
-        const char* status;
-        const char* argument;
-    };
-    const Case cases[] = {
-        {"", "", ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_BUFFER_SIZE},
-        {"", "156", ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_BUFFER_ADDRESS},
-        {address, "", ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_BUFFER_SIZE},
-        {address, "155", ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_BUFFER_SIZE},
-        {address, "157", ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_BUFFER_SIZE},
-        {"0", "156", ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_BUFFER_ADDRESS},
-        {"-4096", "156", ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_BUFFER_ADDRESS},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.address + "/" + c.size);
-        Arguments arguments;
-        if (!c.address.empty()) arguments.emplace_back(ATTR_NAME_BUFFER_ADDRESS, c.address);
-        if (!c.size.empty()) arguments.emplace_back(ATTR_NAME_BUFFER_SIZE, c.size);
-        const Core::OperationReturn result = Sense(Drive(5), arguments);
-        EXPECT_EQ(result.GetAttributeText(ATTR_NAME_STATUS), c.status);
-        EXPECT_EQ(result.GetAttributeText(ATTR_NAME_ARGUMENT_NAME), c.argument);
-    }
+    flashtest::ExpectBufferCases(
+        {
+            {"", "", ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_BUFFER_SIZE},
+            {"", "156", ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_BUFFER_ADDRESS},
+            {address, "", ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_BUFFER_SIZE},
+            {address, "155", ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_BUFFER_SIZE},
+            {address, "157", ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_BUFFER_SIZE},
+            {"0", "156", ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_BUFFER_ADDRESS},
+            {"-4096", "156", ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_BUFFER_ADDRESS},
+        },
+        [this](const Arguments& arguments) { return Sense(Drive(5), arguments); });
     EXPECT_TRUE(flashtest::Records(kSenseStatus).empty());
 
     raidtest::FailCtrl0Command(kSenseStatus);
