@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,9 +29,11 @@ inline std::filesystem::path SourceRoot()
 
 // Loads the sample machine with each `json` as ctrl0's `key` object (in
 // place of the sample's own, when it has one); the drive folders stay those
-// of the sample. The scratch file goes at `path`.
+// of the sample. The scratch file goes at `path`. `edit`, when given, may
+// change the rest of the description before it is written.
 inline bool LoadSampleWithKeys(const std::vector<std::pair<std::string, std::string>>& keys,
-                               const std::filesystem::path& path, std::string* error)
+                               const std::filesystem::path& path, std::string* error,
+                               const std::function<void(nlohmann::ordered_json&)>& edit = {})
 {
     const std::filesystem::path sample = SourceRoot() / "examples" / "machine";
     std::ifstream in(sample / "machine.json");
@@ -50,6 +53,9 @@ inline bool LoadSampleWithKeys(const std::vector<std::pair<std::string, std::str
     }
     for (auto& drive : description["drives"]) {
         drive["folder"] = sample.string() + "/" + drive["folder"].get<std::string>();
+    }
+    if (edit) {
+        edit(description);
     }
     std::ofstream(path) << description.dump(2);
     plat::test::resetMachine();

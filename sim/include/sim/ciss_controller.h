@@ -547,6 +547,9 @@ struct CissPhysicalOptions {
     CissPlacement placement{};
     // What its special inquiry adds.
     CissSpecialInquiry specialInquiry{};
+    // The device number an enclosure processor comes back under after a
+    // restart, when another.
+    std::optional<uint16_t> restartNumber;
 };
 
 class CissController : public ScsiTarget {
@@ -628,6 +631,7 @@ private:
         std::shared_ptr<scsi::LogicalUnit> device;
         CissPhysicalOptions options;
         CissAddress address;
+        uint32_t restartsSeen = 0;  // an enclosure processor's restarts already settled
     };
     struct Logical {
         std::array<uint8_t, 16> identifier;
@@ -640,8 +644,14 @@ private:
     scsi::Result reportLogical(const scsi::Command& command) const;
     std::vector<uint8_t> identifyController() const;
     std::vector<uint8_t> identifyPhysicalDrive(uint16_t number) const;
-    // The physical device with the number, or null.
+    // The physical device with the number, or null (also while it is away
+    // restarting).
     std::shared_ptr<scsi::LogicalUnit> physicalDevice(uint16_t number) const;
+    // Moves an enclosure processor that restarted to the number it comes
+    // back under (the mutex held).
+    void settleRestarts() const;
+    // Whether a physical device is away restarting now.
+    static bool away(const Physical& physical);
     // PASS-THROUGH SPECIAL INQUIRY (0x92) of a physical device; empty when
     // no device has the number.
     std::vector<uint8_t> specialInquiry(uint16_t number) const;
@@ -712,7 +722,8 @@ private:
 
     const CissControllerSettings settings_;
     mutable std::mutex mutex_;
-    std::map<uint16_t, Physical> physical_;
+    // Moved by `settleRestarts`, which every look-up runs first.
+    mutable std::map<uint16_t, Physical> physical_;
     std::map<uint16_t, Logical> logical_;
     std::map<uint16_t, CissLogicalDriveMembers> members_;
     std::map<uint16_t, CissLogicalDriveLayout> layouts_;

@@ -11,6 +11,7 @@
 
 #include "sim/ata_device.h"
 #include "sim/ciss_controller.h"
+#include "sim/enclosure_processor.h"
 #include "sim/scsi_disk.h"
 #include "sim/ses_pages.h"
 #include "sim/target_description.h"
@@ -32,6 +33,8 @@ struct CissDriveDescription {
     CissDriveReport report;            // what the controller's identify reply says of it
     CissSpecialInquiry specialInquiry;  // what its special inquiry adds
     ses::Enclosure enclosure;          // what an enclosure processor reports of its enclosure
+    EnclosureRestart restart;          // what an enclosure processor's activation restart does
+    std::optional<uint16_t> restartNumber;  // the device number it comes back under, when another
 };
 
 struct CissLogicalDriveDescription {

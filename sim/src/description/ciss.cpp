@@ -46,6 +46,19 @@ CissSpecialInquiry readSpecialInquiry(const Value& v) {
     return special;
 }
 
+// What an enclosure processor's activation restart does; only one that
+// takes firmware restarts.
+void readRestart(const Value& v, CissDriveDescription& drive) {
+    if (drive.disk.images.empty()) {
+        v.fail("only an enclosure with firmwareImages restarts");
+    }
+    v.object([&](Object& o) {
+        o.field("absentMilliseconds", drive.restart.absentMilliseconds);
+        o.optional("number", [&](const Value& f) { drive.restartNumber = f.integer<uint16_t>(0, 63 * 256 - 1); });
+        o.optional("naa", [&](const Value& f) { drive.restart.naa = readNaa(f); });
+    });
+}
+
 CissDriveDescription readPhysical(const Value& v, std::set<uint16_t>& numbers) {
     using Kind = CissDriveDescription::Kind;
     static const std::pair<const char*, Kind> kinds[] = {
@@ -89,6 +102,7 @@ CissDriveDescription readPhysical(const Value& v, std::set<uint16_t>& numbers) {
             o.required("identity", [&](const Value& f) { drive.disk.identity = readIdentity(f); });
             readFirmwareImages(o, drive.disk.images);
             o.optional("ses", [&](const Value& f) { drive.enclosure = readEnclosureContents(f); });
+            o.optional("restart", [&](const Value& f) { readRestart(f, drive); });
             break;
         case Kind::ExternalController:
             o.required("identity", [&](const Value& f) { drive.disk.identity = readIdentity(f); });
@@ -233,6 +247,13 @@ void readCiss(Object& adapter, ObjectNames& names, std::optional<CissDescription
             std::set<uint16_t> physicalNumbers;
             o.optional("physical", [&](const Value& f) {
                 f.array([&](const Value& e) { ciss.physical.push_back(readPhysical(e, physicalNumbers)); });
+                for (const CissDriveDescription& drive : ciss.physical) {
+                    if (drive.restartNumber && *drive.restartNumber != drive.number &&
+                        physicalNumbers.count(*drive.restartNumber) != 0) {
+                        f.fail(drive.name + " restarts under the number " + std::to_string(*drive.restartNumber) +
+                               ", which another device has");
+                    }
+                }
             });
             std::set<uint16_t> logicalNumbers;
             std::set<ScsiAddress> addresses;

@@ -63,8 +63,8 @@ std::string readInquiryText(const Value& v, size_t maxLength) {
     return text;
 }
 
-// An NAA name as VPD page 0x83 gives it: 16 digits whose first is an NAA
-// type SPC defines.
+} // namespace
+
 uint64_t readNaa(const Value& v) {
     const uint64_t naa = readHex(v, 16);
     const unsigned type = static_cast<unsigned>(naa >> 60);
@@ -73,6 +73,8 @@ uint64_t readNaa(const Value& v) {
     }
     return naa;
 }
+
+namespace {
 
 // What LOG SENSE reports: the pages page 0x00 lists (two hexadecimal digits
 // each, ascending, 00 first), the informational exception and temperature

@@ -16,6 +16,9 @@ namespace sim::description {
 // Hexadecimal text of at most `digits` digits ("1000", "5000C5001234ABCD").
 uint64_t readHex(const Value& v, size_t digits);
 std::string readText(const Value& v, size_t maxLength);
+// An NAA name as VPD page 0x83 gives it: 16 digits whose first is an NAA
+// type SPC defines.
+uint64_t readNaa(const Value& v);
 // 32 hexadecimal digits, two a byte.
 std::array<uint8_t, 16> readHexBytes16(const Value& v);
 // Exactly N integers 0..65535 (a revision's major, minor, build, release).

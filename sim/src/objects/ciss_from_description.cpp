@@ -24,7 +24,7 @@ std::pair<CissDeviceType, std::shared_ptr<scsi::LogicalUnit>> physicalDevice(con
     case Kind::Expander:
         return {CissDeviceType::Expander, std::make_shared<SpcDevice>(drive.name, scsi::kEnclosureServices, id)};
     case Kind::Enclosure:
-        return {CissDeviceType::EnclosureProcessor, enclosure(drive.name, drive.disk, drive.enclosure)};
+        return {CissDeviceType::EnclosureProcessor, enclosure(drive.name, drive.disk, drive.enclosure, drive.restart)};
     case Kind::ExternalController:
         return {CissDeviceType::ExternalController,
                 std::make_shared<SpcDevice>(drive.name, scsi::kStorageArrayController, id, drive.disk.designators,
@@ -49,6 +49,7 @@ void attachCiss(const std::shared_ptr<Adapter>& adapter, const CissDescription& 
         options.placement = drive.placement;
         options.report = drive.report;
         options.specialInquiry = drive.specialInquiry;
+        options.restartNumber = drive.restartNumber;
         controller->addPhysical(drive.number, type, std::move(device), options);
     }
     for (const CissLogicalDriveDescription& drive : d.logical) {

@@ -14,10 +14,11 @@
 namespace sim {
 
 inline std::shared_ptr<SpcDevice> enclosure(const std::string& name, const ScsiDiskSettings& described,
-                                            const ses::Enclosure& contents) {
+                                            const ses::Enclosure& contents, const EnclosureRestart& restart = {}) {
     std::shared_ptr<SpcDevice> device;
     if (!described.images.empty()) {
-        device = std::make_shared<EnclosureProcessor>(name, described.identity, described.images, described.raw);
+        device = std::make_shared<EnclosureProcessor>(name, described.identity, described.images, described.raw,
+                                                      restart);
     } else {
         device = std::make_shared<SpcDevice>(name, scsi::kEnclosureServices, described.identity,
                                              std::vector<scsi::Designator>{}, described.raw);

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "../../scsi/bytes.h"
 #include "ciss_report.h"
 #include "../../scsi/sense_codes.h"
+#include "sim/enclosure_processor.h"
 #include "sim/scsi_disk.h"
 
 namespace sim {
@@ -137,15 +139,43 @@ std::shared_ptr<scsi::LogicalUnit> CissController::find(const CissAddress& addre
     if ((address[7] & 0x3F) == 0) {
         return nullptr;
     }
+    settleRestarts();
     const auto number = static_cast<uint16_t>(((address[7] & 0x3F) - 1) * 256 + address[6]);
     const auto it = physical_.find(number);
-    return it != physical_.end() && address == it->second.address ? it->second.device : nullptr;
+    return it != physical_.end() && address == it->second.address && !away(it->second) ? it->second.device
+                                                                                         : nullptr;
 }
 
 std::shared_ptr<scsi::LogicalUnit> CissController::physicalDevice(uint16_t number) const {
     std::lock_guard<std::mutex> guard(mutex_);
+    settleRestarts();
     const auto it = physical_.find(number);
-    return it != physical_.end() ? it->second.device : nullptr;
+    return it != physical_.end() && !away(it->second) ? it->second.device : nullptr;
+}
+
+void CissController::settleRestarts() const {
+    for (auto it = physical_.begin(); it != physical_.end();) {
+        const auto* processor = dynamic_cast<const EnclosureProcessor*>(it->second.device.get());
+        if (processor == nullptr || processor->restarts() == it->second.restartsSeen) {
+            ++it;
+            continue;
+        }
+        it->second.restartsSeen = processor->restarts();
+        const std::optional<uint16_t> number = it->second.options.restartNumber;
+        if (!number || *number == it->first || physical_.count(*number) != 0) {
+            ++it;
+            continue;
+        }
+        Physical moved = std::move(it->second);
+        moved.address = physicalAddress(*number, moved.type, moved.options);
+        it = physical_.erase(it);
+        physical_.emplace(*number, std::move(moved));
+    }
+}
+
+bool CissController::away(const Physical& physical) {
+    const auto* processor = dynamic_cast<const EnclosureProcessor*>(physical.device.get());
+    return processor != nullptr && processor->restarting();
 }
 
 scsi::Result CissController::execute(const scsi::Command& command) {
@@ -183,7 +213,9 @@ scsi::Result CissController::reportPhysical(const scsi::Command& command) const 
     std::vector<std::pair<uint16_t, Physical>> devices;
     {
         std::lock_guard<std::mutex> guard(mutex_);
-        devices.assign(physical_.begin(), physical_.end());
+        settleRestarts();
+        std::copy_if(physical_.begin(), physical_.end(), std::back_inserter(devices),
+                     [](const auto& entry) { return !away(entry.second); });
     }
     scsi::Result result;
     result.dataIn = reportHeader(devices.size(), ciss::kPhysicalFormat);

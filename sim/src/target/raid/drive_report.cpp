@@ -37,9 +37,12 @@ void CissController::putDriveReport(uint16_t number, uint16_t rotationRate, std:
     CissDeviceType type;
     {
         std::lock_guard<std::mutex> guard(mutex_);
-        const Physical& physical = physical_.at(number);
-        report = physical.options.report;
-        type = physical.type;
+        const auto found = physical_.find(number);
+        if (found == physical_.end()) {
+            return;  // moved by a restart since its identify was taken
+        }
+        report = found->second.options.report;
+        type = found->second.type;
     }
     identify[120] = report.interfaceCode.value_or(defaultInterfaceCode(type));
     const uint32_t speed = report.rotationalSpeed.value_or(rotationRate);

@@ -45,6 +45,7 @@ std::optional<CissController::NamedDevice> CissController::namedDevice(const std
         return std::nullopt;
     }
     std::lock_guard<std::mutex> guard(mutex_);
+    settleRestarts();
     const auto found = physical_.find(*number);
     if (found == physical_.end()) {
         return std::nullopt;
