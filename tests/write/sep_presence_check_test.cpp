@@ -185,9 +185,10 @@ TEST_F(SepPresenceCheck, APingListsTheProcessorsAfreshWhileTheCommandCacheIsOn)
     Core::SysMod::SetCommandCacheEnabled(true);
     Core::SysMod::SetDeviceCacheDefault(true);
     Core::SysMod::AddDeviceCache(dynamic_cast<const ConcreteSCSIDevice&>(*Controller()).GetDeviceAddress());
-    ASSERT_EQ(Listed(), std::vector<unsigned>{3});
     SEPPresenceCheck check(Sep(3));
     Restart(Sep(3));
+    // The list kept while the processor is away.
+    ASSERT_EQ(Listed(), std::vector<unsigned>{});
     Sleep(1000);
     plat::test::requestLog().clear();
     EXPECT_TRUE(check.Ping());
