@@ -11,8 +11,7 @@
 
 #include "controller_flash_machine.h"
 #include "discovery/capability_text.h"
-#include "velk/core/DebugLog.h"
-#include "velk/core/OutputStream.h"
+#include "flash_log.h"
 
 namespace {
 
@@ -21,23 +20,6 @@ using Attribute = Common::pair<std::string, Core::AttributeValue>;
 using Bytes = std::vector<uint8_t>;
 
 constexpr std::size_t kSegment = 16384;
-
-// Keeps what the flashing category of the debug log receives.
-class LogLines : public Common::OutputStream {
-public:
-    void Write(const char* data, std::uint64_t length) override { text.append(data, length); }
-    std::string text;
-};
-
-LogLines& FlashLog()
-{
-    static Common::shared_ptr<LogLines> sink = [] {
-        Common::shared_ptr<LogLines> lines(new LogLines);
-        Common::AddDebugLogStream(0x0002, lines);
-        return lines;
-    }();
-    return *sink;
-}
 
 Bytes SelectorBytes(const sim::RequestRecord& record)
 {

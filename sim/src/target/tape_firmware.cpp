@@ -11,21 +11,29 @@ using scsi::Result;
 namespace {
 
 constexpr uint8_t kWriteBuffer = 0x3B;
+constexpr uint8_t kWholeUnsaved = 0x04;
+constexpr uint8_t kWholeSaved = 0x05;
 constexpr uint8_t kActivateDeferred = 0x0F;
 
 } // namespace
 
 struct TapeDrive::Handlers {
-    // The download checks and steps of the drive's store; an activation is
-    // taken as one naming no buffer.
+    // The download checks and steps of the drive's store: mode 0x04 as the
+    // whole-image mode 0x05 (the drive keeps no unsaved image apart), an
+    // activation as one naming no buffer.
     static Result writeBuffer(scsi::LogicalUnit& unit, const Command& command) {
         FirmwareDownload& firmware = *static_cast<TapeDrive&>(unit).firmware_;
-        if ((command.cdb[1] & 0x1F) != kActivateDeferred) {
+        const uint8_t mode = command.cdb[1] & 0x1F;
+        if (mode != kWholeUnsaved && mode != kActivateDeferred) {
             return firmware.writeBuffer(unit, command);
         }
-        Command activation = command;
-        activation.cdb[2] = 0;
-        return firmware.writeBuffer(unit, activation);
+        Command taken = command;
+        if (mode == kWholeUnsaved) {
+            taken.cdb[1] = static_cast<uint8_t>((command.cdb[1] & 0xE0) | kWholeSaved);
+        } else {
+            taken.cdb[2] = 0;
+        }
+        return firmware.writeBuffer(unit, taken);
     }
 };
 

@@ -46,4 +46,25 @@ std::optional<uint32_t> GuardedTransferSize(Core::DeviceOperation& operation, co
     return static_cast<uint32_t>(size);
 }
 
+std::optional<GuardedDownload> GuardedDownloadArguments(Core::DeviceOperation& operation, const ImageBounds& bounds,
+                                                        const char* transferArgument, int32_t defaultPieceLength,
+                                                        Core::OperationReturn& result)
+{
+    GuardedDownload download;
+    const std::optional<MemoryImage> image = GuardedImage(operation, bounds, result);
+    if (!image) {
+        return std::nullopt;
+    }
+    download.image = *image;
+    if (bounds.chunked) {
+        const std::optional<uint32_t> length =
+            GuardedTransferSize(operation, transferArgument, defaultPieceLength, bounds.blockSize, result);
+        if (!length) {
+            return std::nullopt;
+        }
+        download.pieceLength = *length;
+    }
+    return download;
+}
+
 }  // namespace Operations

@@ -43,4 +43,17 @@ std::optional<MemoryImage> GuardedImage(Core::DeviceOperation& operation, const 
 std::optional<uint32_t> GuardedTransferSize(Core::DeviceOperation& operation, const char* name, int32_t defaultSize,
                                             uint32_t blockSize, Core::OperationReturn& result);
 
+// What a download sends: the image and, when it goes in pieces, their length.
+struct GuardedDownload {
+    MemoryImage image;
+    uint32_t pieceLength = 0;
+};
+
+// The image by GuardedImage and, for a chunked download, the piece length
+// by GuardedTransferSize (the argument named, in blocks of the bounds'
+// block size); nothing once one was refused.
+std::optional<GuardedDownload> GuardedDownloadArguments(Core::DeviceOperation& operation, const ImageBounds& bounds,
+                                                        const char* transferArgument, int32_t defaultPieceLength,
+                                                        Core::OperationReturn& result);
+
 }  // namespace Operations

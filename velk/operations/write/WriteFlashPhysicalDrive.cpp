@@ -147,27 +147,18 @@ Core::OperationReturn WriteFlashPhysicalDrive::visit(Schema::PhysicalDrive& driv
     }
 
     const bool supported = protocol.IsSupported(mode);
-    const bool chunked = protocol.IsChunked(mode);
-    MemoryImage image;
-    uint32_t pieceLength = 0;
+    GuardedDownload download;
     if (supported) {
         ImageBounds bounds;
-        bounds.chunked = chunked;
+        bounds.chunked = protocol.IsChunked(mode);
         bounds.maxSize = protocol.maxImage;
         bounds.blockSize = protocol.blockSize;
-        const std::optional<MemoryImage> guarded = GuardedImage(*this, bounds, result);
+        const std::optional<GuardedDownload> guarded =
+            GuardedDownloadArguments(*this, bounds, protocol.transferArgument, kDefaultPieceLength, result);
         if (!guarded) {
             return result;
         }
-        image = *guarded;
-        if (chunked) {
-            const std::optional<uint32_t> length = GuardedTransferSize(*this, protocol.transferArgument,
-                                                                       kDefaultPieceLength, protocol.blockSize, result);
-            if (!length) {
-                return result;
-            }
-            pieceLength = *length;
-        }
+        download = *guarded;
     }
 
     Common::DebugLogMasked(kFlashLog, "Flash started %s - mode:0x%02X", protocol.name, mode);
@@ -176,13 +167,13 @@ Core::OperationReturn WriteFlashPhysicalDrive::visit(Schema::PhysicalDrive& driv
     } else {
         const DownloadCommandMaker make = [&](uint8_t step, const unsigned char* bytes,
                                               uint32_t length) -> std::unique_ptr<ScsiCommand> {
-            const uint32_t chunk = protocol.IsChunked(step) ? pieceLength : length;
+            const uint32_t chunk = protocol.IsChunked(step) ? download.pieceLength : length;
             if (ata) {
                 return std::make_unique<FlashATAPhysicalDriveFirmware>(step, bytes, length, chunk);
             }
             return std::make_unique<FlashPhysicalDriveFirmware>(step, bytes, length, chunk, 0);
         };
-        SendDownload(drive, mode, image, protocol.name, make, [](const ScsiCommand&) {}, result);
+        SendDownload(drive, mode, download.image, protocol.name, make, [](const ScsiCommand&) {}, result);
     }
     FinishDownload(drive, result);
     return result;

@@ -118,25 +118,17 @@ Core::OperationReturn WriteFlashTapeDrive::visit(Schema::TapeDrive& tape)
         return result;
     }
 
-    MemoryImage image;
-    uint32_t pieceLength = 0;
+    GuardedDownload download;
     if (IsSupported(mode)) {
         ImageBounds bounds;
         bounds.chunked = IsChunked(mode);
         bounds.maxSize = FirmwareChunks::kMaxWriteBufferImage;
-        const std::optional<MemoryImage> guarded = GuardedImage(*this, bounds, result);
+        const std::optional<GuardedDownload> guarded =
+            GuardedDownloadArguments(*this, bounds, ATTR_NAME_SCSI_WRITE_TRANSFER_SIZE, kDefaultPieceLength, result);
         if (!guarded) {
             return result;
         }
-        image = *guarded;
-        if (IsChunked(mode)) {
-            const std::optional<uint32_t> length =
-                GuardedTransferSize(*this, ATTR_NAME_SCSI_WRITE_TRANSFER_SIZE, kDefaultPieceLength, 1, result);
-            if (!length) {
-                return result;
-            }
-            pieceLength = *length;
-        }
+        download = *guarded;
     }
 
     Common::DebugLogMasked(kFlashLog, "Flash started %s - mode:0x%02X id:0x%02X", kProtocol, mode, bufferId);
@@ -146,9 +138,9 @@ Core::OperationReturn WriteFlashTapeDrive::visit(Schema::TapeDrive& tape)
         const DownloadCommandMaker make = [&](uint8_t step, const unsigned char* bytes,
                                               uint32_t length) -> std::unique_ptr<ScsiCommand> {
             return std::make_unique<FlashPhysicalDriveFirmware>(step, bytes, length,
-                                                                IsChunked(step) ? pieceLength : length, bufferId);
+                                                                IsChunked(step) ? download.pieceLength : length, bufferId);
         };
-        SendDownload(tape, mode, image, kProtocol, make, LogStatuses, result);
+        SendDownload(tape, mode, download.image, kProtocol, make, LogStatuses, result);
     }
     FinishDownload(tape, result);
     return result;
