@@ -142,7 +142,11 @@ TEST_F(ControllerControl, TheSoftResetAndTheSwitchReportSuccessWhateverTheContro
         EXPECT_EQ(Records(c.command).size(), 1u);
         EXPECT_EQ(SimulatedCtrl0()->backgroundActivity().pauseDepth, 0u);
     }
+    // Offered whatever the controller's state.
+    Controller()->AddAttribute(Common::pair<std::string, Core::AttributeValue>(
+        ATTR_NAME_STATUS, Core::AttributeValue(std::string(ATTR_VALUE_STATUS_NOT_OK))));
     EXPECT_TRUE(Core::ApplyFilter(Operations::WriteSoftResetArrayController().GetFilter(), Controller()).available);
+    EXPECT_FALSE(Core::ApplyFilter(Operations::WriteToggleActiveRomImage().GetFilter(), Controller()).available);
 }
 
 TEST_F(ControllerControl, TheSwitchSendsPauseOrResumeWithTheHotPlugSelector)
