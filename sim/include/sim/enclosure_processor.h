@@ -1,6 +1,8 @@
 // An enclosure services device that takes firmware: the commands of an SPC
-// enclosure services unit and WRITE BUFFER modes 0x05, 0x07, 0x0E and 0x0F,
-// which assemble an image by its buffer offsets and keep the last one saved.
+// enclosure services unit and WRITE BUFFER modes 0x01 (vendor specific,
+// taken as 0x07), 0x05, 0x07, 0x0E and 0x0F, to buffer 0 or a buffer an
+// image is described for, which assemble an image by its buffer offsets and
+// keep the last one saved.
 // The image is opaque to it (S-record text included); a complete download of
 // an accepted image becomes the unit's revision, at once or on mode 0x0F.
 // An accepted activation (mode 0x0F) also restarts the processor: for the

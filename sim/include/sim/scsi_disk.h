@@ -23,12 +23,14 @@ namespace sim {
 
 class FirmwareDownload;
 
-// A firmware image the disk accepts, known by its length and CRC-32; once
-// activated the disk reports `revision`.
+// A firmware image the disk accepts, known by its length and CRC-32, when it
+// is written to the buffer `bufferId` names; once activated the disk reports
+// `revision`.
 struct FirmwareImage {
     std::string revision;
     uint32_t size = 0;
     uint32_t crc32 = 0;
+    uint8_t bufferId = 0;
 
     static FirmwareImage of(const std::vector<uint8_t>& bytes, std::string revision);
     bool operator==(const FirmwareImage&) const = default;

@@ -175,13 +175,15 @@ scsi::Identity readIdentity(const Value& v) {
     return id;
 }
 
-// An image the disk accepts: the file's bytes (relative to the description)
-// and the revision it reports once activated.
+// An image the disk accepts: the file's bytes (relative to the description),
+// the revision it reports once activated and the buffer it is written to.
 FirmwareImage readImage(const Value& v) {
     FirmwareImage image;
+    uint8_t bufferId = 0;
     v.object([&](Object& o) {
         std::string revision;
         o.required("revision", [&](const Value& f) { revision = readInquiryText(f, 4); });
+        o.field("bufferId", bufferId);
         o.required("file", [&](const Value& f) {
             const fs::path file = f.source().folder / f.text();
             std::ifstream in(file, std::ios::binary);
@@ -192,6 +194,7 @@ FirmwareImage readImage(const Value& v) {
             image = FirmwareImage::of(bytes, revision);
         });
     });
+    image.bufferId = bufferId;
     return image;
 }
 

@@ -19,19 +19,26 @@ FirmwareImage FirmwareImage::of(const std::vector<uint8_t>& bytes, std::string r
 
 FirmwareDownload::FirmwareDownload(std::vector<FirmwareImage> accepted) : accepted_(std::move(accepted)) {}
 
-const FirmwareImage* FirmwareDownload::match(const std::vector<uint8_t>& bytes) const {
+const FirmwareImage* FirmwareDownload::match(const std::vector<uint8_t>& bytes, uint8_t bufferId) const {
     const FirmwareImage candidate = FirmwareImage::of(bytes, "");
     for (const FirmwareImage& image : accepted_) {
-        if (image.size == candidate.size && image.crc32 == candidate.crc32) {
+        if (image.bufferId == bufferId && image.size == candidate.size && image.crc32 == candidate.crc32) {
             return &image;
         }
     }
     return nullptr;
 }
 
-// Whether some accepted image is longer than `size` bytes.
-bool FirmwareDownload::mayGrow(size_t size) const {
-    return std::any_of(accepted_.begin(), accepted_.end(), [&](const FirmwareImage& i) { return i.size > size; });
+// Whether some image accepted in that buffer is longer than `size` bytes.
+bool FirmwareDownload::mayGrow(size_t size, uint8_t bufferId) const {
+    return std::any_of(accepted_.begin(), accepted_.end(),
+                       [&](const FirmwareImage& i) { return i.bufferId == bufferId && i.size > size; });
+}
+
+// Buffer 0 holds the firmware; another buffer is one an image is written to.
+bool FirmwareDownload::knowsBuffer(uint8_t bufferId) const {
+    return bufferId == 0 || std::any_of(accepted_.begin(), accepted_.end(),
+                                        [&](const FirmwareImage& i) { return i.bufferId == bufferId; });
 }
 
 FirmwareDownload::Outcome FirmwareDownload::refuse(const scsi::Sense& sense) {
@@ -40,11 +47,12 @@ FirmwareDownload::Outcome FirmwareDownload::refuse(const scsi::Sense& sense) {
     return Outcome{sense, std::nullopt};
 }
 
-FirmwareDownload::Outcome FirmwareDownload::whole(uint32_t offset, const std::vector<uint8_t>& data) {
+FirmwareDownload::Outcome FirmwareDownload::whole(uint32_t offset, const std::vector<uint8_t>& data,
+                                                  uint8_t bufferId) {
     if (offset != 0) {
         return refuse(scsi::sense::invalidFieldInCdb(3));
     }
-    const FirmwareImage* image = match(data);
+    const FirmwareImage* image = match(data, bufferId);
     if (image == nullptr) {
         return refuse(scsi::sense::kInvalidFieldInParameterList);
     }
@@ -55,18 +63,23 @@ FirmwareDownload::Outcome FirmwareDownload::whole(uint32_t offset, const std::ve
     return Outcome{std::nullopt, *image};
 }
 
-FirmwareDownload::Outcome FirmwareDownload::segment(uint8_t mode, uint32_t offset, const std::vector<uint8_t>& data) {
+FirmwareDownload::Outcome FirmwareDownload::segment(uint8_t mode, uint32_t offset, const std::vector<uint8_t>& data,
+                                                    uint8_t bufferId) {
     if (offset == 0) {
         assembling_.clear();  // a new download replaces a partial one
         mode_ = mode;
+        bufferId_ = bufferId;
+    } else if (bufferId != bufferId_ && mode == mode_) {
+        // A segment for another buffer than the download's.
+        return refuse(scsi::sense::invalidFieldInCdb(2));
     } else if (mode != mode_ || offset != assembling_.size()) {
         // A gap, an overlap, or a segment of another download.
         return refuse(scsi::sense::invalidFieldInCdb(3));
     }
     assembling_.insert(assembling_.end(), data.begin(), data.end());
-    const FirmwareImage* image = match(assembling_);
+    const FirmwareImage* image = match(assembling_, bufferId_);
     if (image == nullptr) {
-        if (!mayGrow(assembling_.size())) {
+        if (!mayGrow(assembling_.size(), bufferId_)) {
             return refuse(scsi::sense::kInvalidFieldInParameterList);
         }
         return Outcome{};
@@ -93,24 +106,26 @@ FirmwareDownload::Outcome FirmwareDownload::activateDeferred() {
 
 scsi::Result FirmwareDownload::writeBuffer(scsi::LogicalUnit& unit, const scsi::Command& command) {
     const std::vector<uint8_t>& c = command.cdb;
-    if (c[2] != 0) {
+    const uint8_t mode = c[1] & 0x1F;
+    const uint8_t bufferId = c[2];
+    // An activation names no buffer; a download names one that takes an image.
+    if (mode == 0x0F ? bufferId != 0 : !knowsBuffer(bufferId)) {
         return scsi::checkCondition(scsi::sense::invalidFieldInCdb(2));
     }
     if (scsi::getBigEndian(c, 6, 3) != command.dataOut.size()) {
         return scsi::checkCondition(scsi::sense::kParameterListLengthError);
     }
     const auto offset = static_cast<uint32_t>(scsi::getBigEndian(c, 3, 3));
-    const uint8_t mode = c[1] & 0x1F;
     Outcome outcome;
     if (mode == 0x05) {
-        outcome = whole(offset, command.dataOut);
+        outcome = whole(offset, command.dataOut, bufferId);
     } else if (mode == 0x0F) {
         if (offset != 0 || !command.dataOut.empty()) {
             return scsi::checkCondition(scsi::sense::invalidFieldInCdb(offset != 0 ? 3 : 6));
         }
         outcome = activateDeferred();
     } else {
-        outcome = segment(mode, offset, command.dataOut);
+        outcome = segment(mode, offset, command.dataOut, bufferId);
     }
     if (outcome.refusal) {
         return scsi::checkCondition(*outcome.refusal);

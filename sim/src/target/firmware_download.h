@@ -25,30 +25,36 @@ public:
     };
 
     // Mode 0x05: a whole image in one command, saved and activated.
-    Outcome whole(uint32_t offset, const std::vector<uint8_t>& data);
-    // Modes 0x07 (activate when complete) and 0x0E (defer activation).
-    Outcome segment(uint8_t mode, uint32_t offset, const std::vector<uint8_t>& data);
+    Outcome whole(uint32_t offset, const std::vector<uint8_t>& data, uint8_t bufferId = 0);
+    // Modes 0x07 (activate when complete) and 0x0E (defer activation); a
+    // download's segments all go to the buffer its first one named.
+    Outcome segment(uint8_t mode, uint32_t offset, const std::vector<uint8_t>& data, uint8_t bufferId = 0);
     // Mode 0x0F.
     Outcome activateDeferred();
     // A reset activates a deferred image and drops a partial download.
     std::optional<FirmwareImage> onReset();
 
-    // A WRITE BUFFER command: buffer id 0 and exactly the parameter list
-    // length's bytes; mode 0x05 a whole image, 0x07 and 0x0E segments at
-    // their offsets, 0x0F an activation without offset or data. An image it
-    // activates becomes the unit's revision; a refusal is a CHECK CONDITION.
+    // A WRITE BUFFER command: buffer id 0 or one some accepted image is
+    // written to, and exactly the parameter list length's bytes; mode 0x05
+    // a whole image, 0x07 and 0x0E segments at their offsets (and 0x01,
+    // which only an enclosure processor's command table lets through, as
+    // 0x07), 0x0F an activation without buffer id, offset or data. An image
+    // it activates becomes the unit's revision; a refusal is a CHECK
+    // CONDITION.
     scsi::Result writeBuffer(scsi::LogicalUnit& unit, const scsi::Command& command);
 
     std::optional<FirmwareImage> deferred() const { return deferred_; }
     const std::vector<uint8_t>& saved() const { return saved_; }
 
 private:
-    const FirmwareImage* match(const std::vector<uint8_t>& bytes) const;
-    bool mayGrow(size_t size) const;
+    const FirmwareImage* match(const std::vector<uint8_t>& bytes, uint8_t bufferId) const;
+    bool mayGrow(size_t size, uint8_t bufferId) const;
+    bool knowsBuffer(uint8_t bufferId) const;
     Outcome refuse(const scsi::Sense& sense);
 
     std::vector<FirmwareImage> accepted_;
-    uint8_t mode_ = 0;  // mode of the download being assembled
+    uint8_t mode_ = 0;  // mode and buffer of the download being assembled
+    uint8_t bufferId_ = 0;
     std::vector<uint8_t> assembling_;
     std::optional<FirmwareImage> deferred_;
     std::vector<uint8_t> saved_;

@@ -51,7 +51,7 @@ std::span<const scsi::CommandRow> EnclosureProcessor::commands() const {
     static const std::vector<scsi::CommandRow> rows = [this] {
         std::span<const scsi::CommandRow> spc = SpcDevice::commands();
         std::vector<scsi::CommandRow> all(spc.begin(), spc.end());
-        for (uint8_t mode : {0x05, 0x07, 0x0E, 0x0F}) {
+        for (uint8_t mode : {0x01, 0x05, 0x07, 0x0E, 0x0F}) {
             all.push_back({0x3B, mode, 10, {0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0}, 0, 0, false,
                            Handlers::writeBuffer});
         }
