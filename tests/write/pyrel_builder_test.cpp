@@ -205,7 +205,7 @@ TEST_F(PyrelBuilder, RequestFlagsCompareTheRevisions)
     const std::vector<Case> cases = {
         {"A1", "A1", false, 0x04}, {"A1", "A1", true, 0x14},  {"2.0", "1.5", false, 0x02},
         {"1.5", "2.0", false, 0x00}, {"10", "9", false, 0x02},  // as numbers, not as texts
-        {" 3x", "10", false, 0x00},  {"B", "A", false, 0x02},   // not numbers: as texts
+        {" 20", "3", false, 0x02},   {"B", "A", false, 0x02},   // not numbers: as texts
         {"A", "B", true, 0x10},      {"0", "X", false, 0x00},   {"AB", "A", false, 0x02},
         {"1e1", "9", false, 0x02},   {"0x10", "2", false, 0x00},  // "0x10" is the number 0
     };

@@ -3,13 +3,12 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cctype>
-#include <cstdlib>
 #include <ctime>
 
 #include "platform/clock.h"
 #include "velk/core/Device.h"
 #include "velk/core/Library.h"
+#include "velk/operations/write/LeadingDecimalNumber.h"
 #include "velk/operations/write/PyrelInstructions.h"
 #include "velk/operations/write/PyrelLayout.h"
 
@@ -42,45 +41,12 @@ void PutBlankPadded(uint8_t* field, std::size_t width, const std::string& text)
     std::copy_n(text.begin(), std::min(width, text.size()), field);
 }
 
-// The text's longest decimal floating-point prefix (leading white space
-// skipped: sign, digits, fraction, exponent) as a single-precision number;
-// 0 when there is none.
+// The text's leading decimal number, white space before it skipped; 0 when
+// there is none.
 float LeadingNumber(const std::string& text)
 {
-    std::size_t end = 0;
-    const auto digits = [&text, &end] {
-        const std::size_t start = end;
-        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) {
-            ++end;
-        }
-        return end - start;
-    };
-    while (end < text.size() && std::isspace(static_cast<unsigned char>(text[end]))) {
-        ++end;
-    }
-    const std::size_t begin = end;
-    if (end < text.size() && (text[end] == '+' || text[end] == '-')) {
-        ++end;
-    }
-    std::size_t mantissa = digits();
-    if (end < text.size() && text[end] == '.') {
-        ++end;
-        mantissa += digits();
-    }
-    if (mantissa == 0) {
-        return 0;
-    }
-    const std::size_t beforeExponent = end;
-    if (end < text.size() && (text[end] == 'e' || text[end] == 'E')) {
-        ++end;
-        if (end < text.size() && (text[end] == '+' || text[end] == '-')) {
-            ++end;
-        }
-        if (digits() == 0) {
-            end = beforeExponent;
-        }
-    }
-    return std::strtof(text.substr(begin, end - begin).c_str(), nullptr);
+    const std::size_t start = text.find_first_not_of(" \t\n\v\f\r");
+    return start == std::string::npos ? 0.0f : Operations::LeadingDecimalNumber(text.substr(start));
 }
 
 bool IsActivatingMode(uint32_t mode)
