@@ -16,10 +16,13 @@
 #include "controller_flash_machine.h"
 #include "platform/testing.h"
 #include "velk/core/DebugLog.h"
+#include "velk/core/DeviceAssociation.h"
 #include "velk/core/DeviceFinder.h"
 #include "velk/core/OutputStream.h"
 #include "velk/operations/write/PhysicalDriveWriteDeferredUpdate.h"
 #include "velk/operations/write/SenseDeferredUpdate.h"
+#include "velk/operations/OperationConstants.h"
+#include "velk/schema/AssociationNames.h"
 #include "velk/schema/ControllerAttributes.h"
 #include "velk/schema/OperationArguments.h"
 
@@ -137,10 +140,15 @@ protected:
 
     Core::OperationReturn Queue(unsigned number, const Arguments& arguments)
     {
+        const DevicePtr drive = Drive(number);
+        return drive ? QueueOn(*drive, arguments) : Core::OperationReturn();
+    }
+
+    static Core::OperationReturn QueueOn(Core::Device& drive, const Arguments& arguments)
+    {
         PhysicalDriveWriteDeferredUpdate operation;
         AddArguments(operation, arguments);
-        const DevicePtr drive = Drive(number);
-        return drive ? operation.visit(*drive) : Core::OperationReturn();
+        return operation.visit(drive);
     }
 
     static sim::DeferredUpdateKey Key(uint16_t number) { return {SimulatedCtrl0()->name(), number}; }
@@ -263,6 +271,16 @@ TEST_F(DeferredUpdate, WritesTheScriptInPiecesNamingTheDrive)
                   (std::vector<uint8_t>{static_cast<uint8_t>(c.drive & 0xFF), static_cast<uint8_t>(c.drive >> 8)}));
         EXPECT_EQ(StatusWord(static_cast<uint16_t>(c.drive)), 2u);
     }
+
+    // A drive without its number is addressed as drive 0.
+    const DevicePtr drive = Drive(1);
+    drive->RemoveAttribute(ATTR_NAME_DEVICE_NUMBER);
+    plat::test::requestLog().clear();
+    EXPECT_TRUE(QueueOn(*drive, InMemory(kImage)).IsSuccess());
+    const std::vector<sim::RequestRecord> pieces = Records(kWritePiece);
+    ASSERT_EQ(pieces.size(), 3u);
+    for (const sim::RequestRecord& piece : pieces) EXPECT_EQ(piece.drive, 0u);
+    EXPECT_EQ(Records(kSetStatus).at(0).drive, 0u);
 }
 
 TEST_F(DeferredUpdate, AFailedCommandEndsTheRun)
@@ -483,6 +501,54 @@ TEST_F(DeferredUpdate, OfferedToDrivesTheControllerRunsInRaid)
     const Core::FilterReturn offered = PhysicalDriveWriteDeferredUpdate().GetFilter()->Apply(drive);
     EXPECT_EQ(offered.GetAttributeText(ATTR_NAME_UNAVAILABLE_REASON),
               ATTR_VALUE_UNAVAILABLE_REASON_DDFF_VERSION_NOT_AVAILABLE);
+}
+
+// On a mixed-mode controller a drive is linked to the ports whose
+// connections it uses; the first one's modes decide with the drive's type.
+TEST_F(DeferredUpdate, OfferedToDrivesTheirPortRunsInRaid)
+{
+    std::string disk = Disk(0);
+    disk.pop_back();
+    Load({disk + R"(,"placement":{"connections":[0]}})"}, {},
+         {{"identifyDetails", R"({"extendedLength":300,"moreFeatureBits":4096})"}});
+    const DevicePtr drive = Drive(0);
+    const Common::shared_ptr<Core::DeviceAssociation> ports = drive->GetAssociation(ASSOCIATION_PORT_DEVICE);
+    ASSERT_TRUE(ports && ports->BeginDevices() != ports->EndDevices());
+    const DevicePtr port = *ports->BeginDevices();
+    const auto set = [](const DevicePtr& device, const char* name, const char* value) {
+        device->RemoveAttribute(name);
+        if (value != nullptr) {
+            device->AddAttribute(Common::pair<std::string, Core::AttributeValue>(name, Core::AttributeValue(value)));
+        }
+    };
+    set(Controller(), ATTR_NAME_DDFF_VERSION, ATTR_VALUE_DDFF_VERSION_SAS_ONLY);
+    set(Controller(), ATTR_NAME_CONTROLLER_MODE, ATTR_VALUE_CONTROLLER_MODE_MIXED);
+    struct Case {
+        const char* portMode;         // null: none
+        const char* pendingPortMode;  // null: none
+        const char* driveType;
+        bool offered;
+    };
+    const std::vector<Case> cases = {
+        {ATTR_VALUE_PORT_MODE_KORVEX, ATTR_VALUE_PENDING_PORT_MODE_KORVEX, ATTR_VALUE_DRIVE_TYPE_DATA, true},
+        {ATTR_VALUE_PORT_MODE_HBA, nullptr, ATTR_VALUE_DRIVE_TYPE_DATA, false},
+        {ATTR_VALUE_PORT_MODE_KORVEX, ATTR_VALUE_PENDING_PORT_MODE_HBA, ATTR_VALUE_DRIVE_TYPE_DATA, false},
+        {ATTR_VALUE_PORT_MODE_MIXED, nullptr, ATTR_VALUE_DRIVE_TYPE_DATA, true},
+        {ATTR_VALUE_PORT_MODE_MIXED, nullptr, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED, false},
+        {ATTR_VALUE_PORT_MODE_KORVEX, ATTR_VALUE_PENDING_PORT_MODE_MIXED, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED, false},
+        {nullptr, nullptr, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.portMode ? c.portMode : "-") + " " + (c.pendingPortMode ? c.pendingPortMode : "-") +
+                     " " + c.driveType);
+        set(port, ATTR_NAME_PORT_MODE, c.portMode);
+        set(port, ATTR_NAME_PENDING_PORT_MODE, c.pendingPortMode);
+        set(drive, ATTR_NAME_DRIVE_TYPE, c.driveType);
+        const Core::FilterReturn offered = PhysicalDriveWriteDeferredUpdate().GetFilter()->Apply(drive);
+        EXPECT_EQ(offered.available, c.offered);
+        EXPECT_EQ(offered.GetAttributeText(ATTR_NAME_UNAVAILABLE_REASON),
+                  c.offered ? "" : ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_TYPE_HBA);
+    }
 }
 
 // A capability tree as indented lines: "class <attribute> [max <n>]" and
