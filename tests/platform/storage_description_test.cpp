@@ -452,9 +452,26 @@ TEST_F(StorageDescription, RefusesARaidControllerFieldItCannotUseByItsPath) {
              c["physical"][0]["firmwareImages"] = json::array({{{"file", "none.bin"}, {"revision", "0200"}}});
          },
          "/storage/adapters/0/ciss/physical/0/firmwareImages/0/file: "},
-        {"firmware images on a tape drive",
+        {"a restart of an enclosure processor that takes no firmware",
          [](json& c) {
-             c["physical"][0]["kind"] = "tape";
+             c["physical"][0]["kind"] = "enclosure";
+             c["physical"][0]["restart"] = json::object();
+         },
+         "/storage/adapters/0/ciss/physical/0/restart: only an enclosure with firmwareImages restarts"},
+        {"a restart under another device's number",
+         [&](json& c) {
+             c["physical"][0]["kind"] = "enclosure";
+             c["physical"][0]["firmwareImages"] = json::array({{{"file", "image.bin"}, {"revision", "0200"}}});
+             c["physical"][0]["restart"] = {{"number", 1}};
+             json other = drive;
+             other["name"] = "bay1";
+             other["number"] = 1;
+             c["physical"].push_back(other);
+         },
+         "/storage/adapters/0/ciss/physical: bay0 restarts under the number 1, which another device has"},
+        {"firmware images on an expander",
+         [](json& c) {
+             c["physical"][0]["kind"] = "expander";
              c["physical"][0]["firmwareImages"] = json::array();
          },
          "/storage/adapters/0/ciss/physical/0/firmwareImages: unknown key"},
