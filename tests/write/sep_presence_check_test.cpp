@@ -150,11 +150,15 @@ TEST_F(SepPresenceCheck, APingFindsTheProcessorByItsWorldWideIdOrTheRecordedPlac
     }
 }
 
-TEST_F(SepPresenceCheck, BehindAHostBusAdapterNothingIsSentAndNothingFound)
+TEST_F(SepPresenceCheck, BehindAHostBusAdapterOrWithoutAControllerNothingIsSentAndNothingFound)
 {
-    LoadProcessors({});
-    SEPPresenceCheck check(HbaProcessor());
-    EXPECT_FALSE(check.Ping());
+    LoadProcessors({Processor(3, kProduct)});
+    SEPPresenceCheck behindAdapter(HbaProcessor());
+    EXPECT_FALSE(behindAdapter.Ping());
+    // A processor made from its address alone has no controller above it.
+    const std::string address = dynamic_cast<ConcreteSCSIDevice&>(*Sep(3)).GetDeviceAddress();
+    SEPPresenceCheck alone(DevicePtr(new Schema::SEP(address, 0, "")));
+    EXPECT_FALSE(alone.Ping());
     EXPECT_EQ(Sent(), std::vector<std::string>{});
 }
 
