@@ -19,12 +19,14 @@
 #include "velk/core/DeviceAssociation.h"
 #include "velk/core/DeviceFinder.h"
 #include "velk/core/OutputStream.h"
+#include "velk/operations/write/PhysicalDrivePyrel.h"
 #include "velk/operations/write/PhysicalDriveWriteDeferredUpdate.h"
 #include "velk/operations/write/SenseDeferredUpdate.h"
 #include "velk/operations/OperationConstants.h"
 #include "velk/schema/AssociationNames.h"
 #include "velk/schema/ControllerAttributes.h"
 #include "velk/schema/OperationArguments.h"
+#include "velk/schema/PhysicalDrive.h"
 
 namespace {
 
@@ -222,6 +224,26 @@ TEST_F(DeferredUpdate, QueuesAnUpdateTheControllerKeepsAndPlaysAtItsRestart)
     EXPECT_EQ(played, (std::vector<std::string>{"REQUEST SENSE", "WRITE BUFFER", "WRITE BUFFER", "WRITE BUFFER",
                                                 "SLEEP", "BUS DEVICE RESET", "SLEEP", "START STOP UNIT",
                                                 "START STOP UNIT", "TEST UNIT READY"}));
+}
+
+// A script marked immediate is played when its status is set, the
+// controller answering the status command once the play has run.
+TEST_F(DeferredUpdate, AnImmediateScriptPlaysWhenQueued)
+{
+    plat::test::VirtualClockScope clock;
+    auto& drive = dynamic_cast<Schema::PhysicalDrive&>(*Drive(0));
+    PhysicalDriveWriteDeferredUpdate::PhysicalDrivePyrel script;
+    script.Build(drive.GetSharedThis(), kImage.data(), static_cast<uint32_t>(kImage.size()), 7, true, 32768);
+    EXPECT_TRUE(PhysicalDriveWriteDeferredUpdate::TransferScript(drive, script).IsSuccess());
+    plat::test::requestLog().clear();
+    EXPECT_TRUE(PhysicalDriveWriteDeferredUpdate::QueueUpdate(drive).IsSuccess());
+    std::vector<std::string> sent;
+    for (const sim::RequestRecord& record : plat::test::requestLog().entries()) sent.push_back(record.command);
+    EXPECT_EQ(sent, (std::vector<std::string>{"REQUEST SENSE", "WRITE BUFFER", "WRITE BUFFER", "WRITE BUFFER",
+                                              "SLEEP", "BUS DEVICE RESET", "SLEEP", "START STOP UNIT",
+                                              "START STOP UNIT", "TEST UNIT READY", kSetStatus}));
+    // Played, the script is no longer kept.
+    EXPECT_FALSE(Kept(0));
 }
 
 TEST_F(DeferredUpdate, WritesTheScriptInPiecesNamingTheDrive)
