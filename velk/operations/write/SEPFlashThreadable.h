@@ -59,6 +59,16 @@ protected:
     const unsigned char* image_;
     uint32_t imageLength_;
     bool behindArrayController_;
+
+    // The mode-7 and mode-14 download: pauses, sends the image in pieces,
+    // resumes, logs the outcome and publishes the SEP's unique id.
+    void DownloadInPieces(uint32_t mode, uint32_t pieceSize);
+    // The SEP's own unique id on the result (nothing when it is empty).
+    void PublishUniqueId();
+
+private:
+    // Read when the object is built: a flash thread reads no device value.
+    std::string uniqueId_;
 };
 
 class Mode7SEPFlashThreadable : public SEPFlashThreadable {
@@ -107,4 +117,7 @@ private:
     std::string alternateConnector_;
     uint8_t box_;
     uint8_t alternateBox_;
+    // False when the WWID came from a failed or all-zero identify reply:
+    // such a WWID matches nothing in the rediscovery.
+    bool wwidRecorded_;
 };
