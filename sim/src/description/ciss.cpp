@@ -98,6 +98,10 @@ CissDriveDescription readPhysical(const Value& v, std::set<uint16_t>& numbers) {
             o.optional("senseFormat", [&](const Value& f) { drive.disk.senseFormat = readSenseFormat(f); });
             readFirmwareImages(o, drive.disk.images);
             break;
+        case Kind::Tape:
+            o.required("identity", [&](const Value& f) { drive.disk.identity = readIdentity(f); });
+            readFirmwareImages(o, drive.disk.images);
+            break;
         case Kind::Enclosure:
             o.required("identity", [&](const Value& f) { drive.disk.identity = readIdentity(f); });
             readFirmwareImages(o, drive.disk.images);

@@ -4,6 +4,7 @@
 #include "sim/adapter_drivers.h"
 #include "sim/sat_disk.h"
 #include "sim/spc_device.h"
+#include "sim/tape_drive.h"
 
 namespace sim {
 namespace {
@@ -20,7 +21,7 @@ std::pair<CissDeviceType, std::shared_ptr<scsi::LogicalUnit>> physicalDevice(con
     case Kind::SataDisk:
         return {CissDeviceType::SataDrive, std::make_shared<SatDisk>(drive.name, drive.disk, *drive.ata)};
     case Kind::Tape:
-        return {CissDeviceType::SasDrive, std::make_shared<SpcDevice>(drive.name, scsi::kSequentialAccess, id)};
+        return {CissDeviceType::SasDrive, std::make_shared<TapeDrive>(drive.name, id, drive.disk.images)};
     case Kind::Expander:
         return {CissDeviceType::Expander, std::make_shared<SpcDevice>(drive.name, scsi::kEnclosureServices, id)};
     case Kind::Enclosure:
