@@ -230,11 +230,11 @@ TEST(ControllerCommand, DataOutCopiesTheCallersBuffer)
 // whose replies grow with the controller's drive limits are read in the
 // logical-drive command tests.)
 template <class Trait>
-void readThroughController(BMICDevice& controller, const char* name)
+void readThroughController(BMICDevice& controller, const char* name, uint32_t selector = 0)
 {
     SCOPED_TRACE(name);
     plat::test::requestLog().clear();
-    SenseControllerCommand<Trait> command;
+    SenseControllerCommand<Trait> command(selector);
     ASSERT_TRUE(command.Send(controller));
     EXPECT_EQ(plat::test::requestLog().size(), 1u);
     EXPECT_EQ(controller.GetTransferSize(Trait::kOpcode), sizeof(typename Trait::Record));
@@ -257,7 +257,9 @@ TEST_F(ControllerReads, SimulatedControllerAnswersEachReadAtItsSize)
     readThroughController<SenseDriveEraseProgressTrait>(controller, "erase progress");
     readThroughController<SenseControllerParametersTrait>(controller, "controller parameters");
     readThroughController<SenseFeaturePagesTrait>(controller, "feature pages");
-    readThroughController<SenseDeferredUpdateStatusTrait>(controller, "deferred update status");
+    // About a drive the controller has: drive 5.
+    readThroughController<SenseDeferredUpdateStatusTrait>(controller, "deferred update status",
+                                                          PhysicalDriveSelector(5));
 }
 
 // Writes and control commands are taken; an opcode the controller does not
