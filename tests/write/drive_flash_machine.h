@@ -11,13 +11,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "controller_flash_machine.h"
 #include "discovery/raid_machine.h"
+#include "download_request.h"
 #include "velk/core/DeviceFinder.h"
 #include "velk/core/OperationRegistry.h"
 #include "velk/operations/OperationConstants.h"
@@ -42,32 +42,18 @@ inline Arguments operator+(Arguments first, const Arguments& second)
     return first;
 }
 
-// One download request as its command block states it: WRITE BUFFER's
-// mode, buffer id, byte offset and length, or DOWNLOAD MICROCODE's
-// subcommand (buffer id 0), block offset and block count.
-struct Request {
-    unsigned mode;
-    unsigned bufferId;
-    uint32_t offset;
-    uint32_t length;
-    bool operator==(const Request&) const = default;
-};
+using flashtest::Request;
 
-inline std::ostream& operator<<(std::ostream& out, const Request& r)
-{
-    return out << "{mode " << r.mode << ", buffer " << r.bufferId << ", offset " << r.offset << ", length "
-               << r.length << "}";
-}
-
-// The download requests since the log was cleared, in order.
+// The download requests since the log was cleared, in order: WRITE BUFFER
+// as its command block states it, DOWNLOAD MICROCODE as its subcommand
+// (buffer id 0), block offset and block count.
 inline std::vector<Request> Requests()
 {
     std::vector<Request> requests;
     for (const sim::RequestRecord& record : plat::test::requestLog().entries()) {
         const std::vector<uint8_t>& c = record.cdb;
         if (c.size() >= 10 && c[0] == 0x3B) {
-            requests.push_back({c[1] & 0x1Fu, c[2], uint32_t(c[3]) << 16 | uint32_t(c[4]) << 8 | c[5],
-                                uint32_t(c[6]) << 16 | uint32_t(c[7]) << 8 | c[8]});
+            requests.push_back(flashtest::WriteBufferRequest(record));
         } else if (c.size() >= 16 && c[0] == 0x85 && c[14] == 0x92) {
             requests.push_back({c[4], 0, uint32_t(c[12]) << 8 | c[10], uint32_t(c[8]) << 8 | c[6]});
         }
