@@ -56,6 +56,26 @@ protected:
         return objects;
     }
 
+    // The device objects, to tell a device kept from one found again.
+    static std::vector<const Core::Device*> Objects(const std::vector<DevicePtr>& devices)
+    {
+        std::vector<const Core::Device*> objects;
+        for (const DevicePtr& device : devices) {
+            objects.push_back(device.get());
+        }
+        return objects;
+    }
+
+    // ctrl0's children other than its arrays.
+    std::vector<const Core::Device*> OtherChildren()
+    {
+        std::vector<const Core::Device*> children;
+        for (auto it = Controller()->BeginChildren(); it != Controller()->EndChildren(); ++it) {
+            if (!(*it)->HasAttributeValue(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY)) children.push_back(it->get());
+        }
+        return children;
+    }
+
     std::size_t LogicalDrives()
     {
         std::size_t count = 0;
@@ -97,6 +117,34 @@ TEST_F(StorageReenumerate, AVanishedLogicalDriveIsRemovedAndThePhysicalDrivesSta
         EXPECT_EQ(LogicalDrives(), 2u);
         // The same drive objects: none was removed and found again.
         EXPECT_EQ(DriveObjects(), drives);
+        plat::test::resetMachine();
+    }
+}
+
+// Logical drive 1 has an array to itself. Deleted on the running controller,
+// it goes with its emptied array; the other arrays, their logical drives and
+// every other device below the controller stay the same objects.
+TEST_F(StorageReenumerate, ALogicalDriveDeletedFromItsOwnArrayTakesTheArrayAlong)
+{
+    for (const char* type : {ATTR_VALUE_REENUMERATE_TYPE_LOGICAL, ATTR_VALUE_REENUMERATE_TYPE_DEFAULT}) {
+        SCOPED_TRACE(type);
+        Load(kDisks, {LogicalDrive(0, Data("[0]")), LogicalDrive(1, Data("[1]")), LogicalDrive(2, Data("[2,3]"))});
+        ASSERT_EQ(Arrays(), (std::vector<std::string>{"{0} / {0}", "{1} / {1}", "{2} / {2,3}"}));
+        const std::vector<DevicePtr> arrays = Children(Controller(), ATTR_VALUE_TYPE_ARRAY);
+        const std::vector<const Core::Device*> others = OtherChildren();
+        ASSERT_FALSE(others.empty());
+        const DevicePtr deleted = Children(arrays.at(1), ATTR_VALUE_TYPE_LOGICAL_DRIVE).at(0);
+        const DevicePtr kept = Children(arrays.at(2), ATTR_VALUE_TYPE_LOGICAL_DRIVE).at(0);
+
+        ASSERT_TRUE(SimulatedCtrl0()->removeLogical(1));
+        EXPECT_EQ(Status(Perform({{ATTR_NAME_REENUMERATE_TYPE, type}})), ATTR_VALUE_STATUS_SUCCESS);
+
+        EXPECT_EQ(Arrays(), (std::vector<std::string>{"{0} / {0}", "{2} / {2,3}"}));
+        EXPECT_FALSE(deleted->IsPresent());
+        EXPECT_FALSE(arrays[1]->IsPresent());
+        EXPECT_EQ(Objects(Children(Controller(), ATTR_VALUE_TYPE_ARRAY)), Objects({arrays[0], arrays[2]}));
+        EXPECT_EQ(Objects(Children(arrays[2], ATTR_VALUE_TYPE_LOGICAL_DRIVE)), Objects({kept}));
+        EXPECT_EQ(OtherChildren(), others);
         plat::test::resetMachine();
     }
 }

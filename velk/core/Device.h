@@ -67,6 +67,10 @@ public:
         virtual bool RegisterWrites();
         virtual bool AllowWrite(Common::shared_ptr<Device> device, const std::string& operationName);
         virtual bool MarkChildrenStale(Common::shared_ptr<Device> device);
+        // Marks one child stale where MarkChildrenStale leaves the device's
+        // children as they are: a child that the device's permitted discoveries
+        // publish again while it exists. None by default.
+        virtual bool MarkChildStale(Common::shared_ptr<Device> device, Common::shared_ptr<Device> child);
     };
 
     using ChildIterator = DeviceIterator;

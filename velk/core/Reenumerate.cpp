@@ -50,6 +50,9 @@ bool Device::ReenumeratePredicate::Descend(Common::shared_ptr<Device>, bool) { r
 bool Device::ReenumeratePredicate::RegisterWrites() { return false; }
 bool Device::ReenumeratePredicate::AllowWrite(Common::shared_ptr<Device>, const std::string&) { return true; }
 bool Device::ReenumeratePredicate::MarkChildrenStale(Common::shared_ptr<Device>) { return true; }
+bool Device::ReenumeratePredicate::MarkChildStale(Common::shared_ptr<Device>, Common::shared_ptr<Device>) {
+    return false;
+}
 
 bool RefreshPredicate::AllowDiscover(Common::shared_ptr<Device>, const std::string&) { return false; }
 bool RefreshPredicate::Descend(Common::shared_ptr<Device>, bool) { return false; }
@@ -142,11 +145,10 @@ void Device::TopDownReenumerate(Common::shared_ptr<Device> device, ReenumeratePr
     device->availableOperations_.clear();
     device->unavailableOperations_.clear();
 
-    if (predicate.MarkChildrenStale(device)) {
-        ForEachChild(*device, [](const Common::shared_ptr<Device>& child) {
-            if (child->IsRemovable()) child->stale_ = true;
-        });
-    }
+    const bool markAll = predicate.MarkChildrenStale(device);
+    ForEachChild(*device, [&](const Common::shared_ptr<Device>& child) {
+        if (child->IsRemovable() && (markAll || predicate.MarkChildStale(device, child))) child->stale_ = true;
+    });
 
     ForEachRegisteredOperation(*device, [&](const Common::shared_ptr<DeviceOperation>& operation) {
         const int kind = operation->GetKind();

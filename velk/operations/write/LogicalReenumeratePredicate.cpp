@@ -44,4 +44,10 @@ bool LogicalReenumeratePredicate::MarkChildrenStale(Common::shared_ptr<Core::Dev
     return IsLogicalSide(device);
 }
 
+bool LogicalReenumeratePredicate::MarkChildStale(Common::shared_ptr<Core::Device> device,
+                                                 Common::shared_ptr<Core::Device> child)
+{
+    return IsOfType(device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) && IsOfType(child, ATTR_VALUE_TYPE_ARRAY);
+}
+
 }  // namespace Operations
