@@ -87,6 +87,16 @@ inline void AddArguments(Core::DeviceOperation& operation, const Arguments& argu
     }
 }
 
+// Sets a text attribute of the device; an empty text removes it.
+inline void SetText(const DevicePtr& device, const char* name, const std::string& text)
+{
+    if (text.empty()) {
+        device->RemoveAttribute(name);
+    } else {
+        device->AddAttribute(Common::pair<std::string, Core::AttributeValue>(name, Core::AttributeValue(text)));
+    }
+}
+
 // The management writes ctrl0 was sent since the log was cleared.
 inline std::vector<std::string> WritesSent()
 {

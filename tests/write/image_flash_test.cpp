@@ -12,6 +12,7 @@
 #include "controller_flash_machine.h"
 #include "velk/core/DeviceFinder.h"
 #include "velk/core/Filter.h"
+#include "velk/operations/identity/ControllerProductCodes.h"
 #include "velk/operations/write/WriteFlashDriveDrayle.h"
 #include "velk/operations/write/WriteFlashFBWC.h"
 #include "velk/schema/PhysicalDrive.h"
@@ -19,6 +20,7 @@
 namespace {
 
 using flashtest::Arguments;
+using flashtest::SetText;
 using raidtest::DevicePtr;
 using ImageKey = sim::CissFlashStore::ImageKey;
 
@@ -162,6 +164,100 @@ TEST_F(ImageFlash, ACarrierWithoutAnArrayControllerIsRefusedAndItsVisitSendsNoth
     EXPECT_EQ(verdict.GetAttributeText(ATTR_NAME_UNAVAILABLE_REASON), ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
     EXPECT_EQ(operation.visit(*loose).GetAttributeText(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_FAILURE);
     EXPECT_TRUE(flashtest::WritesSent().empty());
+}
+
+// The cache-module filter on ctrl0 ("" when offered): the controller's status,
+// then its firmware family, then whether it supports and has a cache module.
+TEST_F(ImageFlash, TheCacheModuleFilterChecksStatusFamilyAndTheCacheModule)
+{
+    struct Case {
+        const char* what;
+        bool statusOk;
+        std::string family;  // "" none, as for the flags
+        std::string supported;
+        std::string installed;
+        std::string reason;
+    };
+    const std::string quindor = ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_QUINDOR;
+    const std::string yes = ATTR_VALUE_QUINDOR_CACHE_SUPPORTED_TRUE;
+    const std::string no = ATTR_VALUE_QUINDOR_CACHE_SUPPORTED_FALSE;
+    const std::string in = ATTR_VALUE_QUINDOR_CACHE_INSTALLED_TRUE;
+    const std::string out = ATTR_VALUE_QUINDOR_CACHE_INSTALLED_FALSE;
+    const std::string notSupported = ATTR_VALUE_UNAVAILABLE_REASON_OPERATION_NOT_SUPPORTED;
+    const std::string noCache = ATTR_VALUE_UNAVAILABLE_REASON_WRITE_CACHE_NOT_SUPPORTED;
+    const std::string notInstalled = ATTR_VALUE_UNAVAILABLE_REASON_WRITE_CACHE_NOT_INSTALLED;
+    const std::vector<Case> cases = {
+        {"an installed module", true, quindor, yes, in, ""},
+        {"the other family", true, ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PELVANE, yes, in, ""},
+        {"a status not OK first", false, quindor, yes, in, ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_STATUS_NOT_OK},
+        {"another family", true, ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_BREVINO, yes, in, notSupported},
+        {"no family, before the flags", true, "", no, out, notSupported},
+        {"no cache support", true, quindor, no, in, noCache},
+        {"no support said", true, quindor, "", in, noCache},
+        {"support, before the module", true, quindor, no, out, noCache},
+        {"no module", true, quindor, yes, out, notInstalled},
+        {"no module said", true, quindor, yes, "", notInstalled},
+    };
+    const DevicePtr controller = Controller();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetText(controller, ATTR_NAME_STATUS, c.statusOk ? ATTR_VALUE_STATUS_OK : ATTR_VALUE_STATUS_NOT_OK);
+        SetText(controller, ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY, c.family);
+        SetText(controller, ATTR_NAME_QUINDOR_CACHE_SUPPORTED, c.supported);
+        SetText(controller, ATTR_NAME_QUINDOR_CACHE_INSTALLED, c.installed);
+        const Core::FilterReturn verdict = Core::ApplyFilter(Operations::WriteFlashFBWC().GetFilter(), controller);
+        EXPECT_EQ(verdict.available, c.reason.empty());
+        EXPECT_EQ(verdict.GetAttributeText(ATTR_NAME_UNAVAILABLE_REASON), c.reason);
+        if (c.statusOk) EXPECT_FALSE(verdict.HasAttribute(ATTR_NAME_UNAVAILABLE_REASON_COMMENT));
+    }
+}
+
+// The carrier filter on drive 5 ("" when offered): the family of the drive's
+// controller, then the carrier's authentication. The controller's status is
+// not its concern.
+TEST_F(ImageFlash, TheCarrierFilterChecksTheControllersFamilyAndTheCarriersAuthentication)
+{
+    struct Case {
+        const char* what;
+        bool statusOk;
+        std::string family;
+        std::string carrier;
+        std::string reason;
+        std::string comment;
+    };
+    const std::string quindor = ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_QUINDOR;
+    const std::string ok = ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_OK;
+    const std::string family = ATTR_VALUE_UNAVAILABLE_REASON_OPERATION_NOT_SUPPORTED;
+    const std::string familyComment = "The operation is only supported for FW families QUINDOR and PELVANE";
+    const std::string carrier = ATTR_VALUE_UNAVAILABLE_REASON_CARRIER_AUTHENTICATION_STATUS_NOT_OK;
+    const std::string carrierComment =
+        "The carrier authentication status is not OK - pPhysicalDriveStatus->bDriveAuthenticati";
+    const std::vector<Case> cases = {
+        {"an authenticated carrier", true, quindor, ok, "", ""},
+        {"the other family", true, ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PELVANE, ok, "", ""},
+        {"a controller status not OK", false, quindor, ok, "", ""},
+        {"another family", true, ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_GRATCHEL, ok, family, familyComment},
+        {"no family, before the carrier", true, "", ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_FAIL, family,
+         familyComment},
+        {"a failed carrier", true, quindor, ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_FAIL, carrier, carrierComment},
+        {"no communication", true, quindor, ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_NO_COMMUNICATION, carrier,
+         carrierComment},
+        {"no carrier", true, quindor, ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_NOT_APPLICABLE_OK, carrier,
+         carrierComment},
+        {"no status said", true, quindor, "", carrier, carrierComment},
+    };
+    const DevicePtr drive = Drive(5);
+    ASSERT_TRUE(drive);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetText(Controller(), ATTR_NAME_STATUS, c.statusOk ? ATTR_VALUE_STATUS_OK : ATTR_VALUE_STATUS_NOT_OK);
+        SetText(Controller(), ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY, c.family);
+        SetText(drive, ATTR_NAME_CARRIER_AUTHENTICATION_STATUS, c.carrier);
+        const Core::FilterReturn verdict = Core::ApplyFilter(Operations::WriteFlashDriveDrayle().GetFilter(), drive);
+        EXPECT_EQ(verdict.available, c.reason.empty());
+        EXPECT_EQ(verdict.GetAttributeText(ATTR_NAME_UNAVAILABLE_REASON), c.reason);
+        EXPECT_EQ(verdict.GetAttributeText(ATTR_NAME_UNAVAILABLE_REASON_COMMENT), c.comment);
+    }
 }
 
 }  // namespace

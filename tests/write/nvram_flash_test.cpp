@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "controller_flash_machine.h"
+#include "velk/core/Filter.h"
 #include "velk/operations/write/ReadNVRAM.h"
 #include "velk/operations/write/WriteFlashNVRAM.h"
 
@@ -255,6 +256,66 @@ TEST_F(NvramOffer, TheIdsOfferedAreTheBusesNvramsAndOnTwoFamiliesId8)
         EXPECT_EQ(OfferedIds(*write.GetCapability(Controller())), c.written);
         EXPECT_EQ(OfferedIds(*read.GetCapability(Controller())), c.read);
         plat::test::resetMachine();
+    }
+}
+
+// What the write and the read filters answer for ctrl0 ("" when allowed):
+// the controller's status first, then its firmware family, for the read its
+// firmware version, then whether a bus reports an NVRAM.
+TEST_F(NvramOffer, TheFiltersCheckStatusFamilyFirmwareAndTheNvramsFound)
+{
+    struct Case {
+        const char* what;
+        std::string nvrams;
+        std::string family;  // empty: none
+        std::string firmware;  // empty: none
+        bool statusOk;
+        std::string write;
+        std::string read;
+    };
+    const std::string one = R"([{"id":4}])";
+    const std::string brevino = ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_BREVINO;
+    const std::string notSupported = ATTR_VALUE_UNAVAILABLE_REASON_OPERATION_NOT_SUPPORTED;
+    const std::string upgrade = ATTR_VALUE_UNAVAILABLE_REASON_REQUIRE_CONTROLLER_FIRMWARE_UPGRADE;
+    const std::string notFound = ATTR_VALUE_UNAVAILABLE_REASON_NVRAM_NOT_FOUND;
+    const std::string statusNotOk = ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_STATUS_NOT_OK;
+    const std::vector<Case> cases = {
+        {"an NVRAM on a listed family", one, brevino, "1.50", true, "", ""},
+        {"each listed family", one, ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_GRATCHEL, "1.50", true, "", ""},
+        {"each listed family", one, ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_SULVANE, "1.50", true, "", ""},
+        {"a status not OK comes first", one, ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_ZMX_DRAVIK, "0.01", false,
+         statusNotOk, statusNotOk},
+        {"another family, before the firmware", one, ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_ZMX_DRAVIK, "0.01", true,
+         notSupported, notSupported},
+        {"no family", one, "", "1.50", true, notSupported, notSupported},
+        {"firmware below 0.02", one, brevino, "0.01", true, "", upgrade},
+        {"firmware 0.02", one, brevino, "0.02", true, "", ""},
+        {"a firmware text without a number", one, brevino, "unknown", true, "", upgrade},
+        {"no firmware version", one, brevino, "", true, "", ""},
+        {"firmware below 0.02 before the NVRAMs", "[]", brevino, "0.01", true, notFound, upgrade},
+        {"no NVRAM", "[]", brevino, "1.50", true, notFound, notFound},
+        {"only the fixed NVRAM of its family", "[]", ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_TOSKARY, "1.50", true, "",
+         notFound},
+    };
+    std::string loaded = "none";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " " + c.nvrams + " " + c.family + " " + c.firmware);
+        if (c.nvrams != loaded) {
+            plat::test::resetMachine();
+            Load({raidtest::Disk(0)}, {}, {{"nvrams", c.nvrams}});
+            loaded = c.nvrams;
+        }
+        const raidtest::DevicePtr controller = Controller();
+        ASSERT_TRUE(controller);
+        flashtest::SetText(controller, ATTR_NAME_STATUS, c.statusOk ? ATTR_VALUE_STATUS_OK : ATTR_VALUE_STATUS_NOT_OK);
+        flashtest::SetText(controller, ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY, c.family);
+        flashtest::SetText(controller, ATTR_NAME_FIRMWARE_VERSION, c.firmware);
+        const Core::FilterReturn write = Core::ApplyFilter(Operations::WriteFlashNVRAM().GetFilter(), controller);
+        const Core::FilterReturn read = Core::ApplyFilter(Operations::ReadNVRAM().GetFilter(), controller);
+        EXPECT_EQ(write.available, c.write.empty());
+        EXPECT_EQ(write.GetAttributeText(ATTR_NAME_UNAVAILABLE_REASON), c.write);
+        EXPECT_EQ(read.available, c.read.empty());
+        EXPECT_EQ(read.GetAttributeText(ATTR_NAME_UNAVAILABLE_REASON), c.read);
     }
 }
 

@@ -18,7 +18,9 @@
 #include "velk/core/AttributeValue.h"
 #include "velk/core/Device.h"
 #include "velk/core/DeviceOperation.h"
+#include "velk/schema/Expander.h"
 #include "velk/schema/SchemaAttributes.h"
+#include "velk/system/DeviceAddress.h"
 
 namespace passthroughtest {
 
@@ -44,6 +46,23 @@ inline DevicePtr FindDevice(const DevicePtr& device, const std::function<bool(co
         if (DevicePtr found = FindDevice(*it, wanted)) return found;
     }
     return {};
+}
+
+// The SAS address of the expander behind the SIS controller (of the example
+// machine and of the SIS machine alike).
+inline constexpr uint8_t kSisExpanderAddress[8] = {0x50, 0x06, 0x05, 0xB0, 0x00, 0x00, 0x01, 0xFF};
+
+// That expander as discovery addresses it, which takes SMP requests.
+inline DevicePtr SisExpander()
+{
+    using namespace Core::SysMod;
+    DeviceAddress fields;
+    fields[FieldNodePath] = "\\\\.\\Scsi4:";
+    fields[FieldProtocol] = "2";
+    fields[FieldProtocolAddress] = "CISS:500605B0000001FF";
+    fields[FieldParentProtocolAddress] = "SCSI:3:0:0";
+    fields[FieldKind] = "EXPANDER";
+    return DevicePtr(new Schema::Expander(FormatDeviceAddress(fields)));
 }
 
 // The records of one command name since the log was cleared.
@@ -99,11 +118,19 @@ Core::OperationReturn Perform(const DevicePtr& device, const std::vector<Argumen
 
 class PassThroughMachine : public testsupport::EnabledSampleMachine {
 protected:
+    // The example machine's clock runs in real time; the waits between the
+    // repeats of a command (2 s each) run on virtual time here.
     void SetUp() override
     {
         testsupport::EnabledSampleMachine::SetUp();
+        plat::test::useVirtualClock(true);
         Reenumerate();
         plat::test::requestLog().clear();
+    }
+    void TearDown() override
+    {
+        plat::test::useVirtualClock(false);
+        testsupport::EnabledSampleMachine::TearDown();
     }
 
     DevicePtr Device(const std::string& uniqueId)

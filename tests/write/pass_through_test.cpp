@@ -6,14 +6,21 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "pass_through_machine.h"
+#include "platform/clock.h"
+#include "velk/commands/ATACommand.h"
 #include "velk/commands/BMICRequest.h"
 #include "velk/commands/ControllerCommandTemplates.h"
 #include "velk/commands/ControllerCommandTraits.h"
 #include "velk/commands/SCSIRequest.h"
+#include "velk/commands/SMPCommand.h"
+#include "velk/commands/SMPRequest.h"
+#include "velk/commands/ScsiCommand.h"
 #include "velk/operations/write/ReadBMICCommand.h"
 #include "velk/operations/write/ReadSCSICommand.h"
 #include "velk/operations/write/SendATACommand.h"
@@ -29,6 +36,7 @@ using namespace passthroughtest;
 using Interface::SysMod::Command::ATARequest;
 using Interface::SysMod::Command::BMICRequest;
 using Interface::SysMod::Command::SCSIRequest;
+using Interface::SysMod::Command::SMPRequest;
 
 constexpr uint8_t kUnitAttention = 6;
 constexpr uint8_t kIllegalRequest = 5;
@@ -109,10 +117,13 @@ TEST_F(PassThrough, ARawControllerRequestAnsweringUnitAttentionOnceSucceedsOnIts
 {
     Fail("ctrl0", "BMIC READ 0x11", CheckCondition(kUnitAttention, 0x29), 1);
     RawIdentifyController raw;
+    const ULONGLONG start = GetTickCount64();
     const Core::OperationReturn result =
         Perform<Operations::WriteBMICCommand>(Device(kCtrl0), {PointerArgument(ATTR_NAME_BMIC_REQUEST, &raw.request)});
     EXPECT_EQ(result.GetAttributeText(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_SUCCESS);
     EXPECT_EQ(Sent("BMIC READ 0x11").size(), 2u);
+    // The repeat comes two seconds later on the machine's clock.
+    EXPECT_EQ(GetTickCount64() - start, 2000u);
     EXPECT_EQ(raw.request.bScsiStatus, 0);
     EXPECT_NE(raw.data, (std::array<uint8_t, 1024>{}));
 }
@@ -258,6 +269,106 @@ TEST_F(PassThrough, FiltersOfferEachOperationWhereItsTransportIs)
             EXPECT_EQ(verdict.GetAttributeText(ATTR_NAME_UNAVAILABLE_REASON), c.reason);
         }
     }
+}
+
+// A command object and a raw record given together: the SCSI, ATA and SMP
+// operations send the raw request and leave the object unsent, the BMIC
+// write operation the other way round. Each object holds another command
+// than its raw record, so the log tells which one reached the device.
+TEST_F(PassThrough, WithACommandObjectAndARawRecordOnlyOneOfThemIsSent)
+{
+    static constexpr uint8_t kTestUnitReady[6] = {0x00, 0, 0, 0, 0, 0};
+    ScsiCommand testUnitReady;
+    testUnitReady.GetRequest()->pCdb = kTestUnitReady;
+    testUnitReady.GetRequest()->u8CdbLength = sizeof kTestUnitReady;
+    RawInquiry inquiry;
+
+    ATACommand checkPowerMode;
+    checkPowerMode.GetRequest()->currentTaskFile.bCommand = 0xE5;
+    RawIdentifyDevice identifyDevice;
+
+    std::array<uint8_t, 64> discovered{};
+    SMPCommand discover;
+    std::memcpy(discover.GetRequest()->destinationSasAddress, kSisExpanderAddress, sizeof kSisExpanderAddress);
+    discover.GetRequest()->bFrameType = 0x40;
+    discover.GetRequest()->bFunction = 0x10;
+    discover.GetRequest()->pResponseData = discovered.data();
+    discover.GetRequest()->u32ResponseDataSize = static_cast<uint32_t>(discovered.size());
+    std::array<uint8_t, 64> general{};
+    SMPRequest reportGeneral{};
+    std::memcpy(reportGeneral.destinationSasAddress, kSisExpanderAddress, sizeof kSisExpanderAddress);
+    reportGeneral.bFrameType = 0x40;
+    reportGeneral.pResponseData = general.data();
+    reportGeneral.u32ResponseDataSize = static_cast<uint32_t>(general.size());
+
+    SenseControllerCommand<IdentifyControllerTrait> identifyController;
+    BmicCommand& bmicCommand = identifyController;
+    RawIdentifyController senseParameters;
+    senseParameters.request.bOpcode = 0x64;
+
+    const DevicePtr expander = SisExpander();
+    struct Case {
+        const char* name;
+        std::function<Core::OperationReturn()> perform;
+        const char* sent;
+        std::size_t cdbByte;
+        uint8_t cdbValue;
+        const char* ignored;
+    };
+    const std::vector<Case> cases = {
+        {"write SCSI",
+         [&] {
+             return Perform<Operations::WriteSCSICommand>(Device(kCtrl0Bay0),
+                                                          {PointerArgument(ATTR_NAME_SCSI_COMMAND, &testUnitReady),
+                                                           PointerArgument(ATTR_NAME_SCSI_REQUEST, &inquiry.request)});
+         },
+         "INQUIRY", 0, 0x12, "TEST UNIT READY"},
+        {"read SCSI",
+         [&] {
+             return Perform<Operations::ReadSCSICommand>(Device(kCtrl0Bay0),
+                                                         {PointerArgument(ATTR_NAME_SCSI_REQUEST, &inquiry.request),
+                                                          PointerArgument(ATTR_NAME_SCSI_COMMAND, &testUnitReady)});
+         },
+         "INQUIRY", 0, 0x12, "TEST UNIT READY"},
+        {"ATA",
+         [&] {
+             return Perform<Operations::SendATACommand>(
+                 Device(kCtrl0Bay1), {PointerArgument(ATTR_NAME_ATA_COMMAND, &checkPowerMode),
+                                      PointerArgument(ATTR_NAME_ATA_REQUEST, &identifyDevice.request)});
+         },
+         "ATA PASS-THROUGH(16)", 14, 0xEC, ""},
+        {"SMP",
+         [&] {
+             return Perform<Operations::SendSMPCommand>(
+                 expander, {PointerArgument(ATTR_NAME_SMP_COMMAND, &discover),
+                            PointerArgument(ATTR_NAME_SMP_REQUEST, &reportGeneral)});
+         },
+         "SMP REPORT GENERAL", 0, 0, "SMP DISCOVER"},
+        {"write BMIC",
+         [&] {
+             return Perform<Operations::WriteBMICCommand>(
+                 Device(kCtrl0), {PointerArgument(ATTR_NAME_BMIC_REQUEST, &senseParameters.request),
+                                  PointerArgument(ATTR_NAME_BMIC_COMMAND, &bmicCommand)});
+         },
+         "BMIC READ 0x11", 0, 0, "BMIC READ 0x64"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        plat::test::requestLog().clear();
+        EXPECT_EQ(c.perform().GetAttributeText(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_SUCCESS);
+        const std::vector<sim::RequestRecord> sent = Sent(c.sent);
+        ASSERT_EQ(sent.size(), 1u);
+        if (c.cdbValue != 0) EXPECT_EQ(sent[0].cdb.at(c.cdbByte), c.cdbValue);
+        EXPECT_TRUE(Sent(c.ignored).empty());
+    }
+    // The records sent got their answers; the objects never sent none.
+    EXPECT_EQ(inquiry.data[0] & 0x1F, 0);
+    EXPECT_NE(inquiry.data, (std::array<uint8_t, 96>{}));
+    EXPECT_EQ(identifyDevice.request.returnedRegisters[10], 0x50);
+    EXPECT_EQ(checkPowerMode.GetReturnedRegisters()[10], 0);
+    EXPECT_EQ(reportGeneral.bFrameType, 0x41);
+    EXPECT_EQ(discover.GetRequest()->bFrameType, 0x40);
+    EXPECT_EQ(senseParameters.data, (std::array<uint8_t, 1024>{}));
 }
 
 }  // namespace

@@ -16,35 +16,18 @@
 #include "velk/commands/SMPRequest.h"
 #include "velk/operations/RegisterOperations.h"
 #include "velk/operations/write/SendSMPCommand.h"
-#include "velk/schema/Expander.h"
-#include "velk/system/DeviceAddress.h"
 
 namespace {
 
 using namespace passthroughtest;
 using Interface::SysMod::Command::SMPRequest;
 
-constexpr uint8_t kExpanderAddress[8] = {0x50, 0x06, 0x05, 0xB0, 0x00, 0x00, 0x01, 0xFF};
-
-// The SIS machine's expander as discovery addresses it.
-DevicePtr SisExpander()
-{
-    using namespace Core::SysMod;
-    DeviceAddress fields;
-    fields[FieldNodePath] = "\\\\.\\Scsi4:";
-    fields[FieldProtocol] = "2";
-    fields[FieldProtocolAddress] = "CISS:500605B0000001FF";
-    fields[FieldParentProtocolAddress] = "SCSI:3:0:0";
-    fields[FieldKind] = "EXPANDER";
-    return DevicePtr(new Schema::Expander(FormatDeviceAddress(fields)));
-}
-
 // A REPORT GENERAL to the expander, its response after the header into `response`.
 void ReportGeneral(SMPRequest& request, std::array<uint8_t, 64>& response)
 {
     request.bFrameType = 0x40;
     request.bFunction = 0x00;
-    std::memcpy(request.destinationSasAddress, kExpanderAddress, sizeof kExpanderAddress);
+    std::memcpy(request.destinationSasAddress, kSisExpanderAddress, sizeof kSisExpanderAddress);
     request.pResponseData = response.data();
     request.u32ResponseDataSize = static_cast<uint32_t>(response.size());
 }
