@@ -397,6 +397,14 @@ TEST_F(DeferredUpdate, TheDrivesResetStepFollowsItsInquiryDataAndTheMode)
         EXPECT_TRUE(Queue(c.drive, arguments).IsSuccess());
         EXPECT_EQ(Instructions(static_cast<uint16_t>(c.drive)), c.instructions);
     }
+    // The engine version each interface needs.
+    const auto engineVersion = [](uint16_t number) {
+        const std::optional<sim::DeferredUpdateScript> script = Kept(number);
+        const auto request = script->request();
+        return std::string(request.begin() + 48, request.begin() + 52);
+    };
+    EXPECT_EQ(engineVersion(6), "0102");
+    EXPECT_EQ(engineVersion(4), "0101");
 }
 
 TEST_F(DeferredUpdate, RefusedArgumentsSendNothing)

@@ -233,6 +233,30 @@ TEST_F(PyrelBuilder, ABuildStartsAfresh)
     EXPECT_EQ(script.GetScriptData(), nullptr);
 }
 
+// An instruction without a command still takes its place and count, its
+// record left zero.
+TEST_F(PyrelBuilder, AnEmptyInstructionKeepsItsPlace)
+{
+    class WithEmpty : public Pyrel {
+    protected:
+        void AddInstructions(const uint8_t* image, uint32_t size, uint32_t mode, bool flag, uint32_t chunk) override
+        {
+            Pyrel::AddInstructions(image, size, mode, flag, chunk);
+            AddInstruction(std::make_unique<CtrlInstruction>());
+            AddInstruction(std::make_unique<CtrlBusDeviceResetInstruction>());
+        }
+    };
+    WithEmpty script;
+    const std::vector<uint8_t> b = Built(script, Image(10), 7);
+    ASSERT_EQ(b.size(), 204u + 40 * 4 + 10);
+    EXPECT_EQ(Le32(b, 92 + 104), 4u);
+    EXPECT_EQ(Le32(b, 28), 112u + 40 * 4);
+    EXPECT_EQ(std::vector<uint8_t>(b.begin() + 284, b.begin() + 324), std::vector<uint8_t>(40, 0));
+    EXPECT_EQ(b[324], 0x43);
+    EXPECT_EQ(b[324 + 24], 2);
+    EXPECT_EQ(std::vector<uint8_t>(b.begin() + 364, b.end()), Image(10));
+}
+
 TEST(PyrelInstruction, RecordsAndTheirReset)
 {
     Pyrel::CtrlSleepInstruction sleep(2000);
