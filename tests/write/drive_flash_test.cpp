@@ -288,6 +288,38 @@ TEST_F(DriveFlash, AFailingPieceEndsTheDownloadAsAFlashError)
     plat::test::faults().clear();
 }
 
+// Both flashes are offered exactly while the drive's controller is OK and
+// not locked for a missing encryption boot password.
+TEST_F(DriveFlash, BothFlashesFollowTheControllersStatus)
+{
+    struct Case {
+        const char* status;
+        const char* locked;
+        const char* reason;  // "" while offered
+    };
+    const Case cases[] = {
+        {ATTR_VALUE_STATUS_OK, ATTR_VALUE_ENCRYPTION_CONTROLLER_LOCKED_FALSE, ""},
+        {ATTR_VALUE_STATUS_OK, ATTR_VALUE_ENCRYPTION_CONTROLLER_LOCKED_TRUE,
+         ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_CONTROLLER_LOCKED},
+        {ATTR_VALUE_STATUS_NOT_OK, ATTR_VALUE_ENCRYPTION_CONTROLLER_LOCKED_FALSE,
+         ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_STATUS_NOT_OK},
+    };
+    Operations::WriteFlashPhysicalDrive driveFlash;
+    Operations::WriteFlashTapeDrive tapeFlash;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.status) + " " + c.locked);
+        Controller()->AddAttribute(Common::pair<std::string, Core::AttributeValue>(ATTR_NAME_STATUS, c.status));
+        Controller()->AddAttribute(
+            Common::pair<std::string, Core::AttributeValue>(ATTR_NAME_ENCRYPTION_CONTROLLER_LOCKED, c.locked));
+        for (const auto& [operation, id] : {std::pair<Core::DeviceOperation*, const char*>{&driveFlash, kSas},
+                                            {&driveFlash, kSata}, {&tapeFlash, kTape}}) {
+            const Core::FilterReturn verdict = Core::ApplyFilter(operation->GetFilter(), Drive(id));
+            EXPECT_EQ(verdict.available, std::string(c.reason).empty()) << id;
+            EXPECT_EQ(verdict.GetAttributeText(ATTR_NAME_UNAVAILABLE_REASON), c.reason) << id;
+        }
+    }
+}
+
 // The capability tree, one line a node: a class as its attribute, instance
 // type, range and maximum; a value as "= value" with its marks.
 void TreeText(Core::Capability& node, const std::string& indent, const std::string& attribute,
