@@ -257,6 +257,23 @@ TEST_F(PyrelBuilder, AnEmptyInstructionKeepsItsPlace)
     EXPECT_EQ(std::vector<uint8_t>(b.begin() + 364, b.end()), Image(10));
 }
 
+// A script whose instructions describe no data holds none of the image.
+TEST_F(PyrelBuilder, AnImageNoInstructionDescribesStaysOut)
+{
+    class SenseOnly : public Pyrel {
+    protected:
+        void AddInstructions(const uint8_t*, uint32_t, uint32_t, bool, uint32_t) override
+        {
+            AddInstruction(std::make_unique<RequestSenseInstruction>());
+        }
+    };
+    SenseOnly script;
+    const std::vector<uint8_t> b = Built(script, Image(5000), 7);
+    ASSERT_EQ(b.size(), 204u + 40);
+    EXPECT_EQ(Le32(b, 40), 0u);
+    EXPECT_TRUE(sim::checkDeferredUpdateScript(b).accepted());
+}
+
 TEST(PyrelInstruction, RecordsAndTheirReset)
 {
     Pyrel::CtrlSleepInstruction sleep(2000);

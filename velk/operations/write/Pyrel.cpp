@@ -135,7 +135,12 @@ void Pyrel::Build(Common::shared_ptr<Core::Device> target, const uint8_t* imageD
     uint32_t dataOffset = 0;
     if (imageData != nullptr && imageSize != 0) {
         dataOffset = static_cast<uint32_t>(kRequestOffset) + requestSize;
-        std::copy_n(imageData, imageSize, At(dataOffset + firstChunkOffset));
+        // Only what the data area holds: instructions that describe less
+        // than the image leave the rest out.
+        const std::size_t start = std::size_t{dataOffset} + firstChunkOffset;
+        const std::size_t room = start < script.size() ? script.size() - start : 0;
+        std::copy_n(imageData, std::min<std::size_t>(imageSize, room),
+                    script.begin() + static_cast<std::ptrdiff_t>(std::min(start, script.size())));
     }
     PutLittleEndian(At(kHeaderDataOffset), dataOffset, 4);
 
