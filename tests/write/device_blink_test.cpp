@@ -16,6 +16,7 @@
 #include "velk/operations/controller/FlagAttribute.h"
 #include "velk/operations/drive/PublishValue.h"
 #include "velk/operations/drive/ReadDeviceLEDInfo.h"
+#include "velk/operations/identity/ControllerProductCodes.h"
 #include "velk/operations/write/WriteDeviceBlink.h"
 #include "velk/schema/OperationArguments.h"
 
@@ -124,6 +125,8 @@ TEST_F(DeviceBlink, TheRecordHoldsTheRequestedBlink)
          "ATTR_VALUE_STATUS_SUCCESS 1 0 1 3"},
         {"200 drives: the array where 264 points", {3, 150}, wide, {{kController, {}}}, ATTR_VALUE_STATUS_SUCCESS,
          1, "ATTR_VALUE_STATUS_SUCCESS 1 0 2 3,150"},
+        {"100 drives: the array at 8", {3, 99}, {{"maxPhysicalDrives", "100"}}, {{kController, {}}},
+         ATTR_VALUE_STATUS_SUCCESS, 1, "ATTR_VALUE_STATUS_SUCCESS 1 0 2 3,99"},
         {"200 drives and no offset at 264", {3}, {{"maxPhysicalDrives", "200"}, {"mapOffset", "0"}},
          {{3, {}}}, ATTR_VALUE_STATUS_FAILURE, 0, "ATTR_VALUE_STATUS_FAILURE - - - -"},
         {"an array past the end of the record", {3}, {{"maxPhysicalDrives", "200"}, {"mapOffset", "60000"}},
@@ -293,6 +296,59 @@ TEST_F(DeviceBlink, ADeviceWithoutAnArrayControllerIsRefusedAndNotBlinked)
     plat::test::requestLog().clear();
     EXPECT_EQ(operation.visit(*loose).GetAttributeText(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_FAILURE);
     EXPECT_TRUE(Sent().empty());
+}
+
+// A controller without drives blinks none, unless its firmware family always
+// names device number 0 with its drives.
+TEST_F(DeviceBlink, AControllerWithoutDrivesBlinksDriveZeroOnlyInThreeFamilies)
+{
+    struct Case {
+        const char* family;
+        const char* ledInfo;
+    };
+    const std::vector<Case> cases = {
+        {ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_SAS, "ATTR_VALUE_STATUS_SUCCESS 1 0 1 0"},
+        {ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_WEMBRIN, "ATTR_VALUE_STATUS_SUCCESS 1 0 1 0"},
+        {ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_MARROWEN, "ATTR_VALUE_STATUS_SUCCESS 1 0 1 0"},
+        {ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_BREVINO, "ATTR_VALUE_STATUS_SUCCESS 1 0 0 -"},
+    };
+    LoadDisks({});
+    ASSERT_TRUE(Children(Controller(), ATTR_VALUE_TYPE_PHYSICAL_DRIVE).empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.family);
+        SetText(Controller(), ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY, c.family);
+        ASSERT_EQ(Blink({kController, {}}).GetAttributeText(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_SUCCESS);
+        EXPECT_EQ(LedInfo(), c.ledInfo);
+    }
+}
+
+// In mixed mode a drive cage and its enclosure have no port of their own: the
+// filter cannot tell their port's mode and refuses them.
+TEST_F(DeviceBlink, InMixedModeACageAndItsEnclosureAreRefusedForWantOfAPort)
+{
+    const std::string disk = PlacedDisk(0, 0, 1);
+    Load({disk.substr(0, disk.size() - 2) + R"(,"boxIndex":1}})"}, {},
+         {kMixedMode, {"settings", kPorts}, {"boxes", R"([{"index":1,"connector":"1I","bays":8}])"}});
+    const auto below = [this](const char* type) {
+        Core::DeviceFinder finder(Controller());
+        finder.AddAttribute(Common::pair<std::string, Core::AttributeValue>(ATTR_NAME_TYPE, type));
+        return finder.Find(2);
+    };
+    Operations::WriteDeviceBlink operation;
+    const DevicePtr drive = below(ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
+    ASSERT_TRUE(drive);
+    EXPECT_TRUE(Core::ApplyFilter(operation.GetFilter(), drive).available);
+    for (const char* type : {ATTR_VALUE_TYPE_DRIVE_CAGE, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE}) {
+        SCOPED_TRACE(type);
+        const DevicePtr device = below(type);
+        ASSERT_TRUE(device);
+        const Core::FilterReturn result = Core::ApplyFilter(operation.GetFilter(), device);
+        EXPECT_FALSE(result.available);
+        EXPECT_EQ(result.GetAttributeText(ATTR_NAME_UNAVAILABLE_REASON),
+                  ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN_PORT_MODE);
+        EXPECT_EQ(result.GetAttributeText(ATTR_NAME_UNAVAILABLE_REASON_COMMENT),
+                  "Cannot determine mode for associated port.");
+    }
 }
 
 }  // namespace
