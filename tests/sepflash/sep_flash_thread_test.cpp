@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
+#include "platform/testing.h"
 #include "sep_thread_machine.h"
 #include "velk/core/Conversions.h"
 #include "velk/core/Thread.h"
@@ -254,21 +256,47 @@ TEST_F(SepFlashThreads, TheRediscoveryFindsTheProcessorByAddressProductOrPlace)
         {"PID-07", Operations::SepProduct07, "0100", "5000C50000AB00A8", "2E", true},
         {"PID-05", Operations::SepProduct05, "0100", "5000C50000AB00A8", "??", true},
     };
-    const std::vector<uint8_t> image = Image(10000);
+    const std::vector<uint8_t> binary = Image(10000);
+    const std::vector<uint8_t> records = SRecords(10);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.product) + " " + c.revision + " to " + c.naaAfter + " at " + c.connector);
-        const Json placement = {{"connector", c.connector}, {"box", 3}};
-        Load({{10, c.product, c.revision, naaBefore, placement}}, {image});
-        const DevicePtr before = root_;
+        // The activation restarts it under another device number and address.
+        Processor processor{10, c.product, c.revision, naaBefore, {{"connector", c.connector}, {"box", 3}}};
+        processor.restart = {{"number", 12}, {"naa", c.naaAfter}};
+        Load({processor}, {binary, records});
         const DevicePtr sep = Ctrl0Sep(10);
         ASSERT_TRUE(sep);
-        ModeEFSEPFlashThreadable flash(sep, c.productId, image.data(), 10000, true);
+        const std::vector<uint8_t>& image = c.productId == Operations::SepProduct05 ? binary : records;
+        ModeEFSEPFlashThreadable flash(sep, c.productId, image.data(), static_cast<uint32_t>(image.size()), true);
+        flash.Run();
+        flash.Reset();
+        ASSERT_EQ(Status(flash.GetResult()), ATTR_VALUE_STATUS_SUCCESS);
 
-        // The processor restarts under another device number and address.
-        Load({{12, c.product, c.revision, c.naaAfter, placement}}, {image});
         EXPECT_EQ(flash.Rediscover(), c.found);
         EXPECT_FALSE(Commands("BMIC READ 0x15").empty());
     }
+}
+
+// A PID-11 processor restarts on its activation under another device number,
+// its SAS address 8 higher: while it is away it is not found, once back it
+// is, though the adapter's cached discovery still lists it as before.
+TEST_F(SepFlashThreads, AProcessorBackUnderAnotherNumberAndAddressIsFoundOnceBack)
+{
+    const std::vector<uint8_t> image = SRecords(10);
+    Processor processor{10, "PID-11", "1.20", "5000C50000AB00A0", {{"connector", "??"}}};
+    processor.restart = {{"absentMilliseconds", 5000}, {"number", 12}, {"naa", "5000C50000AB00A8"}};
+    Load({processor}, {image}, "PID-01", true);
+    const DevicePtr sep = Ctrl0Sep(10);
+    ASSERT_TRUE(sep);
+    ModeEFSEPFlashThreadable flash(sep, Operations::SepProduct11, image.data(), static_cast<uint32_t>(image.size()),
+                                   true);
+    flash.Run();
+    flash.Reset();
+    ASSERT_EQ(Status(flash.GetResult()), ATTR_VALUE_STATUS_SUCCESS);
+
+    EXPECT_FALSE(flash.Rediscover());
+    Sleep(5000);
+    EXPECT_TRUE(flash.Rediscover());
 }
 
 // A processor whose identify fails when the object is built has no WWID on

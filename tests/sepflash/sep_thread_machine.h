@@ -54,6 +54,8 @@ struct Processor {
     std::string revision = "0100";
     std::string naa;  // default: 5000C50000AB and the number in 4 digits
     Json placement = Json::object();
+    // What an accepted activation does to it (none: back at once as it was).
+    Json restart = nullptr;
 };
 
 // The hba0 processor's SAS address.
@@ -68,13 +70,14 @@ protected:
         if (const auto port = HbaPort()) {
             EXPECT_FALSE(port->paused(0x500605B0000000FEull)) << "hba0's processor left paused";
         }
+        plat::test::useVirtualClock(false);
         plat::test::resetMachine();
         std::filesystem::remove_all(dir_);
     }
 
     // ctrl0 holding disk 0 and these processors, hba0's processor being
     // `hbaProduct`; every processor takes `images` with buffer id 0. Then
-    // one re-enumeration, with the command cache as given.
+    // one re-enumeration, with the command cache as given, and virtual time.
     void Load(const std::vector<Processor>& processors, const std::vector<std::vector<uint8_t>>& images,
               const std::string& hbaProduct = "PID-01", bool commandCache = false)
     {
@@ -122,6 +125,8 @@ protected:
         DiscoverProcessors(root_);
         plat::test::requestLog().clear();
         systemtest::debugMessages(2);
+        // The pauses between pieces and every wait from here on.
+        plat::test::useVirtualClock(true);
     }
 
     // The processor of ctrl0 with that device number, or hba0's.
@@ -191,7 +196,7 @@ private:
         if (!placement.contains("boxIndex")) placement["boxIndex"] = 255;
         char naa[17];
         std::snprintf(naa, sizeof naa, "5000C50000AB%04X", p.number);
-        return {{"name", "ctrl0sep" + std::to_string(p.number)},
+        Json processor = {{"name", "ctrl0sep" + std::to_string(p.number)},
                 {"number", p.number},
                 {"kind", "enclosure"},
                 {"identity",
@@ -202,6 +207,8 @@ private:
                   {"naa", p.naa.empty() ? std::string(naa) : p.naa}}},
                 {"placement", placement},
                 {"firmwareImages", files}};
+        if (!p.restart.is_null()) processor["restart"] = p.restart;
+        return processor;
     }
 
     // The re-enumeration leaves the processors to their own discovery: on
