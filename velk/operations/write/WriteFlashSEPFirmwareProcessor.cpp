@@ -1,0 +1,113 @@
+// The flash of one processor, visited itself, in the calling thread.
+
+#include <cstdint>
+#include <memory>
+
+#include "velk/core/DebugLog.h"
+#include "velk/core/Utilities.h"
+#include "velk/operations/ArgumentStatus.h"
+#include "velk/operations/FindParentController.h"
+#include "velk/operations/OperationConstants.h"
+#include "velk/operations/write/ReadFirmwareFile.h"
+#include "velk/operations/write/WriteFlashSEPFirmware.h"
+#include "velk/operations/write/WriteFlashSEPFirmwareSteps.h"
+#include "velk/schema/SEP.h"
+#include "velk/schema/SchemaAttributes.h"
+
+namespace Operations {
+
+namespace {
+
+constexpr int kFlashLog = 0x0002;
+constexpr unsigned int kReturnPollMs = 15000;
+constexpr unsigned int kReturnLimitSeconds = 60;
+
+bool HasStatus(const Core::OperationReturn& result, const char* status)
+{
+    return result.HasAttributeValue(ATTR_NAME_STATUS, status);
+}
+
+// Waits for a reset processor to answer on its controller again: asked at
+// once and then every 15 seconds for at most 60 seconds.
+void AwaitReturn(SEPFlashThreadable& flash)
+{
+    Common::DebugLogMasked(kFlashLog, "Waiting for the SEP to come back online after reset");
+    unsigned int waited = 0;
+    while (!flash.Rediscover()) {
+        if (waited >= kReturnLimitSeconds) {
+            Common::DebugLogMasked(kFlashLog, "WARNING: Device did not answer ping after 60 seconds!");
+            return;
+        }
+        Common::Sleep(kReturnPollMs);
+        waited += kReturnPollMs / 1000;
+    }
+}
+
+// The download and, where chosen, the activation of one processor; its
+// outcome replaces the result.
+void FlashOne(SEPFlashThreadable& flash, bool reset, bool behindArrayController, Core::OperationReturn& result)
+{
+    flash.PauseActivity();
+    flash.Flash();
+    result = flash.GetResult();
+    if (dynamic_cast<ModeEFSEPFlashThreadable*>(&flash) != nullptr && reset) {
+        if (result.IsSuccess() || HasStatus(result, ATTR_VALUE_STATUS_DEVICE_FLASH_ERROR)) {
+            flash.Reset();
+            result = flash.GetResult();
+        }
+        if ((behindArrayController && result.IsSuccess()) || HasStatus(result, ATTR_VALUE_STATUS_DEVICE_FLASH_ERROR)) {
+            AwaitReturn(flash);
+            result = flash.GetResult();
+        }
+    }
+    flash.ResumeActivity();
+}
+
+}  // namespace
+
+Core::OperationReturn WriteFlashSEPFirmware::visit(Schema::SEP& sep)
+{
+    Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
+    const Common::shared_ptr<Core::Device> device = sep.GetSharedThis();
+    const Common::shared_ptr<Core::Device> controller = FindParentController(device);
+    const bool behindArrayController =
+        !controller || !controller->HasAttributeValue(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_HBA);
+    const bool reset = ChoiceArgument(*this, ATTR_NAME_RESET_SEP);
+    const bool pauseHotPlug = ChoiceArgument(*this, ATTR_NAME_DISABLE_HOTPLUG_EVENTS);
+
+    const bool fromMemory = HasArgument(ATTR_NAME_BUFFER_ADDRESS) && HasArgument(ATTR_NAME_BUFFER_SIZE);
+    MemoryImage image;
+    if (fromMemory) {
+        image = GuardedImage(*this, ProcessorImageBounds(), result).value_or(MemoryImage{});
+    } else if (!HasArgument(ATTR_NAME_FIRMWARE_FILE_NAME)) {
+        PublishArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_FIRMWARE_FILE_NAME, &result);
+    }
+
+    const bool holdsActivity = result.IsSuccess() && behindArrayController;
+    if (holdsActivity) {
+        PauseBackgroundActivity(sep, pauseHotPlug);
+    }
+    std::unique_ptr<unsigned char[]> loaded;
+    if (result.IsSuccess() && !fromMemory) {
+        unsigned char* bytes = nullptr;
+        ReadFirmwareFile(GetArgument(ATTR_NAME_FIRMWARE_FILE_NAME), image.size, bytes, result);
+        loaded.reset(bytes);
+        image.bytes = bytes;
+        if (result.IsSuccess() && image.size > ProcessorImageBounds().maxSize) {
+            PublishArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_FIRMWARE_FILE_NAME, &result);
+        }
+    }
+    if (result.IsSuccess() && IsSEPFlashable(device) && IsSEPAtMinimumRevision(device)) {
+        Common::DebugLogMasked(kFlashLog, "Flash started");
+        if (const std::shared_ptr<SEPFlashThreadable> flash = MakeFlash(device, image, behindArrayController)) {
+            FlashOne(*flash, reset, behindArrayController, result);
+        }
+    }
+    // Resumed whenever paused, whatever the outcome.
+    if (holdsActivity) {
+        ResumeBackgroundActivity(sep);
+    }
+    return result;
+}
+
+}  // namespace Operations
