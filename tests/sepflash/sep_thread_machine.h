@@ -88,33 +88,23 @@ protected:
                 .write(reinterpret_cast<const char*>(images[i].data()), static_cast<std::streamsize>(images[i].size()));
             files.push_back({{"file", name}, {"revision", "02" + std::to_string(10 + i)}});
         }
-        std::ifstream in(describedtest::SourceRoot() / "examples" / "machine" / "machine.json");
-        Json description = Json::parse(in);
-        for (auto& drive : description["drives"]) {
-            drive["folder"] = (describedtest::SourceRoot() / "examples" / "machine").string() + "/" +
-                              drive["folder"].get<std::string>();
-        }
-        for (auto& adapter : description["storage"]["adapters"]) {
-            if (adapter.contains("ciss")) {
-                adapter["ciss"]["boxes"] = Json::array();
-                adapter["ciss"]["logical"] = Json::array();
-                Json physical = Json::array({Disk()});
-                for (const Processor& p : processors) physical.push_back(Describe(p, files));
-                adapter["ciss"]["physical"] = physical;
-            }
-            if (adapter["name"] == "hba0") {
+        Json physical = Json::array({Disk()});
+        for (const Processor& p : processors) physical.push_back(Describe(p, files));
+        const auto hbaProcessor = [&](Json& description) {
+            for (auto& adapter : description["storage"]["adapters"]) {
+                if (adapter["name"] != "hba0") continue;
                 for (auto& device : adapter["devices"]) {
-                    if (device["name"] == "hba0sep0") {
-                        device["identity"]["product"] = hbaProduct;
-                        device["firmwareImages"] = files;
-                    }
+                    if (device["name"] != "hba0sep0") continue;
+                    device["identity"]["product"] = hbaProduct;
+                    device["firmwareImages"] = files;
                 }
             }
-        }
-        std::ofstream(dir_ / "machine.json") << description.dump(2);
-        plat::test::resetMachine();
+        };
         std::string error;
-        ASSERT_TRUE(plat::test::loadMachine((dir_ / "machine.json").string(), &error)) << error;
+        ASSERT_TRUE(describedtest::LoadSampleWithKeys(
+            {{"boxes", "[]"}, {"logical", "[]"}, {"physical", physical.dump()}}, dir_ / "machine.json", &error,
+            hbaProcessor))
+            << error;
         Core::SysMod::SetCommandCacheEnabled(commandCache);
         Operations::RegisterOperations();
         // The flash operations and their device-flash-error status.
