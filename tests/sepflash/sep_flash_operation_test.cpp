@@ -489,9 +489,8 @@ TEST_F(SepFlashOperation, AProcessorVisitWaitsAMinuteAtMostForItsReturn)
         EXPECT_GE(waited, c.waitedMs);
         EXPECT_LT(waited, c.waitedMs + 1000);
         const std::vector<std::string> log = systemtest::debugMessages(2);
-        const bool warned = std::find(log.begin(), log.end(), "WARNING: Device did not answer ping after 60 seconds!") !=
-                            log.end();
-        EXPECT_EQ(warned, c.warned);
+        const char* warning = "WARNING: Device did not answer ping after 60 seconds!";
+        EXPECT_EQ(std::find(log.begin(), log.end(), warning) != log.end(), c.warned);
         TearDown();
         SetUp();
     }

@@ -42,12 +42,14 @@
 #include "velk/schema/ModRoot.h"
 #include "velk/schema/SEP.h"
 #include "velk/schema/SchemaAttributes.h"
+#include "write/pass_through_machine.h"
 
 namespace sepoptest {
 
 using DevicePtr = Common::shared_ptr<Core::Device>;
 using Json = nlohmann::ordered_json;
 using Arguments = std::vector<std::pair<std::string, std::string>>;
+using passthroughtest::CheckCondition;
 
 // The action code the storage bridge gives its arguments; the operation
 // takes target unique ids only from entries of this code.
@@ -190,12 +192,13 @@ protected:
         return operation.visit(*device);
     }
 
-    DevicePtr Controller() { return FindOne(root_, ATTR_VALUE_TYPE_ARRAY_CONTROLLER, [](const DevicePtr&) { return true; }); }
+    static bool Any(const DevicePtr&) { return true; }
+    DevicePtr Controller() { return FindOne(root_, ATTR_VALUE_TYPE_ARRAY_CONTROLLER, Any); }
+    // hba0: the adapter with enclosure processors.
     DevicePtr Hba()
     {
-        return FindOne(root_, ATTR_VALUE_TYPE_HBA, [](const DevicePtr& hba) {
-            return static_cast<bool>(FindOne(hba, ATTR_VALUE_TYPE_SEP, [](const DevicePtr&) { return true; }));
-        });
+        return FindOne(root_, ATTR_VALUE_TYPE_HBA,
+                       [](const DevicePtr& hba) { return static_cast<bool>(FindOne(hba, ATTR_VALUE_TYPE_SEP, Any)); });
     }
     DevicePtr Ctrl0Sep(unsigned number)
     {
@@ -328,15 +331,6 @@ protected:
         plat::test::faults().add(fault);
     }
 
-    static sim::FaultAction CheckCondition(uint8_t key, uint8_t asc)
-    {
-        sim::FaultAction action;
-        action.kind = sim::FaultAction::Kind::CheckCondition;
-        action.sense.key = key;
-        action.sense.asc = asc;
-        return action;
-    }
-
     static sim::FaultAction Delay(uint32_t milliseconds)
     {
         sim::FaultAction action;
@@ -356,7 +350,8 @@ private:
     static Json Disk()
     {
         return Json::parse(R"({"name":"ctrl0disk0","number":0,"kind":"scsiDisk","identity":{"vendor":"SIMVEND",)"
-                           R"("product":"SIMSAS 1200","revision":"A100","serial":"RAIDDISK0","naa":"5000C50000AB0F00"}})");
+                           R"("product":"SIMSAS 1200","revision":"A100","serial":"RAIDDISK0",)"
+                           R"("naa":"5000C50000AB0F00"}})");
     }
 
     static unsigned BoxIndex(std::size_t position) { return 1 + static_cast<unsigned>(position / kProcessorsPerBox); }

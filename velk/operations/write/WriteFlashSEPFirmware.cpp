@@ -85,9 +85,12 @@ void SortTargets(std::vector<DevicePtr>& targets, const char* name, bool ascendi
 // The flash of the processors below a controller or adapter.
 class BelowControllerFlash {
 public:
-    BelowControllerFlash(Core::DeviceOperation& operation, const DevicePtr& visited) : operation_(operation), visited_(visited) {}
+    BelowControllerFlash(Core::DeviceOperation& operation, const DevicePtr& visited)
+        : operation_(operation), visited_(visited)
+    {
+    }
 
-    Core::OperationReturn Flash(BMICDevice* pauseDevice, SCSIDevice& rescanDevice);
+    Core::OperationReturn FlashBelowController(BMICDevice* pauseDevice, SCSIDevice& rescanDevice);
 
 private:
     void CheckArguments(Core::OperationReturn& result);
@@ -120,12 +123,10 @@ void BelowControllerFlash::CheckArguments(Core::OperationReturn& result)
         PublishArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_UNIQUE_ID, &result);
     }
     if (uniqueIdGiven && productIdKnown) {
+        const std::string reason = ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_ARGUMENT_COMBINATION;
         result = Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
         Core::AttributePublisher::Publish(
-            result,
-            Attribute(ATTR_NAME_OPERATION_FAILURE_REASON,
-                      Core::AttributeValue(std::string(ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_ARGUMENT_COMBINATION))),
-            false);
+            result, Attribute(ATTR_NAME_OPERATION_FAILURE_REASON, Core::AttributeValue(reason)), false);
     }
     if (result.IsSuccess()) {
         GuardedImage(operation_, ProcessorImageBounds(), result);
@@ -194,7 +195,8 @@ void BelowControllerFlash::OrderTargets(const FlashProductInfo& record)
     }
 }
 
-Core::OperationReturn BelowControllerFlash::Flash(BMICDevice* pauseDevice, SCSIDevice& rescanDevice)
+Core::OperationReturn BelowControllerFlash::FlashBelowController(BMICDevice* pauseDevice,
+                                                                 SCSIDevice& rescanDevice)
 {
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
     const DevicePtr controller = FindParentController(visited_);
@@ -225,13 +227,13 @@ Core::OperationReturn BelowControllerFlash::Flash(BMICDevice* pauseDevice, SCSID
     if (result.IsSuccess()) {
         run.targetProductId = targetProductId_;
         run.batchSize = BatchSize();
+        // The run-wide choices follow the first processor's product; each
+        // processor is flashed in its own product's mode.
         run.record = DefaultFlashProductInfo();
         if (!targets_.empty()) {
             LookupFlashProductInfo(targets_.front(), run.record);
         }
         const MemoryImage image = ImageArgument(operation_);
-        // The run-wide choices follow the first processor's product; each
-        // processor is flashed in its own product's mode.
         if (targeted) {
             if (operation_.HasArgument(ATTR_NAME_RESCAN_DELAY)) {
                 run.record.postResetDelay = RescanDelayMs(operation_);
@@ -288,12 +290,12 @@ Common::shared_ptr<Core::Filter> WriteFlashSEPFirmware::pFilterImpl() const
 
 Core::OperationReturn WriteFlashSEPFirmware::visit(Schema::ArrayController& controller)
 {
-    return BelowControllerFlash(*this, controller.GetSharedThis()).Flash(&controller, controller);
+    return BelowControllerFlash(*this, controller.GetSharedThis()).FlashBelowController(&controller, controller);
 }
 
 Core::OperationReturn WriteFlashSEPFirmware::visit(Schema::HostBusAdapter& adapter)
 {
-    return BelowControllerFlash(*this, adapter.GetSharedThis()).Flash(nullptr, adapter);
+    return BelowControllerFlash(*this, adapter.GetSharedThis()).FlashBelowController(nullptr, adapter);
 }
 
 }  // namespace Operations

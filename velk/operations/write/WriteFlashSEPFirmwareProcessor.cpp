@@ -63,6 +63,50 @@ void FlashOne(SEPFlashThreadable& flash, bool reset, bool behindArrayController,
     flash.ResumeActivity();
 }
 
+// The flash of one visited processor with the operation's choices.
+class ProcessorFlash {
+public:
+    ProcessorFlash(const Common::shared_ptr<Core::Device>& sep, bool reset, bool behindArrayController)
+        : sep_(sep), reset_(reset), behindArrayController_(behindArrayController)
+    {
+    }
+
+    // The memory path: the image stays the caller's.
+    void FlashSEPFromBuffer(const MemoryImage& image, Core::OperationReturn& result) { FlashImage(image, result); }
+
+    // The file path: the whole file in a buffer of its own, freed afterwards.
+    void FlashSEPFromFile(const std::string& fileName, Core::OperationReturn& result)
+    {
+        MemoryImage image;
+        unsigned char* bytes = nullptr;
+        ReadFirmwareFile(fileName, image.size, bytes, result);
+        const std::unique_ptr<unsigned char[]> loaded(bytes);
+        image.bytes = bytes;
+        if (result.IsSuccess() && image.size > ProcessorImageBounds().maxSize) {
+            PublishArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_FIRMWARE_FILE_NAME, &result);
+        }
+        FlashImage(image, result);
+    }
+
+private:
+    // While the result is a success, a processor that may be flashed is, by
+    // the flash object of its product's mode.
+    void FlashImage(const MemoryImage& image, Core::OperationReturn& result)
+    {
+        if (!result.IsSuccess() || !IsSEPFlashable(sep_) || !IsSEPAtMinimumRevision(sep_)) {
+            return;
+        }
+        Common::DebugLogMasked(kFlashLog, "Flash started");
+        if (const std::shared_ptr<SEPFlashThreadable> flash = MakeFlash(sep_, image, behindArrayController_)) {
+            FlashOne(*flash, reset_, behindArrayController_, result);
+        }
+    }
+
+    Common::shared_ptr<Core::Device> sep_;
+    bool reset_;
+    bool behindArrayController_;
+};
+
 }  // namespace
 
 Core::OperationReturn WriteFlashSEPFirmware::visit(Schema::SEP& sep)
@@ -72,8 +116,8 @@ Core::OperationReturn WriteFlashSEPFirmware::visit(Schema::SEP& sep)
     const Common::shared_ptr<Core::Device> controller = FindParentController(device);
     const bool behindArrayController =
         !controller || !controller->HasAttributeValue(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_HBA);
-    const bool reset = ChoiceArgument(*this, ATTR_NAME_RESET_SEP);
     const bool pauseHotPlug = ChoiceArgument(*this, ATTR_NAME_DISABLE_HOTPLUG_EVENTS);
+    ProcessorFlash flash(device, ChoiceArgument(*this, ATTR_NAME_RESET_SEP), behindArrayController);
 
     const bool fromMemory = HasArgument(ATTR_NAME_BUFFER_ADDRESS) && HasArgument(ATTR_NAME_BUFFER_SIZE);
     MemoryImage image;
@@ -87,20 +131,11 @@ Core::OperationReturn WriteFlashSEPFirmware::visit(Schema::SEP& sep)
     if (holdsActivity) {
         PauseBackgroundActivity(sep, pauseHotPlug);
     }
-    std::unique_ptr<unsigned char[]> loaded;
-    if (result.IsSuccess() && !fromMemory) {
-        unsigned char* bytes = nullptr;
-        ReadFirmwareFile(GetArgument(ATTR_NAME_FIRMWARE_FILE_NAME), image.size, bytes, result);
-        loaded.reset(bytes);
-        image.bytes = bytes;
-        if (result.IsSuccess() && image.size > ProcessorImageBounds().maxSize) {
-            PublishArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_FIRMWARE_FILE_NAME, &result);
-        }
-    }
-    if (result.IsSuccess() && IsSEPFlashable(device) && IsSEPAtMinimumRevision(device)) {
-        Common::DebugLogMasked(kFlashLog, "Flash started");
-        if (const std::shared_ptr<SEPFlashThreadable> flash = MakeFlash(device, image, behindArrayController)) {
-            FlashOne(*flash, reset, behindArrayController, result);
+    if (result.IsSuccess()) {
+        if (fromMemory) {
+            flash.FlashSEPFromBuffer(image, result);
+        } else {
+            flash.FlashSEPFromFile(GetArgument(ATTR_NAME_FIRMWARE_FILE_NAME), result);
         }
     }
     // Resumed whenever paused, whatever the outcome.

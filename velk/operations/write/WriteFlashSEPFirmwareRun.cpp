@@ -64,8 +64,8 @@ void PublishFailures(const OperationReturnList& failures, Core::OperationReturn&
 {
     using Attribute = Common::pair<std::string, Core::AttributeValue>;
     result = Core::OperationReturn(ATTR_VALUE_STATUS_OPERATION_RETURN_LIST);
-    Core::AttributePublisher::Publish(result, Attribute(ATTR_NAME_OPERATION_RETURN_LIST, Core::AttributeValue(failures)),
-                                      true);
+    Core::AttributePublisher::Publish(
+        result, Attribute(ATTR_NAME_OPERATION_RETURN_LIST, Core::AttributeValue(failures)), true);
 }
 
 }  // namespace Operations
