@@ -1,7 +1,7 @@
 #pragma once
 // A capability tree as text: one entry per class, "<attribute>:" followed by
 // its instances in order, each "<value>" with "+default" and "+current" for
-// its marks.
+// its marks, and the classes an instance carries as "{<entry>; <entry>}".
 
 #include <string>
 #include <vector>
@@ -20,6 +20,9 @@ inline std::vector<std::string> CapabilityText(Core::Capability& root) {
             text += " " + (*i)->GetAttributeText(attribute);
             if ((*i)->HasAttributeValue(ATTR_NAME_DEFAULT_VALUE, ATTR_VALUE_DEFAULT_VALUE_TRUE)) text += "+default";
             if ((*i)->HasAttributeValue(ATTR_NAME_CURRENT_VALUE, ATTR_VALUE_CURRENT_VALUE_TRUE)) text += "+current";
+            const std::vector<std::string> carried = CapabilityText(**i);
+            for (std::size_t k = 0; k < carried.size(); ++k) text += (k == 0 ? "{" : "; ") + carried[k];
+            if (!carried.empty()) text += "}";
         }
         classes.push_back(text);
     }
