@@ -201,8 +201,8 @@ private:
         return processor;
     }
 
-    // The re-enumeration leaves the processors to their own discovery: on
-    // the array controllers and in the host bus adapters' enclosures.
+    // The processors' own discovery, which the re-enumeration may leave out:
+    // on the array controllers and in the host bus adapters' enclosures.
     static void DiscoverProcessors(const DevicePtr& device)
     {
         std::vector<DevicePtr> children;
@@ -212,7 +212,8 @@ private:
             Operations::DiscoverSEP discover;
             if (type == ATTR_VALUE_TYPE_ARRAY_CONTROLLER) {
                 discover.visit(dynamic_cast<Schema::ArrayController&>(*child));
-            } else if (type == ATTR_VALUE_TYPE_STORAGE_ENCLOSURE) {
+            } else if (type == ATTR_VALUE_TYPE_STORAGE_ENCLOSURE && !FindSep(child, true, 0, true)) {
+                // Its processor, unless the re-enumeration has published it.
                 discover.visit(dynamic_cast<Schema::StorageEnclosure&>(*child));
             } else {
                 DiscoverProcessors(child);
