@@ -3,7 +3,7 @@
 #include <string>
 
 #include "velk/core/Device.h"
-#include "velk/operations/identity/SepControllerFirmwareRows.h"
+#include "velk/operations/write/FindArrayControllerBelow.h"
 #include "velk/operations/write/LeadingDecimalNumber.h"
 #include "velk/schema/SchemaAttributes.h"
 
@@ -25,9 +25,15 @@ bool MatchesControllerFirmwareRows(Core::Device& controller, std::span<const Con
     return false;
 }
 
-bool SepControllerFirmwareRule(Core::Device& controller)
+void ApplyControllerFirmwareRows(const Common::shared_ptr<Core::Device>& controller,
+                                 std::span<const ControllerFirmwareRow> rows, Core::FilterReturn& result)
 {
-    return MatchesControllerFirmwareRows(controller, SepControllerFirmwareRows);
+    const Common::shared_ptr<Core::Device> arrayController = FindArrayControllerBelow(controller);
+    if (!arrayController) {
+        result.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+    } else if (!MatchesControllerFirmwareRows(*arrayController, rows)) {
+        result.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_REQUIRE_CONTROLLER_FIRMWARE_UPGRADE);
+    }
 }
 
 }  // namespace Operations

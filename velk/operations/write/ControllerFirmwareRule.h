@@ -4,6 +4,8 @@
 
 #include <span>
 
+#include "velk/core/Filter.h"
+#include "velk/core/SharedPtr.h"
 #include "velk/operations/identity/ControllerFirmwareRow.h"
 
 namespace Core {
@@ -19,7 +21,13 @@ namespace Operations {
 // families compare exactly, versions as 32-bit floating-point values.
 bool MatchesControllerFirmwareRows(Core::Device& controller, std::span<const ControllerFirmwareRow> rows);
 
-// The rows of the enclosure-processor and enclosure firmware flashes.
-bool SepControllerFirmwareRule(Core::Device& controller);
+// The rule applied to the array controller at or below `controller` (the
+// controller itself first): leaves the result alone when the rows admit its
+// firmware; else makes it unavailable with
+// ATTR_VALUE_UNAVAILABLE_REASON_REQUIRE_CONTROLLER_FIRMWARE_UPGRADE, or with
+// ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE when there is no array
+// controller there.
+void ApplyControllerFirmwareRows(const Common::shared_ptr<Core::Device>& controller,
+                                 std::span<const ControllerFirmwareRow> rows, Core::FilterReturn& result);
 
 }  // namespace Operations

@@ -6,9 +6,9 @@
 #include "velk/core/DeviceFinder.h"
 #include "velk/operations/FindParentController.h"
 #include "velk/operations/OperationConstants.h"
+#include "velk/operations/identity/SepControllerFirmwareRows.h"
 #include "velk/operations/write/ControllerFirmwareRule.h"
 #include "velk/operations/write/FilterControllerStatus.h"
-#include "velk/operations/write/FindArrayControllerBelow.h"
 #include "velk/operations/write/SepFlashTables.h"
 #include "velk/schema/SchemaAttributes.h"
 
@@ -85,12 +85,7 @@ Core::FilterReturn WriteFlashSEPFirmwareFilter::Apply(Common::shared_ptr<Core::D
     if (behindAdapter || !result.available) {
         return result;
     }
-    const Common::shared_ptr<Core::Device> arrayController = FindArrayControllerBelow(controller);
-    if (!arrayController) {
-        result.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
-    } else if (!SepControllerFirmwareRule(*arrayController)) {
-        result.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_REQUIRE_CONTROLLER_FIRMWARE_UPGRADE);
-    }
+    ApplyControllerFirmwareRows(controller, SepControllerFirmwareRows, result);
     return result;
 }
 

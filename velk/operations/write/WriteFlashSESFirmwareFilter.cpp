@@ -4,7 +4,6 @@
 #include "velk/operations/identity/SepControllerFirmwareRows.h"
 #include "velk/operations/write/ControllerFirmwareRule.h"
 #include "velk/operations/write/FilterControllerStatus.h"
-#include "velk/operations/write/FindArrayControllerBelow.h"
 #include "velk/schema/SchemaAttributes.h"
 
 namespace Operations {
@@ -12,17 +11,6 @@ namespace Operations {
 bool IsHostBusAdapter(const Core::Device& controller)
 {
     return controller.HasAttributeValue(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_HBA);
-}
-
-void ApplyControllerFirmwareRows(const Common::shared_ptr<Core::Device>& controller,
-                                 std::span<const ControllerFirmwareRow> rows, Core::FilterReturn& result)
-{
-    const Common::shared_ptr<Core::Device> arrayController = FindArrayControllerBelow(controller);
-    if (!arrayController) {
-        result.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
-    } else if (!MatchesControllerFirmwareRows(*arrayController, rows)) {
-        result.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_REQUIRE_CONTROLLER_FIRMWARE_UPGRADE);
-    }
 }
 
 Core::FilterReturn WriteFlashSESFirmwareFilter::Apply(Common::shared_ptr<Core::Device> device)

@@ -4,12 +4,9 @@
 // firmware a list of controller rows admits; the flash also behind a CSMI
 // host bus adapter.
 
-#include <span>
-
 #include "velk/core/Device.h"
 #include "velk/core/Filter.h"
 #include "velk/core/SharedPtr.h"
-#include "velk/operations/identity/ControllerFirmwareRow.h"
 
 namespace Operations {
 
@@ -20,13 +17,5 @@ public:
 
 // The controller of an enclosure processor is a host bus adapter.
 bool IsHostBusAdapter(const Core::Device& controller);
-
-// Leaves the result alone when the rows admit the firmware of the array
-// controller at or below `controller` (the controller itself first); else
-// makes it unavailable: ATTR_VALUE_UNAVAILABLE_REASON_REQUIRE_CONTROLLER_FIRMWARE_UPGRADE,
-// or ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE when there is no array
-// controller there.
-void ApplyControllerFirmwareRows(const Common::shared_ptr<Core::Device>& controller,
-                                 std::span<const ControllerFirmwareRow> rows, Core::FilterReturn& result);
 
 }  // namespace Operations

@@ -6,6 +6,7 @@
 #include "velk/operations/FindParentController.h"
 #include "velk/operations/OperationConstants.h"
 #include "velk/operations/identity/SepResetControllerFirmwareRows.h"
+#include "velk/operations/write/ControllerFirmwareRule.h"
 #include "velk/operations/write/FilterControllerStatus.h"
 #include "velk/operations/write/SepFlashTables.h"
 #include "velk/operations/write/WriteFlashSESFirmwareFilter.h"
