@@ -104,6 +104,8 @@ TEST(ResultsOperationReturn, ResultListsCompareBySuccessOnly) {
     };
     for (const Case& c : cases) EXPECT_EQ(c.a.GetAny() == c.b.GetAny(), c.equal);
     EXPECT_EQ(listOf({false, false, false}).ToString(), "  ");
+    // An empty list of values is another type than an empty list of results.
+    EXPECT_FALSE(listOf({}).GetAny() == Core::AttributeValue(Common::list<Core::AttributeValue>()).GetAny());
 }
 
 }  // namespace
