@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -69,16 +68,6 @@ protected:
         }
         Load(processors, {{product}, {product}}, image);
         ASSERT_TRUE(Ctrl0Sep(1) && Ctrl0Sep(2) && Ctrl0Sep(3) && HbaSep(0) && HbaSep(1));
-    }
-
-    // The records of that command name since the log was cleared.
-    static std::vector<sim::RequestRecord> Records(const std::string& command)
-    {
-        std::vector<sim::RequestRecord> found;
-        for (const sim::RequestRecord& r : plat::test::requestLog().entries()) {
-            if (r.command == command) found.push_back(r);
-        }
-        return found;
     }
 
     static bool Sent(const std::string& prefix) { return !Sequence({prefix}).empty(); }
@@ -354,8 +343,8 @@ TEST_F(SepFlashOperation, AParallelRunWithoutResetLeavesNothingPaused)
     EXPECT_EQ(Status(result), ATTR_VALUE_STATUS_SUCCESS);
     EXPECT_EQ(TargetsOfMode(kModeActivate), std::vector<std::string>{});
     const std::vector<std::string> csmi = Sequence({"CSMI PAUSE", "CSMI RESUME"});
-    EXPECT_EQ(Count("CSMI PAUSE ACTIVITY"), 2u);
-    EXPECT_EQ(Count("CSMI RESUME ACTIVITY"), 2u);
+    EXPECT_EQ(Records("CSMI PAUSE ACTIVITY").size(), 2u);
+    EXPECT_EQ(Records("CSMI RESUME ACTIVITY").size(), 2u);
     EXPECT_EQ(csmi.back(), "CSMI RESUME ACTIVITY");
     EXPECT_FALSE(Sent(kRescan));
     EXPECT_FALSE(Sent(kPause));

@@ -281,12 +281,14 @@ protected:
         return target;
     }
 
-    // How many requests of the command name were sent since the log was cleared.
-    static std::size_t Count(const std::string& command)
+    // The requests of the command name since the log was cleared.
+    static std::vector<sim::RequestRecord> Records(const std::string& command)
     {
-        std::size_t count = 0;
-        for (const sim::RequestRecord& r : plat::test::requestLog().entries()) count += r.command == command ? 1 : 0;
-        return count;
+        std::vector<sim::RequestRecord> found;
+        for (const sim::RequestRecord& r : plat::test::requestLog().entries()) {
+            if (r.command == command) found.push_back(r);
+        }
+        return found;
     }
 
     // The processor names the WRITE BUFFER requests of the mode went to, in
