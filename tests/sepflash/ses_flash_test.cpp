@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "ses_flash_machine.h"
 #include "system/debug_messages.h"
+#include "velk/commands/SCSIWriteBuffer.h"
 #include "velk/operations/identity/SepFlashProducts.h"
 
 namespace {
@@ -258,6 +259,42 @@ TEST_F(SesFlash, TheWaitEndsAtThePingThatFindsTheRestartedProcessorUnderItsNewNu
     EXPECT_EQ(result.GetAttributeText(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_SUCCESS);
     EXPECT_EQ(PingTimes(start), (std::vector<uint64_t>{0, 15000, 30000}));
     EXPECT_EQ(GetTickCount64() - start, 30000u);
+}
+
+// One WRITE BUFFER request of a test's making: `length` bytes of `data`
+// at `offset` of the named buffer.
+class Segment : public SCSIWriteBuffer {
+public:
+    Segment(uint8_t mode, const uint8_t* data, uint32_t offset, uint32_t length, uint8_t bufferId)
+        : SCSIWriteBuffer(mode, data, length, bufferId)
+    {
+        SetSegment(data, offset, length);
+    }
+};
+
+TEST_F(SesFlash, TheProcessorKeepsADownloadToTheBufferItBeganInAndActivatesNamingNone)
+{
+    const uint8_t* image = kBufferImage.data();
+    struct Case {
+        const char* name;
+        Segment request;
+        uint8_t asc;  // 0: taken
+    };
+    Case cases[] = {
+        {"the first segment, to buffer 2", Segment(14, image, 0, 4096, 2), 0},
+        {"the next one, to buffer 0", Segment(14, image + 4096, 4096, 4096, 0), 0x24},
+        {"a buffer no image is written to", Segment(14, image, 0, 4096, 3), 0x24},
+        {"the whole download to buffer 2", Segment(14, image, 0, 8192, 2), 0},
+        {"an activation naming buffer 2", Segment(15, nullptr, 0, 0, 2), 0x24},
+        {"an activation naming none", Segment(15, nullptr, 0, 0, 0), 0},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        plat::test::requestLog().clear();
+        EXPECT_EQ(c.request.Send(dynamic_cast<Schema::SEP&>(*Sep(kSep))), c.asc == 0);
+        ASSERT_EQ(WriteBuffers().size(), 1u);
+        EXPECT_EQ(WriteBuffers()[0].asc, c.asc);
+    }
 }
 
 TEST_F(SesFlash, AProcessorBehindTheHostBusAdapterIsFlashedWithoutWaiting)
