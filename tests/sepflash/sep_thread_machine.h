@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "../system/debug_messages.h"
@@ -49,11 +50,18 @@ inline std::vector<uint8_t> Image(std::size_t size, uint8_t seed = 1)
 // What a processor of ctrl0 is: its device number, product (blank-padded
 // to 16 characters by the device), revision, SAS address and placement.
 struct Processor {
+    Processor(unsigned number, std::string product, std::string revision = "0100", std::string naa = "",
+              Json placement = Json::object())
+        : number(number), product(std::move(product)), revision(std::move(revision)), naa(std::move(naa)),
+          placement(std::move(placement))
+    {
+    }
+
     unsigned number;
     std::string product;
-    std::string revision = "0100";
-    std::string naa;  // default: 5000C50000AB and the number in 4 digits
-    Json placement = Json::object();
+    std::string revision;
+    std::string naa;  // empty: 5000C50000AB and the number in 4 digits
+    Json placement;
     // What an accepted activation does to it (none: back at once as it was).
     Json restart = nullptr;
 };
