@@ -54,9 +54,11 @@ private:
 };
 
 // Starts the downloads, waiting for each full batch before the next starts
-// and for the last one at the end. A wait of a killed thread throws; the
-// batch's list then closes its handles without waiting, and the threads run
-// on with their runners.
+// and for the last one at the end. The wait of a killed operation thread
+// throws and ends the run: the batch's list, destroyed on the way out,
+// catches whatever its own joins throw, and every started thread keeps its
+// flash object through its runner, so nothing a running download uses is
+// freed under it.
 void RunBatches(const SepFlashRun& run)
 {
     auto batch = std::make_unique<Common::Synchronization::ThreadList>();
