@@ -56,6 +56,20 @@ TEST(DeviceModel, RediscoveredTwinIsUpdatedInPlace) {
     EXPECT_FALSE(twin->HasParent());
 }
 
+TEST(DeviceModel, ADevicePublishedAgainToItsOwnParentStaysAsItIs) {
+    DevicePtr root = Root::Create("0");
+    DevicePtr node = NewNode("a", "KEEP", "old");
+    for (int i = 0; i < 8; ++i) node->AddAttribute(Attribute("EXTRA" + std::to_string(i), "x"));
+    ASSERT_TRUE(root->AddDevice(node));
+
+    EXPECT_FALSE(root->AddDevice(node));
+    EXPECT_EQ(ChildKeys(*root).size(), 1u);
+    EXPECT_EQ(static_cast<Node&>(*node).updates, 0);
+    EXPECT_EQ(node->GetAttributeText("KEEP"), "old");
+    EXPECT_EQ(node->GetAttributeText(ATTR_NAME_UNIQUE_ID), "R:0,N:a");
+    EXPECT_TRUE(node->IsPresent());
+}
+
 TEST(DeviceModel, RemovingAChildDetachesItsWholeSubtree) {
     DevicePtr root = Root::Create("0");
     DevicePtr child = Attach(root, "c");

@@ -210,9 +210,13 @@ bool Device::AddDevice(Common::shared_ptr<Device> device) {
     Common::shared_ptr<Device> existing = *twin;
     TreeGuard twinGuard(existing->treeLock_);
     existing->stale_ = false;
-    existing->Update(device);
-    for (AttributeIterator it = device->BeginAttributes(); it != device->EndAttributes(); ++it) {
-        existing->AddAttribute(*it);
+    // The very device published again is already up to date; copying its
+    // attributes onto itself would walk a list it is changing.
+    if (existing.get() != device.get()) {
+        existing->Update(device);
+        for (AttributeIterator it = device->BeginAttributes(); it != device->EndAttributes(); ++it) {
+            existing->AddAttribute(*it);
+        }
     }
     existing->AddAttribute(Attribute(ATTR_NAME_UNIQUE_ID, existing->GetUniqueId()));
     return false;
