@@ -3,16 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <iterator>
 #include <map>
-#include <regex>
 #include <set>
 
 #include "device_test_support.h"
-#include "support/sample_machine.h"
 #include "velk/commands/SCSIStatus.h"
 #include "velk/operations/OperationConstants.h"
 #include "velk/operations/OperationCreatorTable.h"
@@ -278,7 +272,7 @@ Common::shared_ptr<DeviceOperationCreatorBase> CatalogueCreator(const std::strin
     return Common::shared_ptr<DeviceOperationCreatorBase>();
 }
 
-TEST(OperationRegistration, ListsNameOnlyCatalogueClassesAndReportTheUnbuiltOnes) {
+TEST(OperationRegistration, ListsNameOnlyCatalogueClasses) {
     std::set<std::string> classes;
     for (const CatalogueEntry& entry : kCatalogue) classes.insert(entry.className);
     EXPECT_EQ(classes.size(), 66u);
@@ -291,41 +285,29 @@ TEST(OperationRegistration, ListsNameOnlyCatalogueClassesAndReportTheUnbuiltOnes
     for (const auto* list : {&Operations::FirstRegistrationList(), &Operations::SecondRegistrationList()}) {
         for (const Operations::RegistrationRow& row : *list) EXPECT_TRUE(classes.count(row.className)) << row.className;
     }
-    // Rows whose operation class is not part of the library yet are skipped
-    // by the registration; they are listed here so that none is forgotten.
-    const std::vector<std::string> unbuilt = Operations::UnbuiltOperationClasses();
-    std::string text;
-    for (const std::string& name : unbuilt) text += " " + name;
-    std::cout << "Operation classes not built yet (" << unbuilt.size() << "):" << text << "\n";
-    ::testing::Test::RecordProperty("UnbuiltOperationClasses", text);
-    for (const std::string& name : unbuilt) EXPECT_TRUE(classes.count(name)) << name;
-    EXPECT_EQ(std::set<std::string>(unbuilt.begin(), unbuilt.end()).size(), unbuilt.size());
 }
 
-// A catalogue class is registered once its header stands where the creator
-// table looks for it; a header of that name elsewhere under velk/operations/
-// registers nothing, so the class is named here rather than missed.
-TEST(OperationRegistration, EveryCatalogueHeaderStandsWhereTheCreatorTableLooks) {
-    const std::filesystem::path root = testsupport::SourceDir();
-    std::ifstream table(root / "velk" / "operations" / "OperationCreatorTable.cpp");
-    ASSERT_TRUE(table) << "no creator table under " << root;
-    const std::string text((std::istreambuf_iterator<char>(table)), std::istreambuf_iterator<char>());
-    std::map<std::string, std::string> lookedFor;
-    const std::regex include(R"re(__has_include\("(velk/operations/\w+/(\w+)\.h)"\))re");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), include); it != std::sregex_iterator(); ++it) {
-        lookedFor[(*it)[2]] = (*it)[1];
+// Every class named by either registration list is part of the library: its
+// creator makes an operation with the catalogue's name, kind and run mask.
+TEST(OperationRegistration, EveryListedClassMakesItsCatalogueOperation) {
+    std::map<std::string, const CatalogueEntry*> catalogue;
+    for (const CatalogueEntry& entry : kCatalogue) catalogue[entry.className] = &entry;
+    std::set<std::string> made;
+    for (const auto* list : {&Operations::FirstRegistrationList(), &Operations::SecondRegistrationList()}) {
+        for (const Operations::RegistrationRow& row : *list) {
+            if (!made.insert(row.className).second) continue;
+            Common::shared_ptr<DeviceOperationCreatorBase> creator = Operations::FindOperationCreator(row.className);
+            ASSERT_TRUE(creator) << row.className;
+            Common::shared_ptr<Core::DeviceOperation> operation = creator->Create();
+            ASSERT_TRUE(operation) << row.className;
+            const CatalogueEntry& entry = *catalogue.at(row.className);
+            EXPECT_EQ(operation->GetName(), entry.name) << row.className;
+            EXPECT_EQ(operation->GetKind(), entry.kind) << row.className;
+            EXPECT_EQ(operation->GetRunMask(), entry.runMask) << row.className;
+        }
     }
-    for (const CatalogueEntry& entry : kCatalogue) {
-        EXPECT_EQ(lookedFor.count(entry.className), 1u) << entry.className << " has no place in the creator table";
-    }
-    for (const auto& file : std::filesystem::recursive_directory_iterator(root / "velk" / "operations")) {
-        const std::string className = file.path().stem().string();
-        if (file.path().extension() != ".h" || lookedFor.count(className) == 0) continue;
-        const std::string path = std::filesystem::relative(file.path(), root).generic_string();
-        EXPECT_TRUE(Operations::FindOperationCreator(className))
-            << className << " has its header at " << path << " but is not registered: the creator table looks for "
-            << lookedFor[className];
-    }
+    EXPECT_EQ(made.size(), catalogue.size());
+    EXPECT_FALSE(Operations::FindOperationCreator("NoSuchOperation"));
 }
 
 TEST(OperationRegistration, ListsAndEnableListGiveEachTypeItsOrderedOperations) {

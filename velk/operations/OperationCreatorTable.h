@@ -7,7 +7,7 @@
 namespace Operations {
 
 // A new creator of the named operation class (for example "DiscoverArray"),
-// or an empty pointer while that class is not part of the library.
+// or an empty pointer for a name that is no class of the library.
 Common::shared_ptr<DeviceOperationCreatorBase> FindOperationCreator(const std::string& className);
 
 }  // namespace Operations

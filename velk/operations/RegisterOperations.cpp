@@ -59,19 +59,6 @@ void RegisterFlashOperations() {
     RegisterRows(SecondRegistrationList(), &FindOperationCreator);
 }
 
-std::vector<std::string> UnbuiltOperationClasses() {
-    std::vector<std::string> unbuilt;
-    for (const std::vector<RegistrationRow>* list : {&FirstRegistrationList(), &SecondRegistrationList()}) {
-        for (const RegistrationRow& row : *list) {
-            if (FindOperationCreator(row.className)) continue;
-            if (std::find(unbuilt.begin(), unbuilt.end(), row.className) == unbuilt.end()) {
-                unbuilt.push_back(row.className);
-            }
-        }
-    }
-    return unbuilt;
-}
-
 const char* GetPortModeValue(unsigned char mode) { return kPortModes[std::min<unsigned char>(mode, 3)]; }
 
 const char* GetPendingPortModeValue(unsigned char mode) {

@@ -22,8 +22,6 @@ using CreatorResolver = Common::shared_ptr<DeviceOperationCreatorBase> (*)(const
 // Registers each row in order (its type's registry row first); a row whose
 // class has no creator is skipped.
 void RegisterRows(const std::vector<RegistrationRow>& rows, CreatorResolver resolve);
-// The operation classes of both lists that have no creator yet, each once, in list order.
-std::vector<std::string> UnbuiltOperationClasses();
 
 // Port-mode values for the current and pending mode numbers; a number above
 // 2 gives the unknown value.
