@@ -1,8 +1,8 @@
 // The controller's own management commands beyond identify: reads answer a
 // zero-filled reply of the command's usual size, and where the reply carries
 // the size of itself (a little-endian 32-bit field) the field says so; the
-// background activity and firmware collection commands go to their state
-// (firmware_commands.cpp), the NVRAM and image flash commands to the flash
+// background activity, firmware collection and ROM toggle commands go to
+// their state (firmware_commands.cpp), the NVRAM and image flash commands to the flash
 // store (flash_store_commands.cpp), the deferred-update commands to the
 // engine (deferred_update_commands.cpp); other writes, flashes and control commands are
 // taken without effect, the request log keeping what they carried.
@@ -27,7 +27,7 @@ constexpr ControllerRead kReads[] = {
     {0x61, 512, 0},   {0x65, 1536, 412}, {0x70, 8192, 1422}, {0x78, 1516, 0},
 };
 
-constexpr uint8_t kWrites[] = {0x16, 0x9A, 0xFC, 0x40};
+constexpr uint8_t kWrites[] = {0x16, 0x9A, 0x40};
 
 } // namespace
 
