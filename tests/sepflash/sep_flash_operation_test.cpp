@@ -19,6 +19,7 @@
 #include "sep_operation_machine.h"
 #include "velk/core/OperationReturn.h"
 #include "velk/operations/controller/FlagAttribute.h"
+#include "velk/operations/OperationConstants.h"
 #include "velk/operations/identity/SepFlashProducts.h"
 
 namespace {
@@ -516,6 +517,27 @@ TEST_F(SepFlashOperation, AKilledOperationThreadLeavesItsBatchToFinish)
     EXPECT_FALSE(performer.returned);
     EXPECT_EQ(TargetsOfMode(kModeSaveAndActivate), std::vector<std::string>{HbaSepName(0)});
     EXPECT_EQ(WriteBuffers().size(), 3u);
+}
+
+// Performed by its name on the controller, as the storage bridge does, the
+// parallel flash waits for its threads while the perform call holds the
+// device tree: no download needs it.
+TEST_F(SepFlashOperation, APerformedParallelFlashNeedsNoLockItsCallerHolds)
+{
+    std::vector<Processor> processors;
+    for (unsigned n = 1; n <= 3; ++n) processors.push_back({n, "PID-05", {}, {{"absentMilliseconds", 30000}}});
+    Load(processors, {}, image_, true);  // a family the flash's firmware rule admits at any version
+    const Common::shared_ptr<Core::DeviceOperation> operation =
+        Controller()->GetOperation(OPERATION_WRITE_FLASH_SEP_FIRMWARE);
+    ASSERT_TRUE(operation);
+    AddArguments(*operation, Plus(InMemory(image_), {{ATTR_NAME_PRODUCT_ID, Padded("PID-05")}, kParallel}));
+    EXPECT_EQ(Status(Controller()->PerformOperation(operation)), ATTR_VALUE_STATUS_SUCCESS);
+    EXPECT_EQ(TargetsOfMode(kModeActivate).size(), 3u);
+    for (const unsigned n : {1u, 2u, 3u}) {
+        const auto unit = Ctrl0Unit(n);
+        ASSERT_TRUE(unit) << n;
+        EXPECT_EQ(unit->savedImage(), image_) << n;
+    }
 }
 
 }  // namespace

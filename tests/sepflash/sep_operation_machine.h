@@ -180,15 +180,21 @@ protected:
         systemtest::debugMessages(2);
     }
 
-    // The operation with the arguments (code 8), performed on the device.
-    static Core::OperationReturn Flash(const DevicePtr& device, const Arguments& arguments)
+    // Each argument as an entry of code 8.
+    static void AddArguments(Core::DeviceOperation& operation, const Arguments& arguments)
     {
-        Operations::WriteFlashSEPFirmware operation;
         for (const auto& [name, value] : arguments) {
             operation.AddArgument(Core::DeviceOperation::Argument(
                 Core::DeviceOperation::EnAction(kBridgeAction),
                 Common::pair<std::string, Core::AttributeValue>(name, Core::AttributeValue(value))));
         }
+    }
+
+    // The operation with the arguments, visiting the device.
+    static Core::OperationReturn Flash(const DevicePtr& device, const Arguments& arguments)
+    {
+        Operations::WriteFlashSEPFirmware operation;
+        AddArguments(operation, arguments);
         return operation.visit(*device);
     }
 
