@@ -207,6 +207,48 @@ TEST_F(SepFlashOperation, TheSerialRunResetsRescansAndRediscoversEachProcessor)
     }
 }
 
+// The storage bridge's arguments given to the controller or adapter: one
+// processor by unique id, serially, without reset. The processor is paused,
+// downloaded and resumed, with no wait, rescan or rediscovery; a failed
+// download is the one entry of the result list.
+TEST_F(SepFlashOperation, OneProcessorByUniqueIdWithoutReset)
+{
+    struct Case {
+        const char* what;
+        bool behindAdapter;
+        bool fails;
+        std::vector<std::string> sent;
+    };
+    const std::vector<Case> cases = {
+        {"controller", false, false, {kPause, "WRITE BUFFER 14 ctrl0sep2", kResume}},
+        {"controller, failing", false, true, {kPause, "WRITE BUFFER 14 ctrl0sep2", kResume}},
+        {"adapter", true, false, {"CSMI PAUSE ACTIVITY", "WRITE BUFFER 14 hba0sepflash1", "CSMI RESUME ACTIVITY"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoadThree("PID-05", image_);
+        const DevicePtr sep = c.behindAdapter ? HbaSep(1) : Ctrl0Sep(2);
+        if (c.fails) FaultWriteBuffer("ctrl0sep2", CheckCondition(0x04, 0x44), 2);
+        const uint64_t start = Now();
+        const Arguments arguments =
+            Plus(InMemory(image_), {Target(sep), {ATTR_NAME_FLASH_TYPE, ATTR_VALUE_FLASH_TYPE_SERIAL}, kNoReset});
+        const Core::OperationReturn result = Flash(c.behindAdapter ? Hba() : Controller(), arguments);
+        if (c.fails) {
+            EXPECT_EQ(Status(result), ATTR_VALUE_STATUS_OPERATION_RETURN_LIST);
+            const auto listed =
+                result.GetAttribute(ATTR_NAME_OPERATION_RETURN_LIST).GetValue<Common::list<Core::OperationReturn>>();
+            ASSERT_EQ(listed.size(), 1u);
+            EXPECT_EQ(listed.begin()->GetAttributeText(ATTR_NAME_UNIQUE_ID), sep->GetUniqueId());
+        } else {
+            EXPECT_EQ(Status(result), ATTR_VALUE_STATUS_SUCCESS);
+        }
+        EXPECT_EQ(Sequence({"WRITE BUFFER", kPause, kResume, kRescan, kListDevices, "CSMI"}), c.sent);
+        EXPECT_LT(Now() - start, 1000u) << "no wait";
+        TearDown();
+        SetUp();
+    }
+}
+
 // The second of three processors fails its download. The latest failure
 // decides whether the later ones are reset: only a device flash error of a
 // product that is reset after one lets them be.
