@@ -42,6 +42,7 @@
 #include "velk/schema/ModRoot.h"
 #include "velk/schema/SEP.h"
 #include "velk/schema/SchemaAttributes.h"
+#include "write/controller_flash_machine.h"
 #include "write/pass_through_machine.h"
 
 namespace sepoptest {
@@ -49,6 +50,7 @@ namespace sepoptest {
 using DevicePtr = Common::shared_ptr<Core::Device>;
 using Json = nlohmann::ordered_json;
 using Arguments = std::vector<std::pair<std::string, std::string>>;
+using flashtest::Records;
 using passthroughtest::CheckCondition;
 
 // The action code the storage bridge gives its arguments; the operation
@@ -287,15 +289,6 @@ protected:
         return target;
     }
 
-    // The requests of the command name since the log was cleared.
-    static std::vector<sim::RequestRecord> Records(const std::string& command)
-    {
-        std::vector<sim::RequestRecord> found;
-        for (const sim::RequestRecord& r : plat::test::requestLog().entries()) {
-            if (r.command == command) found.push_back(r);
-        }
-        return found;
-    }
 
     // The processor names the WRITE BUFFER requests of the mode went to, in
     // order, each once.
