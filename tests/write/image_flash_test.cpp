@@ -208,7 +208,9 @@ TEST_F(ImageFlash, TheCacheModuleFilterChecksStatusFamilyAndTheCacheModule)
         const Core::FilterReturn verdict = Core::ApplyFilter(Operations::WriteFlashFBWC().GetFilter(), controller);
         EXPECT_EQ(verdict.available, c.reason.empty());
         EXPECT_EQ(verdict.GetAttributeText(ATTR_NAME_UNAVAILABLE_REASON), c.reason);
-        if (c.statusOk) EXPECT_FALSE(verdict.HasAttribute(ATTR_NAME_UNAVAILABLE_REASON_COMMENT));
+        if (c.statusOk) {
+            EXPECT_FALSE(verdict.HasAttribute(ATTR_NAME_UNAVAILABLE_REASON_COMMENT));
+        }
     }
 }
 

@@ -358,7 +358,9 @@ TEST_F(PassThrough, WithACommandObjectAndARawRecordOnlyOneOfThemIsSent)
         EXPECT_EQ(c.perform().GetAttributeText(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_SUCCESS);
         const std::vector<sim::RequestRecord> sent = Sent(c.sent);
         ASSERT_EQ(sent.size(), 1u);
-        if (c.cdbValue != 0) EXPECT_EQ(sent[0].cdb.at(c.cdbByte), c.cdbValue);
+        if (c.cdbValue != 0) {
+            EXPECT_EQ(sent[0].cdb.at(c.cdbByte), c.cdbValue);
+        }
         EXPECT_TRUE(Sent(c.ignored).empty());
     }
     // The records sent got their answers; the objects never sent none.

@@ -549,7 +549,7 @@ struct CissPhysicalOptions {
     CissSpecialInquiry specialInquiry{};
     // The device number an enclosure processor comes back under after a
     // restart, when another.
-    std::optional<uint16_t> restartNumber;
+    std::optional<uint16_t> restartNumber{};
 };
 
 class CissController : public ScsiTarget {
