@@ -249,6 +249,24 @@ TEST_F(SepFlashOperation, OneProcessorByUniqueIdWithoutReset)
     }
 }
 
+// A unique id names its processor whatever the action code of its entry,
+// and a processor named twice is flashed once.
+TEST_F(SepFlashOperation, AUniqueIdCountsWhateverItsActionCodeAndOnce)
+{
+    LoadThree("PID-05", image_);
+    Operations::WriteFlashSEPFirmware operation;
+    AddArguments(operation, Plus(InMemory(image_), {Target(Ctrl0Sep(3)), kNoReset}));
+    for (const int code : {0, 1}) {
+        for (const unsigned n : {1u, 3u}) {
+            operation.AddArgument(Core::DeviceOperation::Argument(
+                Core::DeviceOperation::EnAction(code),
+                Common::pair<std::string, Core::AttributeValue>(ATTR_NAME_UNIQUE_ID, Target(Ctrl0Sep(n)).second)));
+        }
+    }
+    EXPECT_EQ(Status(operation.visit(*Controller())), ATTR_VALUE_STATUS_SUCCESS);
+    EXPECT_EQ(TargetsOfMode(kModeDownload), (std::vector<std::string>{"ctrl0sep3", "ctrl0sep1"}));
+}
+
 // The second of three processors fails its download. The latest failure
 // decides whether the later ones are reset: only a device flash error of a
 // product that is reset after one lets them be.

@@ -1,5 +1,6 @@
 #include "velk/operations/write/WriteFlashSEPFirmware.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -28,8 +29,6 @@ using DevicePtr = Common::shared_ptr<Core::Device>;
 using Attribute = Common::pair<std::string, Core::AttributeValue>;
 
 constexpr int kRunMask = 7;
-// The action code of the argument entries that name target processors.
-constexpr int kTargetArgumentAction = 8;
 // The batch size of a slowly resetting product's parallel run.
 constexpr uint16_t kSlowResetBatchSize = 8;
 
@@ -152,8 +151,11 @@ void BelowControllerFlash::SelectByProductId(const std::string& productId)
 
 void BelowControllerFlash::SelectByUniqueIds(Core::OperationReturn& result)
 {
+    // Every entry of the name counts, whatever its action code (the codes
+    // tell entries apart only when an identical one is added again); a
+    // processor named twice is flashed once.
     for (auto it = operation_.BeginArguments(); it != operation_.EndArguments() && result.IsSuccess(); ++it) {
-        if (static_cast<int>(it->first) != kTargetArgumentAction || it->second.first != ATTR_NAME_UNIQUE_ID) {
+        if (it->second.first != ATTR_NAME_UNIQUE_ID) {
             continue;
         }
         Core::DeviceFinder finder = ProcessorFinder(visited_);
@@ -162,6 +164,11 @@ void BelowControllerFlash::SelectByUniqueIds(Core::OperationReturn& result)
         if (!sep) {
             PublishArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_UNIQUE_ID, &result);
             break;
+        }
+        const bool named = std::any_of(targets_.begin(), targets_.end(),
+                                       [&sep](const DevicePtr& target) { return target.get() == sep.get(); });
+        if (named) {
+            continue;
         }
         if (targets_.empty()) {
             targetProductId_ = GetFlashProductId(sep);
