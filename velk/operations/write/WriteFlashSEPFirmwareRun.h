@@ -54,8 +54,8 @@ bool RunSerialFlash(SepFlashRun& run);
 // that reset the processors the download left paused are resumed.
 void RunParallelFlash(SepFlashRun& run, Core::OperationReturn& result);
 
-// The processors reset slowly: a longer settle before the reset and smaller
-// parallel batches.
+// A product whose processors reset slowly: a longer settle before the reset
+// and smaller parallel batches.
 bool IsSlowResetProduct(const std::string& productId);
 
 // Before the reset of a slowly resetting product: two seconds.
