@@ -2,7 +2,8 @@
 // processors on the controller (box index 255), each taking the fixture's
 // image; hba0's processor behind the CSMI host bus adapter stays as the
 // sample has it. A processor restarts through the library's own WRITE
-// BUFFER downloads (mode 0x0E, then the mode-0x0F activation).
+// BUFFER downloads (mode 0x0E, then the mode-0x0F activation). The machine
+// runs on the virtual clock.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -75,8 +76,13 @@ protected:
             physical.push_back(processor);
         }
         keys.insert(keys.begin(), {{"boxes", "[]"}, {"physical", raidtest::List(physical)}, {"logical", "[]"}});
+        // Restarts and waits run on the virtual clock, whatever the sample says.
+        const auto onVirtualClock = [&edit](nlohmann::ordered_json& description) {
+            description["clock"] = {{"time", "virtual"}};
+            if (edit) edit(description);
+        };
         std::string error;
-        ASSERT_TRUE(describedtest::LoadSampleWithKeys(keys, path_, &error, edit)) << error;
+        ASSERT_TRUE(describedtest::LoadSampleWithKeys(keys, path_, &error, onVirtualClock)) << error;
         Operations::RegisterOperations();
         // The pairs the component enables, and the discovery of the
         // processors on an array controller itself.
