@@ -370,7 +370,9 @@ TEST_F(SepFlashOperation, TheParallelRunFlashesInBatches)
         for (std::size_t i = 0; i < writes.size(); ++i) {
             if (Mode(writes[i]) != kModeActivate) continue;
             EXPECT_GT(i, lastDownload);
-            if (activated.empty()) EXPECT_GE(writes[i].timeMs - writes[lastDownload].timeMs, c.settleMs);
+            if (activated.empty()) {
+                EXPECT_GE(writes[i].timeMs - writes[lastDownload].timeMs, c.settleMs);
+            }
             activated.push_back(DeviceName(writes[i].target));
             lastActivation = writes[i].timeMs;
         }

@@ -44,6 +44,7 @@
 #include "velk/schema/SchemaAttributes.h"
 #include "write/controller_flash_machine.h"
 #include "write/pass_through_machine.h"
+#include "sep_description.h"
 
 namespace sepoptest {
 
@@ -53,8 +54,7 @@ using Arguments = std::vector<std::pair<std::string, std::string>>;
 using flashtest::Records;
 using passthroughtest::CheckCondition;
 
-// The action code the storage bridge gives its arguments; the operation
-// takes target unique ids only from entries of this code.
+// The action code the storage bridge gives its arguments.
 inline constexpr int kBridgeAction = 8;
 
 // A processor of ctrl0: device number, product (the device pads it to 16
@@ -366,19 +366,7 @@ private:
 
     static Json Describe(const Processor& p, unsigned boxIndex, const Json& files)
     {
-        char naa[17];
-        std::snprintf(naa, sizeof naa, "5000C50000AB%04X", p.number);
-        Json processor = {{"name", Ctrl0SepName(p.number)},
-                          {"number", p.number},
-                          {"kind", "enclosure"},
-                          {"identity",
-                           {{"vendor", "SIMVEND"},
-                            {"product", p.product},
-                            {"revision", p.revision},
-                            {"serial", "SEP" + std::to_string(p.number)},
-                            {"naa", naa}}},
-                          {"placement", Placement(p, boxIndex)},
-                          {"firmwareImages", files}};
+        Json processor = septest::ProcessorDescription(p.number, p.product, p.revision, Placement(p, boxIndex), files);
         if (!p.restart.empty()) processor["restart"] = p.restart;
         return processor;
     }

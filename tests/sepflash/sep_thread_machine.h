@@ -33,6 +33,7 @@
 #include "velk/schema/SEP.h"
 #include "velk/schema/SchemaAttributes.h"
 #include "velk/system/CommandCache.h"
+#include "sep_description.h"
 
 namespace septest {
 
@@ -192,19 +193,7 @@ private:
     {
         Json placement = p.placement;
         if (!placement.contains("boxIndex")) placement["boxIndex"] = 255;
-        char naa[17];
-        std::snprintf(naa, sizeof naa, "5000C50000AB%04X", p.number);
-        Json processor = {{"name", "ctrl0sep" + std::to_string(p.number)},
-                {"number", p.number},
-                {"kind", "enclosure"},
-                {"identity",
-                 {{"vendor", "SIMVEND"},
-                  {"product", p.product},
-                  {"revision", p.revision},
-                  {"serial", "SEP" + std::to_string(p.number)},
-                  {"naa", p.naa.empty() ? std::string(naa) : p.naa}}},
-                {"placement", placement},
-                {"firmwareImages", files}};
+        Json processor = septest::ProcessorDescription(p.number, p.product, p.revision, placement, files, p.naa);
         if (!p.restart.is_null()) processor["restart"] = p.restart;
         return processor;
     }
