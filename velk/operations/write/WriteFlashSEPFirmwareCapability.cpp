@@ -27,8 +27,6 @@ namespace {
 using CapabilityPtr = Common::shared_ptr<Core::Capability>;
 using DevicePtr = Common::shared_ptr<Core::Device>;
 
-constexpr const char* kUnknownProduct = "UNKNOWN";
-
 bool IsType(Core::Device& device, const char* type) { return device.HasAttributeValue(ATTR_NAME_TYPE, type); }
 
 // A flag of the two values, TRUE first, with the given one as default.
@@ -95,7 +93,7 @@ CapabilityPtr ControllerCapability(const DevicePtr& controller, bool parentIsArr
         total = static_cast<uint16_t>(total + qualifying);
     }
     if (anyProduct) {
-        products->AddCapability(ValueInstance(kUnknownProduct, false, false));
+        products->AddCapability(ValueInstance(kUnknownProductId, false, false));
         root->AddCapability(products);
     }
     if (anyProcessor) {
