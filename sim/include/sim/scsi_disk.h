@@ -1,10 +1,11 @@
 // A simulated SCSI disk (SPC and SBC): identity and capacity, the extended
-// INQUIRY data page, START STOP UNIT, READ(10), READ(16) and WRITE(16),
-// SANITIZE, REPORT SUPPORTED OPERATION CODES, MODE SENSE(10)
-// with the rigid disk geometry, caching and control pages, the block device
-// characteristics page, LOG SENSE of its log pages, and a
-// firmware store that takes WRITE BUFFER downloads in modes 0x05, 0x07, 0x0E
-// and 0x0F.
+// INQUIRY data page, the maker's sanitize and download page, START STOP
+// UNIT, READ(10), READ(16) and WRITE(16), SANITIZE, REPORT SUPPORTED
+// OPERATION CODES, MODE SENSE(10) with the rigid disk geometry, caching and
+// control pages and the maker's download mode page, the block device
+// characteristics page, LOG SENSE of its log pages, a firmware store that
+// takes WRITE BUFFER downloads in modes 0x05, 0x07, 0x0D, 0x0E and 0x0F,
+// READ BUFFER of its buffers and the echo buffer.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +37,23 @@ struct FirmwareImage {
     bool operator==(const FirmwareImage&) const = default;
 };
 
+// The extended INQUIRY data page's download fields: ACTIVATE_MICROCODE
+// (byte 4 bits 7-6, 0..3), POA_SUP and HRA_SUP (byte 12 bits 7 and 6: a
+// deferred download, WRITE BUFFER mode 0x0D, may ask to be activated by a
+// power on, or by a hard reset).
+struct ExtendedInquiryFields {
+    uint8_t activateMicrocode = 0;
+    bool poaSupported = false;
+    bool hraSupported = false;
+};
+
+// The maker's download mode page 0x09: 16 bytes, byte 14 bit 7 `tfwdl` and
+// bit 6 `ffwdl`.
+struct DownloadModePage {
+    bool tfwdl = false;
+    bool ffwdl = false;
+};
+
 struct ScsiDiskSettings {
     scsi::Identity identity;
     // Designators its identification page lists after its own, and replies
@@ -64,6 +82,12 @@ struct ScsiDiskSettings {
     // cryptographic erase).
     bool sanitizePage = true;
     std::array<uint16_t, 3> sanitizeTimes{};
+    // The download fields of that page; a disk given them has the page
+    // without sanitize too.
+    std::optional<DownloadCapabilities> downloadPage;
+    ExtendedInquiryFields extendedInquiry;
+    // MODE SENSE answers page 0x09 only for a disk that has it.
+    std::optional<DownloadModePage> downloadModePage;
     // Where a sanitize stands: REQUEST SENSE reports one in progress (NOT
     // READY, SANITIZE IN PROGRESS, with its progress) or failed (MEDIUM
     // ERROR, SANITIZE COMMAND FAILED) while no unit attention is pending;
@@ -99,6 +123,7 @@ protected:
 private:
     struct Handlers;  // the disk's command rows
     bool supportsSanitize(uint8_t action) const;
+    bool hasInformationPage() const;
     std::vector<uint8_t> sanitizePage() const;
     bool stopped_ = false;  // START STOP UNIT with START clear
     // Blocks written by WRITE(16), by address; the others read as zeros.
@@ -114,6 +139,11 @@ private:
     const std::vector<uint8_t> sanitizeActions_;
     const bool sanitizePage_;
     const std::array<uint16_t, 3> sanitizeTimes_;
+    const std::optional<DownloadCapabilities> downloadPage_;
+    const ExtendedInquiryFields extendedInquiry_;
+    const std::optional<DownloadModePage> downloadModePage_;
+    // What WRITE BUFFER mode 0x0A left for READ BUFFER mode 0x0A.
+    std::optional<std::vector<uint8_t>> echo_;
     SanitizeState sanitizeState_;
     const scsi::LogPages logPages_;
 };

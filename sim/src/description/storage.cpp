@@ -215,6 +215,7 @@ void readDiskSettings(Object& o, ScsiDiskSettings& disk) {
     o.field("rotationRate", disk.rotationRate);
     o.field("blockCharacteristicsPage", disk.blockCharacteristicsPage);
     o.optional("logPages", [&](const Value& f) { disk.logPages = readLogPages(f); });
+    readDownloadFields(o, disk);
 }
 
 ScsiAddress readAddress(const Value& v) {

@@ -62,6 +62,9 @@ private:
 ScsiAddress readAddress(const Value& v);
 // A SCSI disk's identity, capacity, sense format, firmware images and raw replies.
 void readDiskSettings(Object& o, ScsiDiskSettings& disk);
+// A SCSI disk's "downloadPage", "extendedInquiry" and "downloadModePage"
+// (download_fields.cpp).
+void readDownloadFields(Object& o, ScsiDiskSettings& disk);
 // A SCSI disk's "rawReplies" (raw_replies.cpp).
 scsi::RawReplies readRawReplies(const Value& v);
 // A disk target's Windows side (layout, bus type, identifiers); read after

@@ -60,11 +60,12 @@ FirmwareDownload::Outcome FirmwareDownload::whole(uint32_t offset, const std::ve
     mode_ = 0;
     deferred_.reset();
     saved_ = data;
+    savedBuffer_ = bufferId;
     return Outcome{std::nullopt, *image};
 }
 
 FirmwareDownload::Outcome FirmwareDownload::segment(uint8_t mode, uint32_t offset, const std::vector<uint8_t>& data,
-                                                    uint8_t bufferId) {
+                                                    uint8_t bufferId, bool resetActivates) {
     if (offset == 0) {
         assembling_.clear();  // a new download replaces a partial one
         mode_ = mode;
@@ -85,10 +86,12 @@ FirmwareDownload::Outcome FirmwareDownload::segment(uint8_t mode, uint32_t offse
         return Outcome{};
     }
     saved_ = std::move(assembling_);
+    savedBuffer_ = bufferId_;
     assembling_.clear();
     mode_ = 0;
-    if (mode == 0x0E) {
+    if (mode == 0x0E || mode == 0x0D) {
         deferred_ = *image;
+        deferredOnReset_ = resetActivates;
         return Outcome{};
     }
     deferred_.reset();
@@ -125,7 +128,8 @@ scsi::Result FirmwareDownload::writeBuffer(scsi::LogicalUnit& unit, const scsi::
         }
         outcome = activateDeferred();
     } else {
-        outcome = segment(mode, offset, command.dataOut, bufferId);
+        const bool resetActivates = mode != 0x0D || (c[1] & 0xC0) != 0;
+        outcome = segment(mode, offset, command.dataOut, bufferId, resetActivates);
     }
     if (outcome.refusal) {
         return scsi::checkCondition(*outcome.refusal);
@@ -139,6 +143,9 @@ scsi::Result FirmwareDownload::writeBuffer(scsi::LogicalUnit& unit, const scsi::
 std::optional<FirmwareImage> FirmwareDownload::onReset() {
     assembling_.clear();
     mode_ = 0;
+    if (!deferredOnReset_) {
+        return std::nullopt;
+    }
     std::optional<FirmwareImage> activated = deferred_;
     deferred_.reset();
     return activated;

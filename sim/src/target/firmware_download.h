@@ -26,17 +26,22 @@ public:
 
     // Mode 0x05: a whole image in one command, saved and activated.
     Outcome whole(uint32_t offset, const std::vector<uint8_t>& data, uint8_t bufferId = 0);
-    // Modes 0x07 (activate when complete) and 0x0E (defer activation); a
+    // Modes 0x07 (activate when complete), 0x0E and 0x0D (defer activation;
+    // a reset activates the deferred image only when `resetActivates`); a
     // download's segments all go to the buffer its first one named.
-    Outcome segment(uint8_t mode, uint32_t offset, const std::vector<uint8_t>& data, uint8_t bufferId = 0);
+    Outcome segment(uint8_t mode, uint32_t offset, const std::vector<uint8_t>& data, uint8_t bufferId = 0,
+                    bool resetActivates = true);
     // Mode 0x0F.
     Outcome activateDeferred();
-    // A reset activates a deferred image and drops a partial download.
+    // A reset activates a deferred image that asked for it and drops a
+    // partial download.
     std::optional<FirmwareImage> onReset();
 
     // A WRITE BUFFER command: buffer id 0 or one some accepted image is
     // written to, and exactly the parameter list length's bytes; mode 0x05
-    // a whole image, 0x07 and 0x0E segments at their offsets (and 0x01,
+    // a whole image, 0x07, 0x0D and 0x0E segments at their offsets (a mode
+    // 0x0D download activated by a reset when it sets PO_ACT or HR_ACT, byte
+    // 1 bits 7 and 6, which its command row lets through) (and 0x01,
     // which only an enclosure processor's command table lets through, as
     // 0x07), 0x0F an activation without buffer id, offset or data. An image
     // it activates becomes the unit's revision; a refusal is a CHECK
@@ -45,11 +50,13 @@ public:
 
     std::optional<FirmwareImage> deferred() const { return deferred_; }
     const std::vector<uint8_t>& saved() const { return saved_; }
+    // The buffer the saved image was written to.
+    uint8_t savedBuffer() const { return savedBuffer_; }
+    bool knowsBuffer(uint8_t bufferId) const;
 
 private:
     const FirmwareImage* match(const std::vector<uint8_t>& bytes, uint8_t bufferId) const;
     bool mayGrow(size_t size, uint8_t bufferId) const;
-    bool knowsBuffer(uint8_t bufferId) const;
     Outcome refuse(const scsi::Sense& sense);
 
     std::vector<FirmwareImage> accepted_;
@@ -57,7 +64,9 @@ private:
     uint8_t bufferId_ = 0;
     std::vector<uint8_t> assembling_;
     std::optional<FirmwareImage> deferred_;
+    bool deferredOnReset_ = true;
     std::vector<uint8_t> saved_;
+    uint8_t savedBuffer_ = 0;
 };
 
 } // namespace sim

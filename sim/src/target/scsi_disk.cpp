@@ -7,6 +7,7 @@
 #include "../scsi/mode_sense.h"
 #include "../scsi/sense_codes.h"
 #include "../scsi/supported_operations.h"
+#include "disk_buffers.h"
 #include "firmware_download.h"
 
 namespace sim {
@@ -21,6 +22,8 @@ constexpr uint8_t kSanitize = 0x48;
 constexpr uint8_t kSanitizeOverwrite = 0x01;
 constexpr uint8_t kSanitizePage = 0xD0;
 constexpr uint8_t kBlockCharacteristicsPage = 0xB1;
+// What READ BUFFER reports of a buffer when the download page gives no size.
+constexpr uint32_t kDefaultBufferCapacity = 1u << 20;
 
 } // namespace
 
@@ -220,20 +223,57 @@ struct ScsiDisk::Handlers {
         std::vector<uint8_t> geometryChangeable(24, 0);
         geometryChangeable[0] = 0x80 | 0x04;
         geometryChangeable[1] = 0x16;
-        return scsi::modeSense10(command,
-                                 {{0x04, geometry, geometryChangeable},
-                                  {0x08, caching, cachingChangeable},
-                                  {0x0A, control, controlChangeable}},
-                                 {d.blocks_, d.blockLength_});
+        std::vector<scsi::ModePage> pages = {{0x04, geometry, geometryChangeable},
+                                             {0x08, caching, cachingChangeable},
+                                             {0x0A, control, controlChangeable}};
+        if (d.downloadModePage_) {
+            // The maker's download page: nothing changeable; its flags at byte 14.
+            std::vector<uint8_t> download(16, 0);
+            download[0] = 0x09;
+            download[1] = 0x0E;
+            download[14] = static_cast<uint8_t>((d.downloadModePage_->tfwdl ? 0x80 : 0) |
+                                                (d.downloadModePage_->ffwdl ? 0x40 : 0));
+            std::vector<uint8_t> downloadChangeable(16, 0);
+            downloadChangeable[0] = 0x09;
+            downloadChangeable[1] = 0x0E;
+            pages.push_back({0x09, download, downloadChangeable});
+            std::sort(pages.begin(), pages.end(),
+                      [](const scsi::ModePage& a, const scsi::ModePage& b) { return a.code < b.code; });
+        }
+        return scsi::modeSense10(command, pages, {d.blocks_, d.blockLength_});
     }
 
     static Result logSense(scsi::LogicalUnit& unit, const Command& command) {
         return scsi::logSense(command, disk(unit).logPages_);
     }
 
-    // WRITE BUFFER modes 0x05, 0x07, 0x0E and 0x0F, checked and stepped by the firmware store.
+    // WRITE BUFFER modes 0x05, 0x07, 0x0D, 0x0E and 0x0F, checked and
+    // stepped by the firmware store. Mode 0x0D asks for activation by a
+    // power on (PO_ACT, byte 1 bit 7) or a hard reset (HR_ACT, bit 6) only
+    // where the extended INQUIRY data page says the disk offers it.
     static Result writeBuffer(scsi::LogicalUnit& unit, const Command& command) {
-        return disk(unit).firmware_->writeBuffer(unit, command);
+        ScsiDisk& d = disk(unit);
+        if ((command.cdb[1] & 0x80) != 0 && !d.extendedInquiry_.poaSupported) {
+            return scsi::checkCondition(scsi::sense::invalidFieldInCdb(1, 7));
+        }
+        if ((command.cdb[1] & 0x40) != 0 && !d.extendedInquiry_.hraSupported) {
+            return scsi::checkCondition(scsi::sense::invalidFieldInCdb(1, 6));
+        }
+        return d.firmware_->writeBuffer(unit, command);
+    }
+
+    static Result writeEchoBuffer(scsi::LogicalUnit& unit, const Command& command) {
+        return sim::writeEchoBuffer(command, disk(unit).echo_);
+    }
+
+    // READ BUFFER modes 0x02, 0x03 and 0x0A; the buffers hold what the
+    // download page says.
+    static Result readBuffer(scsi::LogicalUnit& unit, const Command& command) {
+        const ScsiDisk& d = disk(unit);
+        const uint32_t capacity = d.downloadPage_ && d.downloadPage_->bufferKiB != 0
+                                      ? uint32_t{d.downloadPage_->bufferKiB} * 1024
+                                      : kDefaultBufferCapacity;
+        return sim::readBuffer(command, *d.firmware_, capacity, d.echo_);
     }
 };
 
@@ -249,6 +289,9 @@ ScsiDisk::ScsiDisk(std::string name, ScsiDiskSettings settings)
       sanitizeActions_(std::move(settings.sanitizeActions)),
       sanitizePage_(settings.sanitizePage),
       sanitizeTimes_(settings.sanitizeTimes),
+      downloadPage_(settings.downloadPage),
+      extendedInquiry_(settings.extendedInquiry),
+      downloadModePage_(settings.downloadModePage),
       sanitizeState_(settings.sanitizeState),
       logPages_(settings.logPages) {
     setGiven(std::move(settings.designators), std::move(settings.raw));
@@ -264,6 +307,7 @@ ScsiDisk::~ScsiDisk() = default;
 
 std::span<const CommandRow> ScsiDisk::commands() const {
     constexpr uint8_t kWriteBuffer = 0x3B;
+    constexpr uint8_t kReadBuffer = 0x3C;
     static const CommandRow rows[] = {
     scsi::kInquiryRow,
     {0x00, std::nullopt, 6, {0}, 0, 0, false, Handlers::testUnitReady},
@@ -293,18 +337,26 @@ std::span<const CommandRow> ScsiDisk::commands() const {
      Handlers::writeBuffer},
     {kWriteBuffer, 0x07, 10, {0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0}, 0, 0, false,
      Handlers::writeBuffer},
+    {kWriteBuffer, 0x0A, 10, {0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0}, 0, 0, false,
+     Handlers::writeEchoBuffer},
+    {kWriteBuffer, 0x0D, 10, {0, 0xC0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0}, 0, 0, false,
+     Handlers::writeBuffer},
     {kWriteBuffer, 0x0E, 10, {0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0}, 0, 0, false,
      Handlers::writeBuffer},
     {kWriteBuffer, 0x0F, 10, {0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0}, 0, 0, false,
      Handlers::writeBuffer},
+    {kReadBuffer, 0x02, 10, {0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0}, 6, 3, false, Handlers::readBuffer},
+    {kReadBuffer, 0x03, 10, {0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0}, 6, 3, false, Handlers::readBuffer},
+    {kReadBuffer, 0x0A, 10, {0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0}, 6, 3, false, Handlers::readBuffer},
 };
     return rows;
 }
 
-// Extended INQUIRY data: head of queue, ordered and simple task attributes;
-// LUICLR (a unit attention is cleared by the command that reports it).
+// Extended INQUIRY data: the download fields; head of queue, ordered and
+// simple task attributes; LUICLR (a unit attention is cleared by the command
+// that reports it).
 std::optional<std::vector<uint8_t>> ScsiDisk::vpdPage(uint8_t code) const {
-    if (code == kSanitizePage && !sanitizeActions_.empty() && sanitizePage_) {
+    if (code == kSanitizePage && hasInformationPage()) {
         return sanitizePage();
     }
     if (code == kBlockCharacteristicsPage && blockCharacteristicsPage_) {
@@ -323,14 +375,26 @@ std::optional<std::vector<uint8_t>> ScsiDisk::vpdPage(uint8_t code) const {
     page[0] = deviceType() & 0x1F;
     page[1] = code;
     scsi::putBigEndian(page, 2, page.size() - 4, 2);
+    page[4] = static_cast<uint8_t>((extendedInquiry_.activateMicrocode & 0x03) << 6);  // ACTIVATE_MICROCODE
     page[5] = 0x07;  // HEADSUP, ORDSUP, SIMPSUP
     page[8] = 0x01;  // LUICLR
+    page[12] = static_cast<uint8_t>((extendedInquiry_.poaSupported ? 0x80 : 0) |
+                                    (extendedInquiry_.hraSupported ? 0x40 : 0));  // POA_SUP, HRA_SUP
     return page;
 }
 
-// The maker's sanitize information page with the methods the disk takes.
+// A disk that sanitizes reports it there unless it was told not to; one
+// given download fields reports those there.
+bool ScsiDisk::hasInformationPage() const {
+    return (!sanitizeActions_.empty() && sanitizePage_) || downloadPage_.has_value();
+}
+
+// The maker's sanitize and download information page: the methods the disk
+// takes and its download fields.
 std::vector<uint8_t> ScsiDisk::sanitizePage() const {
-    std::vector<uint8_t> page = sanitizeInformationPage(sanitizeActions_, sanitizeTimes_);
+    std::vector<uint8_t> page =
+        sanitizeInformationPage(sanitizePage_ ? sanitizeActions_ : std::vector<uint8_t>{}, sanitizeTimes_,
+                                downloadPage_.value_or(DownloadCapabilities{}));
     page[0] = deviceType() & 0x1F;
     return page;
 }
@@ -357,7 +421,7 @@ std::vector<uint8_t> ScsiDisk::vpdPageCodes() const {
     if (blockCharacteristicsPage_) {
         codes.push_back(kBlockCharacteristicsPage);
     }
-    if (!sanitizeActions_.empty() && sanitizePage_) {
+    if (hasInformationPage()) {
         codes.push_back(kSanitizePage);
     }
     return codes;
@@ -365,6 +429,7 @@ std::vector<uint8_t> ScsiDisk::vpdPageCodes() const {
 
 void ScsiDisk::onReset() {
     stopped_ = false;
+    echo_.reset();
     if (auto activated = firmware_->onReset()) {
         identityLocked().revision = activated->revision;
     }
