@@ -26,16 +26,7 @@ std::vector<uint8_t> pattern(size_t size, uint8_t seed) {
 }
 
 std::vector<uint8_t> writeBufferCdb(uint8_t mode, uint32_t offset, uint32_t length, uint8_t bufferId = 0) {
-    return {0x3B,
-            mode,
-            bufferId,
-            static_cast<uint8_t>(offset >> 16),
-            static_cast<uint8_t>(offset >> 8),
-            static_cast<uint8_t>(offset),
-            static_cast<uint8_t>(length >> 16),
-            static_cast<uint8_t>(length >> 8),
-            static_cast<uint8_t>(length),
-            0};
+    return storagetest::bufferCdb(0x3B, mode, offset, length, bufferId);
 }
 
 class Firmware : public storagetest::OneDisk {

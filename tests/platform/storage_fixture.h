@@ -67,6 +67,22 @@ inline Exchange send(HANDLE device, std::vector<uint8_t> cdb, uint32_t dataInLen
     return e;
 }
 
+// WRITE BUFFER (0x3B) or READ BUFFER (0x3C): the mode (with any mode-specific
+// bits), the buffer id, the 24-bit buffer offset and length.
+inline std::vector<uint8_t> bufferCdb(uint8_t opcode, uint8_t mode, uint32_t offset, uint32_t length,
+                                      uint8_t bufferId = 0) {
+    return {opcode,
+            mode,
+            bufferId,
+            static_cast<uint8_t>(offset >> 16),
+            static_cast<uint8_t>(offset >> 8),
+            static_cast<uint8_t>(offset),
+            static_cast<uint8_t>(length >> 16),
+            static_cast<uint8_t>(length >> 8),
+            static_cast<uint8_t>(length),
+            0};
+}
+
 // Runs each caller on a stand-in thread of its own and waits for them all.
 template <class Caller>
 void runOnThreads(std::vector<Caller>& callers, DWORD (*run)(void*)) {

@@ -17,24 +17,12 @@
 namespace {
 
 using describedtest::json;
+using storagetest::bufferCdb;
 using storagetest::send;
 
 constexpr UCHAR kGood = 0x00;
 constexpr UCHAR kCheckCondition = 0x02;
 constexpr UCHAR kBusy = 0x08;
-
-std::vector<uint8_t> bufferCdb(uint8_t opcode, uint8_t mode, uint32_t offset, uint32_t length, uint8_t bufferId = 0) {
-    return {opcode,
-            mode,
-            bufferId,
-            static_cast<uint8_t>(offset >> 16),
-            static_cast<uint8_t>(offset >> 8),
-            static_cast<uint8_t>(offset),
-            static_cast<uint8_t>(length >> 16),
-            static_cast<uint8_t>(length >> 8),
-            static_cast<uint8_t>(length),
-            0};
-}
 
 std::vector<uint8_t> pattern(size_t size, uint8_t seed) {
     std::vector<uint8_t> bytes(size);
