@@ -7,6 +7,7 @@
 #include "sim/faults.h"
 #include "sim/machine.h"
 #include "sim/request_log.h"
+#include "sim/storage_reboot.h"
 
 namespace plat::test {
 
@@ -41,6 +42,8 @@ void resetMachine() {
     sim::requestLog().keepLast(sim::RequestLog::kDefaultKept);
     sim::faults().clear();
 }
+
+void reboot() { sim::rebootStorage(); }
 
 sim::RequestLog& requestLog() { return sim::requestLog(); }
 

@@ -1,6 +1,7 @@
 // The simulated controller's deferred-update engine: the checks a DDFF
 // script passes, its assembly from the write command's chunks, the read-back
-// and status block, and its play against a drive at once or at the reboot,
+// and status block, and its play against a drive at once or at the reboot
+// (the engine's own, and the machine's through the stand-in's test control),
 // on the virtual clock.
 #include <gtest/gtest.h>
 
@@ -15,6 +16,8 @@
 
 #include "platform/clock.h"
 #include "platform/testing.h"
+#include "sim/adapter_drivers.h"
+#include "sim/ciss_controller.h"
 #include "sim/deferred_update_engine.h"
 #include "sim/faults.h"
 #include "sim/request_log.h"
@@ -321,10 +324,14 @@ protected:
 
     // Writes the script as the controller receives it: 32768-byte chunks, the last padded.
     std::optional<Refusal> write(const DeferredUpdateKey& key, std::vector<uint8_t> bytes) {
+        return write(engine, key, std::move(bytes));
+    }
+    static std::optional<Refusal> write(DeferredUpdateEngine& into, const DeferredUpdateKey& key,
+                                        std::vector<uint8_t> bytes) {
         const auto count = static_cast<uint8_t>((bytes.size() + 32767) / 32768);
         bytes.resize(count * size_t{32768}, 0);
         for (uint8_t n = 1; n <= count; ++n) {
-            const auto refusal = engine.writeChunk(key, count, n, chunk(bytes, n));
+            const auto refusal = into.writeChunk(key, count, n, chunk(bytes, n));
             if (refusal) {
                 return refusal;
             }
@@ -561,6 +568,44 @@ TEST_F(Engine, PlaysPendingDeferredScriptsAtTheReboot) {
     EXPECT_TRUE(kept(cancelled));
     EXPECT_TRUE(kept(unmarked));
     EXPECT_TRUE(engine.reboot().empty());
+}
+
+// The machine's reboot reaches the engine of every controller on the
+// machine's adapters; an adapter without a controller has no part in it.
+TEST_F(Engine, TheMachinesRebootFlashesTheDisksOfEveryController) {
+    plat::test::VirtualClockScope clock;
+    const auto storage = sim::storage();
+    sim::ScsiDiskSettings settings;
+    settings.identity = {"SIMVEND", "SIMDISK 1200", "A100", "S1MD0000001", 0x5000C5001234ABCDull};
+    settings.images = {sim::FirmwareImage::of(image, "B200")};
+    storage->addAdapter("sas0", {0x1000, 0x0097, 0x1590, 0x00E4}, "plainsas")
+        ->attach({0, 1, 0}, std::make_shared<sim::ScsiDisk>("plain0", settings));
+    std::vector<std::shared_ptr<sim::CissController>> controllers;
+    std::vector<std::shared_ptr<sim::ScsiDisk>> disks;
+    for (const char* name : {"ctrl0", "ctrl1"}) {
+        auto controller = std::make_shared<sim::CissController>(name, sim::CissControllerSettings{});
+        for (const uint16_t number : {5, 6}) {
+            disks.push_back(std::make_shared<sim::ScsiDisk>(std::string(name) + "bay" + std::to_string(number),
+                                                            settings));
+            controller->addPhysical(number, sim::CissDeviceType::SasDrive, disks.back());
+            ASSERT_EQ(write(controller->deferredUpdates(), {name, number}, flashScript(image, false).bytes()),
+                      std::nullopt);
+        }
+        // Drive 5's script is marked pending, drive 6's is not.
+        controller->deferredUpdates().setStatus({name, 5}, 2);
+        sim::attachDriver(storage->addAdapter(name, {0x9005, 0x028F, 0x103C, 0x0600}, "xqcisss3"), controller);
+        controllers.push_back(controller);
+    }
+
+    plat::test::reboot();
+    const std::vector<std::string> revisions = {disks[0]->revision(), disks[1]->revision(), disks[2]->revision(),
+                                                disks[3]->revision()};
+    EXPECT_EQ(revisions, (std::vector<std::string>{"B200", "A100", "B200", "A100"}));
+    EXPECT_EQ(disks[2]->savedImage(), image);
+    for (const auto& controller : controllers) {
+        EXPECT_EQ(controller->deferredUpdates().read({controller->name(), 5}, 4), std::vector<uint8_t>(4, 0));
+        EXPECT_NE(controller->deferredUpdates().read({controller->name(), 6}, 4), std::vector<uint8_t>(4, 0));
+    }
 }
 
 TEST_F(Engine, ARestartDropsAWriteItCutShort) {

@@ -59,6 +59,10 @@ void setCommandLine(const std::u16string& commandLine);
 bool loadMachine(const std::string& path, std::string* error = nullptr);
 // A fresh default machine: drive C: on a new temporary folder.
 void resetMachine();
+// The machine restarts: every simulated RAID controller plays the
+// deferred-update scripts marked pending against their drives (the plays'
+// commands are in the request log).
+void reboot();
 
 sim::RequestLog& requestLog();
 sim::FaultTable& faults();

@@ -243,6 +243,13 @@ struct CissControllerSettings {
         uint32_t featureBits = 0;          // more bits of the word at 184
         uint32_t extendedFeatureBits = 0;  // more bits of the word at 268
         uint32_t moreFeatureBits = 0;      // the word at 286
+        // How the controller takes flashes: bit 1 of byte 271 (immediate
+        // flashes), bit 1 of byte 287 (direct flashes, offered only with
+        // immediate ones) and bit 0 of byte 287 (the large deferred-update
+        // scripts); any of them marks the extended data present.
+        bool immediateFlash = false;
+        bool directFlash = false;
+        bool largeScripts = false;
         uint8_t configurationFlags = 0;    // byte 30
         uint8_t cpuRevision = 0;           // byte 36
         uint8_t hardwareRevision = 0;      // byte 40
@@ -624,6 +631,8 @@ public:
     // The scripts its deferred-update commands keep for its physical drives
     // (under the controller's name), played at once or at `reboot`.
     DeferredUpdateEngine& deferredUpdates() { return deferredUpdates_; }
+    // The machine restarts: the scripts marked pending play against their drives.
+    std::vector<DeferredUpdatePlay> rebootDeferredUpdates() const { return deferredUpdates_.reboot(); }
 
 private:
     struct Physical {
@@ -677,6 +686,8 @@ private:
     // SET MAINTENANCE, and SENSE MAINTENANCE once a record was written; false
     // for another command.
     bool maintenanceCommand(const scsi::Command& command, scsi::Result& result) const;
+    // The boot-strap area's read and write; false for another command.
+    bool bootStrapCommand(const scsi::Command& command, scsi::Result& result) const;
     // SENSE BUS PARAMETERS: whether the bus carries an NVRAM (byte 266).
     void putNvramPresence(const scsi::Command& command, std::vector<uint8_t>& reply) const;
     // A controller read's reply of its usual size with the drive maps and
@@ -731,6 +742,9 @@ private:
     mutable CissFirmwareCollection firmware_;
     mutable CissFlashStore flashStore_;
     mutable std::vector<uint8_t> maintenance_;
+    // The boot-strap area, zeros until written.
+    static constexpr size_t kBootStrapSize = 2048;
+    mutable std::array<uint8_t, kBootStrapSize> bootStrap_{};
     // Locks itself; the controller's mutex is never held around it (a play
     // sleeps on the clock and reaches the drives through `physicalDevice`).
     mutable DeferredUpdateEngine deferredUpdates_;

@@ -45,7 +45,8 @@ struct CissDriveReport {
     uint8_t supportCode = 0;               // byte 1221: 0 the drive may be used in an external array
     // Bytes 1222-1223: bit 4 erase in progress, 6 member of an unsupported
     // configuration, 9 SSD wear-out trip, 10 wear information valid, 14
-    // rapid parity initialization capable (bit 5 follows `solidState`).
+    // rapid parity initialization capable, 15 takes immediate flashes (bit 5
+    // follows `solidState`).
     uint16_t extendedFlags = 0;
     std::string minimumFirmware;           // bytes 1764-1771, blank-padded
     uint8_t writeBufferModes = 0;          // byte 1932 bits 2-5: WRITE BUFFER modes 0Dh, 0Eh, 07h, 05h

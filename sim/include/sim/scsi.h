@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -65,6 +66,9 @@ std::vector<uint8_t> encodeSense(const Sense& sense, SenseFormat format);
 struct Command {
     std::vector<uint8_t> cdb;
     std::vector<uint8_t> dataOut;
+    // The transfer length of a data-in request, where the transport tells it
+    // (for commands whose CDB carries no allocation length).
+    std::optional<size_t> dataInLength;
     // The logical units present at the addressed target (for REPORT LUNS).
     std::vector<uint16_t> luns;
 };

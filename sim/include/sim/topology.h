@@ -86,6 +86,8 @@ public:
     void addObject(const std::string& name, std::shared_ptr<Adapter> adapter,
                    std::optional<ScsiAddress> address = std::nullopt);
     std::optional<DeviceObject> findObject(const std::string& name) const;
+    // Every adapter, in the order they were added.
+    std::vector<std::shared_ptr<Adapter>> adapters() const;
     // The device-node tree; the root alone until one is set.
     void setDevNodes(std::shared_ptr<const DevNodeTree> tree);
     std::shared_ptr<const DevNodeTree> devNodes() const;

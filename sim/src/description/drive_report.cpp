@@ -33,7 +33,7 @@ uint32_t readNamedBits(const Value& v, const NamedBit* first, const NamedBit* la
 // The extended drive flags (bytes 1222-1223) a description names.
 constexpr NamedBit kExtendedFlags[] = {
     {"eraseInProgress", 1u << 4},  {"unsupportedConfiguration", 1u << 6}, {"wearOutTrip", 1u << 9},
-    {"wearInformationValid", 1u << 10}, {"rapidParityInitialization", 1u << 14}};
+    {"wearInformationValid", 1u << 10}, {"rapidParityInitialization", 1u << 14}, {"immediateFlash", 1u << 15}};
 
 // The WRITE BUFFER download modes (byte 1932 bits 2-5).
 constexpr NamedBit kWriteBufferModes[] = {{"0D", 1u << 2}, {"0E", 1u << 3}, {"07", 1u << 4}, {"05", 1u << 5}};
@@ -66,7 +66,8 @@ void readDriveReport(const Value& v, CissDriveReport& report) {
             report.extendedFlags = static_cast<uint16_t>(
                 readNamedBits(f, std::begin(kExtendedFlags), std::end(kExtendedFlags),
                               "an extended drive flag (\"eraseInProgress\", \"unsupportedConfiguration\", "
-                              "\"wearOutTrip\", \"wearInformationValid\", \"rapidParityInitialization\")"));
+                              "\"wearOutTrip\", \"wearInformationValid\", \"rapidParityInitialization\", "
+                              "\"immediateFlash\")"));
         });
         o.optional("minimumFirmware", [&](const Value& f) { report.minimumFirmware = readText(f, 8); });
         o.optional("writeBufferModes", [&](const Value& f) {

@@ -11,6 +11,9 @@ void readIdentify(Object& o, CissControllerSettings::IdentifyDetails& d) {
     o.field("featureBits", d.featureBits);
     o.field("extendedFeatureBits", d.extendedFeatureBits);
     o.field("moreFeatureBits", d.moreFeatureBits);
+    o.field("immediateFlash", d.immediateFlash);
+    o.field("directFlash", d.directFlash);
+    o.field("largeScripts", d.largeScripts);
     o.field("configurationFlags", d.configurationFlags);
     o.field("cpuRevision", d.cpuRevision);
     o.field("hardwareRevision", d.hardwareRevision);

@@ -42,6 +42,11 @@ std::optional<DeviceObject> Storage::findObject(const std::string& name) const {
     return it->second;
 }
 
+std::vector<std::shared_ptr<Adapter>> Storage::adapters() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return adapters_;
+}
+
 void Storage::setDevNodes(std::shared_ptr<const DevNodeTree> tree) {
     std::lock_guard<std::mutex> guard(mutex_);
     devNodes_ = std::move(tree);

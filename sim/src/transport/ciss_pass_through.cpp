@@ -106,6 +106,8 @@ ControlReply answerCissPassThrough(const ControlRequest& request, RequestRecord&
     command.cdb = buffer.slice(kCdb, cdbLength);
     if (direction == kWrite) {
         command.dataOut = buffer.slice(kData, dataLength);
+    } else if (direction == kRead) {
+        command.dataInLength = dataLength;
     }
     const bool toController = address == CissAddress{};
     Adapter::Lookup found;

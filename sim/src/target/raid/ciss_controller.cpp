@@ -278,7 +278,7 @@ scsi::Result CissController::management(const scsi::Command& command) const {
             result = scsi::checkCondition(scsi::sense::condition(scsi::kHardwareError, 0x3E, 0x01));
         }
         result.dataIn = std::move(reply);
-    } else if (deferredUpdateCommand(command, result)) {
+    } else if (deferredUpdateCommand(command, result) || bootStrapCommand(command, result)) {
         return result;
     } else if (!logicalDriveCommand(command, result) && !controllerCommand(command, result)) {
         return scsi::checkCondition(scsi::sense::invalidFieldInCdb(6));

@@ -11,12 +11,13 @@
 // deferred-update script version at 148; drives per array at 158; the
 // firmware build at 190; stripe sizes at 228, 230 and 232; the boot mode at
 // 237; the extended data's length at 240 (present by bit 20 of the word at
-// 184), its compile stamp at 244, the word at 268, the option ROM revision
-// and build at 276 and 280, the word at 286, the PCIe generation and width at
-// 290 and 291, the part number at 293 and the tag at 325; the minimum strip
-// sizes at 385 and 387; the two physical-drive maps at 54 and 70, or, beyond
-// 128 physical drives, after the record at the places the words at 162 and
-// 164 give.
+// 184), its compile stamp at 244, the word at 268 (bit 1 of byte 271:
+// immediate flashes), the option ROM revision and build at 276 and 280, the
+// word at 286 (byte 287: bit 0 large deferred-update scripts, bit 1 direct
+// flashes), the PCIe generation and width at 290 and 291, the part number at
+// 293 and the tag at 325; the minimum strip sizes at 385 and 387; the two
+// physical-drive maps at 54 and 70, or, beyond 128 physical drives, after the
+// record at the places the words at 162 and 164 give.
 //
 // SENSE CONTROLLER PARAMETERS: the configured mode at byte 123 and the
 // large-write bypass threshold at 224. SENSE MNP STATUS: the delay at 4.
@@ -32,6 +33,9 @@ namespace {
 constexpr size_t kCapabilityWord = 184;
 constexpr size_t kExtendedLength = 240;
 constexpr uint32_t kExtendedValid = 1u << 20;
+constexpr uint32_t kImmediateFlash = 1u << 25;  // word at 268: bit 1 of byte 271
+constexpr uint32_t kLargeScripts = 1u << 8;     // word at 286: bit 0 of byte 287
+constexpr uint32_t kDirectFlash = 1u << 9;      // bit 1 of byte 287
 
 constexpr size_t kLegacyDrives = 128;
 constexpr size_t kGrownMaps = 640;  // where the maps of larger controllers begin
@@ -61,6 +65,13 @@ void CissController::putIdentifyDetails(std::vector<uint8_t>& identify) const {
     }
     scsi::setLittleEndianBits(identify, 268, d.extendedFeatureBits);
     scsi::setLittleEndianBits(identify, 286, d.moreFeatureBits);
+    const uint32_t flashBits = d.immediateFlash ? kImmediateFlash : 0u;
+    const uint32_t moreFlashBits = (d.directFlash ? kDirectFlash : 0u) | (d.largeScripts ? kLargeScripts : 0u);
+    if (flashBits != 0 || moreFlashBits != 0) {
+        scsi::setLittleEndianBits(identify, kCapabilityWord, kExtendedValid);
+        scsi::setLittleEndianBits(identify, 268, flashBits);
+        scsi::setLittleEndianBits(identify, 286, moreFlashBits);
+    }
     scsi::putLittleEndianIfRoom(identify, 30, d.configurationFlags, 1);
     scsi::putLittleEndianIfRoom(identify, 36, d.cpuRevision, 1);
     scsi::putLittleEndianIfRoom(identify, 40, d.hardwareRevision, 1);
