@@ -44,6 +44,15 @@ protected:
         ASSERT_TRUE(load(description, &error)) << error;
     }
 
+    // Expects the description refused for a reason that holds `message`
+    // (its JSON path and what is wrong there), and clears the machine.
+    void expectRefused(const json& description, const std::string& message) {
+        std::string error;
+        EXPECT_FALSE(load(description, &error)) << message;
+        EXPECT_NE(error.find(message), std::string::npos) << error;
+        plat::test::resetMachine();
+    }
+
     std::filesystem::path folder;
 };
 

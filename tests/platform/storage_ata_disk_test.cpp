@@ -12,40 +12,15 @@
 #include "sim/ata_device.h"
 #include "sim/faults.h"
 #include "sim/request_log.h"
+#include "storage_ata_request.h"
 #include "storage_fixture.h"
 
 namespace {
 
-struct Exchange {
-    BOOL ok = FALSE;
-    DWORD error = 0;
-    DWORD returned = 0;
-    ATA_PASS_THROUGH_DIRECT record{};
-    std::vector<uint8_t> data;
-};
-
-// current: features, count, LBA low, mid, high, device, command;
-// previous: the high-order bytes of a 48-bit command.
-Exchange send(HANDLE h, USHORT flags, std::array<uint8_t, 8> current, std::array<uint8_t, 8> previous,
-              std::vector<uint8_t> data) {
-    ATA_PASS_THROUGH_DIRECT r{};
-    r.Length = sizeof r;
-    r.AtaFlags = flags;
-    r.DataTransferLength = static_cast<ULONG>(data.size());
-    r.TimeOutValue = 10;
-    r.DataBuffer = data.empty() ? nullptr : data.data();
-    std::memcpy(r.CurrentTaskFile, current.data(), 8);
-    std::memcpy(r.PreviousTaskFile, previous.data(), 8);
-    Exchange e;
-    e.ok = DeviceIoControl(h, IOCTL_ATA_PASS_THROUGH_DIRECT, &r, sizeof r, &r, sizeof r, &e.returned, nullptr);
-    e.error = e.ok ? 0 : GetLastError();
-    e.record = r;
-    e.data = std::move(data);
-    return e;
-}
-
-constexpr USHORT kIn = ATA_FLAGS_DRDY_REQUIRED | ATA_FLAGS_48BIT_COMMAND | ATA_FLAGS_DATA_IN;
-constexpr USHORT kOut = ATA_FLAGS_DRDY_REQUIRED | ATA_FLAGS_48BIT_COMMAND | ATA_FLAGS_DATA_OUT;
+using atatest::Exchange;
+using atatest::kIn;
+using atatest::kOut;
+using atatest::send;
 
 std::string ataString(const std::vector<uint8_t>& d, size_t word, size_t words) {
     std::string s;

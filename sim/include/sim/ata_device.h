@@ -1,10 +1,11 @@
 // A drive's ATA command set (ATA/ACS): IDENTIFY DEVICE, DOWNLOAD MICROCODE,
-// READ LOG EXT and READ NATIVE MAX ADDRESS EXT, the registers a command leaves, and the firmware the drive
-// keeps. The same device answers behind ATA pass-through and behind a SCSI
+// READ LOG EXT, SMART READ LOG, READ NATIVE MAX ADDRESS EXT and DEVICE RESET, the registers a command leaves,
+// and the firmware the drive keeps. The same device answers behind ATA pass-through and behind a SCSI
 // to ATA translation.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -44,7 +45,29 @@ enum : uint8_t {
     kStatusError = 0x01,
     kStatusReady = 0x40,
     kStatusSeekComplete = 0x10,
+    kStatusDataRequest = 0x08,
     kErrorAbort = 0x04,
+};
+
+// A log directory as the drive reports it: the version in word 0, then the
+// page count of each log in the word of its address.
+struct LogDirectory {
+    uint16_t version = 1;
+    std::map<uint8_t, uint16_t> entries;  // address (1..255) -> pages
+};
+
+// DOWNLOAD MICROCODE as the drive reports it: in IDENTIFY DEVICE (words 83
+// and 86 bit 0: supported; words 119 and 120 bit 4: with offsets) and in the
+// download-microcode quadword of the IDENTIFY DEVICE data log's page 3
+// (bit 63 valid, bits 34, 33 and 32: offsets deferred, immediate, offsets
+// immediate).
+struct MicrocodeReport {
+    bool supported = true;
+    bool offsets = true;
+    bool valid = true;
+    bool offsetsDeferred = true;
+    bool immediate = true;
+    bool offsetsImmediate = true;
 };
 
 struct Identity {
@@ -64,9 +87,20 @@ struct Identity {
     std::vector<uint8_t> sanitizeActions{};
     bool sanitizeLog = false;
     SanitizeState sanitizeState{};
+    // The download fields of log 0xD0's page 0; with them the drive keeps
+    // that log also without `sanitizeLog`.
+    std::optional<DownloadCapabilities> downloadPage{};
     // The solid-state drive's wear log 0xB6 (one page, listed in the log
     // directory): the SAS wear page's record at the same offsets.
     std::optional<scsi::WearLog> wearLog{};
+    MicrocodeReport microcode{};
+    // The general purpose (READ LOG EXT) and SMART (SMART READ LOG) log
+    // directories. Absent, each lists the logs the drive keeps; given, it
+    // replaces that list, and a log it lists is read at its page count
+    // (pages the drive keeps nothing for read as zeros). A log the
+    // directory does not list cannot be read by that command.
+    std::optional<LogDirectory> gplDirectory{};
+    std::optional<LogDirectory> smartDirectory{};
 };
 
 // The nominal media rotation rate IDENTIFY DEVICE word 217 reports: 1 for
@@ -87,6 +121,7 @@ public:
     void reset();
 
 private:
+    void resetLocked();
     // The microcode being activated, once its activation time has passed.
     bool activationDue() const;
     void settleActivation();
@@ -94,8 +129,15 @@ private:
 
     Output identifyDevice() const;
     Output readLogExt(const Input& in) const;
+    Output smartReadLog(const Input& in) const;
     Output sanitizeStatus(const Input& in);
+    // The pages of a log as the drive keeps them, empty for one it does not.
     std::vector<uint8_t> logPages(uint8_t address) const;
+    // The directory a command reads (its own, or one of the logs kept) and
+    // a log it lists, at the page count it lists.
+    LogDirectory directory(const std::optional<LogDirectory>& described) const;
+    std::vector<uint8_t> listedLog(const std::optional<LogDirectory>& described, uint8_t address) const;
+    std::vector<uint8_t> supportedCapabilitiesPage() const;
     Output downloadMicrocode(const Input& in, const std::vector<uint8_t>& dataOut);
 
     mutable std::mutex mutex_;

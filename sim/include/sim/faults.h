@@ -48,6 +48,9 @@ struct FaultAction {
         // A reply whose sequence number is not the request's comes first;
         // the right one stays queued (the management-processor channel).
         WrongSequence,
+        // An ATA request comes back with DRQ set and ERR clear in its
+        // status, the command not taken (other requests answer as usual).
+        DataRequest,
     };
     Kind kind = Kind::SystemError;
     uint32_t error = 0;

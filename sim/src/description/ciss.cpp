@@ -169,6 +169,7 @@ ata::Identity readAtaIdentity(const Value& v) {
         o.field("solidState", id.solidState);
         o.field("activationMilliseconds", id.activationMilliseconds);
         o.optional("wearLog", [&](const Value& f) { id.wearLog = readWearLog(f, false); });
+        readAtaLogFields(o, id);
     });
     return id;
 }

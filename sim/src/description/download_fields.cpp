@@ -17,19 +17,21 @@ ExtendedInquiryFields readExtendedInquiry(const Value& v) {
 
 } // namespace
 
-void readDownloadFields(Object& o, ScsiDiskSettings& disk) {
-    o.optional("downloadPage", [&](const Value& v) {
-        DownloadCapabilities page;
-        v.object([&](Object& p) {
-            p.field("pageLength", page.pageLength);
-            p.field("bufferKiB", page.bufferKiB);
-            p.field("nonDisruptive", page.nonDisruptive);
-            p.field("tfwdl", page.tfwdl);
-            p.field("ffwdl", page.ffwdl);
-            p.field("fastModes", page.fastModes, uint8_t{0}, uint8_t{31});
-        });
-        disk.downloadPage = page;
+DownloadCapabilities readDownloadPage(const Value& v) {
+    DownloadCapabilities page;
+    v.object([&](Object& p) {
+        p.field("pageLength", page.pageLength);
+        p.field("bufferKiB", page.bufferKiB);
+        p.field("nonDisruptive", page.nonDisruptive);
+        p.field("tfwdl", page.tfwdl);
+        p.field("ffwdl", page.ffwdl);
+        p.field("fastModes", page.fastModes, uint8_t{0}, uint8_t{31});
     });
+    return page;
+}
+
+void readDownloadFields(Object& o, ScsiDiskSettings& disk) {
+    o.optional("downloadPage", [&](const Value& v) { disk.downloadPage = readDownloadPage(v); });
     o.optional("extendedInquiry", [&](const Value& v) { disk.extendedInquiry = readExtendedInquiry(v); });
     o.optional("downloadModePage", [&](const Value& v) {
         DownloadModePage page;

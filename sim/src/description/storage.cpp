@@ -320,7 +320,7 @@ FaultAction readAction(const Value& v) {
         {"checkCondition", Kind::CheckCondition}, {"shortAnswer", Kind::ShortAnswer}, {"longAnswer", Kind::LongAnswer},
         {"delay", Kind::Delay},           {"hang", Kind::Hang},
         {"returnCode", Kind::ReturnCode}, {"commandStatus", Kind::CommandStatus},
-        {"wrongSequence", Kind::WrongSequence},
+        {"wrongSequence", Kind::WrongSequence}, {"dataRequest", Kind::DataRequest},
     };
     FaultAction a;
     v.object([&](Object& o) {
@@ -369,6 +369,7 @@ FaultAction readAction(const Value& v) {
             break;
         case Kind::Hang:
         case Kind::WrongSequence:
+        case Kind::DataRequest:
             break;
         }
     });

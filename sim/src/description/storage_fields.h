@@ -65,6 +65,10 @@ void readDiskSettings(Object& o, ScsiDiskSettings& disk);
 // A SCSI disk's "downloadPage", "extendedInquiry" and "downloadModePage"
 // (download_fields.cpp).
 void readDownloadFields(Object& o, ScsiDiskSettings& disk);
+// The download fields of the maker's page 0xD0 (a SCSI disk's VPD page, an
+// ATA drive's log page): "pageLength", "bufferKiB", "nonDisruptive",
+// "tfwdl", "ffwdl", "fastModes".
+DownloadCapabilities readDownloadPage(const Value& v);
 // A SCSI disk's "rawReplies" (raw_replies.cpp).
 scsi::RawReplies readRawReplies(const Value& v);
 // A disk target's Windows side (layout, bus type, identifiers); read after
@@ -82,6 +86,9 @@ void readFirmwareImages(Object& o, std::vector<FirmwareImage>& images);
 ses::Enclosure readEnclosureContents(const Value& v);
 // An ATA drive's identity.
 ata::Identity readAtaIdentity(const Value& v);
+// Its "microcode", "downloadPage", "gplLogDirectory" and "smartLogDirectory"
+// (ata_logs.cpp).
+void readAtaLogFields(Object& o, ata::Identity& id);
 // A solid-state drive's wear record ("wearLog" of an ATA drive, "wear" of a
 // SCSI disk's "logPages", which also gives its page's length).
 scsi::WearLog readWearLog(const Value& v, bool scsiPage);

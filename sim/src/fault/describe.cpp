@@ -35,6 +35,8 @@ std::string describe(const FaultAction& a) {
         return "command status " + std::to_string(a.error);
     case Kind::WrongSequence:
         return "wrong sequence";
+    case Kind::DataRequest:
+        return "data request";
     }
     return "";
 }

@@ -15,8 +15,13 @@ namespace sim {
 namespace {
 
 constexpr size_t kRecordSize = sizeof(ATA_PASS_THROUGH_DIRECT);
+constexpr const char* kSmartReadLog = "SMART READ LOG";
 
-std::string commandName(uint8_t command) {
+// A command by its opcode; SMART by its feature as well.
+std::string commandName(uint8_t command, uint16_t features) {
+    if (command == 0xB0 && static_cast<uint8_t>(features) == 0xD5) {
+        return kSmartReadLog;
+    }
     switch (command) {
     case 0xEC:
         return "IDENTIFY DEVICE";
@@ -26,6 +31,8 @@ std::string commandName(uint8_t command) {
         return "READ NATIVE MAX ADDRESS EXT";
     case 0x2F:
         return "READ LOG EXT";
+    case 0x08:
+        return "DEVICE RESET";
     default:
         char text[16];
         std::snprintf(text, sizeof text, "ATA 0x%02X", command);
@@ -35,7 +42,9 @@ std::string commandName(uint8_t command) {
 
 } // namespace
 
-bool AtaPassThroughDirect::isCommandName(const std::string& name) { return namedByAByte(name, commandName); }
+bool AtaPassThroughDirect::isCommandName(const std::string& name) {
+    return name == kSmartReadLog || namedByAByte(name, [](uint8_t command) { return commandName(command, 0); });
+}
 
 uint32_t AtaPassThroughDirect::controlCode() const { return IOCTL_ATA_PASS_THROUGH_DIRECT; }
 
@@ -72,7 +81,7 @@ ControlReply AtaPassThroughDirect::handle(const ControlRequest& request, Request
     const ScsiAddress address = request.object.address.value_or(ScsiAddress{r.PathId, r.TargetId, r.Lun});
     const Adapter::Lookup found = request.object.adapter->find(address);
     record.target = request.object.adapter->addressText(address);
-    record.command = commandName(in.command);
+    record.command = commandName(in.command, in.features);
     record.cdb = {cur, cur + 8};
     record.transferLength = r.DataTransferLength;
     record.timeoutSeconds = r.TimeOutValue;
@@ -93,6 +102,9 @@ ControlReply AtaPassThroughDirect::handle(const ControlRequest& request, Request
     }
     if (fault && fault->kind == FaultAction::Kind::Busy) {
         result.status = 0x80;  // BSY: the device never took the command
+    } else if (fault && fault->kind == FaultAction::Kind::DataRequest) {
+        // DRQ without ERR: the device still waits for data and took nothing.
+        result.status = ata::kStatusReady | ata::kStatusSeekComplete | ata::kStatusDataRequest;
     } else {
         result = target->executeAta(in, out);
     }

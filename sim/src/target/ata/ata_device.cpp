@@ -2,6 +2,7 @@
 
 #include "../firmware_download.h"
 #include "platform/clock.h"
+#include "registers.h"
 
 namespace sim::ata {
 namespace {
@@ -10,34 +11,15 @@ constexpr uint8_t kIdentifyDevice = 0xEC;
 constexpr uint8_t kDownloadMicrocode = 0x92;
 constexpr uint8_t kReadNativeMaxAddressExt = 0x27;
 constexpr uint8_t kReadLogExt = 0x2F;
+constexpr uint8_t kSmart = 0xB0;
 constexpr uint8_t kSanitizeDevice = 0xB4;
-constexpr uint8_t kSanitizeLog = 0xD0;
-constexpr uint8_t kWearLog = 0xB6;
-constexpr size_t kSector = 512;
-
-void putWord(std::vector<uint8_t>& out, size_t word, uint16_t value) {
-    out[2 * word] = static_cast<uint8_t>(value);
-    out[2 * word + 1] = static_cast<uint8_t>(value >> 8);
-}
+constexpr uint8_t kDeviceReset = 0x08;
 
 // ATA strings: two characters a word, the first in the high byte, padded with spaces.
 void putString(std::vector<uint8_t>& out, size_t word, const std::string& text, size_t words) {
     for (size_t i = 0; i < 2 * words; ++i) {
         out[2 * word + (i ^ 1)] = i < text.size() ? static_cast<uint8_t>(text[i]) : ' ';
     }
-}
-
-Output done() {
-    Output o;
-    o.status = kStatusReady | kStatusSeekComplete;
-    return o;
-}
-
-Output aborted() {
-    Output o;
-    o.status = kStatusReady | kStatusSeekComplete | kStatusError;
-    o.error = kErrorAbort;
-    return o;
 }
 
 } // namespace
@@ -80,6 +62,10 @@ void Device::activate(const FirmwareImage& image) {
 
 void Device::reset() {
     std::lock_guard<std::mutex> guard(mutex_);
+    resetLocked();
+}
+
+void Device::resetLocked() {
     if (activating_) {
         identity_.firmware = activating_->revision;
         activating_.reset();
@@ -99,6 +85,18 @@ Output Device::execute(const Input& in, const std::vector<uint8_t>& dataOut) {
         return downloadMicrocode(in, dataOut);
     case kReadLogExt:
         return readLogExt(in);
+    case kSmart:
+        return smartReadLog(in);
+    case kDeviceReset: {
+        // The drive comes back as after a hard reset, its signature in the
+        // registers: count and LBA (7:0) 1, diagnostics passed (error 1).
+        resetLocked();
+        Output o = done();
+        o.error = 0x01;
+        o.count = 1;
+        o.lba = 1;
+        return o;
+    }
     case kSanitizeDevice:
         return sanitizeStatus(in);
     case kReadNativeMaxAddressExt: {
@@ -133,18 +131,22 @@ Output Device::identifyDevice() const {
     putWord(d, 60, static_cast<uint16_t>(lba28));
     putWord(d, 61, static_cast<uint16_t>(lba28 >> 16));
     putWord(d, 80, 0x01F0);  // ATA8-ACS to ACS-4
+    putWord(d, 82, 0x0001);  // SMART, supported and enabled
+    putWord(d, 85, 0x0001);
     const uint16_t wwn = identity_.worldWideName != 0 ? 0x0100 : 0;
-    putWord(d, 83, 0x4000 | 0x0400 | 0x0001);  // 48-bit addressing, DOWNLOAD MICROCODE
+    const uint16_t microcode = identity_.microcode.supported ? 0x0001 : 0;
+    const uint16_t offsets = identity_.microcode.offsets ? 0x0010 : 0;
+    putWord(d, 83, 0x4000 | 0x0400 | microcode);  // 48-bit addressing, DOWNLOAD MICROCODE
     putWord(d, 84, 0x4000 | 0x0020 | wwn);  // GPL
-    putWord(d, 86, 0x0400 | 0x0001);
+    putWord(d, 86, 0x0400 | microcode);
     putWord(d, 87, 0x4000 | 0x0020 | wwn);
     for (size_t i = 0; i < 4; ++i) {
         putWord(d, 100 + i, static_cast<uint16_t>(identity_.sectors >> (16 * i)));
         putWord(d, 108 + i, static_cast<uint16_t>(identity_.worldWideName >> (16 * (3 - i))));
     }
     putWord(d, 106, 0x4000);          // 512-byte logical sectors
-    putWord(d, 119, 0x4000 | 0x0010);  // DOWNLOAD MICROCODE with offsets
-    putWord(d, 120, 0x4000 | 0x0010);
+    putWord(d, 119, 0x4000 | offsets);  // DOWNLOAD MICROCODE with offsets
+    putWord(d, 120, 0x4000 | offsets);
     putWord(d, 217, nominalRotationRate(identity_));
     putWord(d, 234, 1);       // fewest blocks of a segment
     putWord(d, 235, 0xFFFF);  // most
@@ -157,61 +159,6 @@ Output Device::identifyDevice() const {
     Output o = done();
     o.dataIn = std::move(d);
     return o;
-}
-
-// READ LOG EXT: the log address in LBA (7:0), the first page in LBA (15:8)
-// and LBA (39:32), the page count in the count register. A log the drive
-// does not keep, a count of 0 or pages past the end of the log abort.
-Output Device::readLogExt(const Input& in) const {
-    const auto address = static_cast<uint8_t>(in.lba);
-    const size_t page = ((in.lba >> 8) & 0xFF) | ((in.lba >> 32) & 0xFF) << 8;
-    const std::vector<uint8_t> log = logPages(address);
-    const size_t pages = log.size() / kSector;
-    if (in.count == 0 || page >= pages || in.count > pages - page) {
-        return aborted();
-    }
-    Output o = done();
-    const auto from = log.begin() + static_cast<std::ptrdiff_t>(page * kSector);
-    o.dataIn.assign(from, from + static_cast<std::ptrdiff_t>(in.count * kSector));
-    return o;
-}
-
-// The general purpose logs the drive keeps: the log directory (0x00), the
-// IDENTIFY DEVICE data log (0x30) with its list of pages and page 1, a
-// copy of the IDENTIFY DEVICE data, and the sanitize (0xD0) and wear (0xB6)
-// logs of a drive that keeps them. Empty for any other address.
-std::vector<uint8_t> Device::logPages(uint8_t address) const {
-    constexpr uint8_t kDirectory = 0x00;
-    constexpr uint8_t kIdentifyDeviceData = 0x30;
-    constexpr uint8_t kIdentifyPages[] = {0x00, 0x01};
-    std::vector<uint8_t> log;
-    if (address == kDirectory) {
-        log.assign(kSector, 0);
-        putWord(log, 0, 0x0001);  // directory version
-        putWord(log, kIdentifyDeviceData, sizeof kIdentifyPages);
-        if (identity_.sanitizeLog) {
-            putWord(log, kSanitizeLog, 1);
-        }
-        if (identity_.wearLog) {
-            putWord(log, kWearLog, 1);
-        }
-    } else if (address == kWearLog && identity_.wearLog) {
-        log = scsi::wearRecord(*identity_.wearLog, kSector);
-    } else if (address == kSanitizeLog && identity_.sanitizeLog) {
-        log = sanitizeInformationPage(identity_.sanitizeActions, {});
-        log.resize(kSector, 0);
-    } else if (address == kIdentifyDeviceData) {
-        log.assign(sizeof kIdentifyPages * kSector, 0);
-        // Page 0: the header qword (revision 1, page 0, valid), the number
-        // of entries, then the page numbers.
-        putWord(log, 0, 0x0001);
-        log[7] = 0x80;
-        log[8] = sizeof kIdentifyPages;
-        std::copy(std::begin(kIdentifyPages), std::end(kIdentifyPages), log.begin() + 9);
-        const std::vector<uint8_t> identify = identifyDevice().dataIn;
-        std::copy(identify.begin(), identify.end(), log.begin() + kSector);
-    }
-    return log;
 }
 
 // SANITIZE STATUS EXT (features 0): count bit 15 when the last sanitize
@@ -252,6 +199,11 @@ Output Device::sanitizeStatus(const Input& in) {
 // and LBA (7:0); the buffer offset, in blocks, in LBA (23:8).
 Output Device::downloadMicrocode(const Input& in, const std::vector<uint8_t>& dataOut) {
     const uint8_t subcommand = static_cast<uint8_t>(in.features);
+    // A drive without DOWNLOAD MICROCODE, or without its offsets, takes none of the commands it lacks.
+    const bool withOffsets = subcommand == 0x03 || subcommand == 0x0E || subcommand == 0x0F;
+    if (!identity_.microcode.supported || (withOffsets && !identity_.microcode.offsets)) {
+        return aborted();
+    }
     const size_t blocks = (in.count & 0xFF) | (in.lba & 0xFF) << 8;
     const auto offset = static_cast<uint32_t>(((in.lba >> 8) & 0xFFFF) * kSector);
     // Activation (0x0F) carries no data.
