@@ -1,11 +1,14 @@
 // A controller run by a PQI driver, reached through CSMI: the "CSMIALL"
-// probes of a RAID-class controller, and SSP to its drives by the 8-byte
-// device address they are known by.
+// probes of a RAID-class controller, SSP to its drives by the 8-byte device
+// address they are known by, and its deferred-update scripts played at the
+// machine's reboot.
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
+#include "deferred_update_script.h"
+#include "platform/testing.h"
 #include "sim/faults.h"
 #include "sim/request_log.h"
 #include "storage_miniport_buffer.h"
@@ -190,6 +193,29 @@ TEST_F(PqiController, ManagementCommandsKnowThePortsDrives) {
     EXPECT_EQ(log[log.size() - 2].drive, std::optional<uint16_t>(0));
     EXPECT_EQ(log[log.size() - 2].fault, sim::describe(fault.action));
     EXPECT_EQ(log.back().fault, "");
+}
+
+TEST_F(PqiController, TheMachinesRebootPlaysTheScriptPendingForADrive) {
+    plat::test::VirtualClockScope clock;
+    std::vector<uint8_t> chunk = scripttest::Script{}.scsi(scripttest::kTestUnitReady).bytes();
+    chunk.resize(32768, 0);
+    const auto managementWrite = [&](std::vector<uint8_t> cdb, const std::vector<uint8_t>& data) {
+        MiniportRequest r = ssp(0, cdb, static_cast<uint32_t>(data.size()));
+        r.put(68, 2, 4);  // data out
+        r.putBytes(368, data);
+        return r.send(node).get(105, 1);
+    };
+    // Drive 0's one-chunk script, marked pending.
+    ASSERT_EQ(managementWrite({0x27, 0, 0, 1, 1, 0, 0x36, 0x80, 0x00, 0}, chunk), 0u);
+    ASSERT_EQ(managementWrite({0x27, 0, 0, 0, 0, 0, 0x37, 0x00, 0x04, 0}, {2, 0, 0, 0}), 0u);
+    plat::test::requestLog().clear();
+
+    plat::test::reboot();
+    const auto log = plat::test::requestLog().entries();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].target, "pqi0disk0");
+    EXPECT_EQ(log[0].command, "TEST UNIT READY");
+    EXPECT_EQ(log[0].scsiStatus, 0);
 }
 
 } // namespace

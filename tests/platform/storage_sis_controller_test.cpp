@@ -1,9 +1,13 @@
 // A SIS controller through its AACAPI driver: the probe sequence that finds
 // the virtual node, SCSI pass-through to that node (decoded by sg3_utils),
 // the CSMI tunnel of controller command 0x68 to a drive behind the
-// controller, SMP over SIS, and the request statuses and faults.
+// controller, SMP over SIS, the request statuses and faults, and the
+// deferred-update scripts of a managed controller played at the machine's
+// reboot.
 #include <gtest/gtest.h>
 
+#include "deferred_update_script.h"
+#include "platform/testing.h"
 #include "sim/faults.h"
 #include "sim/request_log.h"
 #include "storage_miniport_buffer.h"
@@ -325,6 +329,36 @@ TEST_F(SisController, TheControllerRequestTakesItsParameterByte) {
     const auto log = plat::test::requestLog().entries();
     EXPECT_EQ(log[0].command, "AACAPI CONTROLLER REQUEST");
     EXPECT_EQ(log[0].cdb, std::vector<uint8_t>{0x05});
+}
+
+// The controller's management commands reach the virtual node; sisdisk0 is
+// its drive 5.
+TEST(ManagedSisController, TheMachinesRebootPlaysTheScriptPendingForADrive) {
+    std::string storage = storagemachines::sisController(true);
+    const std::string sis = R"("sis": {)";
+    storage.replace(storage.find(sis), sis.size(), sis + R"("management": {"firmware": "1.00"}, )");
+    storagetest::DescribedMachine machine{storage};
+    ASSERT_TRUE(machine.loaded()) << machine.error();
+    const HANDLE node = storagetest::openDevice("\\\\.\\Scsi4:");
+    ASSERT_NE(node, INVALID_HANDLE_VALUE);
+    plat::test::VirtualClockScope clock;
+    std::vector<uint8_t> chunk = scripttest::Script{}.scsi(scripttest::kTestUnitReady).bytes();
+    chunk.resize(32768, 0);
+    for (const auto& [cdb, data] : {std::pair{std::vector<uint8_t>{0x27, 0, 5, 1, 1, 0, 0x36, 0x80, 0x00, 0}, chunk},
+                                    std::pair{std::vector<uint8_t>{0x27, 0, 5, 0, 0, 0, 0x37, 0x00, 0x04, 0},
+                                              std::vector<uint8_t>{2, 0, 0, 0}}}) {
+        auto written = aacapi(0, cdb, data, 0).request.send(node);
+        ASSERT_NE(written.get(31, 1), 0x04u);
+        ASSERT_EQ(written.get(32, 1), 0u);
+    }
+    plat::test::requestLog().clear();
+
+    plat::test::reboot();
+    const auto log = plat::test::requestLog().entries();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].target, "sisdisk0");
+    EXPECT_EQ(log[0].command, "TEST UNIT READY");
+    CloseHandle(node);
 }
 
 } // namespace
