@@ -90,7 +90,7 @@ TEST_P(AtaCommands, ReadLogExtReadsTheDirectoryAndTheIdentifyDataLog) {
     ATAReadLogExt readDirectory(0x00, 0, 1, directory.data(), 512);
     ASSERT_TRUE(readDirectory.Send(device));
     EXPECT_EQ(directory[0] | directory[1] << 8, 1) << "directory version";
-    EXPECT_EQ(directory[2 * 0x30] | directory[2 * 0x30 + 1] << 8, 2) << "pages of log 0x30";
+    EXPECT_EQ(directory[2 * 0x30] | directory[2 * 0x30 + 1] << 8, 4) << "pages of log 0x30, 0 to 3";
 
     // Page 1 of log 0x30 is the IDENTIFY DEVICE data as the drive sends it.
     std::vector<uint8_t> page(512, 0xEE);
