@@ -1,7 +1,7 @@
 // A controller run by a PQI driver, reached through CSMI: the "CSMIALL"
 // probes of a RAID-class controller, SSP to its drives by the 8-byte device
-// address they are known by, and its deferred-update scripts played at the
-// machine's reboot.
+// address they are known by, its boot-strap area, and its deferred-update
+// scripts played at the machine's reboot.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -216,6 +216,21 @@ TEST_F(PqiController, TheMachinesRebootPlaysTheScriptPendingForADrive) {
     EXPECT_EQ(log[0].target, "pqi0disk0");
     EXPECT_EQ(log[0].command, "TEST UNIT READY");
     EXPECT_EQ(log[0].scsiStatus, 0);
+}
+
+// The boot-strap read carries no length in CDB bytes 7-8: it moves the SSP
+// request's data length, the whole 2048-byte area here.
+TEST_F(PqiController, TheBootStrapAreaKeepsWhatIsWrittenToIt) {
+    MiniportRequest write = ssp(0, {0x27, 0, 0x00, 0x07, 0x02, 0, 0x42, 0, 0xD4, 0x01}, 2);
+    write.put(68, 2, 4);  // data out
+    write.putBytes(368, {0x5A, 0xA5});
+    ASSERT_EQ(write.send(node).get(105, 1), 0u);
+    MiniportRequest read = ssp(0, {0x26, 0, 0, 0, 0, 0, 0x42, 0, 0xD4, 0x01}, 2048).send(node);
+    ASSERT_EQ(read.get(105, 1), 0u);
+    std::vector<uint8_t> expected(2048, 0);
+    expected[0x700] = 0x5A;
+    expected[0x701] = 0xA5;
+    EXPECT_EQ(read.slice(368, 2048), expected);
 }
 
 } // namespace

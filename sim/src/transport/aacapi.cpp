@@ -208,6 +208,9 @@ Answer passThrough(const ControlRequest& request, RequestRecord& record, const S
         if (flags & kDataOut) {
             command.dataOut = data;
         }
+        if (flags & kDataIn) {
+            command.dataInLength = dataLength;
+        }
         const ScsiDelivery delivery = deliverScsi(request.object, record.transport.c_str(), address, std::move(command), record);
         if (delivery.systemError != 0) {
             return {delivery.systemError, kDone};

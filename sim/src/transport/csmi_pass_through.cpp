@@ -86,6 +86,9 @@ Outcome sspPassThrough(const DeviceObject& object, const std::string& transport,
     if (flags & kSspWrite) {  // with the read flag too: out, and back in
         command.dataOut = buffer.slice(kSspData, dataLength);
     }
+    if (flags & kSspRead) {
+        command.dataInLength = dataLength;
+    }
     record.transferLength = dataLength;
 
     const std::shared_ptr<Target> target = domain.find(address);

@@ -101,8 +101,10 @@ const scsi::CommandRow kNoLogicalDrivesC2Row{
     0xC2, 0x01, 12, {0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0}, 6, 4, true, reportNoLogicalDrives};
 const scsi::CommandRow kNoLogicalDrivesC4Row{
     0xC4, 0x01, 12, {0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0}, 6, 4, true, reportNoLogicalDrives};
+// The controller cuts a management read's reply itself: not every read
+// carries its length in bytes 7-8.
 const scsi::CommandRow kManagementReadRow{
-    0x26, std::nullopt, 10, {0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 7, 2, true, management};
+    0x26, std::nullopt, 10, {0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 0, 0, true, management};
 const scsi::CommandRow kManagementWriteRow{
     0x27, std::nullopt, 10, {0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 0, 0, true, management};
 
