@@ -1,9 +1,9 @@
 // A SIS controller through its AACAPI driver: the probe sequence that finds
 // the virtual node, SCSI pass-through to that node (decoded by sg3_utils),
 // the CSMI tunnel of controller command 0x68 to a drive behind the
-// controller, SMP over SIS, the request statuses and faults, and the
-// deferred-update scripts of a managed controller played at the machine's
-// reboot.
+// controller, SMP over SIS, the request statuses and faults, and a managed
+// controller's boot-strap area and deferred-update scripts played at the
+// machine's reboot.
 #include <gtest/gtest.h>
 
 #include "deferred_update_script.h"
@@ -331,16 +331,28 @@ TEST_F(SisController, TheControllerRequestTakesItsParameterByte) {
     EXPECT_EQ(log[0].cdb, std::vector<uint8_t>{0x05});
 }
 
-// The controller's management commands reach the virtual node; sisdisk0 is
-// its drive 5.
-TEST(ManagedSisController, TheMachinesRebootPlaysTheScriptPendingForADrive) {
-    std::string storage = storagemachines::sisController(true);
-    const std::string sis = R"("sis": {)";
-    storage.replace(storage.find(sis), sis.size(), sis + R"("management": {"firmware": "1.00"}, )");
-    storagetest::DescribedMachine machine{storage};
-    ASSERT_TRUE(machine.loaded()) << machine.error();
-    const HANDLE node = storagetest::openDevice("\\\\.\\Scsi4:");
-    ASSERT_NE(node, INVALID_HANDLE_VALUE);
+// A SIS controller with management: its commands reach the virtual node;
+// sisdisk0 is its drive 5.
+class ManagedSisController : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(machine.loaded()) << machine.error();
+        node = storagetest::openDevice("\\\\.\\Scsi4:");
+        ASSERT_NE(node, INVALID_HANDLE_VALUE);
+    }
+    void TearDown() override { CloseHandle(node); }
+    static std::string storage() {
+        std::string described = storagemachines::sisController(true);
+        const std::string sis = R"("sis": {)";
+        described.replace(described.find(sis), sis.size(), sis + R"("management": {"firmware": "1.00"}, )");
+        return described;
+    }
+
+    storagetest::DescribedMachine machine{storage()};
+    HANDLE node = INVALID_HANDLE_VALUE;
+};
+
+TEST_F(ManagedSisController, TheMachinesRebootPlaysTheScriptPendingForADrive) {
     plat::test::VirtualClockScope clock;
     std::vector<uint8_t> chunk = scripttest::Script{}.scsi(scripttest::kTestUnitReady).bytes();
     chunk.resize(32768, 0);
@@ -358,7 +370,19 @@ TEST(ManagedSisController, TheMachinesRebootPlaysTheScriptPendingForADrive) {
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].target, "sisdisk0");
     EXPECT_EQ(log[0].command, "TEST UNIT READY");
-    CloseHandle(node);
+}
+
+// The boot-strap read carries no length in CDB bytes 7-8: it moves the
+// request's data length.
+TEST_F(ManagedSisController, TheBootStrapAreaKeepsWhatIsWrittenToIt) {
+    auto written = aacapi(0, {0x27, 0, 0xF0, 0x01, 0x01, 0, 0x42, 0, 0xD4, 0x01}, {0x3C}, 0).request.send(node);
+    ASSERT_EQ(written.get(32, 1), 0u);
+    PassThrough read = aacapi(0, {0x26, 0, 0, 0, 0, 0, 0x42, 0, 0xD4, 0x01}, {}, 512);
+    read.request.send(node);
+    ASSERT_EQ(read.request.get(32, 1), 0u);
+    std::vector<uint8_t> expected(512, 0);
+    expected[0x1F0] = 0x3C;  // past the 212 bytes that bytes 7-8 would ask for
+    EXPECT_EQ(read.request.slice(read.dataOffset, 512), expected);
 }
 
 } // namespace
