@@ -79,7 +79,8 @@ protected:
         sim::ScsiDiskSettings settings = storagetest::diskSettings();
         settings.senseFormat = sim::scsi::SenseFormat::Descriptor;
         settings.images = images();
-        sas->attach({0, 1, 0}, std::make_shared<sim::SatDisk>("sat0", settings, id));
+        satDisk = std::make_shared<sim::SatDisk>("sat0", settings, id);
+        sas->attach({0, 1, 0}, satDisk);
         storage->addObject("\\\\.\\PhysicalDrive3", sas, sim::ScsiAddress{0, 1, 0});
         ata = open("\\\\.\\PhysicalDrive2");
         sat = open("\\\\.\\PhysicalDrive3");
@@ -158,6 +159,7 @@ protected:
 
     HANDLE ata = INVALID_HANDLE_VALUE;
     HANDLE sat = INVALID_HANDLE_VALUE;
+    std::shared_ptr<sim::SatDisk> satDisk;
 };
 
 constexpr Route kRoutes[] = {Route::Ata, Route::Sat};
@@ -312,6 +314,17 @@ TEST_F(AtaLogs, DeviceResetRunsTheDeferredMicrocodeAndLeavesTheSignature) {
         ASSERT_EQ(identify.data.size(), 512u);
         EXPECT_EQ(std::string(identify.data.begin() + 46, identify.data.begin() + 50), "WF20");  // "FW02", swapped
     }
+}
+
+// A reset of the translated unit (a bus device reset) reaches the drive
+// behind it, as DEVICE RESET does.
+TEST_F(AtaLogs, AResetOfTheTranslatedUnitRunsTheDeferredMicrocode) {
+    build(identity());
+    ASSERT_EQ(run(Route::Sat, {0x92, 0x0E, 4, 0}, image()).status, kDone);
+    EXPECT_EQ(satDisk->revision(), "FW01");
+    satDisk->reset();
+    EXPECT_EQ(satDisk->ataIdentity().firmware, "FW02");
+    EXPECT_EQ(satDisk->revision(), "FW02");
 }
 
 // The ATA route names SMART READ LOG and DEVICE RESET and fails them by

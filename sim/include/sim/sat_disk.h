@@ -30,6 +30,9 @@ public:
 protected:
     std::span<const scsi::CommandRow> commands() const override;
     std::vector<uint8_t> vpdPageCodes() const override;
+    // A reset reaches the drive behind the translation: it comes back
+    // running microcode a download activated or deferred.
+    void onReset() override;
 
 private:
     struct Handlers;

@@ -167,6 +167,12 @@ std::optional<std::vector<uint8_t>> SatDisk::vpdPage(uint8_t code) const {
     return page;
 }
 
+void SatDisk::onReset() {
+    ScsiDisk::onReset();
+    ata_.reset();
+    identityLocked().revision = lastFour(ata_.identity().firmware);
+}
+
 std::vector<uint8_t> SatDisk::vpdPageCodes() const {
     std::vector<uint8_t> codes = ScsiDisk::vpdPageCodes();
     codes.push_back(0x89);
