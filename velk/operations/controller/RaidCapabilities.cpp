@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "velk/core/DeviceFinder.h"
 #include "velk/core/DeviceOperation.h"
+#include "velk/operations/FindArrayControllerBelow.h"
 #include "velk/operations/FindParentController.h"
 #include "velk/operations/controller/ReplyFields.h"
 #include "velk/operations/identity/RaidStripeSizeRows.h"
@@ -97,9 +97,7 @@ CapabilityPtr BuildRaidCapabilities(Common::shared_ptr<Core::Device> device) {
     CapabilityPtr root(new Core::Capability());
     const Common::shared_ptr<Core::Device> parent = FindParentController(device);
     if (!parent) return root;
-    Core::DeviceFinder finder(parent);
-    finder.AddAttribute(Attribute(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
-    const Common::shared_ptr<Core::Device> found = finder.Find(2);
+    const Common::shared_ptr<Core::Device> found = FindArrayControllerBelow(parent);
     const Schema::ArrayController* controller = dynamic_cast<const Schema::ArrayController*>(found.get());
     if (controller == nullptr) return root;
 

@@ -4,10 +4,10 @@
 
 #include "velk/core/Conversions.h"
 #include "velk/core/Device.h"
-#include "velk/core/DeviceFinder.h"
 #include "velk/core/HexText.h"
 #include "velk/core/Map.h"
 #include "velk/core/Pair.h"
+#include "velk/operations/FindArrayControllerBelow.h"
 #include "velk/operations/controller/ReplyFields.h"
 #include "velk/operations/discover/ConnectorNames.h"
 #include "velk/operations/discover/IdentifyPhysicalDriveFields.h"
@@ -35,10 +35,7 @@ bool IsBoxNumber(uint8_t box)
 bool ActivePath(const Common::shared_ptr<Core::Device>& controller, const unsigned char* reply, std::size_t size,
                 std::string& port, std::string& box)
 {
-    Core::DeviceFinder finder(controller);
-    finder.AddAttribute(Common::pair<std::string, Core::AttributeValue>(
-        ATTR_NAME_TYPE, Core::AttributeValue(std::string(ATTR_VALUE_TYPE_ARRAY_CONTROLLER))));
-    const Common::shared_ptr<Core::Device> arrayController = finder.Find(2);
+    const Common::shared_ptr<Core::Device> arrayController = FindArrayControllerBelow(controller);
     if (!arrayController || !arrayController->IsAttributeTrue(ATTR_NAME_MULTI_PATH_SUPPORTED)) {
         return false;
     }

@@ -7,8 +7,8 @@
 
 #include "velk/core/Conversions.h"
 #include "velk/core/Device.h"
-#include "velk/core/DeviceFinder.h"
 #include "velk/core/List.h"
+#include "velk/operations/FindArrayControllerBelow.h"
 #include "velk/operations/controller/FlagAttribute.h"
 #include "velk/operations/controller/ReplyFields.h"
 #include "velk/operations/discover/ConnectorNames.h"
@@ -53,18 +53,6 @@ std::string PortText(const ReadPhysicalDriveInfo::DriveVisit& visit)
     return IdentifyPortText(reply, size, ParentFlag(visit, ATTR_NAME_LONG_CONNECTOR_NAMES_SUPPORTED));
 }
 
-// The array controller at or below the parent controller, which says
-// whether the controller keeps several paths to a drive.
-Common::shared_ptr<Core::Device> MultiPathController(const Common::shared_ptr<Core::Device>& parent)
-{
-    if (!parent) {
-        return parent;
-    }
-    Core::DeviceFinder finder(parent);
-    finder.AddAttribute(Attribute(ATTR_NAME_TYPE, Core::AttributeValue(std::string(ATTR_VALUE_TYPE_ARRAY_CONTROLLER))));
-    return finder.Find(2);
-}
-
 }  // namespace
 
 void ReadPhysicalDriveInfo::PublishLocation(DriveVisit& visit)
@@ -78,7 +66,7 @@ void ReadPhysicalDriveInfo::PublishLocation(DriveVisit& visit)
 
 void ReadPhysicalDriveInfo::PublishMultiDomainPaths(DriveVisit& visit)
 {
-    const Common::shared_ptr<Core::Device> controller = MultiPathController(visit.parent);
+    const Common::shared_ptr<Core::Device> controller = FindArrayControllerBelow(visit.parent);
     if (!controller ||
         !controller->HasAttributeValue(ATTR_NAME_MULTI_PATH_SUPPORTED, ATTR_VALUE_MULTI_PATH_SUPPORTED_TRUE)) {
         return;

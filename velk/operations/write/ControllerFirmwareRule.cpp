@@ -3,7 +3,7 @@
 #include <string>
 
 #include "velk/core/Device.h"
-#include "velk/operations/write/FindArrayControllerBelow.h"
+#include "velk/operations/FindArrayControllerBelow.h"
 #include "velk/operations/write/LeadingDecimalNumber.h"
 #include "velk/schema/SchemaAttributes.h"
 

@@ -4,7 +4,7 @@
 #include "velk/core/HexText.h"
 #include "velk/operations/controller/ReplyFields.h"
 #include "velk/operations/discover/IdentifyPhysicalDriveFields.h"
-#include "velk/operations/write/FindArrayControllerBelow.h"
+#include "velk/operations/FindArrayControllerBelow.h"
 #include "velk/schema/SchemaAttributes.h"
 
 namespace Operations {

@@ -1,4 +1,4 @@
-#include "velk/operations/write/FindArrayControllerBelow.h"
+#include "velk/operations/FindArrayControllerBelow.h"
 
 #include <string>
 
