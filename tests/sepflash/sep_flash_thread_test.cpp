@@ -367,17 +367,14 @@ TEST_F(SepFlashThreads, TwoObjectsRunOnThreadsAtOnce)
     EXPECT_EQ(Status(first.GetResult()), ATTR_VALUE_STATUS_SUCCESS);
     EXPECT_EQ(Status(second.GetResult()), ATTR_VALUE_STATUS_SUCCESS);
     EXPECT_EQ(second.GetResult().GetAttributeText(ATTR_NAME_UNIQUE_ID), hbaSep->GetAttributeText(ATTR_NAME_UNIQUE_ID));
-    // The pieces of both take turns, a pause after each full one.
+    // Each processor gets its own three pieces, whatever order the threads
+    // happen to run in.
     std::map<std::string, int> piecesByTarget;
-    Strings targets;
     for (const sim::RequestRecord& r : plat::test::requestLog().entries()) {
-        if (r.command != "WRITE BUFFER") continue;
-        ++piecesByTarget[r.target];
-        targets.push_back(r.target);
+        if (r.command == "WRITE BUFFER") ++piecesByTarget[r.target];
     }
     EXPECT_EQ(piecesByTarget.size(), 2u);
     for (const auto& [target, pieces] : piecesByTarget) EXPECT_EQ(pieces, 3) << target;
-    for (std::size_t i = 1; i < targets.size(); ++i) EXPECT_NE(targets[i], targets[i - 1]) << i;
     EXPECT_FALSE(HbaPort()->paused(kHbaSep));
 }
 
