@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "os_common/exception_handling/RuntimeExceptionBase.h"
+
+namespace hal {
+
+// The process-wide storage interface: the bridge given as Bridge, with a
+// per-device cache of every attribute text it has answered, and the
+// flash-related attributes the library does not keep computed from commands.
+template <class Bridge>
+class StorageApiExtension : public Bridge {
+public:
+    // An attribute read with an empty identifier (one the interface never
+    // bound). Defined here, with no code of the bridge, so that doubles of the
+    // storage interface can raise it too.
+    class InvalidAttributeIdentiferException : public RuntimeExceptionBase {
+    public:
+        InvalidAttributeIdentiferException(const char* file, int line)
+            : RuntimeExceptionBase("Invalid/uninitialized attribute identifier", file, line)
+        {
+        }
+    };
+
+    // Builds the object, makes it the process-wide storage interface and
+    // answers it.
+    static StorageApiExtension* create();
+
+    ~StorageApiExtension() override;
+
+    std::string getAttribute(const std::string& id, const std::string& identifier) override;
+    void refreshAll() override;
+    void refreshDevice(const std::string& id) override;
+    void reenumerateAll() override;
+    void reenumerateDevice(const std::string& id) override;
+
+    virtual void dumpAttributeCache(std::string& text);
+    virtual std::string printCacheStatistics();
+
+protected:
+    StorageApiExtension();
+
+    // ---- Cache (StorageApiExtensionCache.cpp).
+    void fetchDeviceType(const std::string& id);
+    void fetchExternalAttribute(const std::string& id, const std::string& identifier);
+    int deviceKind(const std::string& type);
+    std::string listEmptyIdentifiers();
+
+    // ---- External attribute fetchers (StorageApiExtensionFetchers*.cpp).
+    void fetchControllerFlashCapabilities(const std::string& id, const std::string& identifier);
+    void fetchDriveImmediateFlash(const std::string& id, const std::string& identifier);
+    void fetchDeferredFirmware(const std::string& id, const std::string& identifier);
+    void fetchInquiryAttributes(const std::string& id, const std::string& identifier);
+    void fetchAtaFirmwareRevision(const std::string& id);
+    void fetchSupportedWriteBufferModes(const std::string& id, const std::string& identifier);
+    uint8_t readAtaDownloadCapabilities(const std::string& id);
+    void fetchDownloadCapabilityPage(const std::string& id, const std::string& identifier);
+    void fetchDownloadModePage(const std::string& id, const std::string& identifier);
+    void fetchExtendedInquiry(const std::string& id, const std::string& identifier);
+    void fetchSmartLogMasks(const std::string& id, const std::string& identifier);
+    void fetchGplLogMasks(const std::string& id, const std::string& identifier);
+    uint64_t readNumericAttribute(const std::string& id, const std::string& identifier);
+
+    uint32_t cacheHits = 0;
+    uint32_t cacheMisses = 0;
+    std::map<std::string, std::map<std::string, std::string>> attributeCache;
+};
+
+} // namespace hal

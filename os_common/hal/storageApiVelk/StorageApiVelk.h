@@ -1,0 +1,159 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "os_common/exception_handling/RuntimeExceptionBase.h"
+#include "os_common/hal/storageApiInterface.h"
+#include "velk/core/Device.h"
+#include "velk/core/OperationReturn.h"
+
+class BmicCommand;
+class ScsiCommand;
+
+namespace Interface::SysMod::Command {
+struct ATARequest;
+struct SCSIRequest;
+}
+
+namespace hal {
+
+class ScsiCommandBase;
+class SCSIRequestSupport;
+
+// The framework's storage interface over the storage library's device tree.
+// Building it binds the interface's identifiers to the library's attribute
+// names and values, starts the library and takes hold of its root device.
+// Devices are named by the text of their unique-id attribute; every command
+// goes through one of the library's pass-through operations.
+class StorageApiVelk : public StorageApiInterface {
+public:
+    using DevicePtr = Common::shared_ptr<Core::Device>;
+
+    // A start-up that could not bind an identifier or start the library.
+    class FailedInitializeLibraryException : public RuntimeExceptionBase {
+    public:
+        FailedInitializeLibraryException(const char* file, int line);
+        // Restores the class of an exception built with appended details.
+        explicit FailedInitializeLibraryException(const RuntimeExceptionBase& built);
+    };
+
+    StorageApiVelk();
+    ~StorageApiVelk() override;
+
+    // Tree upkeep.
+    void refreshAll() override;
+    void refreshDevice(const std::string& id) override;
+    void reenumerateAll() override;
+    void reenumerateDevice(const std::string& id) override;
+
+    // Queries.
+    bool isExternalAttribute(std::string identifier) override;
+    bool isLibraryAttribute(std::string identifier) override;
+    bool deviceExists(std::string id) override;
+    std::string getAttribute(const std::string& id, const std::string& identifier) override;
+    void collectDeviceIds(const std::string& parentId, const std::string& typeValue, IdSet& ids) override;
+    IdSet getDeviceIds(const std::string& parentId, const std::string& typeValue) override;
+    void collectAssociatedIds(const std::string& id, IdSet& ids) override;
+    IdSet getAssociatedIds(const std::string& id) override;
+
+    // Device information commands.
+    bool SCSI_Inquiry(const std::string& id, uint8_t* buffer, uint32_t& size) override;
+    bool SCSI_ModeSense(const std::string& id, uint8_t pageCode, uint8_t subpageCode, uint8_t* buffer,
+                        uint32_t size) override;
+    bool SCSI_InquiryVPD(const std::string& id, uint8_t pageCode, uint8_t* buffer, uint32_t size) override;
+    bool SCSI_ReportSupportedWriteBufferModes(const std::string& id) override;
+    bool BMIC_IdentifyController(const std::string& id, uint8_t* buffer) override;
+    bool BMIC_IdentifyPhysicalDrive(const std::string& id, uint8_t* buffer) override;
+    bool ATA_IdentifyDevice(const std::string& id, uint8_t* buffer, uint32_t& size) override;
+    bool ATA_ReadLogExt(const std::string& id, uint8_t logAddress, uint16_t pageNumber, uint8_t* buffer,
+                        uint32_t& size) override;
+    bool ATA_SMARTReadLog(const std::string& id, uint8_t logAddress, uint8_t lastPage, uint8_t* buffer,
+                          uint32_t& size) override;
+
+    // Deferred-update commands.
+    bool BMIC_WriteDeferredUpdate(const std::string& id, const uint8_t* buffer, int32_t size,
+                                  HeartbeatInterface& heartbeat) override;
+    bool BMIC_ReadDeferredUpdate(const std::string& id, uint8_t** buffer, uint32_t* size) override;
+    bool BMIC_SetDeferredUpdateStatus(const std::string& id, uint32_t status) override;
+    bool BMIC_SenseDeferredUpdateStatus(const std::string& id, uint8_t* buffer, uint32_t& size) override;
+
+    // Firmware download commands.
+    using StorageApiInterface::SCSI_WriteBuffer;
+    bool SCSI_WriteBuffer(const std::string& id, const uint8_t* buffer, uint32_t size, uint8_t mode,
+                          uint8_t modeSpecificBits, bool activate, HeartbeatInterface& heartbeat) override;
+    bool SCSI_ReadBuffer(const std::string& id, uint8_t mode, uint8_t* buffer, uint32_t& size) override;
+    bool ATA_DownloadMicrocode(const std::string& id, const uint8_t* buffer, uint32_t size, uint8_t mode,
+                               bool activate, HeartbeatInterface& heartbeat) override;
+    bool ATA_DeviceReset(const std::string& id) override;
+
+    // Controller and enclosure-processor operations.
+    bool BMIC_PauseBackgroundActivity(const std::string& id) override;
+    bool BMIC_ResumeBackgroundActivity(const std::string& id) override;
+    bool pauseBackgroundActivityAndHotplugEvents(const std::string& id) override;
+    bool resumeBackgroundActivityAndHotplugEvents(const std::string& id) override;
+    bool flashControllerFirmware(const std::string& id, const uint8_t* image, uint32_t size) override;
+    bool readBootStrap(const std::string& id, uint8_t* buffer, uint32_t size) override;
+    bool writeBootStrap(const std::string& id, const uint8_t* data, uint32_t size, uint32_t offset) override;
+    bool flashSepFirmware(const std::string& id, const uint8_t* image, uint32_t size) override;
+
+    // The library's name or value text of an identifier; any other text,
+    // the empty one included, comes back unchanged. Takes no lock: the map
+    // is frozen once the bridge is built.
+    std::string toLibraryName(const std::string& identifier) const;
+
+protected:
+    // ---- Tree upkeep and result logging (StorageApiVelkTree.cpp).
+    void refreshLibraryDevice(DevicePtr device);
+    void reenumerateLibraryDevice(DevicePtr device);
+    void resetGenericHbas(DevicePtr device);
+    void logOperationReturn(const Core::OperationReturn& result, const std::string& request, int& depth);
+
+    // ---- Queries (StorageApiVelkQueries.cpp).
+    // The root for the empty id; empty when no present device carries the id.
+    DevicePtr findLibraryDevice(const std::string& id);
+    // The attribute's text, trimmed; empty when the device lacks it.
+    std::string readLibraryAttribute(DevicePtr device, const std::string& name);
+
+    // ---- Command transport (StorageApiVelkTransport.cpp, StorageApiVelkCommandLog.cpp).
+    bool sendScsiRequest(DevicePtr device, SCSIRequestSupport& support, const std::string& label,
+                         uint32_t transportCode, uint8_t* drqFlag);
+    bool sendAtaRequest(DevicePtr device, Interface::SysMod::Command::ATARequest* request, const std::string& label,
+                        uint8_t* drqFlag);
+    bool sendScsiCommand(DevicePtr device, ScsiCommand& command, const std::string& operationName,
+                         const std::string& label, const uint8_t* cdb, uint32_t cdbLength);
+    bool sendBmicCommand(DevicePtr device, BmicCommand& command, const std::string& operationName,
+                         const std::string& label);
+    bool writeScsiCommand(DevicePtr device, ScsiCommandBase& command, const std::string& label);
+    bool readScsiCommand(DevicePtr device, ScsiCommandBase& command, const std::string& label);
+    bool writeBmicCommand(DevicePtr device, BmicCommand& command, const std::string& label);
+    bool readBmicCommand(DevicePtr device, BmicCommand& command, const std::string& label);
+    // Path 0 (none), 1 (array controller) or 2 (host bus adapter); the
+    // transport code travels with a path-2 request.
+    int getCommandPath(const std::string& id, uint32_t& transportCode);
+    DevicePtr findControllerParent(const std::string& id);
+    DevicePtr findAncestorOfType(const std::string& id, const std::string& typeValue);
+
+    // Command-log writers; each writes nothing while the command log is unset.
+    void logBytes(const std::string& label, const uint8_t* bytes, uint32_t count);
+    void logPreviousTaskFile(const Interface::SysMod::Command::ATARequest& request);
+    void logCurrentTaskFile(const Interface::SysMod::Command::ATARequest& request);
+    void logTaskFiles(const Interface::SysMod::Command::ATARequest& request);
+    void logRequestStatus(bool verdict, bool result, const Interface::SysMod::Command::SCSIRequest& request,
+                          const std::string& label);
+    void logAtaStatus(bool verdict, bool result, const Interface::SysMod::Command::ATARequest& request,
+                      const std::string& label);
+    void logSenseData(const uint8_t* sense, uint32_t length);
+    static bool scsiRequestSucceeded(bool verdict, const Interface::SysMod::Command::SCSIRequest& request);
+    static bool ataRequestSucceeded(const Interface::SysMod::Command::ATARequest& request, uint8_t* drqFlag);
+
+private:
+    // ---- Start-up (StorageApiVelk.cpp, StorageApiVelkBindings.cpp, StorageApiVelkStartup.cpp).
+    static void configureLibrary();
+
+    DevicePtr libraryRoot;
+    std::map<std::string, std::string> libraryNames;
+};
+
+} // namespace hal
