@@ -117,8 +117,10 @@ protected:
     std::string readLibraryAttribute(DevicePtr device, const std::string& name);
 
     // ---- Command transport (StorageApiVelkTransport.cpp, StorageApiVelkCommandLog.cpp).
-    bool sendScsiRequest(DevicePtr device, SCSIRequestSupport& support, const std::string& label,
-                         uint32_t transportCode, uint8_t* drqFlag);
+    // The request as SCSIRequestSupport::fillRequest left it, with a zeroed
+    // 32-byte sense buffer; it keeps the status words and sense of the send.
+    bool sendScsiRequest(DevicePtr device, Interface::SysMod::Command::SCSIRequest& request,
+                         const std::string& label, uint32_t transportCode, uint8_t* drqFlag);
     bool sendAtaRequest(DevicePtr device, Interface::SysMod::Command::ATARequest* request, const std::string& label,
                         uint8_t* drqFlag);
     bool sendScsiCommand(DevicePtr device, ScsiCommand& command, const std::string& operationName,
