@@ -7,6 +7,8 @@
 
 // The number of drive bays of an enclosure's drive cage.
 VELK_TEXT_CONSTANT(ATTR_NAME_DRIVE_BAYS)
+// The bus a drive cage sits on.
+VELK_TEXT_CONSTANT(ATTR_NAME_BUS)
 
 VELK_TEXT_CONSTANT(ATTR_NAME_LOCATION)
 VELK_TEXT_CONSTANT(ATTR_VALUE_LOCATION_EXTERNAL)

@@ -4,6 +4,9 @@
 
 #include "velk/core/AttributeConstants.h"
 
+// The kind of enclosure processor.
+VELK_TEXT_CONSTANT(ATTR_NAME_SEP_TYPE)
+
 // Reported in the vendor version buffer.
 VELK_TEXT_CONSTANT(ATTR_NAME_SEP_VERSION)
 VELK_TEXT_CONSTANT(ATTR_NAME_BPM_VERSION)
