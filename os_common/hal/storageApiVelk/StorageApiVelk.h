@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "os_common/exception_handling/RuntimeExceptionBase.h"
 #include "os_common/hal/storageApiInterface.h"
@@ -19,6 +21,7 @@ struct SCSIRequest;
 
 namespace hal {
 
+class CDBInterface;
 class ScsiCommandBase;
 class SCSIRequestSupport;
 
@@ -131,11 +134,34 @@ protected:
     bool readScsiCommand(DevicePtr device, ScsiCommandBase& command, const std::string& label);
     bool writeBmicCommand(DevicePtr device, BmicCommand& command, const std::string& label);
     bool readBmicCommand(DevicePtr device, BmicCommand& command, const std::string& label);
+    // Whether the device offers the pass-through operation; the command log
+    // names a device that does not.
+    bool offersOperation(DevicePtr device, const std::string& operationName);
     // Path 0 (none), 1 (array controller) or 2 (host bus adapter); the
     // transport code travels with a path-2 request.
     int getCommandPath(const std::string& id, uint32_t& transportCode);
     DevicePtr findControllerParent(const std::string& id);
     DevicePtr findAncestorOfType(const std::string& id, const std::string& typeValue);
+
+    // ---- Drive command by path (StorageApiVelkDownload.cpp).
+    // The descriptor's command to the drive: on path 2 a library request with
+    // its own sense buffer, carrying the transport code and the DRQ flag; on
+    // paths 0 and 1 a framework command of 30 seconds through the read or
+    // write pass-through operation.
+    bool sendDriveCommand(DevicePtr drive, int path, uint32_t transportCode, const CDBInterface& descriptor,
+                          uint32_t direction, void* buffer, uint32_t length, const std::string& label,
+                          bool readOperation, uint8_t* drqFlag);
+
+    // ---- Drive reads and drive addressing (StorageApiVelkInformation.cpp).
+    // Reads `length` bytes of the drive's reply into the buffer by the
+    // drive's command path; on success dumps the first of them to the
+    // command log.
+    bool readDriveData(const std::string& id, DevicePtr drive, const CDBInterface& descriptor, uint8_t* buffer,
+                       uint32_t length, const std::string& label);
+    // The controller parent of the drive of the id and the drive's number
+    // text; false when the drive, its controller parent or the number is
+    // missing.
+    bool findDriveController(const std::string& id, DevicePtr& controller, std::string& driveNumber);
 
     // Command-log writers; each writes nothing while the command log is unset.
     void logBytes(const std::string& label, const uint8_t* bytes, uint32_t count);
@@ -151,6 +177,17 @@ protected:
     static bool ataRequestSucceeded(const Interface::SysMod::Command::ATARequest& request, uint8_t* drqFlag);
 
 private:
+    // ---- Controller and enclosure-processor operations (StorageApiVelkController.cpp).
+    // Argument names and texts, in the order the operation receives them.
+    using OperationArguments = std::vector<std::pair<std::string, std::string>>;
+    // Pauses or resumes the background activity and hot-plug events of the device of the id.
+    bool setBackgroundActivity(const std::string& id, bool pause);
+    // The owner's named operation, given the arguments and performed on the
+    // target; its result is logged under the label. False when the owner does
+    // not offer the operation or the run did not succeed.
+    bool performOperation(DevicePtr owner, DevicePtr target, const std::string& operationName,
+                          const OperationArguments& arguments, const std::string& label);
+
     // ---- Start-up (StorageApiVelk.cpp, StorageApiVelkBindings.cpp, StorageApiVelkStartup.cpp).
     static void configureLibrary();
 

@@ -1,0 +1,44 @@
+// Command-log lines that the bridge's device-information and deferred-update
+// commands share: the dump of a reply's first bytes and the line that names
+// a refused argument. Each writes nothing while the command log is unset.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "os_common/generic/HexDump.h"
+#include "os_common/installer/InstallerGlobals.h"
+#include "os_common/logging/PrintInterface.h"
+#include "platform/thread.h"
+
+namespace hal::logline {
+
+// The most bytes of a reply that the command log shows.
+inline constexpr uint32_t kDumpBytes = 64;
+
+inline unsigned threadId()
+{
+    return static_cast<unsigned>(GetCurrentThreadId());
+}
+
+// The first bytes of a reply (64 at most) as a hex dump on lines of their own.
+inline void dumpReply(const uint8_t* bytes, uint64_t count)
+{
+    if (Ostrel::engineeringLogPrinter != nullptr) {
+        const auto shown = static_cast<uint32_t>(std::min<uint64_t>(count, kDumpBytes));
+        Ostrel::engineeringLogPrinter->printf("\n%s\n", hexDump(bytes, shown).c_str());
+    }
+}
+
+// "<thread>:<line>:<source>:<function> <reason>": an argument the command
+// refused before it took the bridge lock.
+inline void refusedArgument(int line, const char* source, const char* function, const std::string& reason)
+{
+    if (Ostrel::engineeringLogPrinter != nullptr) {
+        Ostrel::engineeringLogPrinter->printf("%u:%04d:%s:%s %s\n", threadId(), line, source, function,
+                                              reason.c_str());
+    }
+}
+
+}  // namespace hal::logline
