@@ -68,6 +68,18 @@ protected:
     // logs captured and re-enumerates the whole tree.
     void Load(const std::string& path)
     {
+        LoadMachine(path);
+        if (HasFatalFailure()) return;
+        bridge_ = std::make_unique<hal::StorageApiVelk>();
+        bridge_->reenumerateAll();
+        commandLog_.clear();
+        hostLog_.clear();
+    }
+
+    // Loads a description on the virtual clock with both logs captured,
+    // without building a bridge.
+    void LoadMachine(const std::string& path)
+    {
         bridge_.reset();
         std::string error;
         ASSERT_TRUE(plat::test::loadMachine(path, &error)) << error;
@@ -75,10 +87,6 @@ protected:
         Core::SysMod::SetCommandCacheEnabled(false);
         Ostrel::engineeringLogPrinter = &commandLog_;
         Ostrel::hostLogPrinter = &hostLog_;
-        bridge_ = std::make_unique<hal::StorageApiVelk>();
-        bridge_->reenumerateAll();
-        commandLog_.clear();
-        hostLog_.clear();
     }
 
     hal::StorageApiVelk& Bridge() { return *bridge_; }
