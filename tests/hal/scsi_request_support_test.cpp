@@ -196,7 +196,7 @@ TEST(ScsiCommands, RetryOnceUnlessIllegalRequestInvalidOpcodeOrField)
         hal::ScsiNoDataCommand command(&tur);
         uint8_t sense[32] = {};
         command.fillRequest(*command.GetRequest(), sense, sizeof sense);
-        EXPECT_EQ(c.status == 0, command.execute(device)) << int(c.status) << "/" << int(c.asc);
+        EXPECT_EQ(c.status == 0, command.Execute(device)) << int(c.status) << "/" << int(c.asc);
         EXPECT_EQ(c.requests, device.requests) << int(c.status) << "/" << int(c.asc) << "/" << int(c.ascq);
         EXPECT_EQ(c.status, command.GetRequest()->bScsiStatus);
         EXPECT_EQ(30u, command.GetTimeout());
@@ -212,7 +212,7 @@ TEST(ScsiCommands, RetryOnceUnlessIllegalRequestInvalidOpcodeOrField)
         if (senseLength != 0) {
             command.fillRequest(*command.GetRequest(), sense, senseLength);
         }
-        EXPECT_FALSE(command.execute(device));
+        EXPECT_FALSE(command.Execute(device));
         EXPECT_EQ(2, device.requests) << senseLength;
     }
 }
@@ -224,7 +224,7 @@ TEST(ScsiCommands, DataCommandsFillTheirRequest)
     hal::Inquiry inquiry;
     inquiry.setup(95, false, 0);
     hal::ScsiDataCommand<hal::DataIn> read(&inquiry, buffer, sizeof buffer);
-    EXPECT_TRUE(read.execute(device));
+    EXPECT_TRUE(read.Execute(device));
     EXPECT_EQ(0u, device.seen.u32Direction);
     EXPECT_EQ(buffer, device.seen.pData);
     EXPECT_EQ(95u, device.seen.u32DataLength);
@@ -238,7 +238,7 @@ TEST(ScsiCommands, DataCommandsFillTheirRequest)
     wb.nextSegment(0x07, offset, remaining, 0);
     std::vector<uint8_t> image(40000);
     hal::ScsiDataCommand<hal::DataOut> write(&wb, image.data(), static_cast<uint32_t>(image.size()));
-    EXPECT_TRUE(write.execute(device));
+    EXPECT_TRUE(write.Execute(device));
     EXPECT_EQ(2u, device.seen.u32Direction);
     EXPECT_EQ(image.data() + 32768, device.seen.pData);
     EXPECT_EQ(40000u - 32768u, device.seen.u32DataLength);

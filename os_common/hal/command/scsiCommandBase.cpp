@@ -10,8 +10,9 @@ ScsiCommandBase::ScsiCommandBase(const CDBInterface* descriptor, uint32_t direct
 
 ScsiCommandBase::~ScsiCommandBase() = default;
 
-bool ScsiCommandBase::execute(SCSIDevice& device)
+bool ScsiCommandBase::Execute(SCSIDevice& device)
 {
+    fillRequest(*GetRequest(), nullptr, 0);
     if (ScsiCommand::Execute(device)) {
         return true;
     }
@@ -31,12 +32,6 @@ bool ScsiCommandBase::rejectedAsIllegal() const
     }
     const uint8_t* sense = request->pSense;
     return (sense[2] & 0x0F) == 0x05 && (sense[12] == 0x20 || sense[12] == 0x24) && sense[13] == 0x00;
-}
-
-bool ScsiNoDataCommand::execute(SCSIDevice& device)
-{
-    fillRequest(*GetRequest(), nullptr, 0);
-    return ScsiCommandBase::execute(device);
 }
 
 } // namespace hal

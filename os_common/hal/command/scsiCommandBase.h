@@ -18,9 +18,10 @@ public:
     ScsiCommandBase(const CDBInterface* descriptor, uint32_t direction, void* buffer, uint32_t length);
     ~ScsiCommandBase() override;
 
-    // At most two attempts; a failure stays readable in the command's request
-    // and status.
-    virtual bool execute(SCSIDevice& device);
+    // Fills the request from the descriptor and the buffer, keeping the sense
+    // buffer it holds (the one a library send lends it), and sends it at most
+    // twice; a failure stays readable in the command's request.
+    bool Execute(SCSIDevice& device) override;
 
 private:
     bool rejectedAsIllegal() const;
@@ -30,8 +31,6 @@ private:
 class ScsiNoDataCommand : public ScsiCommandBase {
 public:
     explicit ScsiNoDataCommand(const CDBInterface* descriptor) : ScsiCommandBase(descriptor, NoData, nullptr, 0) {}
-
-    bool execute(SCSIDevice& device) override;
 };
 
 // A command moving the descriptor's segment of the buffer in the direction
@@ -44,12 +43,6 @@ public:
     ScsiDataCommand(const CDBInterface* descriptor, void* buffer, uint32_t length)
         : ScsiCommandBase(descriptor, Direction, buffer, length)
     {
-    }
-
-    bool execute(SCSIDevice& device) override
-    {
-        fillRequest(*GetRequest(), nullptr, 0);
-        return ScsiCommandBase::execute(device);
     }
 };
 
