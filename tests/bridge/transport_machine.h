@@ -1,0 +1,96 @@
+// The example machine with a bridge whose device look-ups, sends, judgements
+// and log writers a test calls directly, and the requests and faults of the
+// simulated devices those sends reach.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bridge_machine.h"
+#include "platform/thread.h"
+#include "sim/faults.h"
+#include "sim/request_log.h"
+
+namespace transporttest {
+
+// The drives of the example machine by the adapter that reaches them.
+inline constexpr const char* kCsmiDrive = "NONQJPD:5000C500000000A1";     // hba0
+inline constexpr const char* kNvmeDrive = "NONQJPD:S4EWNX0N123456";       // nvme0
+inline constexpr const char* kGenericSasDrive = "NONQJPD:5000C5001234ABCD";  // sas0
+inline constexpr const char* kDirectAtaDrive = "NONQJPD:ATA0000001";      // ahci0
+
+class TransportProbe : public hal::StorageApiVelk {
+public:
+    using StorageApiVelk::ataRequestSucceeded;
+    using StorageApiVelk::findAncestorOfType;
+    using StorageApiVelk::findControllerParent;
+    using StorageApiVelk::findLibraryDevice;
+    using StorageApiVelk::getCommandPath;
+    using StorageApiVelk::logAtaStatus;
+    using StorageApiVelk::logBytes;
+    using StorageApiVelk::logRequestStatus;
+    using StorageApiVelk::logSenseData;
+    using StorageApiVelk::logTaskFiles;
+    using StorageApiVelk::readBmicCommand;
+    using StorageApiVelk::readLibraryAttribute;
+    using StorageApiVelk::readScsiCommand;
+    using StorageApiVelk::scsiRequestSucceeded;
+    using StorageApiVelk::sendAtaRequest;
+    using StorageApiVelk::sendScsiCommand;
+    using StorageApiVelk::sendScsiRequest;
+    using StorageApiVelk::writeScsiCommand;
+};
+
+class TransportMachine : public bridgetest::BridgeMachine {
+protected:
+    void SetUp() override
+    {
+        LoadMachine(testsupport::SampleMachinePath());
+        if (HasFatalFailure()) return;
+        bridge_ = std::make_unique<TransportProbe>();
+        bridge_->reenumerateAll();
+        commandLog_.clear();
+        hostLog_.clear();
+        plat::test::requestLog().clear();
+    }
+
+    TransportProbe& Probe() { return static_cast<TransportProbe&>(*bridge_); }
+
+    // "<thread id>: ", the head of the calling thread's log lines.
+    static std::string Head() { return std::to_string(GetCurrentThreadId()) + ": "; }
+
+    // The requests of one command name the simulated devices received.
+    static std::vector<sim::RequestRecord> Sent(const std::string& command)
+    {
+        std::vector<sim::RequestRecord> found;
+        for (const sim::RequestRecord& record : plat::test::requestLog().entries()) {
+            if (record.command == command) found.push_back(record);
+        }
+        return found;
+    }
+
+    // Every request of that name to the target fails as the action says.
+    static void Fail(const std::string& target, const std::string& command, const sim::FaultAction& action)
+    {
+        sim::Fault fault;
+        fault.match.target = target;
+        fault.match.command = command;
+        fault.action = action;
+        plat::test::faults().add(fault);
+    }
+
+    static sim::FaultAction CheckCondition(uint8_t key, uint8_t asc, uint8_t ascq = 0)
+    {
+        sim::FaultAction action;
+        action.kind = sim::FaultAction::Kind::CheckCondition;
+        action.sense.key = key;
+        action.sense.asc = asc;
+        action.sense.ascq = ascq;
+        return action;
+    }
+};
+
+}  // namespace transporttest
