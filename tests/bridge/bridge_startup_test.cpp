@@ -74,7 +74,7 @@ protected:
 
     // Builds the bridge on a one-disk machine with the command line's
     // arguments and re-enumerates; the option parser knows the option.
-    void Start(std::vector<std::string> arguments)
+    void Start(std::vector<std::string> arguments, const std::string& logPath = "C:\\verbose.log")
     {
         LoadMachine(Describe({GenericSasAdapter(3, "0000", "0011")}));
         if (HasFatalFailure()) return;
@@ -84,7 +84,7 @@ protected:
         for (std::string& argument : arguments) argv.push_back(argument.data());
         parser_.parse(static_cast<int>(argv.size()), argv.data());
         Ostrel::globalOptionParser = &parser_;
-        Ostrel::apiVerboseLogPath = "C:\\verbose.log";
+        Ostrel::apiVerboseLogPath = logPath;
         bridge_ = std::make_unique<hal::StorageApiVelk>();
         bridge_->reenumerateAll();
     }
@@ -116,6 +116,28 @@ TEST_F(BridgeVerboseLog, TheMaskIsHexadecimal)
     EXPECT_NE(text.find("] Reenumerate Start: "), std::string::npos) << text;
     EXPECT_NE(text.find("] a pass-through line\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("a flashing line"), std::string::npos) << text;
+}
+
+TEST_F(BridgeVerboseLog, FFFFTakesEveryCategory)
+{
+    Start({"/api-verbose-log", "FFFF"});
+    if (HasFatalFailure()) return;
+    Common::DebugLogMasked(0x2, "a flashing line");
+    Common::DebugLogMasked(0x2000, "a payload line");
+    EXPECT_NE(commandLog_.text().find("Debug Mask option: FFFF\n"), std::string::npos) << commandLog_.text();
+    const std::string text = VerboseLogText();
+    for (const char* line : {"] Reenumerate Start: ", "] a flashing line\n", "] a payload line\n"}) {
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    }
+}
+
+// A log file that cannot be opened drops what it is given.
+TEST_F(BridgeVerboseLog, AFileThatCannotBeOpenedIsNoFailure)
+{
+    Start({"/api-verbose-log", "FFFF"}, "C:\\missing\\verbose.log");
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(Bridge().deviceExists(bridgetest::GenericSasDisk(3)));
+    EXPECT_FALSE(std::filesystem::exists(DriveC() / "missing"));
 }
 
 TEST_F(BridgeVerboseLog, AMaskThatIsNoNumberWritesNothing)
