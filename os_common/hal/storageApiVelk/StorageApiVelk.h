@@ -180,6 +180,8 @@ private:
     // ---- Controller and enclosure-processor operations (StorageApiVelkController.cpp).
     // Argument names and texts, in the order the operation receives them.
     using OperationArguments = std::vector<std::pair<std::string, std::string>>;
+    // Sends a background-activity command to the device of the id under the label.
+    bool sendBackgroundCommand(const std::string& id, BmicCommand& command, const std::string& label);
     // Pauses or resumes the background activity and hot-plug events of the device of the id.
     bool setBackgroundActivity(const std::string& id, bool pause);
     // The owner's named operation, given the arguments and performed on the
