@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <regex>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "bridge_machine.h"
 #include "bridge_request_records.h"
+#include "controller/described_controller.h"
 #include "os_common/generic/HexDump.h"
 #include "os_common/hal/command/cdbInterface.h"
 #include "os_common/hal/command/scsiRequestSupport.h"
@@ -418,6 +420,36 @@ TEST_F(InformationCommands, SmartReadLogChecksItsPagesBeforeTheLock)
     EXPECT_EQ(Lines(log).size(), 2u) << log;
     EXPECT_EQ(Matching(log, head + R"(size \(100\) is not an integral number of 512-byte blocks$)").size(), 1u) << log;
     EXPECT_EQ(plat::test::requestLog().size(), 0u);
+}
+
+// ctrl0 reporting a 2048-byte identify block, loaded before the bridge
+// learns the controller's reply sizes.
+class LongIdentify : public bridgetest::BridgeMachine {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(describedtest::LoadSampleWithKeys({{"identifySize", "2048"}}, description_, &error)) << error;
+        Load(description_.string());
+        plat::test::requestLog().clear();
+    }
+    void TearDown() override
+    {
+        BridgeMachine::TearDown();
+        std::filesystem::remove(description_);
+    }
+
+    std::filesystem::path description_ = describedtest::ScratchDescription("ostrel-bridge-identify");
+};
+
+TEST_F(LongIdentify, IdentifyControllerCopiesOnlyWhatTheBufferHolds)
+{
+    std::vector<uint8_t> buffer(1024);
+    EXPECT_TRUE(Bridge().BMIC_IdentifyController(bridgetest::kCtrl0, buffer.data()));
+    const std::vector<sim::RequestRecord> sent = Requests("BMIC READ 0x11");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].transferLength, 2048u) << "the reply the library learned";
+    EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + sent[0].dataIn.head.size()), sent[0].dataIn.head);
 }
 
 }  // namespace
