@@ -19,6 +19,9 @@
 #include "velk/commands/ControllerCommandTemplates.h"
 #include "velk/commands/ControllerCommandTraits.h"
 #include "velk/commands/SCSIRequest.h"
+#include "velk/core/AttributeConstants.h"
+#include "velk/core/AttributeValue.h"
+#include "velk/operations/OperationConstants.h"
 #include "velk/system/ATARequest.h"
 
 namespace {
@@ -104,6 +107,20 @@ TEST_F(Transport, AncestorsAreSearchedFromTheDeviceItselfUp)
     EXPECT_FALSE(Probe().findAncestorOfType(bridgetest::kCtrl0Bay0, Bridge().HbaAttrNameType));
     EXPECT_EQ(Probe().findControllerParent(transporttest::kCsmiDrive).get(), Device("HBA:2405799005").get());
     EXPECT_EQ(commandLog_.text(), "");
+}
+
+// The array controller is looked for up to the root before any host bus
+// adapter, so a nearer adapter does not take the drive.
+TEST_F(Transport, AnArrayControllerAboveWinsOverANearerAdapter)
+{
+    Device("AC:2993686580,DC:101I")
+        ->AddAttribute(Common::pair<std::string, Core::AttributeValue>(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_HBA)));
+    EXPECT_EQ(Probe().findAncestorOfType(bridgetest::kCtrl0Bay0, Bridge().HbaAttrNameType).get(),
+              Device("AC:2993686580,DC:101I").get());
+    EXPECT_EQ(Probe().findControllerParent(bridgetest::kCtrl0Bay0).get(), Device(bridgetest::kCtrl0).get());
+    uint32_t code = 0;
+    EXPECT_EQ(Probe().getCommandPath(bridgetest::kCtrl0Bay0, code), 1);
+    EXPECT_EQ(code, 10u);
 }
 
 TEST_F(Transport, ALibraryRequestReachesTheDriveAndIsLogged)
