@@ -64,6 +64,7 @@ struct SisDescription {
 struct NvmeDescription {
     NvmeIdentity identity;
     NvmeHealth health;
+    std::vector<FirmwareImage> images;
 };
 
 struct MiniportDescription {

@@ -1,14 +1,16 @@
 // A simulated NVMe drive's admin command set, as its miniport driver passes
-// commands through: IDENTIFY (controller data structure) and GET LOG PAGE
-// (SMART / health information). Other commands complete with INVALID
-// COMMAND OPCODE.
+// commands through: IDENTIFY (controller data structure), GET LOG PAGE
+// (SMART / health information), FIRMWARE IMAGE DOWNLOAD and FIRMWARE
+// COMMIT. Other commands complete with INVALID COMMAND OPCODE.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "sim/scsi_disk.h"
 #include "sim/target.h"
 
 namespace sim {
@@ -41,7 +43,10 @@ public:
         kSuccess = 0x000,
         kInvalidOpcode = 0x001,
         kInvalidField = 0x002,
+        kInvalidFirmwareSlot = 0x106,
+        kInvalidFirmwareImage = 0x107,
         kInvalidLogPage = 0x109,
+        kOverlappingRange = 0x114,
     };
 
     struct Completion {
@@ -50,17 +55,30 @@ public:
         std::vector<uint8_t> data;   // data to the host, whole
     };
 
-    NvmeDrive(std::string name, NvmeIdentity identity, NvmeHealth health);
+    // `images`: the firmware images the drive accepts, each known by its
+    // length and CRC-32, with the firmware revision it reports once active.
+    NvmeDrive(std::string name, NvmeIdentity identity, NvmeHealth health, std::vector<FirmwareImage> images = {});
 
-    // One admin command (its 16 dwords).
-    Completion admin(const std::array<uint32_t, 16>& command) const;
+    // One admin command (its 16 dwords) with the data the host sends.
+    Completion admin(const std::array<uint32_t, 16>& command, const std::vector<uint8_t>& dataOut = {});
+
+    // The drive's identity, with the firmware revision it runs.
+    NvmeIdentity identity() const;
 
 private:
     Completion identify(const std::array<uint32_t, 16>& command) const;
     Completion getLogPage(const std::array<uint32_t, 16>& command) const;
+    Completion downloadFirmware(const std::array<uint32_t, 16>& command, const std::vector<uint8_t>& data);
+    Completion commitFirmware(const std::array<uint32_t, 16>& command);
 
-    const NvmeIdentity identity_;
+    mutable std::mutex mutex_;
+    NvmeIdentity identity_;
     const NvmeHealth health_;
+    const std::vector<FirmwareImage> images_;
+    // What FIRMWARE IMAGE DOWNLOAD has assembled since the last commit, and
+    // the revision of the image the slot holds.
+    std::vector<uint8_t> download_;
+    std::string slotFirmware_;
 };
 
 } // namespace sim

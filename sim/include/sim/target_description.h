@@ -19,6 +19,9 @@ struct TargetDescription {
     ScsiAddress address;
     ScsiDiskSettings disk;
     std::optional<ata::Identity> ata;  // an ATA disk rather than a SCSI one
+    // A namespace of the adapter's NVMe drive rather than a SCSI disk: its
+    // EUI-64; the disk's identity then is the translation's.
+    std::optional<uint64_t> eui64;
     std::vector<std::string> objects;
     WindowsDiskDescription windows;
 };

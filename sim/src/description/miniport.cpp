@@ -111,6 +111,18 @@ NvmeDescription readNvme(const Value& v) {
         o.required("model", [&](const Value& f) { id.model = readText(f, 40); });
         o.required("firmware", [&](const Value& f) { id.firmware = readText(f, 8); });
         o.optional("ieeeOui", [&](const Value& f) { id.ieeeOui = static_cast<uint32_t>(readHex(f, 6)); });
+        // The images the drive accepts and the revision each one runs as.
+        o.optional("firmwareImages", [&](const Value& f) {
+            f.array([&](const Value& entry) {
+                entry.object([&](Object& image) {
+                    std::string firmware;
+                    image.required("firmware", [&](const Value& x) { firmware = readText(x, 8); });
+                    image.required("file", [&](const Value& x) {
+                        nvme.images.push_back(FirmwareImage::of(readFileBytes(x), firmware));
+                    });
+                });
+            });
+        });
         o.optional("health", [&](const Value& f) {
             f.object([&](Object& x) {
                 x.field("criticalWarning", h.criticalWarning);

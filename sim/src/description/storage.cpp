@@ -12,6 +12,7 @@
 #include "../objects/object_name.h"
 #include "fault_names.h"
 #include "sections.h"
+#include "sim/nvme_namespace.h"
 #include "storage_fields.h"
 
 namespace sim::description {
@@ -175,6 +176,15 @@ scsi::Identity readIdentity(const Value& v) {
     return id;
 }
 
+std::vector<uint8_t> readFileBytes(const Value& v) {
+    const fs::path file = v.source().folder / v.text();
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        v.fail(file.string() + " cannot be read");
+    }
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 // An image the disk accepts: the file's bytes (relative to the description),
 // the revision it reports once activated and the buffer it is written to.
 FirmwareImage readImage(const Value& v) {
@@ -184,15 +194,7 @@ FirmwareImage readImage(const Value& v) {
         std::string revision;
         o.required("revision", [&](const Value& f) { revision = readInquiryText(f, 4); });
         o.field("bufferId", bufferId);
-        o.required("file", [&](const Value& f) {
-            const fs::path file = f.source().folder / f.text();
-            std::ifstream in(file, std::ios::binary);
-            if (!in) {
-                f.fail(file.string() + " cannot be read");
-            }
-            const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-            image = FirmwareImage::of(bytes, revision);
-        });
+        o.required("file", [&](const Value& f) { image = FirmwareImage::of(readFileBytes(f), revision); });
     });
     image.bufferId = bufferId;
     return image;
@@ -204,11 +206,20 @@ void readFirmwareImages(Object& o, std::vector<FirmwareImage>& images) {
     });
 }
 
-void readDiskSettings(Object& o, ScsiDiskSettings& disk) {
-    o.required("identity", [&](const Value& f) { disk.identity = readIdentity(f); });
+namespace {
+
+// A disk's size: its blocks, their length and how many make a physical block.
+void readCapacity(Object& o, ScsiDiskSettings& disk) {
     o.optional("blocks", [&](const Value& f) { disk.blocks = f.integer<uint64_t>(1); });
     o.optional("blockLength", [&](const Value& f) { disk.blockLength = f.integer<uint32_t>(1, 1u << 24); });
     o.field("physicalBlockExponent", disk.physicalBlockExponent, uint8_t{0}, uint8_t{15});
+}
+
+} // namespace
+
+void readDiskSettings(Object& o, ScsiDiskSettings& disk) {
+    o.required("identity", [&](const Value& f) { disk.identity = readIdentity(f); });
+    readCapacity(o, disk);
     o.optional("senseFormat", [&](const Value& f) { disk.senseFormat = readSenseFormat(f); });
     readFirmwareImages(o, disk.images);
     o.optional("rawReplies", [&](const Value& f) { disk.raw = readRawReplies(f); });
@@ -235,17 +246,24 @@ TargetDescription readTarget(const Value& v, ObjectNames& names) {
     v.object([&](Object& o) {
         o.required("name", [&](const Value& f) { target.name = f.text(); });
         o.required("address", [&](const Value& f) { target.address = readAddress(f); });
+        bool nvmeNamespace = false;
         o.required("kind", [&](const Value& f) {
-            if (f.text() != "scsiDisk" && f.text() != "ataDisk") {
-                f.fail("\"" + f.text() + "\" is not a target kind (\"scsiDisk\", \"ataDisk\")");
+            if (f.text() != "scsiDisk" && f.text() != "ataDisk" && f.text() != "nvmeNamespace") {
+                f.fail("\"" + f.text() + "\" is not a target kind (\"scsiDisk\", \"ataDisk\", \"nvmeNamespace\")");
             }
             if (f.text() == "ataDisk") {
                 target.ata.emplace();
             }
+            nvmeNamespace = f.text() == "nvmeNamespace";
         });
         if (target.ata) {
             o.required("ata", [&](const Value& f) { target.ata = readAtaIdentity(f); });
             readFirmwareImages(o, target.disk.images);
+        } else if (nvmeNamespace) {
+            // Its identity is the translation's, made from the adapter's drive.
+            o.required("eui64", [&](const Value& f) { target.eui64 = readHex(f, 16); });
+            readCapacity(o, target.disk);
+            o.optional("logPages", [&](const Value& f) { target.disk.logPages = readLogPages(f); });
         } else {
             readDiskSettings(o, target.disk);
         }
@@ -291,6 +309,15 @@ AdapterDescription readAdapter(const Value& v, ObjectNames& names,
                 TargetDescription target = readTarget(entry, names);
                 if (!addresses.insert(target.address).second) {
                     entry.fail("another target has its address");
+                }
+                if (target.eui64) {
+                    if (!adapter.miniport.nvme) {
+                        entry.fail("an NVMe namespace needs its adapter's nvme drive");
+                    }
+                    if (!target.windows.identifiers.empty()) {
+                        entry.fail("an NVMe namespace is identified by its EUI-64 alone");
+                    }
+                    target.disk.identity = NvmeNamespace::translatedIdentity(adapter.miniport.nvme->identity, *target.eui64);
                 }
                 adapter.targets.push_back(std::move(target));
             });

@@ -79,6 +79,8 @@ std::vector<DiskIdentifier> readIdentifiers(const Value& v);
 
 scsi::SenseFormat readSenseFormat(const Value& v);
 FirmwareImage readImage(const Value& v);
+// The bytes of the file a value names, relative to the description.
+std::vector<uint8_t> readFileBytes(const Value& v);
 // The images a device accepts by download ("firmwareImages"), when given.
 void readFirmwareImages(Object& o, std::vector<FirmwareImage>& images);
 // An enclosure processor's "ses": its element types, descriptor texts and

@@ -144,7 +144,8 @@ void attachMiniport(const std::shared_ptr<Adapter>& adapter, const MiniportDescr
         attachDriver(adapter, sis);
     }
     if (d.nvme) {
-        attachDriver(adapter, std::make_shared<NvmeDrive>(adapter->name(), d.nvme->identity, d.nvme->health));
+        attachDriver(adapter,
+                     std::make_shared<NvmeDrive>(adapter->name(), d.nvme->identity, d.nvme->health, d.nvme->images));
     }
 }
 

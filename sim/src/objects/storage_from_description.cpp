@@ -5,8 +5,10 @@
 
 #include "ciss_from_description.h"
 #include "miniport_from_description.h"
+#include "sim/adapter_drivers.h"
 #include "sim/ata_device.h"
 #include "sim/devnodes.h"
+#include "sim/nvme_namespace.h"
 #include "sim/request_log.h"
 #include "sim/volumes.h"
 
@@ -28,6 +30,9 @@ std::shared_ptr<Storage> storageFromDescription(const StorageDescription& descri
         for (const TargetDescription& t : a.targets) {
             if (t.ata) {
                 adapter->attach(t.address, std::make_shared<AtaDisk>(t.name, *t.ata, t.disk.images));
+            } else if (t.eui64) {
+                adapter->attach(t.address,
+                                std::make_shared<NvmeNamespace>(t.name, driverOf<NvmeDrive>(*adapter), *t.eui64, t.disk));
             } else {
                 // Windows lists what the disk's identification page lists.
                 ScsiDiskSettings disk = t.disk;

@@ -22,6 +22,7 @@ constexpr size_t kDataBufferLength = 140;
 constexpr size_t kReturnBufferLength = 148;
 constexpr size_t kData = 152;
 
+constexpr uint32_t kToDevice = 0x1;
 constexpr uint32_t kToHost = 0x2;
 
 // The driver's return codes.
@@ -38,6 +39,10 @@ std::string commandName(uint8_t opcode) {
         return "NVME GET LOG PAGE";
     case 0x06:
         return "NVME IDENTIFY";
+    case 0x10:
+        return "NVME FIRMWARE COMMIT";
+    case 0x11:
+        return "NVME FIRMWARE IMAGE DOWNLOAD";
     default:
         char text[16];
         std::snprintf(text, sizeof text, "NVME 0x%02X", opcode);
@@ -101,7 +106,11 @@ ControlReply answerNvmeMini(const ControlRequest& request, RequestRecord& record
     if (fault.action && fault.action->kind == FaultAction::Kind::CommandStatus) {
         done.status = static_cast<uint16_t>(fault.action->error);
     } else if (b.get(kQueueId, 4) == 0) {
-        done = drive->admin(command);
+        // Data to the device lies where data to the host would go.
+        const std::vector<uint8_t> dataOut =
+            direction & kToDevice ? b.slice(kData, static_cast<size_t>(dataOutLength)) : std::vector<uint8_t>{};
+        record.dataOut = Payload::of(dataOut);
+        done = drive->admin(command, dataOut);
     } else {
         done.status = NvmeDrive::kInvalidField;  // the drive takes admin commands only
     }

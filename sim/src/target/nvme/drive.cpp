@@ -7,6 +7,14 @@ namespace {
 
 constexpr uint8_t kGetLogPage = 0x02;
 constexpr uint8_t kIdentify = 0x06;
+constexpr uint8_t kFirmwareCommit = 0x10;
+constexpr uint8_t kFirmwareImageDownload = 0x11;
+// The drive's one firmware slot, and the most an image it takes may hold.
+constexpr uint32_t kFirmwareSlot = 1;
+constexpr size_t kLargestImage = 64u << 20;
+// Commit actions: replace the slot's image, and replace and activate at once.
+constexpr uint32_t kReplace = 0;
+constexpr uint32_t kReplaceAndActivate = 3;
 constexpr uint32_t kIdentifyController = 1;
 constexpr uint8_t kHealthLog = 0x02;
 constexpr size_t kHealthLogSize = 512;
@@ -26,18 +34,80 @@ void putText(std::vector<uint8_t>& out, size_t offset, const std::string& text, 
 
 } // namespace
 
-NvmeDrive::NvmeDrive(std::string name, NvmeIdentity identity, NvmeHealth health)
-    : Target(std::move(name)), identity_(std::move(identity)), health_(health) {}
+NvmeDrive::NvmeDrive(std::string name, NvmeIdentity identity, NvmeHealth health, std::vector<FirmwareImage> images)
+    : Target(std::move(name)), identity_(std::move(identity)), health_(health), images_(std::move(images)),
+      slotFirmware_(identity_.firmware) {}
 
-NvmeDrive::Completion NvmeDrive::admin(const std::array<uint32_t, 16>& command) const {
+NvmeDrive::Completion NvmeDrive::admin(const std::array<uint32_t, 16>& command, const std::vector<uint8_t>& dataOut) {
+    std::lock_guard<std::mutex> guard(mutex_);
     switch (command[0] & 0xFF) {
     case kIdentify:
         return identify(command);
     case kGetLogPage:
         return getLogPage(command);
+    case kFirmwareImageDownload:
+        return downloadFirmware(command, dataOut);
+    case kFirmwareCommit:
+        return commitFirmware(command);
     default:
         return {0, kInvalidOpcode, {}};
     }
+}
+
+NvmeIdentity NvmeDrive::identity() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return identity_;
+}
+
+// Dword 10: the number of dwords (zero-based), dword 11: the offset in
+// dwords. The pieces of one image come in order, each starting where the
+// last one ended; a piece at offset 0 starts the image again.
+NvmeDrive::Completion NvmeDrive::downloadFirmware(const std::array<uint32_t, 16>& command,
+                                                  const std::vector<uint8_t>& data) {
+    const uint64_t length = (uint64_t{command[10]} + 1) * 4;
+    const uint64_t offset = uint64_t{command[11]} * 4;
+    if (data.size() != length || offset + length > kLargestImage) {
+        return {0, kInvalidField, {}};
+    }
+    if (offset == 0) {
+        download_.clear();
+    } else if (offset != download_.size()) {
+        return {0, kOverlappingRange, {}};
+    }
+    download_.insert(download_.end(), data.begin(), data.end());
+    return {0, kSuccess, {}};
+}
+
+// Dword 10: the firmware slot in bits 2-0 (0: the drive picks), the commit
+// action in bits 5-3. Action 0 puts the downloaded image, when it is one the
+// drive accepts, into the slot; action 3 does so too when there is a
+// download, then runs the slot's image at once.
+NvmeDrive::Completion NvmeDrive::commitFirmware(const std::array<uint32_t, 16>& command) {
+    const uint32_t slot = command[10] & 0x07;
+    const uint32_t action = command[10] >> 3 & 0x07;
+    if (slot != 0 && slot != kFirmwareSlot) {
+        return {0, kInvalidFirmwareSlot, {}};
+    }
+    if (action != kReplace && action != kReplaceAndActivate) {
+        return {0, kInvalidField, {}};
+    }
+    if (!download_.empty()) {
+        const FirmwareImage candidate = FirmwareImage::of(download_, "");
+        download_.clear();
+        const auto accepted = std::find_if(images_.begin(), images_.end(), [&](const FirmwareImage& image) {
+            return image.size == candidate.size && image.crc32 == candidate.crc32;
+        });
+        if (accepted == images_.end()) {
+            return {0, kInvalidFirmwareImage, {}};
+        }
+        slotFirmware_ = accepted->revision;
+    } else if (action == kReplace) {
+        return {0, kInvalidFirmwareImage, {}};
+    }
+    if (action == kReplaceAndActivate) {
+        identity_.firmware = slotFirmware_;
+    }
+    return {0, kSuccess, {}};
 }
 
 NvmeDrive::Completion NvmeDrive::identify(const std::array<uint32_t, 16>& command) const {
@@ -55,7 +125,7 @@ NvmeDrive::Completion NvmeDrive::identify(const std::array<uint32_t, 16>& comman
     data[77] = 5;                             // maximum data transfer: 2^5 pages
     putLittle(data, 80, 0x00010400, 4);       // version 1.4
     putLittle(data, 256, 0x0004, 2);          // firmware download and commit
-    data[260] = 0x02;                         // one firmware slot
+    data[260] = 0x12;                         // one firmware slot, activation without reset
     data[261] = 0x02;                         // command effects log
     data[512] = 0x66;                         // submission queue entry size 64
     data[513] = 0x44;                         // completion queue entry size 16
