@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bridge_machine.h"
@@ -100,7 +101,7 @@ TEST_F(BootStrap, EachControllerKeepsWhatIsWrittenAtItsOffset)
 
 // Sizes from 1 to 2048 and offsets from 0 to 2047 are sent; any other value,
 // one past 16 bits included, is refused before anything is sent, with the
-// reason in the exception's details.
+// reason in the exception's details and the bridge lock given back.
 TEST_F(BootStrap, SizesAndOffsetsOutsideTheAreaAreRefusedBeforeSending)
 {
     std::vector<uint8_t> buffer(70000, 0x5A);
@@ -146,6 +147,15 @@ TEST_F(BootStrap, SizesAndOffsetsOutsideTheAreaAreRefusedBeforeSending)
         }
         EXPECT_TRUE(BootStrapRequests().empty());
     }
+    // The refusals gave the bridge lock back: another thread takes it.
+    bool taken = false;
+    std::thread other([&] {
+        Bridge().lock();
+        taken = true;
+        Bridge().unlock();
+    });
+    other.join();
+    EXPECT_TRUE(taken);
 }
 
 // A write the controller refuses (it would reach past the area) answers false

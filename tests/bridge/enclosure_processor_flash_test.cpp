@@ -209,4 +209,18 @@ TEST_F(EnclosureProcessorFlash, AnAbsentProcessorAnswersFalse)
     EXPECT_TRUE(plat::test::requestLog().entries().empty());
 }
 
+// A drive or a controller named in place of a processor is flashed nothing:
+// the run refuses it and answers false.
+TEST_F(EnclosureProcessorFlash, ADeviceThatIsNoProcessorIsFlashedNothing)
+{
+    for (const char* id : {bridgetest::kCtrl0Bay0, kCtrl0, kHba0}) {
+        SCOPED_TRACE(id);
+        hostLog_.clear();
+        EXPECT_FALSE(Flash(id));
+        EXPECT_TRUE(Contains(hostLog_.text(), std::string(": ") + id + " SEP Flash request failed\n"))
+            << hostLog_.text();
+    }
+    EXPECT_TRUE(Sequence().empty());
+}
+
 }  // namespace
