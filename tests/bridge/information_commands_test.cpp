@@ -301,8 +301,13 @@ TEST_F(InformationCommands, IdentifyPhysicalDriveAsksTheControllerByTheDrivesNum
     // A drive behind an adapter has no controller to ask.
     std::array<uint8_t, 2560> buffer{};
     plat::test::requestLog().clear();
+    commandLog_.clear();
     EXPECT_FALSE(Bridge().BMIC_IdentifyPhysicalDrive(kHbaSas, buffer.data()));
-    EXPECT_TRUE(Requests("BMIC READ 0x15").empty());
+    EXPECT_FALSE(Bridge().BMIC_IdentifyController("HBA:2405799005", buffer.data()));
+    EXPECT_EQ(plat::test::requestLog().size(), 0u);
+    EXPECT_NE(commandLog_.text().find("Device HBA:2405799005 does not support OPERATION_READ_BMIC_COMMAND\n"),
+              std::string::npos)
+        << commandLog_.text();
 }
 
 TEST_F(InformationCommands, IdentifyDeviceTakesABufferOfAtLeast512Bytes)
