@@ -40,6 +40,14 @@ std::string addressText(const uint8_t* buffer) { return decimal(reinterpret_cast
 // take its low bits.
 uint16_t cdbField(uint32_t value) { return static_cast<uint16_t>(std::min<uint32_t>(value, 0xFFFF)); }
 
+// The line that opens a boot-strap read or write in the command log.
+void logBootStrapSending(const std::string& label, const std::string& uniqueId)
+{
+    if (PrintInterface* log = Ostrel::engineeringLogPrinter) {
+        log->printf("\n%u: Sending%srequest to device %s\n", logline::threadId(), label.c_str(), uniqueId.c_str());
+    }
+}
+
 } // namespace
 
 bool StorageApiVelk::performOperation(DevicePtr owner, DevicePtr target, const std::string& operationName,
@@ -140,9 +148,7 @@ bool StorageApiVelk::readBootStrap(const std::string& id, uint8_t* buffer, uint3
     }
     const std::string uniqueId = readLibraryAttribute(device, ATTR_NAME_UNIQUE_ID);
     const std::string label = uniqueId + " Korvex Read Boot Strap ";
-    if (PrintInterface* log = Ostrel::engineeringLogPrinter) {
-        log->printf("\n%u: Sending%srequest to device %s\n", logline::threadId(), label.c_str(), uniqueId.c_str());
-    }
+    logBootStrapSending(label, uniqueId);
     ReadI2CDevice cdb;
     cdb.setup(cdbField(size));
     const SCSIRequestSupport support(&cdb, DataIn, buffer, size);
@@ -161,9 +167,7 @@ bool StorageApiVelk::writeBootStrap(const std::string& id, const uint8_t* data, 
     }
     const std::string uniqueId = readLibraryAttribute(device, ATTR_NAME_UNIQUE_ID);
     const std::string label = uniqueId + " Korvex Write Boot Strap ";
-    if (PrintInterface* log = Ostrel::engineeringLogPrinter) {
-        log->printf("\n%u: Sending%srequest to device %s\n", logline::threadId(), label.c_str(), uniqueId.c_str());
-    }
+    logBootStrapSending(label, uniqueId);
     WriteI2CDevice cdb;
     cdb.setup(cdbField(offset), cdbField(size));
     // The command only reads the caller's data.
