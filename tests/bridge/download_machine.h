@@ -2,7 +2,8 @@
 // download commands: ctrl0's SAS and SATA drives (reached through the array
 // controller), hba0's SAS and SATA drives (through its CSMI port), the
 // generic adapters' SCSI disk and ATA disk (the ATA disk takes ATA commands
-// directly). The download requests the drives were sent, decoded; the
+// directly) and the NVMe drive, whose driver translates WRITE BUFFER. The
+// download requests the drives were sent, decoded; the
 // revision a drive reports; a progress sink that notes when it was beaten.
 #pragma once
 
@@ -26,13 +27,39 @@
 
 namespace downloadtest {
 
-// The drives by their framework ids.
+// The drives by their framework ids: ctrl0's, hba0's, the generic
+// adapters' and the NVMe drive.
 inline constexpr const char* kCtrl0Sas = bridgetest::kCtrl0Bay0;
 inline constexpr const char* kCtrl0Sata = bridgetest::kCtrl0Bay1;
 inline constexpr const char* kHbaSas = "NONQJPD:5000C500000000A1";
 inline constexpr const char* kHbaSata = "NONQJPD:5000C500000000E1";
 inline constexpr const char* kGenericSas = "NONQJPD:5000C5001234ABCD";
 inline constexpr const char* kDirectAta = "NONQJPD:ATA0000001";
+inline constexpr const char* kNvme = "NONQJPD:S4EWNX0N123456";
+
+// A drive and the name the simulated machine knows it by.
+struct Drive {
+    const char* id;
+    const char* name;
+};
+
+inline const Drive kSasDrives[] = {
+    {kCtrl0Sas, "ctrl0bay0"},
+    {kHbaSas, "hba0disk0"},
+    {kGenericSas, "disk0"},
+};
+
+inline const Drive kAtaDrives[] = {
+    {kCtrl0Sata, "ctrl0bay1"},
+    {kHbaSata, "hba0sata0"},
+    {kDirectAta, "ata0"},
+};
+
+// A parameterised test's name for the drive it runs on.
+inline std::string DriveName(const ::testing::TestParamInfo<Drive>& info)
+{
+    return info.param.name;
+}
 
 // The images they accept and the revisions they report once activated.
 inline std::vector<uint8_t> Image(std::size_t size, uint8_t seed)
@@ -45,6 +72,9 @@ inline const std::vector<uint8_t> kSasImage = Image(70000, 1);
 inline const std::vector<uint8_t> kAtaImage = Image(65536, 2);
 inline constexpr const char* kSasRevision = "B700";
 inline constexpr const char* kAtaRevision = "SB02";
+// The NVMe drive runs the SAS image as this firmware; INQUIRY through its
+// driver reports the last four characters.
+inline constexpr const char* kNvmeFirmware = "NVB70001";
 
 // One download request: WRITE BUFFER as its command block states it (bytes),
 // DOWNLOAD MICROCODE as its subcommand, block offset and block count
@@ -171,6 +201,10 @@ protected:
             }
         };
         for (auto& adapter : description["storage"]["adapters"]) {
+            if (adapter.contains("nvme")) {
+                adapter["nvme"]["firmwareImages"] = nlohmann::json::array(
+                    {{{"file", sas[0]["file"]}, {"firmware", kNvmeFirmware}}});
+            }
             if (adapter.contains("targets")) give(adapter["targets"]);
             if (adapter.contains("devices")) give(adapter["devices"]);
             if (adapter.contains("ciss")) give(adapter["ciss"]["physical"]);

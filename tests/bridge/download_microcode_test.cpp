@@ -16,17 +16,6 @@ namespace {
 
 using namespace downloadtest;
 
-struct Drive {
-    const char* id;
-    const char* name;  // the simulated drive's name
-};
-
-const Drive kAtaDrives[] = {
-    {kCtrl0Sata, "ctrl0bay1"},
-    {kHbaSata, "hba0sata0"},
-    {kDirectAta, "ata0"},
-};
-
 struct SubcommandCase {
     const char* name;
     uint8_t mode;
@@ -101,7 +90,7 @@ TEST_P(DeviceReset, BringsADeferredDownloadIntoService)
 }
 
 INSTANTIATE_TEST_SUITE_P(AtaDrives, DeviceReset, ::testing::ValuesIn(kAtaDrives),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         DriveName);
 
 using MicrocodeCommand = DownloadMachine;
 

@@ -15,18 +15,6 @@ namespace {
 
 using namespace downloadtest;
 
-struct Drive {
-    const char* id;
-    const char* name;                   // the simulated drive's name
-    std::vector<uint8_t> descriptor;    // its READ BUFFER descriptor: offset boundary, capacity
-};
-
-const Drive kSasDrives[] = {
-    {kCtrl0Sas, "ctrl0bay0", {0x00, 0x10, 0x00, 0x00}},
-    {kHbaSas, "hba0disk0", {0x00, 0x01, 0x00, 0x00}},  // described with a 64 KiB buffer
-    {kGenericSas, "disk0", {0x00, 0x10, 0x00, 0x00}},
-};
-
 // READ BUFFER(10) of that mode, offset and length.
 std::vector<uint8_t> ReadBufferCdb(uint8_t mode, uint32_t offset, uint32_t length)
 {
@@ -81,7 +69,9 @@ TEST_P(ReadBufferCommand, ReadsTheBufferDescriptor)
     uint32_t size = sizeof descriptor;
     EXPECT_TRUE(Bridge().SCSI_ReadBuffer(GetParam().id, 0x03, descriptor, size));
     EXPECT_EQ(size, 4u);
-    EXPECT_EQ(std::vector<uint8_t>(descriptor, descriptor + 4), GetParam().descriptor);
+    // hba0's disk is described with a 64 KiB buffer, the others have 1 MiB.
+    const uint8_t capacity = GetParam().id == std::string(kHbaSas) ? 0x01 : 0x10;
+    EXPECT_EQ(std::vector<uint8_t>(descriptor, descriptor + 4), (std::vector<uint8_t>{0x00, capacity, 0x00, 0x00}));
 }
 
 // Slot 36: a 'W' pattern written to the echo buffer and read back over an
@@ -117,7 +107,7 @@ TEST_P(ReadBufferCommand, TheEchoBufferTestFailsWithItsReadBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(SasDrives, ReadBufferCommand, ::testing::ValuesIn(kSasDrives),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         DriveName);
 
 using ReadBufferLimits = DownloadMachine;
 

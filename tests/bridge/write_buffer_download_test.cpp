@@ -17,17 +17,6 @@ namespace {
 
 using namespace downloadtest;
 
-struct Drive {
-    const char* id;
-    const char* name;  // the simulated drive's name
-};
-
-const Drive kSasDrives[] = {
-    {kCtrl0Sas, "ctrl0bay0"},
-    {kHbaSas, "hba0disk0"},
-    {kGenericSas, "disk0"},
-};
-
 struct ModeCase {
     const char* name;
     uint8_t mode;
@@ -116,7 +105,7 @@ TEST_P(WriteBufferFailure, OnlyTheLastCommandOfAnImmediateUpdateIsForgiven)
 }
 
 INSTANTIATE_TEST_SUITE_P(SasDrives, WriteBufferFailure, ::testing::ValuesIn(kSasDrives),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         DriveName);
 
 using WriteBufferCommand = DownloadMachine;
 
@@ -133,6 +122,32 @@ TEST_F(WriteBufferCommand, AnEmptyDeferredImmediateDownloadOnlyActivates)
     EXPECT_EQ(Requests(), (std::vector<Request>{{15, 0, 0}}));
     EXPECT_EQ(Sent("WRITE BUFFER"), (std::vector<std::vector<uint8_t>>{{0x3B, 0x0F, 0, 0, 0, 0, 0, 0, 0, 0}}));
     EXPECT_EQ(beats.sentAtBeat, (std::vector<std::size_t>{0, 1}));
+}
+
+// An NVMe drive activates a deferred download even without the immediate
+// flag: its driver commits the image it took, and the failure of that
+// commit is not forgiven.
+TEST_F(WriteBufferCommand, AnNvmeDriveCommitsADeferredDownloadAtOnce)
+{
+    const std::string before = ScsiRevision(kNvme);
+    ASSERT_NE(before, "0001");
+    Fail("nvme0ns1", "WRITE BUFFER", sim::FaultAction::Kind::CheckCondition, 4);
+    plat::test::requestLog().clear();
+    BeatLog failing;
+    EXPECT_FALSE(Bridge().SCSI_WriteBuffer(kNvme, kSasImage.data(), static_cast<uint32_t>(kSasImage.size()), 0x0E, 0,
+                                           false, failing));
+    EXPECT_EQ(Requests(), (kSegments14 + std::vector<Request>{{15, 0, 0}}));
+    EXPECT_EQ(ScsiRevision(kNvme), before);
+
+    plat::test::faults().clear();
+    plat::test::requestLog().clear();
+    BeatLog beats;
+    EXPECT_TRUE(Bridge().SCSI_WriteBuffer(kNvme, kSasImage.data(), static_cast<uint32_t>(kSasImage.size()), 0x0E, 0,
+                                          false, beats));
+    EXPECT_EQ(Requests(), (kSegments14 + std::vector<Request>{{15, 0, 0}}));
+    EXPECT_EQ(beats.sentAtBeat, BeatsAround(Requests()));
+    EXPECT_EQ(ScsiRevision(kNvme), "0001");
+    EXPECT_EQ(commandLog_.text().find("Ignoring failure"), std::string::npos);
 }
 
 // A mode the command builder does not know leaves the call with its
