@@ -1,9 +1,7 @@
 // The query side of the bridge: the library device behind a framework id, one
 // attribute text of a library device, and the interface's identifier tests,
 // attribute value and id collections.
-#include <algorithm>
-#include <iterator>
-
+#include "os_common/hal/storageApiExternalAttributes.h"
 #include "os_common/hal/storageApiVelk/StorageApiVelk.h"
 #include "os_common/threads/CommonLock.h"
 #include "velk/core/AttributeConstants.h"
@@ -46,38 +44,7 @@ std::string StorageApiVelk::readLibraryAttribute(DevicePtr device, const std::st
 
 bool StorageApiVelk::isExternalAttribute(std::string identifier)
 {
-    // The attributes the library does not supply; the attribute cache
-    // computes them with commands of its own.
-    const std::string* external[] = {
-        &CtrlAttrImmediate,
-        &CtrlAttrFlashDirect,
-        &CtrlAttr4KiBPyrel,
-        &PhysicalDriveAttrNDU,
-        &PhysicalDriveAttrFFWDL,
-        &PhysicalDriveAttrTFWDL,
-        &PhysicalDriveAttrImmediate,
-        &PhysicalDriveAttrSPCRev,
-        &PhysicalDriveAttrActivateUcode,
-        &PhysicalDriveAttrHRA_SUP,
-        &PhysicalDriveAttrPOA_SUP,
-        &PhysicalDriveAttrFastWrBufModes,
-        &PhysicalDriveAttrDevBufSize,
-        &PhysicalDriveAttrSuppWrBufModes,
-        &PhysicalDriveAttrDeferredFirmware,
-        &PhysicalDriveAttrFirmware,
-        &PhysicalDriveAttrVendor,
-        &PhysicalDriveAttrVendorValueXQ,
-        &PhysicalDriveAttrSuppSMARTLogQWMask00,
-        &PhysicalDriveAttrSuppSMARTLogQWMask40,
-        &PhysicalDriveAttrSuppSMARTLogQWMask80,
-        &PhysicalDriveAttrSuppSMARTLogQWMaskC0,
-        &PhysicalDriveAttrSuppGPLLogQWMask00,
-        &PhysicalDriveAttrSuppGPLLogQWMask40,
-        &PhysicalDriveAttrSuppGPLLogQWMask80,
-        &PhysicalDriveAttrSuppGPLLogQWMaskC0,
-    };
-    return std::any_of(std::begin(external), std::end(external),
-                       [&](const std::string* text) { return *text == identifier; });
+    return isExternalIdentifier(*this, identifier);
 }
 
 bool StorageApiVelk::isLibraryAttribute(std::string identifier)
