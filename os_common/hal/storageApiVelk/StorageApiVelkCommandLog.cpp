@@ -6,9 +6,9 @@
 #include <string>
 
 #include "os_common/hal/storageApiVelk/StorageApiVelk.h"
+#include "os_common/hal/storageApiVelk/StorageApiVelkLogLines.h"
 #include "os_common/installer/InstallerGlobals.h"
 #include "os_common/logging/PrintInterface.h"
-#include "platform/thread.h"
 #include "velk/commands/SCSIRequest.h"
 #include "velk/system/ATARequest.h"
 
@@ -19,10 +19,9 @@ namespace {
 using Interface::SysMod::Command::ATARequest;
 using Interface::SysMod::Command::ATATaskFile;
 using Interface::SysMod::Command::SCSIRequest;
+using logline::threadId;
 
 constexpr uint32_t kTaskFileLength = sizeof(ATATaskFile);
-
-unsigned threadId() { return static_cast<unsigned>(GetCurrentThreadId()); }
 
 const uint8_t* bytesOf(const ATATaskFile& taskFile) { return &taskFile.bFeature; }
 
@@ -71,8 +70,7 @@ void StorageApiVelk::logRequestStatus(bool verdict, bool result, const SCSIReque
     if (log == nullptr) {
         return;
     }
-    log->printf("%u: %s request %s %c\n", threadId(), label.c_str(), result ? "succeeded" : "failed",
-                verdict != result ? '*' : ' ');
+    logline::sendOutcome(label, "request", verdict, result);
     if (result) {
         return;
     }
@@ -89,8 +87,7 @@ void StorageApiVelk::logAtaStatus(bool verdict, bool result, const ATARequest& r
     if (log == nullptr) {
         return;
     }
-    log->printf("%u: %s command %s %c\n", threadId(), label.c_str(), result ? "succeeded" : "failed",
-                verdict != result ? '*' : ' ');
+    logline::sendOutcome(label, "command", verdict, result);
     if (result) {
         return;
     }

@@ -1,6 +1,7 @@
-// Command-log lines that the bridge's device-information and deferred-update
-// commands share: the dump of a reply's first bytes and the line that names
-// a refused argument. Each writes nothing while the command log is unset.
+// Command-log lines that the bridge's commands and its transport share: the
+// dump of a reply's first bytes, the line that names a refused argument and
+// the line that ends a send. Each writes nothing while the command log is
+// unset.
 #pragma once
 
 #include <algorithm>
@@ -38,6 +39,17 @@ inline void refusedArgument(int line, const char* source, const char* function, 
     if (Ostrel::engineeringLogPrinter != nullptr) {
         Ostrel::engineeringLogPrinter->printf("%u:%04d:%s:%s %s\n", threadId(), line, source, function,
                                               reason.c_str());
+    }
+}
+
+// "<thread>: <label> <request or command> succeeded|failed <mark>", the line
+// that ends a send; the star marks an operation verdict that the bridge's own
+// judgement of the send overruled.
+inline void sendOutcome(const std::string& label, const char* kind, bool verdict, bool result)
+{
+    if (Ostrel::engineeringLogPrinter != nullptr) {
+        Ostrel::engineeringLogPrinter->printf("%u: %s %s %s %c\n", threadId(), label.c_str(), kind,
+                                              result ? "succeeded" : "failed", verdict != result ? '*' : ' ');
     }
 }
 

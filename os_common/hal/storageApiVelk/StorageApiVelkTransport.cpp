@@ -5,9 +5,9 @@
 #include "os_common/hal/command/ataRequest.h"
 #include "os_common/hal/command/scsiCommandBase.h"
 #include "os_common/hal/storageApiVelk/StorageApiVelk.h"
+#include "os_common/hal/storageApiVelk/StorageApiVelkLogLines.h"
 #include "os_common/installer/InstallerGlobals.h"
 #include "os_common/logging/PrintInterface.h"
-#include "platform/thread.h"
 #include "velk/commands/BmicCommand.h"
 #include "velk/commands/SCSIRequest.h"
 #include "velk/commands/ScsiCommand.h"
@@ -63,8 +63,7 @@ void logCommandOutcome(bool verdict, bool result, const SCSIStatus& status, cons
     if (log == nullptr) {
         return;
     }
-    log->printf("%u: %s command %s %c\n", static_cast<unsigned>(GetCurrentThreadId()), label.c_str(),
-                result ? "succeeded" : "failed", verdict != result ? '*' : ' ');
+    logline::sendOutcome(label, "command", verdict, result);
     if (!result) {
         log->printf("    i32LowLevelStatus ... 0x%08X\n    wCommandStatus ...... 0x%08X\n"
                     "    bScsiStatus ......... 0x%08X\n    bSenseKey ........... 0x%08X\n"
@@ -103,7 +102,7 @@ bool StorageApiVelk::sendScsiRequest(DevicePtr device, SCSIRequest& request, con
     }
 
     if (PrintInterface* log = Ostrel::engineeringLogPrinter) {
-        log->printf("\n%u: Sending %s request to device %s\n", static_cast<unsigned>(GetCurrentThreadId()),
+        log->printf("\n%u: Sending %s request to device %s\n", logline::threadId(),
                     label.c_str(), readLibraryAttribute(device, ATTR_NAME_UNIQUE_ID).c_str());
     }
     // The request carries its own direction, so reads go this way too.
@@ -123,7 +122,7 @@ bool StorageApiVelk::sendAtaRequest(DevicePtr device, ATARequest* request, const
 {
     PrintInterface* log = Ostrel::engineeringLogPrinter;
     if (log != nullptr) {
-        log->printf("\n%u: Sending direct %s request to device %s\n", static_cast<unsigned>(GetCurrentThreadId()),
+        log->printf("\n%u: Sending direct %s request to device %s\n", logline::threadId(),
                     label.c_str(), readLibraryAttribute(device, ATTR_NAME_UNIQUE_ID).c_str());
     }
     if (!offersOperation(device, OPERATION_SEND_ATA_COMMAND)) {
@@ -148,7 +147,7 @@ bool StorageApiVelk::sendScsiCommand(DevicePtr device, ScsiCommand& command, con
                                      const std::string& label, const uint8_t* cdb, uint32_t cdbLength)
 {
     if (PrintInterface* log = Ostrel::engineeringLogPrinter) {
-        log->printf("\n%u: Sending %s command to device %s\n", static_cast<unsigned>(GetCurrentThreadId()),
+        log->printf("\n%u: Sending %s command to device %s\n", logline::threadId(),
                     label.c_str(), readLibraryAttribute(device, ATTR_NAME_UNIQUE_ID).c_str());
     }
     if (!offersOperation(device, operationName)) {
@@ -167,7 +166,7 @@ bool StorageApiVelk::sendBmicCommand(DevicePtr device, BmicCommand& command, con
                                      const std::string& label)
 {
     if (PrintInterface* log = Ostrel::engineeringLogPrinter) {
-        log->printf("\n%u: Sending %s command to device %s\n", static_cast<unsigned>(GetCurrentThreadId()),
+        log->printf("\n%u: Sending %s command to device %s\n", logline::threadId(),
                     label.c_str(), readLibraryAttribute(device, ATTR_NAME_UNIQUE_ID).c_str());
     }
     if (!offersOperation(device, operationName)) {
