@@ -7,14 +7,18 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "bridge_machine.h"
 #include "platform/thread.h"
 #include "sim/faults.h"
-#include "sim/request_log.h"
+#include "write/pass_through_machine.h"
 
 namespace transporttest {
+
+using passthroughtest::CheckCondition;
+using passthroughtest::Fail;
+using passthroughtest::Sent;
+using passthroughtest::SystemError;
 
 // The drives of the example machine by the adapter that reaches them.
 inline constexpr const char* kCsmiDrive = "NONQJPD:5000C500000000A1";     // hba0
@@ -61,36 +65,6 @@ protected:
 
     // "<thread id>: ", the head of the calling thread's log lines.
     static std::string Head() { return std::to_string(GetCurrentThreadId()) + ": "; }
-
-    // The requests of one command name the simulated devices received.
-    static std::vector<sim::RequestRecord> Sent(const std::string& command)
-    {
-        std::vector<sim::RequestRecord> found;
-        for (const sim::RequestRecord& record : plat::test::requestLog().entries()) {
-            if (record.command == command) found.push_back(record);
-        }
-        return found;
-    }
-
-    // Every request of that name to the target fails as the action says.
-    static void Fail(const std::string& target, const std::string& command, const sim::FaultAction& action)
-    {
-        sim::Fault fault;
-        fault.match.target = target;
-        fault.match.command = command;
-        fault.action = action;
-        plat::test::faults().add(fault);
-    }
-
-    static sim::FaultAction CheckCondition(uint8_t key, uint8_t asc, uint8_t ascq = 0)
-    {
-        sim::FaultAction action;
-        action.kind = sim::FaultAction::Kind::CheckCondition;
-        action.sense.key = key;
-        action.sense.asc = asc;
-        action.sense.ascq = ascq;
-        return action;
-    }
 };
 
 }  // namespace transporttest

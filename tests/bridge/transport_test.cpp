@@ -28,6 +28,9 @@ namespace {
 
 using Interface::SysMod::Command::ATARequest;
 using Interface::SysMod::Command::SCSIRequest;
+using transporttest::CheckCondition;
+using transporttest::Fail;
+using transporttest::Sent;
 using transporttest::TransportMachine;
 
 constexpr uint8_t kIllegalRequest = 0x05;
@@ -231,9 +234,6 @@ TEST_F(Transport, AFrameworkCommandReachesTheDriveBehindTheController)
         sim::FaultAction action;
         size_t sends;
     };
-    sim::FaultAction systemError;
-    systemError.kind = sim::FaultAction::Kind::SystemError;
-    systemError.error = 31;
     const Case cases[] = {
         {"clean", false, {}, 1},
         {"invalid field in CDB", true, CheckCondition(kIllegalRequest, 0x24), 1},
@@ -241,7 +241,7 @@ TEST_F(Transport, AFrameworkCommandReachesTheDriveBehindTheController)
         {"invalid field, other qualifier", true, CheckCondition(kIllegalRequest, 0x24, 0x01), 2},
         {"invalid parameter list", true, CheckCondition(kIllegalRequest, 0x26), 2},
         {"unit attention", true, CheckCondition(kUnitAttention, 0x29), 2},
-        {"transport failure", true, systemError, 2},
+        {"transport failure", true, transporttest::SystemError(31), 2},
     };
     for (const Case& c : cases) {
         plat::test::faults().clear();
