@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -161,6 +162,7 @@ public:
     uint64_t beat() override
     {
         sentAtBeat.push_back(Requests().size());
+        if (onBeat) onBeat(sentAtBeat.size());
         return sentAtBeat.size();
     }
     void resetBeats() override { sentAtBeat.clear(); }
@@ -169,6 +171,8 @@ public:
     std::string statusText() override { return {}; }
 
     std::vector<std::size_t> sentAtBeat;
+    // Called with the beat's number (from 1) after each beat.
+    std::function<void(std::size_t)> onBeat;
 
 private:
     uint64_t unexpected()

@@ -12,6 +12,8 @@
 
 #include "download_machine.h"
 #include "os_common/hal/command/cdbInterface.h"
+#include "platform/sync.h"
+#include "platform/thread.h"
 
 namespace {
 
@@ -148,6 +150,48 @@ TEST_F(WriteBufferCommand, AnNvmeDriveCommitsADeferredDownloadAtOnce)
     EXPECT_EQ(beats.sentAtBeat, BeatsAround(Requests()));
     EXPECT_EQ(ScsiRevision(kNvme), "0001");
     EXPECT_EQ(commandLog_.text().find("Ignoring failure"), std::string::npos);
+}
+
+// The bridge lock is held for the whole download: a query from another
+// thread, started while the second segment is slow to answer, gets through
+// only once every segment is sent.
+struct Query {
+    hal::StorageApiVelk* bridge;
+    bool exists = false;
+    std::size_t sentBefore = 0;
+};
+
+DWORD RunQuery(LPVOID parameter)
+{
+    auto* query = static_cast<Query*>(parameter);
+    query->exists = query->bridge->deviceExists(kHbaSas);
+    query->sentBefore = Requests().size();
+    return 0;
+}
+
+TEST_F(WriteBufferCommand, AnotherThreadWaitsForTheWholeDownload)
+{
+    sim::Fault slow;
+    slow.match.target = "hba0disk0";
+    slow.match.command = "WRITE BUFFER";
+    slow.match.nth = 2;
+    slow.action.kind = sim::FaultAction::Kind::Delay;
+    slow.action.milliseconds = 5000;
+    plat::test::faults().add(slow);
+
+    Query query{&Bridge()};
+    HANDLE thread = nullptr;
+    BeatLog beats;
+    beats.onBeat = [&](std::size_t beat) {
+        if (beat == 2) thread = CreateThread(nullptr, 0, RunQuery, &query, 0, nullptr);  // after the first segment
+    };
+    EXPECT_TRUE(Bridge().SCSI_WriteBuffer(kHbaSas, kSasImage.data(), static_cast<uint32_t>(kSasImage.size()), 0x07, 0,
+                                          false, beats));
+    ASSERT_NE(thread, nullptr);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    EXPECT_TRUE(query.exists);
+    EXPECT_EQ(query.sentBefore, kSegments7.size());
 }
 
 // A mode the command builder does not know leaves the call with its
