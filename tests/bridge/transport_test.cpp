@@ -66,6 +66,16 @@ protected:
         SCSIRequest request{};
     };
 
+    // What the drive answered stands at the start of the buffer.
+    template <size_t N>
+    static void ExpectReplyIn(const sim::RequestRecord& record, const std::array<uint8_t, N>& data)
+    {
+        const std::vector<uint8_t>& reply = record.dataIn.head;
+        ASSERT_FALSE(reply.empty());
+        ASSERT_LE(reply.size(), N);
+        EXPECT_TRUE(std::equal(reply.begin(), reply.end(), data.begin()));
+    }
+
     hal::StorageApiVelk::DevicePtr Device(const std::string& id)
     {
         auto device = Probe().findLibraryDevice(id);
@@ -117,7 +127,8 @@ TEST_F(Transport, AncestorsAreSearchedFromTheDeviceItselfUp)
 TEST_F(Transport, AnArrayControllerAboveWinsOverANearerAdapter)
 {
     Device("AC:2993686580,DC:101I")
-        ->AddAttribute(Common::pair<std::string, Core::AttributeValue>(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_HBA)));
+        ->AddAttribute(Common::pair<std::string, Core::AttributeValue>(ATTR_NAME_TYPE,
+                                                                       Core::AttributeValue(ATTR_VALUE_TYPE_HBA)));
     EXPECT_EQ(Probe().findAncestorOfType(bridgetest::kCtrl0Bay0, Bridge().HbaAttrNameType).get(),
               Device("AC:2993686580,DC:101I").get());
     EXPECT_EQ(Probe().findControllerParent(bridgetest::kCtrl0Bay0).get(), Device(bridgetest::kCtrl0).get());
@@ -136,7 +147,7 @@ TEST_F(Transport, ALibraryRequestReachesTheDriveAndIsLogged)
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].cdb, (std::vector<uint8_t>{0x12, 0x00, 0x00, 0x00, 0x5F, 0x00}));
     EXPECT_EQ(sent[0].transferLength, 95u);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&inquiry.data[8]), 8), std::string(sent[0].dataIn.head.begin() + 8, sent[0].dataIn.head.begin() + 16));
+    ExpectReplyIn(sent[0], inquiry.data);
     EXPECT_EQ(commandLog_.text(), "\n" + Head() + "Sending SCSI Inquiry request to device NONQJPD:5000C5001234ABCD\n" +
                                       Head() + "CDB[00:05] 12 00 00 00 5F 00 \n" + Head() +
                                       "SCSI Inquiry request succeeded  \n");
@@ -258,11 +269,8 @@ TEST_F(Transport, AFrameworkCommandReachesTheDriveBehindTheController)
         EXPECT_EQ(sent[0].cdb, (std::vector<uint8_t>{0x12, 0x00, 0x00, 0x00, 0x5F, 0x00})) << c.what;
         EXPECT_EQ(sent[0].transferLength, 95u) << c.what;
         if (!c.fail) {
-            // The reply lands in the command's buffer.
-            const std::vector<uint8_t>& reply = sent[0].dataIn.head;
-            ASSERT_FALSE(reply.empty()) << c.what;
-            ASSERT_LE(reply.size(), data.size()) << c.what;
-            EXPECT_TRUE(std::equal(reply.begin(), reply.end(), data.begin())) << c.what;
+            SCOPED_TRACE(c.what);
+            ExpectReplyIn(sent[0], data);
         }
     }
 }
