@@ -25,6 +25,19 @@ public:
         }
     };
 
+    // The symbols whose identifier text is empty, in symbol order, joined by
+    // ",": what a read with an empty identifier may have asked for.
+    static std::string listEmptyIdentifiers(const std::map<std::string, std::string>& symbols)
+    {
+        std::string list;
+        for (const auto& [symbol, text] : symbols) {
+            if (text.empty()) {
+                list += list.empty() ? symbol : "," + symbol;
+            }
+        }
+        return list;
+    }
+
     // Builds the object, makes it the process-wide storage interface and
     // answers it.
     static StorageApiExtension* create();
@@ -47,7 +60,6 @@ protected:
     void fetchDeviceType(const std::string& id);
     void fetchExternalAttribute(const std::string& id, const std::string& identifier);
     int deviceKind(const std::string& type);
-    std::string listEmptyIdentifiers();
 
     // ---- External attribute fetchers (StorageApiExtensionFetchers*.cpp).
     void fetchControllerFlashCapabilities(const std::string& id, const std::string& identifier);
@@ -57,6 +69,10 @@ protected:
     void fetchAtaFirmwareRevision(const std::string& id);
     void fetchSupportedWriteBufferModes(const std::string& id, const std::string& identifier);
     uint8_t readAtaDownloadCapabilities(const std::string& id);
+    // A 512-byte page of an ATA log, read only when the drive's log
+    // directories list the log: by READ LOG EXT, else by SMART READ LOG of
+    // pages 0 to the page.
+    bool readListedAtaLog(const std::string& id, uint8_t log, uint8_t page, uint8_t* buffer, uint32_t& size);
     void fetchDownloadCapabilityPage(const std::string& id, const std::string& identifier);
     void fetchDownloadModePage(const std::string& id, const std::string& identifier);
     void fetchExtendedInquiry(const std::string& id, const std::string& identifier);
