@@ -189,6 +189,12 @@ TEST_F(Transport, AtaDirectTakesOnlyAtaPassThroughBlocks)
     InquiryRequest inquiry;
     EXPECT_FALSE(Probe().sendScsiRequest(Device(transporttest::kDirectAtaDrive), inquiry.request, "SCSI Inquiry", 17,
                                          nullptr));
+    // A block that starts like ATA PASS-THROUGH(16) but is shorter holds no
+    // whole task file, and is not read past its end.
+    IdentifyRequest cut;
+    cut.request.u8CdbLength = 12;
+    EXPECT_FALSE(Probe().sendScsiRequest(Device(transporttest::kDirectAtaDrive), cut.request, "ATA Identify Device",
+                                         17, nullptr));
     EXPECT_EQ(commandLog_.text(), "");
     EXPECT_EQ(plat::test::requestLog().size(), 0u);
 }
