@@ -1,7 +1,7 @@
 #include "os_common/installer/StorageInterfaceObject.h"
 
-#include "os_common/hal/storageApiInterface.h"
-#include "os_common/installer/EmptyStorageApi.h"
+#include "os_common/hal/storageApiExtension/StorageApiExtension.h"
+#include "os_common/hal/storageApiVelk/StorageApiVelk.h"
 
 hal::StorageApiInterface*& storageInterfaceObject()
 {
@@ -13,7 +13,7 @@ hal::StorageApiInterface* getStorageInterfaceObject()
 {
     hal::StorageApiInterface*& instance = storageInterfaceObject();
     if (instance == nullptr) {
-        instance = new EmptyStorageApi();
+        instance = hal::StorageApiExtension<hal::StorageApiVelk>::create();
     }
     return instance;
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "os_common/hal/storageApiExtension/StorageApiExtension.h"
+#include "os_common/hal/storageApiVelk/StorageApiVelk.h"
 #include "support/storage_api_double.h"
 
 using haltest::StorageApiDouble;
@@ -37,6 +39,33 @@ TEST(StorageApiInterface, ExternalIdentifiersOfTheDouble)
     EXPECT_TRUE(api.isExternalAttribute(api.PhysicalDriveAttrVendorValueXQ));
     EXPECT_TRUE(api.isExternalAttribute(api.CtrlAttr4KiBPyrel));
     EXPECT_FALSE(api.isExternalAttribute(api.CtrlAttrFirmware));
+}
+
+TEST(StorageApiInterface, DoubleRefusesAnEmptyIdentifierAsTheCacheDoes)
+{
+    using Invalid = hal::StorageApiExtension<hal::StorageApiVelk>::InvalidAttributeIdentiferException;
+    StorageApiDouble api;
+    api.add("d", "", api.PhysicalDriveAttrNameType);
+    // Every identifier bound: nothing to suggest.
+    try {
+        api.getAttribute("d", "");
+        ADD_FAILURE() << "no exception";
+    } catch (const Invalid& e) {
+        EXPECT_EQ("Invalid/uninitialized attribute identifier", e.message());
+        EXPECT_EQ("Attribute uninitialized. May have asked for: ", e.details());
+        EXPECT_EQ(0, e.exitStatus());
+    }
+    EXPECT_EQ(0, api.getAttributeCalls);
+
+    // Identifiers left empty are named by symbol, in symbol order.
+    api.symbols["PhysicalDriveAttrModel"].clear();
+    api.symbols["CtrlAttrSlot"].clear();
+    try {
+        api.getAttribute("d", "");
+        ADD_FAILURE() << "no exception";
+    } catch (const Invalid& e) {
+        EXPECT_EQ("Attribute uninitialized. May have asked for: CtrlAttrSlot,PhysicalDriveAttrModel", e.details());
+    }
 }
 
 TEST(StorageApiInterface, EchoBufferTestSizesAndOutcome)

@@ -259,11 +259,12 @@ TEST_F(ComponentEntry, UnloadDeletesTheStorageInterfaceObject)
     hal::StorageApiInterface* storage = getStorageInterfaceObject();
     ASSERT_NE(storage, nullptr);
     EXPECT_EQ(getStorageInterfaceObject(), storage);
+    // The machine has no storage: no device, and a command to a device that
+    // is not there fails.
     EXPECT_TRUE(storage->getDeviceIds("", "").empty());
     uint32_t size = 95;
     uint8_t inquiry[95] = {};
     EXPECT_FALSE(storage->SCSI_Inquiry("1", inquiry, size));
-    EXPECT_EQ(size, 0u);
 
     ASSERT_EQ(DllMain(nullptr, DLL_PROCESS_DETACH, nullptr), TRUE);
     EXPECT_EQ(storageInterfaceObject(), nullptr);

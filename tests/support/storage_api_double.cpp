@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "os_common/hal/storageApiExtension/StorageApiExtension.h"
+#include "os_common/hal/storageApiExternalAttributes.h"
+#include "os_common/hal/storageApiVelk/StorageApiVelk.h"
 #include "platform/thread.h"
 
 namespace haltest {
@@ -42,40 +45,18 @@ void StorageApiDouble::reenumerateAll()
 
 bool StorageApiDouble::isExternalAttribute(std::string identifier)
 {
-    const std::string* external[] = {
-        &CtrlAttrImmediate,
-        &CtrlAttrFlashDirect,
-        &CtrlAttr4KiBPyrel,
-        &PhysicalDriveAttrNDU,
-        &PhysicalDriveAttrFFWDL,
-        &PhysicalDriveAttrTFWDL,
-        &PhysicalDriveAttrImmediate,
-        &PhysicalDriveAttrSPCRev,
-        &PhysicalDriveAttrActivateUcode,
-        &PhysicalDriveAttrHRA_SUP,
-        &PhysicalDriveAttrPOA_SUP,
-        &PhysicalDriveAttrFastWrBufModes,
-        &PhysicalDriveAttrDevBufSize,
-        &PhysicalDriveAttrSuppWrBufModes,
-        &PhysicalDriveAttrDeferredFirmware,
-        &PhysicalDriveAttrFirmware,
-        &PhysicalDriveAttrVendor,
-        &PhysicalDriveAttrVendorValueXQ,
-        &PhysicalDriveAttrSuppSMARTLogQWMask00,
-        &PhysicalDriveAttrSuppSMARTLogQWMask40,
-        &PhysicalDriveAttrSuppSMARTLogQWMask80,
-        &PhysicalDriveAttrSuppSMARTLogQWMaskC0,
-        &PhysicalDriveAttrSuppGPLLogQWMask00,
-        &PhysicalDriveAttrSuppGPLLogQWMask40,
-        &PhysicalDriveAttrSuppGPLLogQWMask80,
-        &PhysicalDriveAttrSuppGPLLogQWMaskC0,
-    };
-    return std::any_of(std::begin(external), std::end(external),
-                       [&](const std::string* text) { return *text == identifier; });
+    return hal::isExternalIdentifier(*this, identifier);
 }
 
 std::string StorageApiDouble::getAttribute(const std::string& id, const std::string& identifier)
 {
+    // An identifier the interface never bound is the caller's error, as in
+    // the attribute cache of the real interface.
+    using Cache = hal::StorageApiExtension<hal::StorageApiVelk>;
+    if (identifier.empty()) {
+        throw Cache::InvalidAttributeIdentiferException(__FILE__, __LINE__)
+            << "Attribute uninitialized. " << "May have asked for: " << Cache::listEmptyIdentifiers(symbols);
+    }
     ++getAttributeCalls;
     const auto found = devices.find(id);
     if (found == devices.end()) {
