@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -197,6 +198,9 @@ protected:
         const auto give = [&](nlohmann::ordered_json& devices) {
             for (auto& device : devices) {
                 const std::string name = device["name"];
+                if (device.contains("downloadPage") && device["downloadPage"].contains("bufferKiB")) {
+                    bufferKiB_[name] = device["downloadPage"]["bufferKiB"];
+                }
                 if (name == "ctrl0bay0" || name == "hba0disk0" || name == "disk0") {
                     device["firmwareImages"] = sas;
                 } else if (name == "ctrl0bay1" || name == "hba0sata0" || name == "ata0") {
@@ -247,6 +251,14 @@ protected:
         return Trimmed(firmware);
     }
 
+    // The download buffer a SCSI disk reports in its READ BUFFER
+    // descriptor: as described, else 1 MiB.
+    uint32_t BufferCapacity(const std::string& name) const
+    {
+        const auto found = bufferKiB_.find(name);
+        return found != bufferKiB_.end() && found->second != 0 ? found->second * 1024 : 1u << 20;
+    }
+
     const std::filesystem::path path_ = std::filesystem::temp_directory_path() /
                                         ("bridge_download_" + std::to_string(::getpid()) + ".json");
 
@@ -268,6 +280,7 @@ private:
     }
 
     std::vector<std::filesystem::path> files_;
+    std::map<std::string, uint32_t> bufferKiB_;
 };
 
 }  // namespace downloadtest

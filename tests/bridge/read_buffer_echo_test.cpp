@@ -36,7 +36,7 @@ class ReadBufferCommand : public DownloadMachine, public ::testing::WithParamInt
 };
 
 // The image a download saved comes back in 32768-byte segments (as far as
-// the smallest drive's buffer reaches).
+// the smallest drive's buffer, 64 KiB, reaches).
 TEST_P(ReadBufferCommand, ReadsTheSavedImageInSegments)
 {
     ASSERT_TRUE(Bridge().SCSI_WriteBuffer(GetParam().id, kSasImage.data(), static_cast<uint32_t>(kSasImage.size()),
@@ -69,9 +69,9 @@ TEST_P(ReadBufferCommand, ReadsTheBufferDescriptor)
     uint32_t size = sizeof descriptor;
     EXPECT_TRUE(Bridge().SCSI_ReadBuffer(GetParam().id, 0x03, descriptor, size));
     EXPECT_EQ(size, 4u);
-    // hba0's disk is described with a 64 KiB buffer, the others have 1 MiB.
-    const uint8_t capacity = GetParam().id == std::string(kHbaSas) ? 0x01 : 0x10;
-    EXPECT_EQ(std::vector<uint8_t>(descriptor, descriptor + 4), (std::vector<uint8_t>{0x00, capacity, 0x00, 0x00}));
+    const uint32_t capacity = BufferCapacity(GetParam().name);
+    EXPECT_EQ(std::vector<uint8_t>(descriptor, descriptor + 4),
+              (std::vector<uint8_t>{0x00, uint8_t(capacity >> 16), uint8_t(capacity >> 8), uint8_t(capacity)}));
 }
 
 // Slot 36: a 'W' pattern written to the echo buffer and read back over an
