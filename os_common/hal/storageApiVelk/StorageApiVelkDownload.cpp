@@ -2,7 +2,9 @@
 // segments with its activation, READ BUFFER, ATA DOWNLOAD MICROCODE in
 // segments (with a fall-back to one-block segments for a drive that asks for
 // more data) and ATA DEVICE RESET. Each holds the bridge lock for its whole
-// run and beats the caller's progress sink around the segments.
+// run and beats the caller's progress sink around the segments. Also the
+// send of one drive command by the drive's command path, which the device
+// information reads use too.
 #include <array>
 
 #include "os_common/generic/HexDump.h"
