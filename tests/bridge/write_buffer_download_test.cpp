@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "download_machine.h"
@@ -194,12 +196,31 @@ TEST_F(WriteBufferCommand, AnotherThreadWaitsForTheWholeDownload)
     EXPECT_EQ(query.sentBefore, kSegments7.size());
 }
 
-// A mode the command builder does not know leaves the call with its
-// exception before anything is sent, and the bridge lock with it.
-TEST_F(WriteBufferCommand, AnUnknownModeThrowsBeforeSending)
+// Parameters the command builders refuse leave the call with their
+// exception before anything is sent, and the bridge lock with it. The image
+// is never read then, so its size alone can be out of range.
+TEST_F(WriteBufferCommand, ParametersTheBuildersRefuseThrowBeforeSending)
 {
-    EXPECT_THROW(Bridge().SCSI_WriteBuffer(kCtrl0Sas, kSasImage.data(), 4096, 0x0B, 0, false),
-                 hal::CDBInterface::InvalidCDBParametersException);
+    const uint8_t* image = kSasImage.data();
+    const std::vector<std::pair<const char*, std::function<void()>>> calls = {
+        {"unknown WRITE BUFFER mode", [&] { Bridge().SCSI_WriteBuffer(kCtrl0Sas, image, 4096, 0x0B, 0, false); }},
+        {"mode 5 past 24 bits", [&] { Bridge().SCSI_WriteBuffer(kHbaSas, image, 1u << 24, 0x05, 0, true); }},
+        {"mode 7 with mode-specific bits", [&] { Bridge().SCSI_WriteBuffer(kHbaSas, image, 4096, 0x07, 1, true); }},
+        {"unknown DOWNLOAD MICROCODE subcommand",
+         [&] {
+             BeatLog beats;
+             Bridge().ATA_DownloadMicrocode(kCtrl0Sata, image, 4096, 0x05, true, beats);
+         }},
+        {"mode 7 past 16-bit block counts",
+         [&] {
+             BeatLog beats;
+             Bridge().ATA_DownloadMicrocode(kDirectAta, image, 512u << 16, 0x07, true, beats);
+         }},
+    };
+    for (const auto& [name, call] : calls) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(call(), hal::CDBInterface::InvalidCDBParametersException);
+    }
     EXPECT_TRUE(Requests().empty());
     std::thread other([&] { EXPECT_TRUE(Bridge().deviceExists(kCtrl0Sas)); });
     other.join();
