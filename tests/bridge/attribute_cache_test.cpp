@@ -10,9 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "bridge_machine.h"
-#include "os_common/hal/storageApiExtension/StorageApiExtension.h"
-#include "os_common/installer/StorageInterfaceObject.h"
+#include "cache_machine.h"
 #include "sim/request_log.h"
 
 namespace {
@@ -20,7 +18,7 @@ namespace {
 using bridgetest::kCtrl0;
 using bridgetest::kCtrl0Bay0;
 using bridgetest::kCtrl0Bay1;
-using Cache = hal::StorageApiExtension<hal::StorageApiVelk>;
+using bridgetest::Cache;
 
 // hba0 (CSMI), nvme0 and sas0 (generic) of the example machine, and a SAS
 // drive on hba0's own phys.
@@ -54,29 +52,18 @@ Statistics readStatistics(Cache& cache)
     return counts;
 }
 
-class AttributeCache : public bridgetest::BridgeMachine {
+// The cache over the whole example machine, re-enumerated and empty.
+class AttributeCache : public bridgetest::CacheMachine {
 protected:
     void SetUp() override
     {
-        LoadMachine(testsupport::SampleMachinePath());
+        CacheMachine::SetUp();
         if (HasFatalFailure()) return;
-        cache_ = Cache::create();
         cache_->reenumerateAll();
         commandLog_.clear();
         hostLog_.clear();
         plat::test::requestLog().clear();
     }
-
-    void TearDown() override
-    {
-        deleteStorageInterfaceObject();
-        cache_ = nullptr;
-        BridgeMachine::TearDown();
-    }
-
-    Cache& cache() { return *cache_; }
-
-    Cache* cache_ = nullptr;
 };
 
 TEST_F(AttributeCache, CreateMakesTheProcessWideInterface)

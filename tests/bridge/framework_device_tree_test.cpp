@@ -8,15 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "bridge_machine.h"
+#include "cache_machine.h"
 #include "os_common/hal/deviceTreeBuilder.h"
 #include "os_common/hal/flashDevice.h"
-#include "os_common/hal/storageApiExtension/StorageApiExtension.h"
-#include "os_common/installer/StorageInterfaceObject.h"
 
 namespace {
-
-using Cache = hal::StorageApiExtension<hal::StorageApiVelk>;
 
 // One controller or host bus adapter of the tree: its id, its device type
 // code and the drives and enclosure processors it serves.
@@ -48,20 +44,12 @@ const std::vector<Host> kHosts = {
     {"HBA:774406780", hal::DeviceTypeNvmeHba, 1, 0},
 };
 
-class FrameworkDeviceTree : public bridgetest::BridgeMachine {
+class FrameworkDeviceTree : public bridgetest::CacheMachine {
 protected:
-    void SetUp() override
-    {
-        LoadMachine(testsupport::SampleMachinePath());
-        if (HasFatalFailure()) return;
-        cache_ = Cache::create();
-    }
-
     void TearDown() override
     {
         root_.deleteTree();
-        deleteStorageInterfaceObject();
-        BridgeMachine::TearDown();
+        CacheMachine::TearDown();
     }
 
     // The hosts of the tree with what they serve, in id order.
@@ -93,7 +81,6 @@ protected:
         return list;
     }
 
-    Cache* cache_ = nullptr;
     hal::FlashDeviceBase root_{"", nullptr};
 };
 
