@@ -74,8 +74,8 @@ TEST_P(ReadBufferCommand, ReadsTheBufferDescriptor)
               (std::vector<uint8_t>{0x00, uint8_t(capacity >> 16), uint8_t(capacity >> 8), uint8_t(capacity)}));
 }
 
-// Slot 36: a 'W' pattern written to the echo buffer and read back over an
-// 'R' pattern; at most 4096 bytes, whole 512-byte blocks.
+// The echo-buffer test: a 'W' pattern written to the echo buffer and read
+// back over an 'R' pattern; at most 4096 bytes, whole 512-byte blocks.
 TEST_P(ReadBufferCommand, TheEchoBufferTestWritesAndReadsBackThePattern)
 {
     struct Case {
