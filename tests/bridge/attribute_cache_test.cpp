@@ -20,12 +20,15 @@ using bridgetest::kCtrl0Bay0;
 using bridgetest::kCtrl0Bay1;
 using bridgetest::Cache;
 
-// hba0 (CSMI), nvme0 and sas0 (generic) of the example machine, and a SAS
-// drive on hba0's own phys.
+// hba0 (CSMI), nvme0 and sas0 (generic) of the example machine, and the SAS
+// solid-state drive on hba0's own phys.
 constexpr const char* kCsmiHba = "HBA:2405799005";
 constexpr const char* kNvmeHba = "HBA:774406780";
 constexpr const char* kGenericHba = "HBA:3690089743";
 constexpr const char* kCsmiHbaDrive = "NONQJPD:5000C500000000A1";
+// hba0's SAS disk behind its expander, and ahci0's ATA disk.
+constexpr const char* kExpanderDrive = "NONQJPD:5000C500000000B1";
+constexpr const char* kAtaDrive = "NONQJPD:ATA0000001";
 
 // The five counts of the statistics text.
 struct Statistics {
@@ -247,34 +250,42 @@ TEST_F(AttributeCache, ExternalIdentifiersGoToTheFetcherOfTheDevicesKind)
     struct Case {
         const char* id;
         std::string identifier;
-        const char* firstCommand;  // "" when nothing is sent
+        std::vector<std::string> sent;
     };
     const Case cases[] = {
-        {kCtrl0, c.CtrlAttrImmediate, "BMIC READ 0x11"},
-        {kCtrl0Bay0, c.PhysicalDriveAttrImmediate, "BMIC READ 0x15"},
-        {kCtrl0Bay0, c.PhysicalDriveAttrDeferredFirmware, "BMIC READ 0x27"},
-        {kCsmiHbaDrive, c.PhysicalDriveAttrSPCRev, "INQUIRY"},
+        {kCtrl0, c.CtrlAttrImmediate, {"BMIC READ 0x11"}},
+        {kCtrl0Bay0, c.PhysicalDriveAttrImmediate, {"BMIC READ 0x15"}},
+        {kCtrl0Bay0, c.PhysicalDriveAttrDeferredFirmware, {"BMIC READ 0x27"}},
+        {kCsmiHbaDrive, c.PhysicalDriveAttrSPCRev, {"INQUIRY"}},
+        {kCsmiHbaDrive, c.PhysicalDriveAttrSuppWrBufModes, {"REPORT SUPPORTED OPERATION CODES"}},
+        {kCsmiHbaDrive, c.PhysicalDriveAttrActivateUcode, {"INQUIRY"}},
+        {kAtaDrive, c.PhysicalDriveAttrSuppSMARTLogQWMask80, {"SMART READ LOG"}},
+        {kAtaDrive, c.PhysicalDriveAttrSuppGPLLogQWMaskC0, {"READ LOG EXT"}},
+        // The download page of this drive tells its download timing; the
+        // expander's drive tells none there, so its mode page is read too.
+        {kCsmiHbaDrive, c.PhysicalDriveAttrDevBufSize, {"INQUIRY"}},
+        {kExpanderDrive, c.PhysicalDriveAttrNDU, {"INQUIRY", "MODE SENSE(10)"}},
         // Served for drives of a controller only.
-        {kCsmiHbaDrive, c.PhysicalDriveAttrImmediate, ""},
-        {kCsmiHbaDrive, c.PhysicalDriveAttrDeferredFirmware, ""},
+        {kCsmiHbaDrive, c.PhysicalDriveAttrImmediate, {}},
+        {kCsmiHbaDrive, c.PhysicalDriveAttrDeferredFirmware, {}},
         // No fetcher at all.
-        {kCtrl0Bay0, c.PhysicalDriveAttrVendorValueXQ, ""},
+        {kCtrl0Bay0, c.PhysicalDriveAttrVendorValueXQ, {}},
         // A drive's identifier of a controller, a controller's of an adapter.
-        {kCtrl0, c.PhysicalDriveAttrSPCRev, ""},
-        {kCsmiHba, c.CtrlAttrImmediate, ""},
+        {kCtrl0, c.PhysicalDriveAttrSPCRev, {}},
+        {kCsmiHba, c.CtrlAttrImmediate, {}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.id) + " " + k.identifier);
         c.refreshAll();
         plat::test::requestLog().clear();
         const std::string value = c.getAttribute(k.id, k.identifier);
-        const std::vector<sim::RequestRecord> sent = plat::test::requestLog().entries();
-        if (std::string(k.firstCommand).empty()) {
+        std::vector<std::string> sent;
+        for (const sim::RequestRecord& record : plat::test::requestLog().entries()) {
+            sent.push_back(record.command);
+        }
+        EXPECT_EQ(sent, k.sent);
+        if (k.sent.empty()) {
             EXPECT_EQ(value, "");
-            EXPECT_TRUE(sent.empty());
-        } else {
-            ASSERT_FALSE(sent.empty());
-            EXPECT_EQ(sent.front().command, k.firstCommand);
         }
     }
 }
