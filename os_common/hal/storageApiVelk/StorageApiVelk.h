@@ -151,6 +151,9 @@ protected:
     bool sendDriveCommand(DevicePtr drive, int path, uint32_t transportCode, const CDBInterface& descriptor,
                           uint32_t direction, void* buffer, uint32_t length, const std::string& label,
                           bool readOperation, uint8_t* drqFlag);
+    // The drive's library device and its command path; false when the tree
+    // holds no such drive.
+    bool findDriveRoute(const std::string& id, DevicePtr& drive, int& path, uint32_t& transportCode);
 
     // ---- Drive reads and drive addressing (StorageApiVelkInformation.cpp).
     // Reads `length` bytes of the drive's reply into the buffer by the

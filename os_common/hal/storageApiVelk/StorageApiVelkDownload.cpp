@@ -77,16 +77,26 @@ bool StorageApiVelk::sendDriveCommand(DevicePtr drive, int path, uint32_t transp
     return send(command);
 }
 
+bool StorageApiVelk::findDriveRoute(const std::string& id, DevicePtr& drive, int& path, uint32_t& transportCode)
+{
+    drive = findLibraryDevice(id);
+    if (!drive) {
+        return false;
+    }
+    path = getCommandPath(id, transportCode);
+    return true;
+}
+
 bool StorageApiVelk::SCSI_WriteBuffer(const std::string& id, const uint8_t* buffer, uint32_t size, uint8_t mode,
                                       uint8_t modeSpecificBits, bool activate, HeartbeatInterface& heartbeat)
 {
     CommonLock lock(this, true);
-    const DevicePtr drive = findLibraryDevice(id);
-    if (!drive) {
+    DevicePtr drive;
+    int path = 0;
+    uint32_t transportCode = 0;
+    if (!findDriveRoute(id, drive, path, transportCode)) {
         return false;
     }
-    uint32_t transportCode = 0;
-    const int path = getCommandPath(id, transportCode);
     // The image is only read: the data-out request takes it as its buffer.
     uint8_t* image = const_cast<uint8_t*>(buffer);
 
@@ -136,12 +146,12 @@ bool StorageApiVelk::SCSI_WriteBuffer(const std::string& id, const uint8_t* buff
 bool StorageApiVelk::SCSI_ReadBuffer(const std::string& id, uint8_t mode, uint8_t* buffer, uint32_t& size)
 {
     CommonLock lock(this, true);
-    const DevicePtr drive = findLibraryDevice(id);
-    if (!drive) {
+    DevicePtr drive;
+    int path = 0;
+    uint32_t transportCode = 0;
+    if (!findDriveRoute(id, drive, path, transportCode)) {
         return false;
     }
-    uint32_t transportCode = 0;
-    const int path = getCommandPath(id, transportCode);
     const std::string label = modeLabel("SCSI Read Buffer", mode);
     ReadBuffer cdb(kSegmentBytes);
 
@@ -237,12 +247,12 @@ bool StorageApiVelk::ATA_DownloadMicrocode(const std::string& id, const uint8_t*
 bool StorageApiVelk::ATA_DeviceReset(const std::string& id)
 {
     CommonLock lock(this, true);
-    const DevicePtr drive = findLibraryDevice(id);
-    if (!drive) {
+    DevicePtr drive;
+    int path = 0;
+    uint32_t transportCode = 0;
+    if (!findDriveRoute(id, drive, path, transportCode)) {
         return false;
     }
-    uint32_t transportCode = 0;
-    const int path = getCommandPath(id, transportCode);
     const ATADeviceReset cdb;
     return sendDriveCommand(drive, path, transportCode, cdb, NoData, nullptr, 0, "ATA Device Reset", true, nullptr);
 }
