@@ -7,16 +7,13 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
-#include "platform/testing.h"
-#include "velk/system/CommandCache.h"
 
 namespace describedtest {
 
@@ -30,38 +27,11 @@ inline std::filesystem::path SourceRoot()
 // Loads the sample machine with each `json` as ctrl0's `key` object (in
 // place of the sample's own, when it has one); the drive folders stay those
 // of the sample. The scratch file goes at `path`. `edit`, when given, may
-// change the rest of the description before it is written.
-inline bool LoadSampleWithKeys(const std::vector<std::pair<std::string, std::string>>& keys,
-                               const std::filesystem::path& path, std::string* error,
-                               const std::function<void(nlohmann::ordered_json&)>& edit = {})
-{
-    const std::filesystem::path sample = SourceRoot() / "examples" / "machine";
-    std::ifstream in(sample / "machine.json");
-    nlohmann::ordered_json description = nlohmann::ordered_json::parse(in);
-    nlohmann::ordered_json* ciss = nullptr;
-    for (auto& adapter : description["storage"]["adapters"]) {
-        if (ciss == nullptr && adapter.contains("ciss")) {
-            ciss = &adapter["ciss"];
-        }
-    }
-    if (ciss == nullptr) {
-        *error = "no ciss object in the sample machine";
-        return false;
-    }
-    for (const auto& [key, json] : keys) {
-        (*ciss)[key] = nlohmann::ordered_json::parse(json);
-    }
-    for (auto& drive : description["drives"]) {
-        drive["folder"] = sample.string() + "/" + drive["folder"].get<std::string>();
-    }
-    if (edit) {
-        edit(description);
-    }
-    std::ofstream(path) << description.dump(2);
-    plat::test::resetMachine();
-    Core::SysMod::SetCommandCacheEnabled(false);
-    return plat::test::loadMachine(path.string(), error);
-}
+// change the rest of the description before it is written. (Compiled once,
+// in tests/support/descriptions, with the JSON reader.)
+bool LoadSampleWithKeys(const std::vector<std::pair<std::string, std::string>>& keys,
+                        const std::filesystem::path& path, std::string* error,
+                        const std::function<void(nlohmann::ordered_json&)>& edit = {});
 
 inline bool LoadSampleWith(const std::string& key, const std::string& json, const std::filesystem::path& path,
                            std::string* error)

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "velk/operations/RegisterOperations.h"
 #include "velk/operations/write/WriteFlashSESFirmware.h"
 #include "velk/schema/OperationArguments.h"

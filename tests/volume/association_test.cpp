@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "association_graph.h"
 #include "velk/core/DeviceFinder.h"
 #include "velk/operations/RegisterOperations.h"

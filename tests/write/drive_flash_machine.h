@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "controller_flash_machine.h"
 #include "discovery/raid_machine.h"
 #include "download_request.h"

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "sep_machine.h"
 #include "velk/core/Filter.h"
 #include "velk/operations/identity/CapabilityMaskSwitches.h"

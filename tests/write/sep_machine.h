@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "discovery/raid_machine.h"
 #include "velk/commands/FlashSESFirmware.h"
 #include "velk/core/DeviceFinder.h"
