@@ -3,6 +3,7 @@
 // download mode page 0x09, the extended INQUIRY activation bits, and the
 // WRITE BUFFER modes the framework may use.
 #include <string>
+#include <vector>
 
 #include "external_attributes_machine.h"
 
@@ -130,6 +131,28 @@ TEST_F(DownloadCapabilityAttributes, FailedPageReadLeavesTheValuesEmpty)
     Load([](Description& d) { Device(d, "ctrl0bay0")["downloadPage"] = {{"bufferKiB", 4}, {"tfwdl", true}}; });
     Fail("ctrl0bay0", "INQUIRY");
     EXPECT_EQ(Page(kCtrl0Sas).bufferSize, "");
+}
+
+// Only a page that names itself 0xD0 is read.
+TEST_F(DownloadCapabilityAttributes, PageOfAnotherCodeIsNotRead)
+{
+    std::vector<uint8_t> page(60, 0);
+    page[1] = 0xC0;
+    page[3] = 56;
+    page[11] = 4;
+    page[53] = 0xC3;
+    Load([&](Description& d) {
+        Description& disk = Device(d, "hba0disk0");
+        disk.erase("downloadPage");
+        disk["rawReplies"] = {{"vpdPages", {{"D0", Hex(page)}}}};
+    });
+    std::vector<uint8_t> answered(60);
+    ASSERT_TRUE(cache_->SCSI_InquiryVPD(kHbaSas, 0xD0, answered.data(), 60));
+    ASSERT_EQ(answered, page);
+    plat::test::requestLog().clear();
+    EXPECT_EQ(Get(kHbaSas, &Api::PhysicalDriveAttrDevBufSize), "");
+    EXPECT_EQ(Count("INQUIRY"), 1u);
+    EXPECT_EQ(Count("MODE SENSE(10)"), 1u) << "the page told no download timing";
 }
 
 TEST_F(DownloadCapabilityAttributes, ExtendedInquiryActivationBits)

@@ -48,6 +48,33 @@ TEST_F(DriveIdentityAttributes, MakersVendorFieldsGiveTheMakersValue)
     }
 }
 
+// A vendor field is compared up to its first NUL; the value keeps it whole.
+TEST_F(DriveIdentityAttributes, VendorFieldIsComparedUpToItsFirstNul)
+{
+    struct Case {
+        std::string field;
+        bool maker;
+    };
+    const Case cases[] = {{std::string("XQ\0\0\0\0\0\0", 8), true},
+                          {std::string("XQM\0ABCD", 8), true},
+                          {std::string("SIM\0\0\0\0\0", 8), false}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> inquiry(96, ' ');
+        inquiry[0] = 0x00;
+        inquiry[1] = 0x00;
+        inquiry[2] = 0x07;
+        inquiry[3] = 0x02;
+        inquiry[4] = 91;
+        inquiry[5] = inquiry[6] = inquiry[7] = 0;
+        std::copy(c.field.begin(), c.field.end(), inquiry.begin() + 8);
+        Load([&](Description& d) { Device(d, "hba0disk0")["rawReplies"] = {{"inquiry", Hex(inquiry)}}; });
+        EXPECT_EQ(Get(kHbaSas, &Api::PhysicalDriveAttrVendor), c.maker ? cache_->PhysicalDriveAttrVendorValueXQ : c.field);
+        EXPECT_EQ(Get(kHbaSas, &Api::PhysicalDriveAttrSPCRev), "7");
+        EXPECT_EQ(Get(kHbaSas, &Api::PhysicalDriveAttrFirmware), "    ") << "the revision field as it stands";
+        TearDown();
+    }
+}
+
 TEST_F(DriveIdentityAttributes, SataDriveOfAnArrayControllerGivesTheInquiryRevision)
 {
     Load();
