@@ -189,6 +189,14 @@ TEST_F(DownloadCapabilityAttributes, ExtendedInquiryOfNvmeButNotOfSata)
     EXPECT_EQ(commandLog_.text().find("Fetching"), commandLog_.text().rfind("Fetching")) << "the NVMe drive's only";
 }
 
+TEST_F(DownloadCapabilityAttributes, FailedExtendedInquiryLeavesTheBitsEmpty)
+{
+    Load([](Description& d) { Device(d, "hba0disk0")["extendedInquiry"] = {{"activateMicrocode", 2}}; });
+    Fail("hba0disk0", "INQUIRY");
+    EXPECT_EQ(Get(kHbaSas, &Api::PhysicalDriveAttrActivateUcode), "");
+    EXPECT_EQ(Get(kHbaSas, &Api::PhysicalDriveAttrHRA_SUP), "");
+}
+
 TEST_F(DownloadCapabilityAttributes, SupportedWriteBufferModesOfSasAndNvmeDrives)
 {
     Load();
@@ -227,6 +235,13 @@ TEST_F(DownloadCapabilityAttributes, SupportedWriteBufferModesOfSataDrives)
         EXPECT_EQ(Count("IDENTIFY DEVICE"), c.identifies);
         TearDown();
     }
+}
+
+TEST_F(DownloadCapabilityAttributes, SataDriveBehindAnArrayControllerReadsItsCapabilitiesPage)
+{
+    Load([](Description& d) { Device(d, "ctrl0bay1")["ata"]["microcode"] = {{"immediate", false}}; });
+    EXPECT_EQ(Get(kCtrl0Sata, &Api::PhysicalDriveAttrSuppWrBufModes), "11");
+    EXPECT_EQ(Count("IDENTIFY DEVICE"), 0u);
 }
 
 // SMART READ LOG of log 0x30 cannot fit pages 0 to 3 into one page's buffer,
