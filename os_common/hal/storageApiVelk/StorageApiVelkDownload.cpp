@@ -13,6 +13,7 @@
 #include "os_common/hal/command/scsiCommandBase.h"
 #include "os_common/hal/command/scsiRequestSupport.h"
 #include "os_common/hal/storageApiVelk/StorageApiVelk.h"
+#include "os_common/hal/storageApiVelk/StorageApiVelkLogLines.h"
 #include "os_common/installer/InstallerGlobals.h"
 #include "os_common/logging/PrintInterface.h"
 #include "os_common/threads/CommonLock.h"
@@ -173,23 +174,7 @@ bool StorageApiVelk::ATA_DownloadMicrocode(const std::string& id, const uint8_t*
                                            uint8_t mode, bool activate, HeartbeatInterface& heartbeat)
 {
     CommonLock lock(this, true);
-    PrintInterface* const log = Ostrel::engineeringLogPrinter;
-    bool usable = true;
-    if (buffer == nullptr) {
-        if (log != nullptr) {
-            log->printf("%04d:%s:%s buffer address of 0 is not supported\n", __LINE__, __FILE__,
-                        kFunctionDownloadMicrocode);
-        }
-        usable = false;
-    }
-    if (size < kBlockBytes || size % kBlockBytes != 0) {
-        if (log != nullptr) {
-            log->printf("%04d:%s:%s size (%d) is not an integral number of 512-byte blocks\n", __LINE__, __FILE__,
-                        kFunctionDownloadMicrocode, static_cast<int>(size));
-        }
-        usable = false;
-    }
-    if (!usable) {
+    if (!logline::blockBufferUsable(__LINE__, __FILE__, buffer, size, kFunctionDownloadMicrocode)) {
         return false;
     }
 

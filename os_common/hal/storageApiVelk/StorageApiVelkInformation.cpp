@@ -45,28 +45,6 @@ bool wholeBlocks(uint32_t size)
     return size >= kAtaBlockBytes && size % kAtaBlockBytes == 0;
 }
 
-// The checks a log read makes of the caller's buffer before it takes the
-// lock; the lines of those that fail go to the command log.
-bool logReadArgumentsUsable(const uint8_t* buffer, uint32_t size, const char* function)
-{
-    PrintInterface* const log = Ostrel::engineeringLogPrinter;
-    bool usable = true;
-    if (buffer == nullptr) {
-        if (log != nullptr) {
-            log->printf("%04d:%s:%s buffer address of 0 is not supported\n", __LINE__, __FILE__, function);
-        }
-        usable = false;
-    }
-    if (!wholeBlocks(size)) {
-        if (log != nullptr) {
-            log->printf("%04d:%s:%s size (%d) is not an integral number of 512-byte blocks\n", __LINE__, __FILE__,
-                        function, static_cast<int>(size));
-        }
-        usable = false;
-    }
-    return usable;
-}
-
 }  // namespace
 
 bool StorageApiVelk::readDriveData(const std::string& id, DevicePtr drive, const CDBInterface& descriptor,
@@ -240,7 +218,7 @@ bool StorageApiVelk::ATA_IdentifyDevice(const std::string& id, uint8_t* buffer, 
 bool StorageApiVelk::ATA_ReadLogExt(const std::string& id, uint8_t logAddress, uint16_t pageNumber,
                                     uint8_t* buffer, uint32_t& size)
 {
-    if (!logReadArgumentsUsable(buffer, size, kReadLogExt)) {
+    if (!logline::blockBufferUsable(__LINE__, __FILE__, buffer, size, kReadLogExt)) {
         return false;
     }
     ATAReadLogExt cdb;

@@ -53,4 +53,28 @@ inline void sendOutcome(const std::string& label, const char* kind, bool verdict
     }
 }
 
+// The checks an ATA read or download makes of the caller's buffer: a buffer
+// that is set and a size of whole 512-byte blocks. The line of each check that
+// fails goes to the command log under the caller's source line and function.
+inline bool blockBufferUsable(int line, const char* source, const uint8_t* buffer, uint32_t size,
+                              const char* function)
+{
+    PrintInterface* const log = Ostrel::engineeringLogPrinter;
+    bool usable = true;
+    if (buffer == nullptr) {
+        if (log != nullptr) {
+            log->printf("%04d:%s:%s buffer address of 0 is not supported\n", line, source, function);
+        }
+        usable = false;
+    }
+    if (size < 512 || size % 512 != 0) {
+        if (log != nullptr) {
+            log->printf("%04d:%s:%s size (%d) is not an integral number of 512-byte blocks\n", line, source,
+                        function, static_cast<int>(size));
+        }
+        usable = false;
+    }
+    return usable;
+}
+
 }  // namespace hal::logline
