@@ -74,6 +74,9 @@ public:
 
     // The devices the selection file at the path selects among the candidates.
     hal::DeviceSet readSelection(const std::string& path);
+    // Ends the run when a selected device is not itself one of the allowed
+    // devices (a device of the same id is another device).
+    static void requireAllowed(const hal::DeviceSet& selected, const hal::DeviceSet& allowed);
     // Filters, groups and flashes the devices; always ends by throwing an
     // InstallerExitException carrying the final status.
     [[noreturn]] void runFlash(hal::DeviceSet devices);

@@ -62,12 +62,7 @@ hal::DeviceSet Installer::readSelection(const std::string& path)
     hal::DeviceSet selected;
     selection.select(selected);
     logger_->addCount(ComponentLogger::countSkippedByUser, static_cast<int32_t>(candidates_.size() - selected.size()));
-    for (hal::DeviceBase* device : selected) {
-        if (candidates_.count(device) == 0) {
-            throw DependencyOrToolException(kSourceFile, __LINE__)
-                << "Invalid device " << static_cast<const void*>(device);
-        }
-    }
+    requireAllowed(selected, candidates_);
 
     for (const SelectionXmlHandler::UserOption& option : selection.userOptions()) {
         if (option.first != deferredSelectionOption || option.second != "true") {
@@ -83,6 +78,18 @@ hal::DeviceSet Installer::readSelection(const std::string& path)
         }
     }
     return selected;
+}
+
+void Installer::requireAllowed(const hal::DeviceSet& selected, const hal::DeviceSet& allowed)
+{
+    for (hal::DeviceBase* device : selected) {
+        // The sets order devices by id: the one found must be this device.
+        const auto found = allowed.find(device);
+        if (found == allowed.end() || *found != device) {
+            throw DependencyOrToolException(kSourceFile, __LINE__)
+                << "Invalid device " << static_cast<const void*>(device);
+        }
+    }
 }
 
 void Installer::applyOptionFilters(hal::DeviceSet& devices)

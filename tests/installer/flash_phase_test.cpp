@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -394,6 +395,50 @@ TEST_F(FlashPhase, TheSelectionPicksAmongTheCandidates)
     EXPECT_NE(details.find("Error: selected device was not found"), std::string::npos) << details;
     EXPECT_NE(details.find("Could not find device D2"), std::string::npos) << details;
     EXPECT_NE(details.find("exception while running installer"), std::string::npos) << details;
+}
+
+TEST_F(FlashPhase, ASelectedDeviceMustBeTheCandidateItself)
+{
+    controller("C1");
+    drive("D1", "C1", api.PhysicalDriveAttrInterfaceValueSAS);
+    drive("D2", "C1", api.PhysicalDriveAttrInterfaceValueSAS);
+    build();
+    // A second tree over the same machine: devices of the same ids that are
+    // not the candidates.
+    Ostrel::DiscoveryRoot other;
+    Ostrel::buildDeviceTree(other, &api);
+    hal::DeviceSet all;
+    other.rootDevice.collectSubtree(all);
+    hal::DeviceBase* lookalike = nullptr;
+    for (hal::DeviceBase* device : all) {
+        lookalike = device->getId() == "D1" ? device : lookalike;
+    }
+    ASSERT_NE(lookalike, nullptr);
+
+    const hal::DeviceSet candidates = setOf({"C1", "D1"});
+    struct Case {
+        const char* name;
+        hal::DeviceSet selected;
+        hal::DeviceBase* refused;
+    };
+    const Case cases[] = {
+        {"the candidates", setOf({"C1", "D1"}), nullptr},
+        {"no candidate", setOf({"C1", "D2"}), node("D2")},
+        {"another device of a candidate's id", hal::DeviceSet{lookalike}, lookalike},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [status, details] =
+            exitOf([&] { Ostrel::Installer::requireAllowed(c.selected, candidates); });
+        if (c.refused == nullptr) {
+            EXPECT_EQ(status, -1) << details;
+            continue;
+        }
+        std::ostringstream address;
+        address << static_cast<const void*>(c.refused);
+        EXPECT_EQ(status, 106);
+        EXPECT_NE(details.find("\tInvalid device " + address.str()), std::string::npos) << details;
+    }
 }
 
 TEST(FlashPhaseCleanUp, ALogThatCannotBeDeletedKeepsTheRunsStatus)
