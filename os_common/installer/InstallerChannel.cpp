@@ -144,7 +144,9 @@ int32_t Installer::receivePacket(uint8_t* response)
         library.receive(channelHandle_, response, channel_packet::kPowerCycleBytes, &status, &timeoutMs);
     int32_t answer = static_cast<int32_t>(status);
     if (status == 0) {
-        if (received >= channel_packet::length(response)) {
+        // A reply shorter than its header has no length field of its own:
+        // what the buffer holds there is left from before.
+        if (received >= channel_packet::kHeaderBytes && received >= channel_packet::length(response)) {
             return 0;
         }
         logger_->print(ComponentLogger::maskEngineeringLog,
@@ -191,6 +193,9 @@ void Installer::closeChannel()
     }
     const int32_t status = static_cast<int32_t>(library.close(channelHandle_));
     if (status == 0) {
+        // The library has released the handle; a second clean-up must not
+        // hand it back.
+        channelHandle_ = nullptr;
         logger_->print(ComponentLogger::maskEngineeringLog, "Connection to target Channel Interface closed.\n");
     } else {
         logger_->print(ComponentLogger::maskEngineeringLog, "Channel Interface close failed: %d\n", status);

@@ -236,6 +236,14 @@ TEST_F(Channel, PowerCycleRequestRetriesAndReplyChecks)
           {tried0, 1},
           {tried1, 1}},
          2},  // the processor took the first request too; only its reply was cut
+        // Done, with nothing received: the buffer's header is not the reply's.
+        {"empty reply",
+         {{"BrlCiRecv", Kind::ShortAnswer, 16, 1}},
+         3,
+         {{"Recv: Runt packet (Header length = 0):(Return Length = 0)\nReceived Command failed: status 22\n", 1},
+          {tried0, 1},
+          {tried1, 1}},
+         2},
         {"error code from the processor",
          {{"BrlCiRecv", Kind::CommandStatus, 5, 0}},
          106,
@@ -287,6 +295,12 @@ TEST_F(Channel, ClosingReportsTheLibrarysAnswer)
     installer->closeChannel();
     EXPECT_NE(engineeringLog().find("Connection to target Channel Interface closed.\n"), std::string::npos);
     EXPECT_EQ(sim::managementProcessorState().openChannels, 0u);
+
+    // Closed once: a second clean-up hands the released handle back to no one.
+    const std::string closed = engineeringLog();
+    installer->closeChannel();
+    EXPECT_EQ(engineeringLog(), closed);
+    EXPECT_EQ(records("BrlCiClose"), 2u);
 }
 
 TEST_F(Channel, UnloadWithoutInstallClosesTheOpenChannel)

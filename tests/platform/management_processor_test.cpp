@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/module.h"
 #include "platform/testing.h"
 #include "sim/machine.h"
+#include "sim/faults.h"
 #include "sim/management_processor.h"
+#include "sim/request_log.h"
 
 namespace {
 
@@ -111,6 +115,87 @@ TEST_F(ManagementProcessor, AnswersEachRequestInTurnAndTimesOutWhenNothingIsQueu
     EXPECT_EQ(receive(handle, reply.data(), 16, &status, &timeout), 0u);
     EXPECT_EQ(status, sim::channel_status::kTimedOut);
     EXPECT_EQ(GetTickCount64() - start, 2500u);
+}
+
+// Each case: one fault on the channel's calls, a power-cycle request sent,
+// then receives until the reply with its own sequence number comes or the
+// receive times out.
+TEST_F(ManagementProcessor, InjectedFaultsChangeTheAnswerAndAreLogged)
+{
+    using Kind = sim::FaultAction::Kind;
+    struct Receive {
+        uint32_t status;
+        uint32_t bytes;
+        uint8_t sequence;   // of the reply, when bytes came
+        uint8_t errorCode;  // of the reply, when bytes came
+        ULONGLONG afterMs;  // on the clock since the receive was called
+    };
+    struct Case {
+        const char* name;
+        const char* call;
+        Kind kind;
+        uint32_t value;
+        uint32_t sendStatus;
+        std::vector<Receive> receives;
+        unsigned powerCycles;
+    };
+    const Case cases[] = {
+        {"send busy: nothing sent", "BrlCiSend", Kind::ReturnCode, 20, 20, {{7, 0, 0, 0, 20000}}, 0},
+        {"send late", "BrlCiSend", Kind::Delay, 300, 0, {{0, 16, 7, 0, 0}}, 1},
+        {"receive again: the reply waits", "BrlCiRecv", Kind::ReturnCode, 21, 0, {{21, 0, 0, 0, 0}, {0, 16, 7, 0, 0}}, 1},
+        {"runt", "BrlCiRecv", Kind::ShortAnswer, 4, 0, {{0, 12, 7, 0, 0}}, 1},
+        {"stray reply first", "BrlCiRecv", Kind::WrongSequence, 0, 0, {{0, 16, 8, 0, 0}, {0, 16, 7, 0, 0}}, 1},
+        {"refused", "BrlCiRecv", Kind::CommandStatus, 5, 0, {{0, 16, 7, 5, 0}}, 0},
+        {"reply late", "BrlCiRecv", Kind::Delay, 1500, 0, {{0, 16, 7, 0, 1500}}, 1},
+        {"reply after the time-out", "BrlCiRecv", Kind::Delay, 25000, 0, {{7, 0, 0, 0, 20000}, {0, 16, 7, 0, 0}}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        void* handle = nullptr;
+        ASSERT_EQ(initialize(0), 0u);
+        ASSERT_EQ(create(0, &handle, 2, 4096, 2, 4096, 0, 0), 0u);
+        sim::Fault fault;
+        fault.match.object = sim::kChannelLibrary;
+        fault.match.command = c.call;
+        fault.match.nth = 1;
+        fault.action.kind = c.kind;
+        fault.action.error = c.value;
+        fault.action.bytes = c.value;
+        fault.action.milliseconds = c.value;
+        sim::faults().add(fault);
+
+        EXPECT_EQ(sendPacket(handle, kPowerCycle, 16), c.sendStatus);
+        for (const Receive& r : c.receives) {
+            std::vector<uint8_t> reply(16, 0xEE);
+            uint32_t status = 99;
+            const uint32_t timeout = 20000;
+            const ULONGLONG start = GetTickCount64();
+            EXPECT_EQ(receive(handle, reply.data(), 16, &status, &timeout), r.bytes);
+            EXPECT_EQ(status, r.status);
+            EXPECT_EQ(GetTickCount64() - start, r.afterMs);
+            if (r.bytes > 0) {
+                EXPECT_EQ(reply[0], 16);  // a runt still says 16
+                EXPECT_EQ(reply[2], r.sequence);
+            }
+            if (r.bytes > 8) {
+                EXPECT_EQ(reply[8], r.errorCode);
+            }
+        }
+        EXPECT_EQ(sim::managementProcessorState().auxPowerCycles, c.powerCycles);
+
+        std::optional<sim::RequestRecord> faulted;
+        for (const sim::RequestRecord& record : sim::requestLog().entries()) {
+            EXPECT_EQ(record.object, "BrlCi.dll");
+            if (!record.fault.empty()) {
+                EXPECT_FALSE(faulted) << "a second faulted record: " << record.command;
+                faulted = record;
+            }
+        }
+        ASSERT_TRUE(faulted);
+        EXPECT_EQ(faulted->command, c.call);
+        TearDown();
+    }
 }
 
 } // namespace
