@@ -16,9 +16,6 @@
 #include "platform/clock.h"
 #include "platform/testing.h"
 #include "selection/filter_tree_fixture.h"
-#include "sim/machine.h"
-#include "sim/management_processor.h"
-#include "sim/request_log.h"
 #include "startup_fixture.h"
 
 namespace {
@@ -29,15 +26,6 @@ using Ostrel::FlashTask;
 // WRITE BUFFER mode 0x07 in a drive's mode mask.
 constexpr uint32_t kMode07 = 0x08;
 
-size_t records(const std::string& command)
-{
-    size_t n = 0;
-    for (const sim::RequestRecord& r : sim::requestLog().entries()) {
-        n += r.command == command ? 1 : 0;
-    }
-    return n;
-}
-
 // A machine with a management processor and the package (version 1.00) in
 // C:\: array controller C1, a listed CPLD model at CPLD revision 1, which
 // queues its update for the next reboot, and the maker's drives D1 and D2
@@ -46,10 +34,7 @@ class InterruptedRun : public selectiontest::FilterTree {
 protected:
     void SetUp() override
     {
-        plat::test::resetMachine();
-        auto machine = sim::Machine::makeDefault();
-        machine->managementProcessor = sim::ManagementProcessorDescription{};
-        sim::setCurrentMachine(std::move(machine));
+        installertest::useMachine(true);
         installertest::writeFile(u"C:\\ZK100234.xml", installertest::componentXml());
         storageInterfaceObject() = &api;
 
@@ -158,7 +143,7 @@ TEST_F(InterruptedRun, ADeferredUpdateQueuedBeforeTheInterruptStillNeedsTheReboo
         EXPECT_EQ(status, c.status) << details;
         EXPECT_NE(details.find(c.message), std::string::npos) << details;
         EXPECT_EQ(map.map(status), c.external);
-        EXPECT_EQ(records("BrlCiSend"), c.powerCycleRequests);
+        EXPECT_EQ(installertest::requestCount("BrlCiSend"), c.powerCycleRequests);
         EXPECT_EQ(engineeringLog().find("AUX Power Cycle is required.") != std::string::npos,
                   c.powerCycleRequests != 0);
         EXPECT_FALSE(FlashTask::interruptRequested);

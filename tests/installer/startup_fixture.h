@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "os_common/installer/Installer.h"
@@ -12,6 +13,9 @@
 #include "os_common/logging/ComponentLogger.h"
 #include "platform/file.h"
 #include "platform/testing.h"
+#include "sim/machine.h"
+#include "sim/management_processor.h"
+#include "sim/request_log.h"
 
 namespace installertest {
 
@@ -76,6 +80,28 @@ inline std::string componentXml(const std::string& fileName = "ZK100234.xml", co
            "  <sw_keys><sw_keys_and><sw_key name=\"XQSIM0600\">"
            "<sw_key_expectedpath>firmware:sd:SAS</sw_key_expectedpath></sw_key></sw_keys_and></sw_keys>\n"
            "</component>\n";
+}
+
+// Makes the current machine a fresh default one, with a management processor
+// or without.
+inline void useMachine(bool managementProcessor)
+{
+    plat::test::resetMachine();
+    auto machine = sim::Machine::makeDefault();
+    if (managementProcessor) {
+        machine->managementProcessor = sim::ManagementProcessorDescription{};
+    }
+    sim::setCurrentMachine(std::move(machine));
+}
+
+// How many requests of the command the request log holds.
+inline size_t requestCount(const std::string& command)
+{
+    size_t n = 0;
+    for (const sim::RequestRecord& r : sim::requestLog().entries()) {
+        n += r.command == command ? 1 : 0;
+    }
+    return n;
 }
 
 // A fresh machine whose current directory is C:\ and an installer over a
