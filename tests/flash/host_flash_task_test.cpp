@@ -12,6 +12,8 @@
 
 #include "flash/flash_fixture.h"
 #include "os_common/flash/HostFlashTask.h"
+#include "platform/clock.h"
+#include "platform/thread.h"
 #include "velk/operations/identity/ControllerIdentityTable.h"
 #include "velk/operations/identity/ControllerNameRows.h"
 #include "velk/operations/identity/HostFlashProductData.h"
@@ -522,6 +524,47 @@ TEST_F(HostFlashTaskTest, AnSepBelowAHostBusAdapterIsFlashedWithoutHotplugPause)
 
     EXPECT_EQ(task->status, 21);
     EXPECT_EQ(commands({"pause", "flashSepFirmware", "resume"}), std::vector<std::string>{"flashSepFirmware S0"});
+}
+
+// Never comes back from the SEP download, as a hung enclosure processor:
+// the pool kills the task there.
+class StalledSepDownload : public HostFlashTask {
+public:
+    using HostFlashTask::HostFlashTask;
+    using HostFlashTask::beat;
+
+    uint64_t beat(double timeout) override
+    {
+        const uint64_t count = HostFlashTask::beat(timeout);
+        if (timeout == downloadTimeoutSeconds) {
+            Sleep(static_cast<DWORD>(2 * downloadTimeoutSeconds * 1000));
+        }
+        return count;
+    }
+};
+
+// The killed task's own resume of the hot-plug events never reaches the
+// controller; the clean-up after the run sends it, once.
+TEST_F(HostFlashTaskTest, AKilledSepDownloadLeavesItsHotplugResumeToTheCleanUp)
+{
+    // No mark left by an earlier flash in this process.
+    Ostrel::FlashTask::BackgroundActivityControl::resumeAll(nullptr);
+    arrayController("C0");
+    sep("S0", "C0", "SEP S");
+    sepImage();
+    build();
+    const auto task = makeTask<StalledSepDownload>({"S0"});
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(runOnPool({task.get()}));
+    testing::internal::GetCapturedStderr();
+    while (plat::abandonedThreadCount() != 0) {
+        Sleep(1);
+    }
+    EXPECT_EQ(commands({"pause", "resume"}), std::vector<std::string>{"pause C0"});
+
+    Ostrel::FlashTask::BackgroundActivityControl::resumeAll(&api);
+    Ostrel::FlashTask::BackgroundActivityControl::resumeAll(&api);
+    EXPECT_EQ(commands({"pause", "resume"}), (std::vector<std::string>{"pause C0", "resume C0"}));
 }
 
 TEST_F(HostFlashTaskTest, NodesOtherThanArrayControllersAndSepsReachNoDownload)
