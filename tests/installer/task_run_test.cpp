@@ -14,7 +14,6 @@
 #include "os_common/image/Decoder.h"
 #include "os_common/installer/Installer.h"
 #include "platform/clock.h"
-#include "platform/testing.h"
 #include "platform/thread.h"
 #include "startup_fixture.h"
 
@@ -38,34 +37,27 @@ private:
     std::function<void()> body_;
 };
 
-class TaskRun : public testing::Test {
+class TaskRun : public installertest::InstallerFixture {
 protected:
     void SetUp() override
     {
-        plat::test::resetMachine();
+        InstallerFixture::SetUp();
         FlashTask::interruptRequested = false;
     }
 
-    void TearDown() override { FlashTask::interruptRequested = false; }
-
-    // An installer given the options, as the host gives them.
-    void start(std::vector<std::string> args)
+    void TearDown() override
     {
-        installer->registerOptions();
-        args.insert(args.begin(), "host");
-        std::vector<char*> argv;
-        for (std::string& arg : args) {
-            argv.push_back(arg.data());
-        }
-        installer->parseArguments(static_cast<int>(argv.size()), argv.data());
+        FlashTask::interruptRequested = false;
+        tasks.clear();
+        InstallerFixture::TearDown();
     }
 
-    void add(std::function<void()> body) { tasks.push_back(std::make_unique<ScriptedRun>(std::move(body), logger.get())); }
+    void add(std::function<void()> body)
+    {
+        tasks.push_back(std::make_unique<ScriptedRun>(std::move(body), logger.get()));
+    }
 
     plat::test::VirtualClockScope clock;
-    std::unique_ptr<installertest::TestLogger> logger = std::make_unique<installertest::TestLogger>();
-    std::unique_ptr<installertest::TestInstaller> installer =
-        std::make_unique<installertest::TestInstaller>(logger.get());
     Ostrel::Installer::TaskList tasks;
 };
 
@@ -78,7 +70,7 @@ TEST_F(TaskRun, TheInterruptHandlerIsInPlaceOnlyWhileTheTasksRun)
 {
     previousHandlerCalls = 0;
     std::signal(SIGINT, [](int) { ++previousHandlerCalls; });
-    start({});
+    parse({});
     std::vector<bool> seen;
     add([&seen] {
         seen.push_back(FlashTask::interruptRequested);
@@ -111,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(TimeOutsIgnored, StalledTask, testing::Bool());
 TEST_P(StalledTask, IsKilledUnlessTimeOutsAreIgnored)
 {
     const bool ignored = GetParam();
-    start(ignored ? std::vector<std::string>{"/force-ignore-timeouts"} : std::vector<std::string>{});
+    parse(ignored ? std::vector<std::string>{"/force-ignore-timeouts"} : std::vector<std::string>{});
     bool laterRan = false;
     add([] { Sleep(1000 * 1000); });
     add([&laterRan] { laterRan = true; });
