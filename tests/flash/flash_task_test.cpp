@@ -89,6 +89,8 @@ protected:
         sep("S1", "C1", "SEPPROD");
         build();
         FlashTask::interruptRequested = false;
+        // No count or mark left by an earlier test in this process.
+        FlashTask::BackgroundActivityControl::resumeAll(nullptr);
     }
 
     void TearDown() override { FlashTask::interruptRequested = false; }
@@ -97,11 +99,12 @@ protected:
 
     std::string name(const std::string& id) { return node(id)->getDisplayName(); }
 
-    std::vector<std::string> backgroundCommands() const
+    // The background-activity commands sent, of every controller or of one.
+    std::vector<std::string> backgroundCommands(const std::string& id = "") const
     {
         std::vector<std::string> names;
         for (const auto& command : api.commands) {
-            if (command.name == "BMIC_Pause" || command.name == "BMIC_Resume") {
+            if ((command.name == "BMIC_Pause" || command.name == "BMIC_Resume") && (id.empty() || command.id == id)) {
                 names.push_back(command.name + " " + command.id);
             }
         }
@@ -576,12 +579,14 @@ TEST_F(FlashTaskTest, TheCleanUpClearsTheCountOfAKilledHolder)
     CloseHandle(thread);
     EXPECT_EQ(backgroundCommands(), std::vector<std::string>{"BMIC_Pause C1"});
 
+    // The clean-up resumes every controller held in this process; C1 is the
+    // one of this test.
     FlashTask::BackgroundActivityControl::resumeAll(&api);
     {
         FlashTask::BackgroundActivityControl next(node("C1"));
     }
-    EXPECT_EQ(backgroundCommands(), (std::vector<std::string>{"BMIC_Pause C1", "BMIC_Resume C1", "BMIC_Pause C1",
-                                                              "BMIC_Resume C1"}));
+    EXPECT_EQ(backgroundCommands("C1"), (std::vector<std::string>{"BMIC_Pause C1", "BMIC_Resume C1", "BMIC_Pause C1",
+                                                                  "BMIC_Resume C1"}));
 }
 
 // A task for drives only: other nodes are refused before any flash.
