@@ -3,6 +3,7 @@
 // "force-ignore-timeouts" option turns off.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -61,7 +62,8 @@ protected:
     Ostrel::Installer::TaskList tasks;
 };
 
-int previousHandlerCalls = 0;
+// Counted by the host process's own handler (lock-free, so safe in a handler).
+std::atomic<int> previousHandlerCalls{0};
 
 // A request left from before the run is cleared as the run starts; one made
 // during the run reaches every later task; after the run the flag is clear
