@@ -51,14 +51,20 @@ TEST_F(HostRun, SamplePackageRunsToItsSummary)
     const auto [output, exitCode] = runHost({"/s"});
     EXPECT_EQ(exitCode, 3) << output;
     EXPECT_NE(output.find("Interface version: 100 (answer 1)"), std::string::npos) << output;
-    EXPECT_NE(output.find("============ Summary ============\nOstrel Finished\nExit Status: 3\n"), std::string::npos)
-        << output;
+    // The example machine's two drives of the package's model are not the
+    // maker's: the run leaves them alone without /force.
+    const std::string summary = "============ Summary ============\nOstrel Finished\n\nSummary Messages\n"
+                                "================\nOstrel opted to not flash 2 devices\n"
+                                "See log at C:\\ridurerad\\log\\brlsetup.log for details\n\nExit Status: 3\n";
+    EXPECT_NE(output.find(summary), std::string::npos) << output;
     EXPECT_NE(output.find("Install returned 3"), std::string::npos) << output;
     EXPECT_NE(output.find("Host status: 3"), std::string::npos) << output;
 
     // The component log lies in the machine's log folder and holds the summary.
     const std::string text = readText(logFolder() / "brlsetup.log");
-    EXPECT_NE(text.find("Ostrel Finished\r\nExit Status: 3\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Ostrel Finished\r\n\r\nSummary Messages\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Non-XQ devices require /force on command-line\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\nExit Status: 3\r\n"), std::string::npos) << text;
 }
 
 // One run of the host with the component's options and what it must show.
@@ -104,7 +110,9 @@ TEST_P(HostRunOptions, EndsWithTheStatusAndTextsOfItsOptions)
         commandLine += option + " ";
     }
     EXPECT_EQ(log.rfind(commandLine, 0), 0u) << log;
-    EXPECT_NE(log.find("Ostrel Finished\r\nExit Status: " + status + "\r\n"), std::string::npos) << log;
+    const size_t finished = log.find("Ostrel Finished\r\n");
+    EXPECT_NE(finished, std::string::npos) << log;
+    EXPECT_NE(log.find("\r\nExit Status: " + status + "\r\n", finished), std::string::npos) << log;
     for (const std::string& text : run.logHas) {
         EXPECT_NE(log.find(text), std::string::npos) << "missing <" << text << "> in\n" << log;
     }

@@ -194,7 +194,7 @@ TEST_F(NonKorvexDriveRoutes, ScsiAndAtaGoToTheDriveAddressNvmeToItsOwn) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(identify.GetData()) + 24, 11), "SIMNVME 960");
 
     NonKorvexPhysicalDrive behindAdapter(example::hbaDisk(), example::hbaDisk());
-    EXPECT_EQ(InquiryProduct(behindAdapter), "SIMSAS 600      ");
+    EXPECT_EQ(InquiryProduct(behindAdapter), "XQSIM0600       ");
 
     NonKorvexPhysicalDrive ata(example::ataDisk(), example::ataDisk());
     ATAIdentify ataIdentify;

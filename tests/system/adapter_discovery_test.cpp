@@ -580,8 +580,8 @@ TEST_F(AdapterScanTest, TheBasePredicateMakesEveryAdapterAPlainOne)
     Common::list<std::string> nvme;
     Common::list<std::string> other;
     Interface::SysMod::Discovery::StorageAdapterDiscoveryPredicate predicate;
-    EXPECT_EQ(ScanStorageAdapters(raid, csmi, nvme, other, predicate), 8u);
-    EXPECT_EQ(other.size(), 8u);
+    EXPECT_EQ(ScanStorageAdapters(raid, csmi, nvme, other, predicate), 9u);
+    EXPECT_EQ(other.size(), 9u);
     for (const std::string& text : other) {
         DeviceAddress fields;
         ParseDeviceAddress(text, fields);
@@ -597,7 +597,7 @@ TEST_F(AdapterScanTest, EveryAdapterOfTheSampleMachineLandsInTheListItsServiceAn
     std::string error;
     ASSERT_TRUE(plat::test::loadMachine(systemtest::exampleMachinePath(), &error)) << error;
     Scan result = scan();
-    EXPECT_EQ(result.count, 8u);
+    EXPECT_EQ(result.count, 9u);
 
     // Service, kind and status of each list's entries, in list order.
     const auto entries = [&](const std::string& list) {
@@ -612,7 +612,8 @@ TEST_F(AdapterScanTest, EveryAdapterOfTheSampleMachineLandsInTheListItsServiceAn
     EXPECT_EQ(entries("csmi"), (std::vector<std::string>{"LSI_SAS2 CSMI_HBA OK"}));
     EXPECT_EQ(entries("nvme"), (std::vector<std::string>{"STORNVME NVME_DEVICE "}));
     EXPECT_EQ(entries("other"),
-              (std::vector<std::string>{"PLAINSAS DUMB_HBA ", "STORAHCI DUMB_HBA ", "ATAPI DUMB_HBA "}));
+              (std::vector<std::string>{"PLAINSAS DUMB_HBA ", "BASICSAS DUMB_HBA ", "STORAHCI DUMB_HBA ",
+                                        "ATAPI DUMB_HBA "}));
 
     const std::pair<const char*, const char*> announced[] = {
         {"raid", "Discovered Veldraid/HBA Controller"},

@@ -264,6 +264,7 @@ TEST_F(DiscoveryEntries, TheSampleMachinesAdaptersShowTheirDevicesAndDisks) {
         {"LSI_SAS2", {"0=CSMI:0:5000C500000000A1;", "0=CSMI:1:5000C500000000B1;", "5=CSMI:1:500605B0000000FF;",
                       "6=CSMI:1:500605B0000000FE;"}},
         {"PLAINSAS", {"disks \\\\.\\PhysicalDrive0;"}},
+        {"BASICSAS", {"disks \\\\.\\PhysicalDrive6;"}},
         {"STORAHCI", {"disks \\\\.\\PhysicalDrive2;"}},
         {"ATAPI", {"disks \\\\.\\PhysicalDrive3;"}},
         {"SMARTPQI", {"0=CISS:0000004000000001;"}},

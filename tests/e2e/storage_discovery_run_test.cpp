@@ -1,0 +1,88 @@
+// The sample package on the example machine, through the storage bridge and
+// the real transports: the discovery run lists the drives of the package's
+// support key, and the engineering log's device tree shows the machine's
+// controllers, adapters, enclosure processors and drives, with nothing below
+// the generic adapter whose subsystem id is 0.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <string>
+
+#include "host_run_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using e2etest::count;
+using e2etest::HostRun;
+using e2etest::readText;
+
+// The drives of the example machine whose model is the package's support key
+// XQSIM0600: ctrl0's in bay 0 and hba0's SAS solid-state drive on phy 0.
+const char* const kSupportedDrives[] = {"AC:2993686580,PD:0", "NONQJPD:5000C500000000A1"};
+
+TEST_F(HostRun, DiscoveryListsTheDrivesOfTheSupportKey)
+{
+    const auto [output, exitCode] = runHost({"/d"});
+    EXPECT_EQ(exitCode, 3) << output;
+    EXPECT_NE(output.find("Device discovery complete"), std::string::npos) << output;
+
+    const std::string document = readText(logFolder() / (componentName_ + "_disc.xml"));
+    for (const char* id : kSupportedDrives) {
+        EXPECT_NE(document.find("<device id=\"" + std::string(id) + "\">"), std::string::npos) << id << "\n" << document;
+    }
+    EXPECT_EQ(count(document, "<device id="), std::size(kSupportedDrives)) << document;
+    EXPECT_EQ(count(document, "<product_id value=\"XQSIM0600\""), std::size(kSupportedDrives)) << document;
+}
+
+// Every array controller, host bus adapter, enclosure processor and physical
+// drive of the example machine, by its id.
+const char* const kTreeDevices[] = {
+    "AC:2993686580", "AC:2993686580,PD:0", "AC:2993686580,PD:1", "AC:2993686580,PD:4", "AC:2993686580,PD:5",
+    "AC:2993686580,PD:6", "AC:2993686580,PD:7", "AC:2993686580,S:3",
+    "AC:844475403", "AC:844475403,PD:5",
+    "AC:2777204887", "AC:2777204887,PD:0",
+    "HBA:2405799005", "NONQJPD:5000C500000000A1", "NONQJPD:5000C500000000B1", "NONQJPD:5000C500000000E1",
+    "HBA:2405799005,S:500605B0000000FE",
+    "HBA:774406780", "NONQJPD:S4EWNX0N123456",
+    "HBA:3690089743", "NONQJPD:5000C5001234ABCD",
+    "HBA:2427930891",
+    "HBA:1153591744", "NONQJPD:ATA0000001",
+    "HBA:2397168251:Channel 1", "NONQJPD:IDE0000001",
+};
+
+TEST_F(HostRun, EngineeringLogShowsTheMachinesDeviceTree)
+{
+    const auto [output, exitCode] = runHost({"/verbose_log"});
+    EXPECT_EQ(exitCode, 3) << output;
+    EXPECT_NE(output.find("See log at"), std::string::npos) << output;
+
+    std::string log;
+    for (const auto& entry : fs::directory_iterator(logFolder())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(componentName_ + "_", 0) == 0 && entry.path().extension() == ".log") {
+            log = readText(entry.path());
+        }
+    }
+    ASSERT_FALSE(log.empty()) << output;
+
+    // The ids the tree's nodes print.
+    std::set<std::string> ids;
+    const std::regex idLine(R"(\tID:\s+([^\r\n]*[^\s]))");
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), idLine); it != std::sregex_iterator(); ++it) {
+        ids.insert((*it)[1].str());
+    }
+    for (const char* id : kTreeDevices) {
+        EXPECT_EQ(ids.count(id), 1u) << id << " missing from\n" << log;
+    }
+    // The disk below the generic adapter of subsystem id 0 (HBA:2427930891)
+    // is hidden.
+    EXPECT_EQ(log.find("5000C5001234ABCE"), std::string::npos) << log;
+    EXPECT_EQ(log.find("S1MD0000002"), std::string::npos) << log;
+}
+
+} // namespace
