@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "deferred_update_script.h"
 #include "described_machine.h"
 #include "sim/faults.h"
 #include "sim/request_log.h"
@@ -22,20 +23,13 @@
 namespace {
 
 using describedtest::json;
+using scripttest::pattern;
 using storagetest::send;
 
 constexpr UCHAR kGood = 0x00;
 constexpr UCHAR kCheckCondition = 0x02;
 constexpr const char* kNode = "\\\\?\\pci#ven_e0a3&dev_0e10#4&2b3c4d5e&0&0020#{2accfe60-c130-11d2-b082-00a0c91efb8b}";
 constexpr size_t kData = 152;
-
-std::vector<uint8_t> pattern(size_t size, uint8_t seed) {
-    std::vector<uint8_t> bytes(size);
-    for (size_t i = 0; i < size; ++i) {
-        bytes[i] = static_cast<uint8_t>(i * 13 + seed + (i >> 9));
-    }
-    return bytes;
-}
 
 std::vector<uint8_t> writeBuffer(uint8_t mode, uint32_t offset, uint32_t length, uint8_t bufferId = 0) {
     return storagetest::bufferCdb(0x3B, mode, offset, length, bufferId);

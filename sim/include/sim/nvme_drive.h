@@ -38,6 +38,20 @@ struct NvmeHealth {
 
 class NvmeDrive : public Target {
 public:
+    // Admin command opcodes (dword 0 bits 7 to 0).
+    enum Opcode : uint8_t {
+        kGetLogPage = 0x02,
+        kIdentify = 0x06,
+        kFirmwareCommit = 0x10,
+        kFirmwareImageDownload = 0x11,
+    };
+    // FIRMWARE COMMIT actions (dword 10 bits 5 to 3): put the downloaded
+    // image into the slot; do so and run the slot's image at once.
+    enum CommitAction : uint32_t {
+        kReplace = 0,
+        kReplaceAndActivate = 3,
+    };
+
     // Status Field values (status code type in bits 10 to 8, status code in 7 to 0).
     enum Status : uint16_t {
         kSuccess = 0x000,

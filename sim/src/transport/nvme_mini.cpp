@@ -35,13 +35,13 @@ enum : uint32_t {
 
 std::string commandName(uint8_t opcode) {
     switch (opcode) {
-    case 0x02:
+    case NvmeDrive::kGetLogPage:
         return "NVME GET LOG PAGE";
-    case 0x06:
+    case NvmeDrive::kIdentify:
         return "NVME IDENTIFY";
-    case 0x10:
+    case NvmeDrive::kFirmwareCommit:
         return "NVME FIRMWARE COMMIT";
-    case 0x11:
+    case NvmeDrive::kFirmwareImageDownload:
         return "NVME FIRMWARE IMAGE DOWNLOAD";
     default:
         char text[16];

@@ -5,16 +5,9 @@
 namespace sim {
 namespace {
 
-constexpr uint8_t kGetLogPage = 0x02;
-constexpr uint8_t kIdentify = 0x06;
-constexpr uint8_t kFirmwareCommit = 0x10;
-constexpr uint8_t kFirmwareImageDownload = 0x11;
 // The drive's one firmware slot, and the most an image it takes may hold.
 constexpr uint32_t kFirmwareSlot = 1;
 constexpr size_t kLargestImage = 64u << 20;
-// Commit actions: replace the slot's image, and replace and activate at once.
-constexpr uint32_t kReplace = 0;
-constexpr uint32_t kReplaceAndActivate = 3;
 constexpr uint32_t kIdentifyController = 1;
 constexpr uint8_t kHealthLog = 0x02;
 constexpr size_t kHealthLogSize = 512;

@@ -16,9 +16,6 @@ namespace {
 
 constexpr uint8_t kInquiry = 0x12;
 constexpr uint8_t kWriteBuffer = 0x3B;
-constexpr uint8_t kFirmwareCommit = 0x10;
-constexpr uint8_t kFirmwareImageDownload = 0x11;
-constexpr uint32_t kReplaceAndActivate = 3;
 
 // A VPD page: its four-byte header, then the body.
 std::vector<uint8_t> vpd(uint8_t code, const std::vector<uint8_t>& body) {
@@ -117,7 +114,7 @@ struct NvmeNamespace::Handlers {
             return scsi::checkCondition(scsi::sense::kParameterListLengthError);
         }
         std::array<uint32_t, 16> admin{};
-        admin[0] = kFirmwareImageDownload;
+        admin[0] = NvmeDrive::kFirmwareImageDownload;
         admin[10] = static_cast<uint32_t>(length / 4 - 1);
         admin[11] = static_cast<uint32_t>(offset / 4);
         return fromStatus(ns(unit).drive_->admin(admin, command.dataOut).status);
@@ -137,8 +134,8 @@ struct NvmeNamespace::Handlers {
             return scsi::checkCondition(scsi::sense::invalidFieldInCdb(2));
         }
         std::array<uint32_t, 16> admin{};
-        admin[0] = kFirmwareCommit;
-        admin[10] = command.cdb[2] | kReplaceAndActivate << 3;
+        admin[0] = NvmeDrive::kFirmwareCommit;
+        admin[10] = command.cdb[2] | NvmeDrive::kReplaceAndActivate << 3;
         return fromStatus(ns(unit).drive_->admin(admin).status);
     }
 };
