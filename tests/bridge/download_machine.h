@@ -190,9 +190,7 @@ protected:
         const std::filesystem::path sample = testsupport::SampleMachinePath();
         std::ifstream in(sample);
         nlohmann::ordered_json description = nlohmann::ordered_json::parse(in);
-        for (auto& drive : description["drives"]) {
-            drive["folder"] = (sample.parent_path() / drive["folder"].get<std::string>()).string();
-        }
+        testsupport::AnchorDescriptionPaths(description, sample.parent_path());
         const nlohmann::json sas = Images("sas", kSasImage, kSasRevision);
         const nlohmann::json ata = Images("ata", kAtaImage, kAtaRevision);
         const auto give = [&](nlohmann::ordered_json& devices) {

@@ -99,9 +99,7 @@ protected:
         const std::filesystem::path sample = testsupport::SampleMachinePath();
         std::ifstream in(sample);
         nlohmann::ordered_json description = nlohmann::ordered_json::parse(in);
-        for (auto& drive : description["drives"]) {
-            drive["folder"] = (sample.parent_path() / drive["folder"].get<std::string>()).string();
-        }
+        testsupport::AnchorDescriptionPaths(description, sample.parent_path());
         const nlohmann::json images = nlohmann::json::array({{{"file", "sep.bin"}, {"revision", "0200"}}});
         for (auto& adapter : description["storage"]["adapters"]) {
             if (adapter["name"] == "ctrl0") {

@@ -119,9 +119,7 @@ protected:
         const std::filesystem::path sample = testsupport::SampleMachinePath();
         std::ifstream in(sample);
         Description description = Description::parse(in);
-        for (auto& drive : description["drives"]) {
-            drive["folder"] = (sample.parent_path() / drive["folder"].get<std::string>()).string();
-        }
+        testsupport::AnchorDescriptionPaths(description, sample.parent_path());
         if (edit) edit(description);
         std::ofstream(path_) << description.dump(2);
         LoadMachine(path_.string());

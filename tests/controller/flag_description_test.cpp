@@ -37,7 +37,8 @@ protected:
     }
 
     // Loads the sample machine with `flags` as ctrl0's "flags" object.
-    // The drive folders stay those of the sample, named from where it lies.
+    // The drive folders and image files stay those of the sample, named from
+    // where it lies.
     bool Load(const std::string& flags, std::string* error) {
         const std::filesystem::path sample = SourceRoot() / "examples" / "machine";
         std::ifstream in(sample / "machine.json");
@@ -51,9 +52,10 @@ protected:
             return false;
         }
         description.insert(at + anchor.size(), "\"flags\": " + flags + ", ");
-        const std::string folder = "\"folder\": \"";
-        for (size_t f = description.find(folder); f != std::string::npos; f = description.find(folder, f + 1)) {
-            description.insert(f + folder.size(), sample.string() + "/");
+        for (const std::string key : {"\"folder\": \"", "\"file\": \""}) {
+            for (size_t f = description.find(key); f != std::string::npos; f = description.find(key, f + 1)) {
+                description.insert(f + key.size(), sample.string() + "/");
+            }
         }
         path_ = std::filesystem::temp_directory_path() / ("flags_machine_" + std::to_string(::getpid()) + ".json");
         std::ofstream(path_) << description;

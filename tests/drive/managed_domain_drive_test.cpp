@@ -13,6 +13,7 @@
 
 #include "controller/described_controller.h"
 #include "reported_drive_machine.h"
+#include "support/sample_machine.h"
 #include "velk/core/Conversions.h"
 #include "velk/operations/RegisterOperations.h"
 #include "velk/operations/controller/ReplyFields.h"
@@ -35,9 +36,7 @@ protected:
         for (auto& adapter : description["storage"]["adapters"]) {
             if (adapter["name"] == adapterName) adapter["devices"][0]["report"] = nlohmann::ordered_json::parse(report);
         }
-        for (auto& drive : description["drives"]) {
-            drive["folder"] = sample.string() + "/" + drive["folder"].get<std::string>();
-        }
+        testsupport::AnchorDescriptionPaths(description, sample);
         std::ofstream(path_) << description.dump(2);
         plat::test::resetMachine();
         Core::SysMod::SetCommandCacheEnabled(false);

@@ -51,8 +51,6 @@ TEST_P(AuxPowerCycleRun, EndsAsTheManagementProcessorAnswers)
 {
     const PowerCycleRun& run = GetParam();
     editDescription(run.edit);
-    // The channel's settling wait passes on the machine's clock, not the test's.
-    editDescription([](auto& d) { d["clock"] = {{"time", "virtual"}}; });
     const auto [output, exitCode] = runHost({"/aux-power-cycle"});
     EXPECT_EQ(exitCode, run.hostStatus) << output;
     EXPECT_NE(output.find("Host status: " + std::to_string(run.hostStatus) + "\n"), std::string::npos) << output;

@@ -79,6 +79,10 @@ protected:
             }
         }
         ASSERT_FALSE(componentName_.empty()) << "the sample package has no component description file";
+
+        // The runs' waits (the drives' flashes, the channel's settling wait)
+        // pass on the machine's clock, not the test's.
+        editDescription([](auto& d) { d["clock"] = {{"time", "virtual"}}; });
     }
 
     // Changes the scratch machine's description.
@@ -109,6 +113,20 @@ protected:
 
     // The machine's log folder, C:\ridurerad\log.
     fs::path logFolder() const { return drive_ / "ridurerad" / "log"; }
+
+    // The text of the engineering log a verbose run kept (<component>_<time>.log),
+    // or an empty text when there is none.
+    std::string engineeringLog() const
+    {
+        std::string log;
+        for (const auto& entry : fs::directory_iterator(logFolder())) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind(componentName_ + "_", 0) == 0 && entry.path().extension() == ".log") {
+                log = readText(entry.path());
+            }
+        }
+        return log;
+    }
 
     fs::path scratch_;
     fs::path description_;

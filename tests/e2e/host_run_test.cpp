@@ -49,22 +49,20 @@ std::string xmlRootElement(const std::string& document, std::string& error)
 TEST_F(HostRun, SamplePackageRunsToItsSummary)
 {
     const auto [output, exitCode] = runHost({"/s"});
-    EXPECT_EQ(exitCode, 3) << output;
+    EXPECT_EQ(exitCode, 1) << output;
     EXPECT_NE(output.find("Interface version: 100 (answer 1)"), std::string::npos) << output;
-    // The example machine's two drives of the package's model are not the
-    // maker's: the run leaves them alone without /force.
+    // The example machine's two drives of the package's model are the
+    // maker's and older than its image: the silent run updates both.
     const std::string summary = "============ Summary ============\nOstrel Finished\n\nSummary Messages\n"
-                                "================\nOstrel opted to not flash 2 devices\n"
-                                "See log at C:\\ridurerad\\log\\brlsetup.log for details\n\nExit Status: 3\n";
+                                "================\n2 new FW images have been activated\n\nExit Status: 1\n";
     EXPECT_NE(output.find(summary), std::string::npos) << output;
-    EXPECT_NE(output.find("Install returned 3"), std::string::npos) << output;
-    EXPECT_NE(output.find("Host status: 3"), std::string::npos) << output;
+    EXPECT_NE(output.find("Install returned 1"), std::string::npos) << output;
+    EXPECT_NE(output.find("Host status: 1"), std::string::npos) << output;
 
     // The component log lies in the machine's log folder and holds the summary.
     const std::string text = readText(logFolder() / "brlsetup.log");
     EXPECT_NE(text.find("Ostrel Finished\r\n\r\nSummary Messages\r\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("Non-XQ devices require /force on command-line\r\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("\r\nExit Status: 3\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\nExit Status: 1\r\n"), std::string::npos) << text;
 }
 
 // One run of the host with the component's options and what it must show.
@@ -138,11 +136,12 @@ const std::string kNotAttempted =
     "Update not attempted (or interrupted). All selected devices are either up-to-date or have newer versions "
     "installed.";
 const std::string kFatal = "A fatal error occurred. See engineering log for details.";
+const std::string kUpdated = "NDU flashing completed successfully\nSelected devices updated successfully.";
 
 INSTANTIATE_TEST_SUITE_P(
     HostRun, HostRunOptions,
     ::testing::Values(
-        OptionRun{"NoOptions", {}, 3, {"Exit Status: 3\n" + kNotAttempted + "\n"},
+        OptionRun{"NoOptions", {}, 1, {"Exit Status: 1\n" + kUpdated + "\n"},
                   {"Attempting to open TASK XML file: .\\TASK.xml\r\n"}, {}, false},
         OptionRun{"Discovery", {"/d"}, 3, {"Exit Status: 3\nDevice discovery complete\n", kNotAttempted}, {}, {},
                   true},
@@ -160,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "  /d [ARG]                          Generate discovery XML file only\r\n",
                    "  /u <ARG>                          Use the specified XML file to select which devices to flash\r\n",
                    "Exit Status: 3\n", kNotAttempted},
-                  {"Component Version: 1.00\r\n"},
+                  {"Component Version: A200\r\n"},
                   {"Attempting to open TASK XML file"},
                   false},
         OptionRun{"UnknownOption",
@@ -222,7 +221,7 @@ TEST_F(HostRun, ClockSectionNamesTheEngineeringLogWithItsStartTime)
 {
     editDescription([](auto& d) { d["clock"] = {{"time", "virtual"}, {"start", "2017-07-13 09:05:02"}}; });
     const auto [output, exitCode] = runHost({"/verbose_log"});
-    EXPECT_EQ(exitCode, 3) << output;
+    EXPECT_EQ(exitCode, 1) << output;
     const std::string name = componentName_ + "_2017_07_13_09_05_02.log";
     EXPECT_TRUE(fs::is_regular_file(logFolder() / name)) << output;
     EXPECT_NE(output.find(name), std::string::npos) << output;
@@ -232,6 +231,7 @@ TEST_F(HostRun, ClockSectionNamesTheEngineeringLogWithItsStartTime)
 struct HostVariation {
     const char* name;
     std::function<void(nlohmann::ordered_json&)> edit;
+    int hostStatus;
     std::vector<std::pair<std::string, size_t>> outputCounts;  // text and how often the output shows it
     size_t logSummaries;                                       // summaries in brlsetup.log
 };
@@ -248,8 +248,9 @@ TEST_P(HostRunVariations, BehaveAsTheHostInterfaceSays)
     const HostVariation& variation = GetParam();
     editDescription(variation.edit);
     const auto [output, exitCode] = runHost({});
-    EXPECT_EQ(exitCode, 3) << output;
-    EXPECT_NE(output.find("Host status: 3\n"), std::string::npos) << output;
+    EXPECT_EQ(exitCode, variation.hostStatus) << output;
+    EXPECT_NE(output.find("Host status: " + std::to_string(variation.hostStatus) + "\n"), std::string::npos)
+        << output;
     EXPECT_EQ(output.find("***"), std::string::npos) << output;
     for (const auto& [text, times] : variation.outputCounts) {
         EXPECT_EQ(count(output, text), times) << "<" << text << "> in\n" << output;
@@ -262,7 +263,7 @@ TEST_P(HostRunVariations, BehaveAsTheHostInterfaceSays)
     }
 }
 
-const std::string kHostText = "\r\n" + kNotAttempted + "\r\n";
+const std::string kHostText = "NDU flashing completed successfully\r\nSelected devices updated successfully.\r\n";
 const std::string kSummaryOnStdout = "============ Summary ============\nOstrel Finished\n";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -271,20 +272,24 @@ INSTANTIATE_TEST_SUITE_P(
         // A second Install answers as the first without running again.
         HostVariation{"InstallTwice",
                       [](auto& d) { d["host"] = {{"installCalls", 2}}; },
-                      {{"Install returned 3\nMessages for the host:\n" + kHostText + "\n", 2}, {kSummaryOnStdout, 1}},
+                      1,
+                      {{"Install returned 1\nMessages for the host:\n" + kHostText + "\n", 2}, {kSummaryOnStdout, 1}},
                       1},
         // Unloaded without Install, the component cleans up the run it started.
         HostVariation{"NoInstall",
                       [](auto& d) { d["host"] = {{"installCalls", 0}}; },
+                      3,
                       {{"Install not called\n", 1}, {"Install returned", 0}, {kSummaryOnStdout, 0}},
                       0},
         // Five units hold four of the text and its terminator; the unit after them is left alone.
         HostVariation{"FiveUnitBuffer",
                       [](auto& d) { d["host"] = {{"textUnits", 5}}; },
-                      {{"Messages for the host:\n\r\nUp\n", 1}},
+                      1,
+                      {{"Messages for the host:\nNDU \n", 1}},
                       1},
         HostVariation{"ChosenProperties",
                       [](auto& d) { d["host"] = {{"properties", {6, 2}}, {"language", "de"}}; },
+                      1,
                       {{"Property 6: ", 1}, {"Property 2 (description): ", 1}, {"Property 1 ", 0}, {"Property 5 ", 0}},
                       1}),
     [](const ::testing::TestParamInfo<HostVariation>& info) { return std::string(info.param.name); });

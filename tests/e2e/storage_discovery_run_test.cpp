@@ -58,16 +58,10 @@ const char* const kTreeDevices[] = {
 TEST_F(HostRun, EngineeringLogShowsTheMachinesDeviceTree)
 {
     const auto [output, exitCode] = runHost({"/verbose_log"});
-    EXPECT_EQ(exitCode, 3) << output;
+    EXPECT_EQ(exitCode, 1) << output;
     EXPECT_NE(output.find("See log at"), std::string::npos) << output;
 
-    std::string log;
-    for (const auto& entry : fs::directory_iterator(logFolder())) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind(componentName_ + "_", 0) == 0 && entry.path().extension() == ".log") {
-            log = readText(entry.path());
-        }
-    }
+    const std::string log = engineeringLog();
     ASSERT_FALSE(log.empty()) << output;
 
     // The ids the tree's nodes print.

@@ -33,6 +33,7 @@
 #include "sim/faults.h"
 #include "sim/request_log.h"
 #include "sim/topology.h"
+#include "support/sample_machine.h"
 #include "velk/core/Device.h"
 #include "velk/core/DeviceOperation.h"
 #include "velk/core/OperationRegistry.h"
@@ -130,10 +131,7 @@ protected:
         std::ifstream in(describedtest::SourceRoot() / "examples" / "machine" / "machine.json");
         Json description = Json::parse(in);
         description["clock"] = {{"time", "virtual"}};
-        for (auto& drive : description["drives"]) {
-            drive["folder"] = (describedtest::SourceRoot() / "examples" / "machine").string() + "/" +
-                              drive["folder"].get<std::string>();
-        }
+        testsupport::AnchorDescriptionPaths(description, describedtest::SourceRoot() / "examples" / "machine");
         for (auto& adapter : description["storage"]["adapters"]) {
             if (adapter.contains("ciss")) {
                 if (!noRescanFamily) {

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "association_graph.h"
+#include "support/sample_machine.h"
 #include "velk/core/DeviceFinder.h"
 #include "velk/operations/RegisterOperations.h"
 #include "velk/schema/ModRoot.h"
@@ -428,9 +429,7 @@ protected:
                 Identity("SIMSAS 1200", "RAIDDISK" + std::to_string(exposed), exposed) +
                 R"(,"objects":["\\\\.\\PhysicalDrive9"]}])");
         }
-        for (auto& drive : description["drives"]) {
-            drive["folder"] = sample.string() + "/" + drive["folder"].get<std::string>();
-        }
+        testsupport::AnchorDescriptionPaths(description, sample);
         std::ofstream(path_) << description.dump(2);
         plat::test::resetMachine();
         Core::SysMod::SetCommandCacheEnabled(false);

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/testing.h"
+#include "support/sample_machine.h"
 #include "velk/system/CommandCache.h"
 
 namespace describedtest {
@@ -19,6 +20,7 @@ bool LoadSampleWithKeys(const std::vector<std::pair<std::string, std::string>>& 
     const std::filesystem::path sample = SourceRoot() / "examples" / "machine";
     std::ifstream in(sample / "machine.json");
     nlohmann::ordered_json description = nlohmann::ordered_json::parse(in);
+    testsupport::AnchorDescriptionPaths(description, sample);
     nlohmann::ordered_json* ciss = nullptr;
     for (auto& adapter : description["storage"]["adapters"]) {
         if (ciss == nullptr && adapter.contains("ciss")) {
@@ -31,9 +33,6 @@ bool LoadSampleWithKeys(const std::vector<std::pair<std::string, std::string>>& 
     }
     for (const auto& [key, json] : keys) {
         (*ciss)[key] = nlohmann::ordered_json::parse(json);
-    }
-    for (auto& drive : description["drives"]) {
-        drive["folder"] = sample.string() + "/" + drive["folder"].get<std::string>();
     }
     if (edit) {
         edit(description);
