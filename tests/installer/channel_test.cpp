@@ -18,18 +18,9 @@
 namespace {
 
 using installertest::exitOf;
+using installertest::requestCount;
+using installertest::useMachine;
 using Kind = sim::FaultAction::Kind;
-
-// A default machine that has a management processor, or not.
-void useMachine(bool managementProcessor)
-{
-    plat::test::resetMachine();
-    auto machine = sim::Machine::makeDefault();
-    if (managementProcessor) {
-        machine->managementProcessor = sim::ManagementProcessorDescription{};
-    }
-    sim::setCurrentMachine(std::move(machine));
-}
 
 // A fault on one of the channel library's calls; nth 0 hits every call.
 void inject(const std::string& command, Kind kind, uint32_t value = 0, unsigned nth = 0)
@@ -49,15 +40,6 @@ size_t count(const std::string& text, const std::string& what)
     size_t n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
         ++n;
-    }
-    return n;
-}
-
-size_t records(const std::string& command)
-{
-    size_t n = 0;
-    for (const sim::RequestRecord& r : sim::requestLog().entries()) {
-        n += r.command == command ? 1 : 0;
     }
     return n;
 }
@@ -129,7 +111,7 @@ TEST_F(Channel, AChannelThatCannotOpenStaysClosedAndIsSaidSo)
         EXPECT_EQ(status, 106);
         EXPECT_EQ(details, "\n\tAUX Power Cycle request failed. " + kAdvice);
         EXPECT_EQ(host(), c.host + "\nCould not send AUX Power Cycle request.\n" + kAdvice + "\n");
-        EXPECT_EQ(records("BrlCiSend"), 0u);
+        EXPECT_EQ(requestCount("BrlCiSend"), 0u);
         const std::string before = engineeringLog();
         installer->closeChannel();
         EXPECT_EQ(engineeringLog(), before);
@@ -300,7 +282,7 @@ TEST_F(Channel, ClosingReportsTheLibrarysAnswer)
     const std::string closed = engineeringLog();
     installer->closeChannel();
     EXPECT_EQ(engineeringLog(), closed);
-    EXPECT_EQ(records("BrlCiClose"), 2u);
+    EXPECT_EQ(requestCount("BrlCiClose"), 2u);
 }
 
 TEST_F(Channel, UnloadWithoutInstallClosesTheOpenChannel)
@@ -315,7 +297,7 @@ TEST_F(Channel, UnloadWithoutInstallClosesTheOpenChannel)
     EXPECT_EQ(before.find("Connection to target Channel Interface closed."), std::string::npos);
     ASSERT_EQ(DllMain(nullptr, DLL_PROCESS_DETACH, nullptr), TRUE);
     EXPECT_EQ(sim::managementProcessorState().openChannels, 0u);
-    EXPECT_EQ(records("BrlCiClose"), 1u);
+    EXPECT_EQ(requestCount("BrlCiClose"), 1u);
 }
 
 TEST_F(Channel, AuxPowerCycleOptionEndsTheRunForTheHost)
@@ -349,7 +331,7 @@ TEST_F(Channel, AuxPowerCycleOptionEndsTheRunForTheHost)
         const std::string text(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(buffer.find(u'\0')));
         EXPECT_EQ(status, c.status);
         EXPECT_NE(text.find(c.text), std::string::npos) << text;
-        EXPECT_EQ(records("BrlCiSend"), c.sends);
+        EXPECT_EQ(requestCount("BrlCiSend"), c.sends);
         ASSERT_EQ(DllMain(nullptr, DLL_PROCESS_DETACH, nullptr), TRUE);
         EXPECT_EQ(sim::managementProcessorState().openChannels, 0u);  // closed at clean-up
     }
