@@ -193,6 +193,10 @@ void XmlHandlerParser::parseFile(FileManager::FileInterface* file, XmlHandlerEle
 
 void XmlHandlerParser::startElement(const char16_t* name, const char16_t** attributes)
 {
+    if (stack_.size() >= maxDepth) {
+        throw FailedParseException() << "Elements nested deeper than " << static_cast<uint64_t>(maxDepth)
+                                     << " levels";
+    }
     XmlHandlerElement* element;
     if (stack_.empty()) {
         element = receiver_;

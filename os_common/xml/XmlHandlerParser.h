@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,6 +32,11 @@ public:
         }
     };
 
+    // The deepest nesting of elements a document may have; a deeper one
+    // fails to parse, so that the tree stays shallow enough for the writer
+    // and the clean-up, which walk it recursively.
+    static constexpr std::size_t maxDepth = 256;
+
     XmlHandlerParser() = default;
     virtual ~XmlHandlerParser();
     XmlHandlerParser(const XmlHandlerParser&) = delete;
@@ -39,8 +45,9 @@ public:
     // Parses a complete document into the element, which becomes the
     // document's root element. On a syntax error the element is left empty and
     // FailedParseException carries the code, position and the offending line
-    // with a caret under the column. Into the null element (or no element) the
-    // document is only checked; nothing of it is kept.
+    // with a caret under the column; a document nested deeper than maxDepth
+    // fails the same way, naming the limit. Into the null element (or no
+    // element) the document is only checked; nothing of it is kept.
     void parseText(const std::string& text, XmlHandlerElement* element);
     // Parses the rest of an open file (from its position to its end); the
     // file's position is restored afterwards.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
 
 #include "os_common/xml/XmlHandlerParser.h"
 
@@ -165,6 +166,29 @@ TEST_F(XmlParse, FailureInsideACallbackStopsTheParseAndLeavesNothing)
     EXPECT_TRUE(root.isEmpty());
     parser.parseText("<a><b>1</b></a>", &root);
     EXPECT_EQ(root.getElementValue("b"), "1");
+}
+
+// A document nested deeper than any package file is refused before its tree
+// grows past what the writer and the clean-up walk through safely.
+TEST_F(XmlParse, NestingDeeperThanTheLimitIsRefused)
+{
+    const auto nested = [](int depth) {
+        std::string text;
+        for (int i = 0; i < depth; ++i) {
+            text += "<e>";
+        }
+        for (int i = 0; i < depth; ++i) {
+            text += "</e>";
+        }
+        return text;
+    };
+    XmlHandlerParser().parseText(nested(256), &root);
+    EXPECT_EQ(root.getName(), "e");
+    EXPECT_NE(root.toString().find(std::string(255, '\t') + "<e />\n"), std::string::npos);
+
+    EXPECT_EQ(failureDetails(nested(257)), "Elements nested deeper than 256 levels");
+    EXPECT_TRUE(root.isEmpty());
+    EXPECT_EQ(failureDetails("<a>" + nested(100000) + "</a>"), "Elements nested deeper than 256 levels");
 }
 
 } // namespace
