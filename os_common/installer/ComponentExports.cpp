@@ -2,49 +2,27 @@
 // host's thread; no exception crosses these functions.
 
 #include <exception>
-#include <memory>
-#include <vector>
 
+#include "os_common/installer/CommandLineArguments.h"
 #include "os_common/installer/ComponentExports.h"
 #include "os_common/installer/ComponentMain.h"
 #include "os_common/installer/StorageInterfaceObject.h"
 #include "os_common/logging/DebugTracer.h"
-#include "platform/command_line.h"
 
 namespace {
 
-constexpr int kArgumentBytes = 1024;
-
 int32_t installCalled = 0;
-
-struct WideArgumentsDeleter {
-    void operator()(LPWSTR* arguments) const { LocalFree(arguments); }
-};
 
 BOOL processAttach()
 {
     // A library loaded again starts afresh.
     installCalled = 0;
-    int count = 0;
-    std::unique_ptr<LPWSTR, WideArgumentsDeleter> wide(CommandLineToArgvW(GetCommandLineW(), &count));
-    if (!wide) {
-        return FALSE;
-    }
     try {
-        std::vector<std::unique_ptr<char[]>> buffers;
-        std::vector<char*> arguments;
-        buffers.reserve(static_cast<size_t>(count));
-        arguments.reserve(static_cast<size_t>(count));
-        for (int i = 0; i < count; ++i) {
-            buffers.push_back(std::make_unique<char[]>(kArgumentBytes));
-            char* buffer = buffers.back().get();
-            WideCharToMultiByte(CP_ACP, 0, wide.get()[i], -1, buffer, kArgumentBytes, nullptr, nullptr);
-            // An argument too long for its buffer keeps what fits.
-            buffer[kArgumentBytes - 1] = '\0';
-            arguments.push_back(buffer);
+        Ostrel::CommandLineArguments arguments;
+        if (!arguments.valid()) {
+            return FALSE;
         }
-        wide.reset();
-        getComponentMain()->InitFromCommandLine(count, arguments.data());
+        getComponentMain()->InitFromCommandLine(arguments.count(), arguments.argv());
     } catch (...) {
         // The load goes on; Install reports the start-up that did not complete.
     }
