@@ -47,6 +47,11 @@ function(ostrel_tests name)
   target_include_directories(${name} PRIVATE ${OSTREL_COMPONENT_INCLUDE_ROOT} ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${T_LINK} ostrel_platform_testing GTest::gtest GTest::gmock GTest::gtest_main
     Threads::Threads)
+  # The test framework and the standard headers most test files include,
+  # compiled once per suite rather than once per file. (Without its time
+  # stamp, clang's precompiled header can come from ccache too.)
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <string> <vector> <functional> <map> <memory>)
+  target_compile_options(${name} PRIVATE "$<$<CXX_COMPILER_ID:Clang>:SHELL:-Xclang -fno-pch-timestamp>")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "OSTREL_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()

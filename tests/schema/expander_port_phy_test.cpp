@@ -150,7 +150,9 @@ TEST(ExpanderTapePortPhy, ClonesKeepAddressAndNumbers) {
     for (const DevicePtr& device : {expander, tape, port, phy}) {
         DevicePtr copy = device->Clone();
         ASSERT_TRUE(copy) << device->GetUniqueId();
-        EXPECT_EQ(typeid(*copy), typeid(*device));
+        const Core::Device& copied = *copy;
+        const Core::Device& original = *device;
+        EXPECT_EQ(typeid(copied), typeid(original));
         EXPECT_TRUE(copy->IsSameDevice(device)) << device->GetUniqueId();
         EXPECT_EQ(copy->GetAttributeText(ATTR_NAME_UNIQUE_ID), device->GetUniqueId());
         EXPECT_EQ(ChildCount(*copy), 0u);

@@ -80,7 +80,8 @@ TEST(ContainersSharedPtr, ObjectLivesWhileAnyCopyLives) {
         other = first;  // releases the second object
         EXPECT_EQ(Tracked::alive, 1);
         EXPECT_TRUE(other.SharesCountWith(first));
-        other = other;  // sharing the count block already: nothing happens
+        const Common::shared_ptr<Tracked>& self = other;
+        other = self;  // sharing the count block already: nothing happens
         first = Common::shared_ptr<Tracked>();
         EXPECT_EQ(Tracked::alive, 1);
         EXPECT_EQ(other->value, 1);
@@ -204,7 +205,8 @@ TEST(ContainersList, InsertEraseAndTheEndElement) {
 
     other = l;
     EXPECT_EQ(valuesOf(other), valuesOf(l));
-    other = other;
+    const Common::list<std::string>& self = other;
+    other = self;
     EXPECT_EQ(other.size(), 3u);
     l.clear();
     EXPECT_EQ(l.size(), 0u);
@@ -459,7 +461,8 @@ TEST(ContainersAny, CopiesCloneTheHeldValue) {
     assigned = original;
     EXPECT_TRUE(copy == original);
     EXPECT_TRUE(assigned == original);
-    assigned = assigned;
+    const Common::Any& self = assigned;
+    assigned = self;
     EXPECT_EQ(assigned.ToString(), "value");
     assigned = Common::Any();
     EXPECT_EQ(assigned.ToString(), "");

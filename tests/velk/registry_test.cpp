@@ -44,8 +44,8 @@ std::vector<std::string> NamesOf(Registry::OperationList& list) {
 }
 
 struct RegATag { static constexpr const char* kType = "TEST_REG_A"; static constexpr const char* kPrefix = "A"; };
-struct RegBTag { static constexpr const char* kType = "TEST_REG_B"; static constexpr const char* kPrefix = "B"; };
-struct RegCTag { static constexpr const char* kType = "TEST_REG_C"; static constexpr const char* kPrefix = "C"; };
+struct RegBTag { static constexpr const char* kType = "TEST_REG_B"; };
+struct RegCTag { static constexpr const char* kType = "TEST_REG_C"; };
 using TypeA = TestDevice<RegATag>;
 using TypeB = TestDevice<RegBTag>;
 using TypeC = TestDevice<RegCTag>;

@@ -54,7 +54,8 @@ TEST(ResultsOperationReturn, AssignmentTakesOverTheWholeSet) {
     target = command;
     EXPECT_EQ(namesOf(target), (std::vector<std::string>{ATTR_NAME_SCSI_STATUS, ATTR_NAME_STATUS}));
     EXPECT_FALSE(target.IsSuccess());
-    target = target;
+    const Core::OperationReturn& self = target;
+    target = self;
     EXPECT_EQ(namesOf(target).size(), 2u);
 
     Core::OperationReturn copy(target);

@@ -14,15 +14,13 @@ public:
     static constexpr uint8_t kCryptographicErase = 0x03;
     static constexpr uint8_t kExitFailureMode = 0x1F;
 
-    // The buffer and its length are kept for the caller; the command sends
-    // its own parameter list.
-    SCSISanitize(uint8_t* buffer, uint32_t length, uint8_t serviceAction, uint8_t ause)
-        : buffer_(buffer), length_(length), serviceAction_(serviceAction), ause_(ause) {}
+    // The caller's buffer and length go unused: the command sends its own
+    // parameter list.
+    SCSISanitize(uint8_t* /*buffer*/, uint32_t /*length*/, uint8_t serviceAction, uint8_t ause)
+        : serviceAction_(serviceAction), ause_(ause) {}
     bool Execute(SCSIDevice& device) override;
 
 private:
-    uint8_t* buffer_;
-    uint32_t length_;
     uint8_t serviceAction_;
     uint8_t ause_;
     uint8_t parameters_[8] = {};

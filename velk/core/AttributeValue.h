@@ -79,8 +79,13 @@ public:
     AttributeValue& operator=(const AttributeValue& other);
     ~AttributeValue() override;
 
-    // The held value's text. (The convertible text of the base stays empty.)
+    // The held value's text. (The convertible text of the base stays empty:
+    // this const text hides the base's virtual one on purpose, which the
+    // compiler would otherwise warn about.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Woverloaded-virtual"
     std::string ToString() const;
+#pragma GCC diagnostic pop
 
     bool operator==(const std::string& text) const;
 

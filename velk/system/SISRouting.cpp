@@ -78,34 +78,38 @@ void dumpTunnel(const RequestBuffer& buffer, const char* when, uint32_t dataLeng
     if (!Common::IsDebugLogEnabled()) {
         return;
     }
-    auto line = [](const char* format, auto... values) { Common::DebugLogMasked(DumpMask, format, values...); };
     const auto word = [&](std::size_t offset) { return buffer.get32(offset); };
-    line("BMIC 0x68 Payload (%s ioctl). Total Length: %d", when, static_cast<int>(buffer.size()));
-    line("CSMI Header. Length: %d", 28);
-    line("   HeaderLength: 0x%08X (%d)", word(0), static_cast<int>(word(0)));
-    line("   Signature   : %s", Common::FieldToString(reinterpret_cast<const char*>(buffer.data() + 4), 8).c_str());
-    line("   Timeout     : 0x%08X (%d)", word(12), static_cast<int>(word(12)));
-    line("   ReturnCode  : 0x%08X (%d)", word(20), static_cast<int>(word(20)));
-    line("   Length      : 0x%08X (%d)", word(24), static_cast<int>(word(24)));
-    line("CSMI SSP Passthrough Parameters. Length: %d", 72);
-    line("   LUN Address : %s", spacedHex(buffer.data() + SspLogicalUnit, 8).c_str());
-    line("   CDB Length  : 0x%02X (%d)", buffer[SspCdbLength], buffer[SspCdbLength]);
-    line("   CDB         : %s", spacedHex(buffer.data() + SspCdb, buffer[SspCdbLength]).c_str());
-    line("   Data Length : 0x%08X (%d)", word(SspDataLength), static_cast<int>(word(SspDataLength)));
+    Common::DebugLogMasked(DumpMask, "BMIC 0x68 Payload (%s ioctl). Total Length: %d",
+                           when, static_cast<int>(buffer.size()));
+    Common::DebugLogMasked(DumpMask, "CSMI Header. Length: %d", 28);
+    Common::DebugLogMasked(DumpMask, "   HeaderLength: 0x%08X (%d)", word(0), static_cast<int>(word(0)));
+    Common::DebugLogMasked(DumpMask, "   Signature   : %s",
+                           Common::FieldToString(reinterpret_cast<const char*>(buffer.data() + 4), 8).c_str());
+    Common::DebugLogMasked(DumpMask, "   Timeout     : 0x%08X (%d)", word(12), static_cast<int>(word(12)));
+    Common::DebugLogMasked(DumpMask, "   ReturnCode  : 0x%08X (%d)", word(20), static_cast<int>(word(20)));
+    Common::DebugLogMasked(DumpMask, "   Length      : 0x%08X (%d)", word(24), static_cast<int>(word(24)));
+    Common::DebugLogMasked(DumpMask, "CSMI SSP Passthrough Parameters. Length: %d", 72);
+    Common::DebugLogMasked(DumpMask, "   LUN Address : %s", spacedHex(buffer.data() + SspLogicalUnit, 8).c_str());
+    Common::DebugLogMasked(DumpMask, "   CDB Length  : 0x%02X (%d)", buffer[SspCdbLength], buffer[SspCdbLength]);
+    Common::DebugLogMasked(DumpMask, "   CDB         : %s",
+                           spacedHex(buffer.data() + SspCdb, buffer[SspCdbLength]).c_str());
+    Common::DebugLogMasked(DumpMask, "   Data Length : 0x%08X (%d)",
+                           word(SspDataLength), static_cast<int>(word(SspDataLength)));
     if (dataLength != 0) {
-        line("   Data Buffer:");
+        Common::DebugLogMasked(DumpMask, "   Data Buffer:");
         Common::DebugLogHexDump(DumpMask, buffer.data() + SspData, static_cast<int>(dataLength));
     }
     const unsigned responseLength = static_cast<unsigned>(buffer[SspResponseLength]) << 8 | buffer[SspResponseLength + 1];
-    line("CSMI SSP Passthrough Status. Length: %d", 268);
-    line("   ConnectionStatus: 0x%02X (%d)", buffer[SspConnectionStatus], buffer[SspConnectionStatus]);
-    line("   SSP Status  : 0x%02X (%d)", buffer[SspStatus], buffer[SspStatus]);
-    line("   Data Present: 0x%02X (%d)", buffer[SspDataPresent], buffer[SspDataPresent]);
-    line("   Sense Length: 0x%02X 0x%02X (%d)", buffer[SspResponseLength], buffer[SspResponseLength + 1],
-         responseLength);
+    Common::DebugLogMasked(DumpMask, "CSMI SSP Passthrough Status. Length: %d", 268);
+    Common::DebugLogMasked(DumpMask, "   ConnectionStatus: 0x%02X (%d)",
+                           buffer[SspConnectionStatus], buffer[SspConnectionStatus]);
+    Common::DebugLogMasked(DumpMask, "   SSP Status  : 0x%02X (%d)", buffer[SspStatus], buffer[SspStatus]);
+    Common::DebugLogMasked(DumpMask, "   Data Present: 0x%02X (%d)", buffer[SspDataPresent], buffer[SspDataPresent]);
+    Common::DebugLogMasked(DumpMask, "   Sense Length: 0x%02X 0x%02X (%d)",
+                           buffer[SspResponseLength], buffer[SspResponseLength + 1], responseLength);
     if (responseLength != 0) {
-        line("   Sense Data  : %s",
-             spacedHex(buffer.data() + SspResponse, std::min<std::size_t>(responseLength, SspResponseSize)).c_str());
+        const std::size_t senseLength = std::min<std::size_t>(responseLength, SspResponseSize);
+        Common::DebugLogMasked(DumpMask, "   Sense Data  : %s", spacedHex(buffer.data() + SspResponse, senseLength).c_str());
     }
 }
 

@@ -55,6 +55,7 @@ class ATADeviceReset : public ATAPassThrough16 {
 // ATA READ LOG EXT of `blockCount` pages from a page of a log.
 class ATAReadLogExt : public ATAPassThrough16 {
 public:
+    using ATAPassThrough16::setup;
     void setup(uint32_t logAddress, uint32_t pageNumber, uint32_t blockCount);
 };
 
@@ -62,6 +63,7 @@ public:
 // is only checked against the count.
 class ATASMARTReadLog : public ATAPassThrough16 {
 public:
+    using ATAPassThrough16::setup;
     void setup(uint32_t logAddress, uint32_t pageNumber, uint32_t blockCount);
 };
 
