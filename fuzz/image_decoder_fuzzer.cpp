@@ -24,12 +24,6 @@ void fail(const char* what)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    filefuzz::StartMachine();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     filefuzz::WriteMachineFile(kPath, data, size);

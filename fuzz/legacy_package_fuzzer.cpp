@@ -13,12 +13,6 @@ const std::u16string kPackagePath = u"C:\\ZK100234.xml";
 const std::u16string kInstallPath = u"C:\\install.xml";
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    filefuzz::StartMachine();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     filefuzz::WriteMachineFile(kPackagePath, data, size);

@@ -14,16 +14,14 @@
 
 namespace filefuzz {
 
-// A default machine whose drive C: is the current directory.
-inline void StartMachine()
-{
-    plat::test::resetMachine();
-}
-
-// Writes the bytes to the file at the path (created or truncated); a file
-// that cannot be written ends the run, since no input could be tried.
+// Writes the bytes to the file at the path (created or truncated) on a
+// default machine, started afresh with the process's first input, whose
+// drive C: is the current directory. A file that cannot be written ends the
+// run, since no input could be tried.
 inline void WriteMachineFile(const std::u16string& path, const uint8_t* data, size_t size)
 {
+    static const bool started = (plat::test::resetMachine(), true);
+    (void)started;
     FILE* file = _wfopen(path.c_str(), u"wb");
     if (file == nullptr || std::fwrite(data, 1, size, file) != size) {
         std::fprintf(stderr, "cannot write the fuzz input to the machine's drive\n");

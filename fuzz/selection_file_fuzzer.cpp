@@ -21,16 +21,7 @@ public:
     }
 };
 
-haltest::StorageApiDouble* storage = nullptr;
-
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    filefuzz::StartMachine();
-    storage = new haltest::StorageApiDouble();
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -43,8 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (read == filefuzz::XmlRead::Invalid) {
         return 0;
     }
-    Candidate behindController("AC:2993686580,PD:0", storage);
-    Candidate behindAdapter("NONQJPD:5000C500000000A1", storage);
+    haltest::StorageApiDouble storage;
+    Candidate behindController("AC:2993686580,PD:0", &storage);
+    Candidate behindAdapter("NONQJPD:5000C500000000A1", &storage);
     handler.addDevices({&behindController, &behindAdapter});
     hal::DeviceSet selected;
     try {

@@ -6,12 +6,6 @@
 #include "os_common/xml/file/TaskXmlHandler.h"
 #include "xml_file_input.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    filefuzz::StartMachine();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Ostrel::TaskXmlHandler handler;
