@@ -20,6 +20,8 @@ void setWatchdogLimit(uint32_t milliseconds) { detail::Scheduler::instance().set
 void advance(uint64_t milliseconds) { detail::Scheduler::instance().advance(milliseconds * 1000u); }
 
 bool loadMachine(const std::string& path, std::string* error) {
+    // The machine going away saves its devices' state before the next reads it.
+    sim::saveDeviceState();
     try {
         sim::setCurrentMachine(sim::Machine::load(path));
     } catch (const std::exception& e) {

@@ -202,6 +202,8 @@ std::shared_ptr<const Machine> currentMachine() {
 }
 
 void setCurrentMachine(std::unique_ptr<Machine> machine) {
+    // The machine going away keeps its devices' state for its next load.
+    saveDeviceState();
     std::shared_ptr<const Machine> previous;
     std::shared_ptr<const Machine> current(std::move(machine));
     {

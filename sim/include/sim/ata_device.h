@@ -119,6 +119,10 @@ public:
     // A hard reset or power cycle: the drive comes back running the microcode
     // being activated, or a deferred one.
     void reset();
+    // The firmware it runs (microcode being activated counts as running: by
+    // the next run its time has passed) and its download store.
+    void saveState(DeviceState& state) const;
+    void restoreState(const DeviceState& state);
 
 private:
     void resetLocked();
@@ -157,7 +161,7 @@ public:
 };
 
 // A plain ATA disk on an ATA or AHCI port.
-class AtaDisk : public Target, public AtaTarget {
+class AtaDisk : public Target, public AtaTarget, public KeepsState {
 public:
     AtaDisk(std::string name, ata::Identity identity, std::vector<FirmwareImage> images)
         : Target(std::move(name)), device_(std::move(identity), std::move(images)) {}
@@ -167,6 +171,8 @@ public:
     }
     ata::Identity identity() const { return device_.identity(); }
     void reset() { device_.reset(); }
+    void saveState(DeviceState& state) const override { device_.saveState(state); }
+    void restoreState(const DeviceState& state) override { device_.restoreState(state); }
 
 private:
     ata::Device device_;

@@ -633,6 +633,14 @@ public:
     DeferredUpdateEngine& deferredUpdates() { return deferredUpdates_; }
     // The machine restarts: the scripts marked pending play against their drives.
     std::vector<DeferredUpdatePlay> rebootDeferredUpdates() const { return deferredUpdates_.reboot(); }
+    // Its physical devices and logical drives.
+    std::vector<std::shared_ptr<scsi::LogicalUnit>> units() const;
+
+    // What its commands left that lasts between runs (the `controller` part
+    // of its record). Like its commands, these work on a controller held as
+    // const: a PQI or SIS controller's management side.
+    void saveState(DeviceState& state) const;
+    void restoreState(const DeviceState& state) const;
 
 private:
     struct Physical {

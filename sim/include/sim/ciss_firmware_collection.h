@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "sim/device_state.h"
 #include "sim/scsi.h"
 
 namespace sim {
@@ -36,6 +37,11 @@ public:
     scsi::Result toggleActiveRom(bool hasRecoveryRom);
     // Whether the toggles accepted so far switched the active image.
     bool activeRomToggled() const { return romToggled_; }
+
+    // What lasts between runs: the pending image, its selector, the flash
+    // count and the toggle (a collection under way does not).
+    void keep(KeptController& kept) const;
+    void restore(const KeptController& kept);
 
 private:
     scsi::Result collect(const scsi::Command& command);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "sim/ciss_placement.h"
+#include "sim/device_state.h"
 #include "sim/scsi.h"
 
 namespace sim {
@@ -44,6 +45,10 @@ public:
     std::optional<std::vector<uint8_t>> nvram(uint8_t id) const;
     // The images kept, by selector and CDB byte 9.
     const std::map<ImageKey, std::vector<uint8_t>>& images() const { return images_; }
+
+    // Its NVRAMs and images last between runs.
+    void keep(KeptController& kept) const;
+    void restore(const KeptController& kept);
 
 private:
     scsi::Result nvramCommand(const scsi::Command& command, const CissNvram& nvram);

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/device_state.h"
 #include "sim/scsi.h"
 #include "sim/scsi_logical_unit.h"
 
@@ -184,6 +185,12 @@ public:
     // The machine restarts: every kept script marked pending is played, in
     // key order.
     std::vector<DeferredUpdatePlay> reboot();
+
+    // The scripts kept for the controller's drives, with their status words,
+    // as they last between runs (an assembly under way does not); restoring
+    // replaces them.
+    std::vector<KeptScript> kept(const std::string& controller) const;
+    void restore(const std::string& controller, const std::vector<KeptScript>& scripts);
 
 private:
     struct Assembly {

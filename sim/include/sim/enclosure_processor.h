@@ -32,7 +32,7 @@ struct EnclosureRestart {
     std::optional<uint64_t> naa;
 };
 
-class EnclosureProcessor : public SpcDevice {
+class EnclosureProcessor : public SpcDevice, public KeepsState {
 public:
     // `raw` replies stand for its own, as a unit's do.
     EnclosureProcessor(std::string name, scsi::Identity identity, std::vector<FirmwareImage> images,
@@ -46,6 +46,9 @@ public:
     uint32_t restarts() const { return restarts_.load(); }
     // Whether it is away after its last restart now.
     bool restarting() const;
+
+    void saveState(DeviceState& state) const override;
+    void restoreState(const DeviceState& state) override;
 
 protected:
     std::span<const scsi::CommandRow> commands() const override;

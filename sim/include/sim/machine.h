@@ -105,5 +105,10 @@ constexpr int kUnusableDescription = 14;
 std::shared_ptr<const Machine> currentMachine();
 // Makes `machine` the process's machine and starts its clock as described.
 void setCurrentMachine(std::unique_ptr<Machine> machine);
+// Writes the state of the devices of the storage last made to the
+// device-state file its machine's description names; nothing when no
+// storage was made for it or it names none. Runs when the machine goes away:
+// when another takes its place and at the process's exit.
+void saveDeviceState();
 
 } // namespace sim

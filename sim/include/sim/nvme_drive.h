@@ -36,7 +36,7 @@ struct NvmeHealth {
     uint64_t mediaErrors = 0;
 };
 
-class NvmeDrive : public Target {
+class NvmeDrive : public Target, public KeepsState {
 public:
     // Admin command opcodes (dword 0 bits 7 to 0).
     enum Opcode : uint8_t {
@@ -78,6 +78,11 @@ public:
 
     // The drive's identity, with the firmware revision it runs.
     NvmeIdentity identity() const;
+
+    // The revision it runs and the one its slot holds (a partial download
+    // does not last).
+    void saveState(DeviceState& state) const override;
+    void restoreState(const DeviceState& state) override;
 
 private:
     Completion identify(const std::array<uint32_t, 16>& command) const;

@@ -27,6 +27,10 @@ public:
     // The ATA information page (0x89) beside the disk's own pages.
     std::optional<std::vector<uint8_t>> vpdPage(uint8_t code) const override;
 
+    // The drive behind the translation keeps the firmware.
+    void saveState(DeviceState& state) const override;
+    void restoreState(const DeviceState& state) override;
+
 protected:
     std::span<const scsi::CommandRow> commands() const override;
     std::vector<uint8_t> vpdPageCodes() const override;

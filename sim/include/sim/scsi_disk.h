@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/device_state.h"
+#include "sim/firmware_image.h"
 #include "sim/sanitize.h"
 #include "sim/scsi_log_pages.h"
 #include "sim/scsi_logical_unit.h"
@@ -23,19 +25,6 @@
 namespace sim {
 
 class FirmwareDownload;
-
-// A firmware image the disk accepts, known by its length and CRC-32, when it
-// is written to the buffer `bufferId` names; once activated the disk reports
-// `revision`.
-struct FirmwareImage {
-    std::string revision;
-    uint32_t size = 0;
-    uint32_t crc32 = 0;
-    uint8_t bufferId = 0;
-
-    static FirmwareImage of(const std::vector<uint8_t>& bytes, std::string revision);
-    bool operator==(const FirmwareImage&) const = default;
-};
 
 // The extended INQUIRY data page's download fields: ACTIVATE_MICROCODE
 // (byte 4 bits 7-6, 0..3), POA_SUP and HRA_SUP (byte 12 bits 7 and 6: a
@@ -97,7 +86,7 @@ struct ScsiDiskSettings {
     scsi::LogPages logPages;
 };
 
-class ScsiDisk : public scsi::LogicalUnit {
+class ScsiDisk : public scsi::LogicalUnit, public KeepsState {
 public:
     ScsiDisk(std::string name, ScsiDiskSettings settings);
     ~ScsiDisk() override;
@@ -114,6 +103,9 @@ public:
 
     std::optional<std::vector<uint8_t>> vpdPage(uint8_t code) const override;
     std::optional<scsi::Sense> standingCondition() const override;
+
+    void saveState(DeviceState& state) const override;
+    void restoreState(const DeviceState& state) override;
 
 protected:
     std::span<const scsi::CommandRow> commands() const override;

@@ -16,6 +16,11 @@
 #include "sim/scsi_designator.h"
 #include "sim/target.h"
 
+namespace sim {
+class FirmwareDownload;
+struct DeviceState;
+} // namespace sim
+
 namespace sim::scsi {
 
 // Replies a unit gives as they were described, in place of those it would
@@ -85,6 +90,10 @@ protected:
     // Designators VPD 0x83 lists after the NAA name and the T10 vendor
     // identification, and replies given as bytes; set before the unit answers.
     void setGiven(std::vector<Designator> designators, RawReplies raw);
+    // For a unit with a firmware store: the revision it reports and the
+    // store's state, kept between runs (under the unit's lock).
+    void saveFirmware(const FirmwareDownload& firmware, DeviceState& state) const;
+    void restoreFirmware(FirmwareDownload& firmware, const DeviceState& state);
 
     mutable std::mutex mutex_;
 

@@ -12,6 +12,7 @@
 
 #include "sim/ata_device.h"
 #include "sim/ciss_description.h"
+#include "sim/device_state.h"
 #include "sim/devnodes.h"
 #include "sim/faults.h"
 #include "sim/miniport_description.h"
@@ -65,6 +66,11 @@ struct StorageDescription {
     std::vector<AdapterDescription> adapters;
     std::vector<Fault> faults;
     std::string requestLog;  // host path of the request log file; "" for none
+    // Host path of the file the devices' state is kept in between runs; ""
+    // for none. The records it held when the description loaded (none on a
+    // first start) are given to the devices when the storage is made.
+    std::string deviceState;
+    DeviceStates keptStates;
     // Made from the adapters, their targets and the IDE controllers.
     std::shared_ptr<const DevNodeTree> devNodes;
 };

@@ -19,10 +19,13 @@ namespace sim {
 
 class FirmwareDownload;
 
-class TapeDrive : public SpcDevice {
+class TapeDrive : public SpcDevice, public KeepsState {
 public:
     TapeDrive(std::string name, scsi::Identity identity, std::vector<FirmwareImage> images);
     ~TapeDrive() override;
+
+    void saveState(DeviceState& state) const override;
+    void restoreState(const DeviceState& state) override;
 
 protected:
     std::span<const scsi::CommandRow> commands() const override;

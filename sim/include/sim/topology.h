@@ -56,6 +56,9 @@ public:
         std::vector<uint16_t> luns;      // the logical units at its path and target id
     };
     Lookup find(ScsiAddress address) const;
+    // Every target attached, by address (one attached at several addresses
+    // comes once for each).
+    std::vector<std::shared_ptr<Target>> targets() const;
     // "name/path:target:lun", as the request log and the fault table name a target.
     std::string addressText(ScsiAddress address) const;
 

@@ -12,9 +12,7 @@
 #include "sections.h"
 
 namespace sim::description {
-namespace {
 
-// The names the request log and faults know the adapters' targets by.
 std::set<std::string> targetNames(const StorageDescription& storage) {
     std::set<std::string> names;
     for (const AdapterDescription& adapter : storage.adapters) {
@@ -43,6 +41,8 @@ std::set<std::string> targetNames(const StorageDescription& storage) {
     }
     return names;
 }
+
+namespace {
 
 bool isAdapter(const StorageDescription& storage, const std::string& name) {
     for (const AdapterDescription& adapter : storage.adapters) {

@@ -5,6 +5,7 @@
 // A fault naming anything else would never fire, so it is refused.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,10 @@
 #include "storage_fields.h"
 
 namespace sim::description {
+
+// The names the request log, the faults and the device-state file know the
+// adapters' targets by.
+std::set<std::string> targetNames(const StorageDescription& storage);
 
 // `matchPaths` are the JSON paths of the faults' matches, in their order.
 void checkFaultNames(const Machine& machine, const ObjectNames& objects, const std::vector<std::string>& matchPaths);

@@ -10,34 +10,12 @@ namespace {
 // The largest reply a unit gives here: a VPD page of the largest page length.
 constexpr size_t kLargestReply = 4 + 0xFFFF;
 
-std::vector<uint8_t> readHexBytes(const Value& v) {
-    const std::string text = v.text();
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (std::isxdigit(static_cast<unsigned char>(text[i])) == 0) {
-            v.fail("holds \"" + text.substr(i, 1) + "\" at character " + std::to_string(i) +
-                   ", not a hexadecimal digit");
-        }
-    }
-    if (text.size() % 2 != 0) {
-        v.fail("has an odd number of hexadecimal digits (" + std::to_string(text.size()) + ")");
-    }
-    if (text.size() / 2 > kLargestReply) {
-        v.fail("is longer than " + std::to_string(kLargestReply) + " bytes");
-    }
-    std::vector<uint8_t> bytes;
-    bytes.reserve(text.size() / 2);
-    for (size_t i = 0; i < text.size(); i += 2) {
-        bytes.push_back(static_cast<uint8_t>(std::stoul(text.substr(i, 2), nullptr, 16)));
-    }
-    return bytes;
-}
-
 } // namespace
 
 scsi::RawReplies readRawReplies(const Value& v) {
     scsi::RawReplies raw;
     v.object([&](Object& o) {
-        o.optional("inquiry", [&](const Value& f) { raw.inquiry = readHexBytes(f); });
+        o.optional("inquiry", [&](const Value& f) { raw.inquiry = readHexBytes(f, kLargestReply); });
         o.optional("vpdPages", [&](const Value& f) {
             f.object([&](Object& pages) {
                 pages.each([&](const std::string& code, const Value& page) {
@@ -50,11 +28,11 @@ scsi::RawReplies readRawReplies(const Value& v) {
                     if (raw.vpdPages.count(number) != 0) {
                         page.fail("gives page " + code + " a second time");
                     }
-                    raw.vpdPages[number] = readHexBytes(page);
+                    raw.vpdPages[number] = readHexBytes(page, kLargestReply);
                 });
             });
         });
-        o.optional("reportLuns", [&](const Value& f) { raw.reportLuns = readHexBytes(f); });
+        o.optional("reportLuns", [&](const Value& f) { raw.reportLuns = readHexBytes(f, kLargestReply); });
     });
     return raw;
 }

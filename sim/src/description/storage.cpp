@@ -1,5 +1,6 @@
 // The "storage" section: adapters, the targets behind them, device objects,
 // injected faults and the request log's file.
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 
 #include "../devnodes/storage_nodes.h"
 #include "../objects/object_name.h"
+#include "device_state_file.h"
 #include "fault_names.h"
 #include "sections.h"
 #include "sim/nvme_namespace.h"
@@ -37,6 +39,28 @@ std::array<uint8_t, 16> readHexBytes16(const Value& v) {
     }
     for (size_t i = 0; i < bytes.size(); ++i) {
         bytes[i] = static_cast<uint8_t>(std::stoul(text.substr(2 * i, 2), nullptr, 16));
+    }
+    return bytes;
+}
+
+std::vector<uint8_t> readHexBytes(const Value& v, size_t largest) {
+    const std::string text = v.text();
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (std::isxdigit(static_cast<unsigned char>(text[i])) == 0) {
+            v.fail("holds \"" + text.substr(i, 1) + "\" at character " + std::to_string(i) +
+                   ", not a hexadecimal digit");
+        }
+    }
+    if (text.size() % 2 != 0) {
+        v.fail("has an odd number of hexadecimal digits (" + std::to_string(text.size()) + ")");
+    }
+    if (text.size() / 2 > largest) {
+        v.fail("is longer than " + std::to_string(largest) + " bytes");
+    }
+    std::vector<uint8_t> bytes;
+    bytes.reserve(text.size() / 2);
+    for (size_t i = 0; i < text.size(); i += 2) {
+        bytes.push_back(static_cast<uint8_t>(std::stoul(text.substr(i, 2), nullptr, 16)));
     }
     return bytes;
 }
@@ -448,6 +472,7 @@ void readStorage(const Value& storage, Machine& machine) {
             std::fclose(opened);
             out.requestLog = file.string();
         });
+        o.optional("deviceState", [&](const Value& v) { readDeviceStateField(v, out); });
     });
     out.devNodes = storageDevNodes(out);
     checkFaultNames(machine, names, matchPaths);

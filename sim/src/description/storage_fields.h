@@ -21,6 +21,8 @@ std::string readText(const Value& v, size_t maxLength);
 uint64_t readNaa(const Value& v);
 // 32 hexadecimal digits, two a byte.
 std::array<uint8_t, 16> readHexBytes16(const Value& v);
+// Bytes as hexadecimal text, two digits a byte, at most `largest` bytes.
+std::vector<uint8_t> readHexBytes(const Value& v, size_t largest);
 // Exactly N integers 0..65535 (a revision's major, minor, build, release).
 template <size_t N>
 std::array<uint16_t, N> readNumbers(const Value& v) {

@@ -7,6 +7,15 @@ void Adapter::attach(ScsiAddress address, std::shared_ptr<Target> target) {
     targets_[address] = std::move(target);
 }
 
+std::vector<std::shared_ptr<Target>> Adapter::targets() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    std::vector<std::shared_ptr<Target>> all;
+    for (const auto& [address, target] : targets_) {
+        all.push_back(target);
+    }
+    return all;
+}
+
 Adapter::Lookup Adapter::find(ScsiAddress address) const {
     std::lock_guard<std::mutex> guard(mutex_);
     Lookup lookup;

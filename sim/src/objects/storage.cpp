@@ -1,3 +1,6 @@
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <string_view>
 
 #include "../ascii.h"
@@ -6,6 +9,8 @@
 #include "sim/machine.h"
 #include "sim/topology.h"
 #include "storage_from_description.h"
+#include "kept_devices.h"
+#include "../description/device_state_file.h"
 
 namespace sim {
 
@@ -60,24 +65,56 @@ std::shared_ptr<const DevNodeTree> Storage::devNodes() const {
     return devNodes_;
 }
 
+namespace {
+
+// The storage belongs to the machine it was made for: a new current machine
+// gets a new one. The weak reference keeps the machine's control block, so a
+// later machine cannot compare equal to a gone one.
+struct Slot {
+    std::mutex mutex;
+    std::weak_ptr<const Machine> machine;
+    std::shared_ptr<Storage> storage;
+};
+
+Slot& slot() {
+    static auto* s = new Slot;
+    return *s;
+}
+
+void saveDeviceStateAtExit() { saveDeviceState(); }
+
+} // namespace
+
 std::shared_ptr<Storage> storage() {
-    // The storage belongs to the machine it was made for: a new current
-    // machine gets a new one. The weak reference keeps the machine's control
-    // block, so a later machine cannot compare equal to a gone one.
-    struct Slot {
-        std::mutex mutex;
-        std::weak_ptr<const Machine> machine;
-        std::shared_ptr<Storage> storage;
-    };
-    static auto* slot = new Slot;
+    Slot& s = slot();
     const auto machine = currentMachine();
-    std::lock_guard<std::mutex> guard(slot->mutex);
-    const bool sameMachine = !slot->machine.owner_before(machine) && !machine.owner_before(slot->machine);
-    if (!slot->storage || !sameMachine) {
-        slot->machine = machine;
-        slot->storage = storageFromDescription(machine->storage);
+    std::lock_guard<std::mutex> guard(s.mutex);
+    const bool sameMachine = !s.machine.owner_before(machine) && !machine.owner_before(s.machine);
+    if (!s.storage || !sameMachine) {
+        s.machine = machine;
+        s.storage = storageFromDescription(machine->storage);
+        if (!machine->storage.keptStates.empty()) {
+            restoreDeviceStates(*s.storage, machine->storage.keptStates);
+        }
+        if (!machine->storage.deviceState.empty()) {
+            static std::once_flag registered;
+            std::call_once(registered, [] { std::atexit(saveDeviceStateAtExit); });
+        }
     }
-    return slot->storage;
+    return s.storage;
+}
+
+void saveDeviceState() {
+    Slot& s = slot();
+    std::lock_guard<std::mutex> guard(s.mutex);
+    const std::shared_ptr<const Machine> machine = s.machine.lock();
+    if (!s.storage || !machine || machine->storage.deviceState.empty()) {
+        return;
+    }
+    std::string error;
+    if (!description::writeDeviceStates(machine->storage.deviceState, saveDeviceStates(*s.storage), &error)) {
+        std::fprintf(stderr, "ostrel: cannot save the device state: %s\n", error.c_str());
+    }
 }
 
 } // namespace sim

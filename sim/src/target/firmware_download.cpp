@@ -140,6 +140,19 @@ scsi::Result FirmwareDownload::writeBuffer(scsi::LogicalUnit& unit, const scsi::
     return scsi::Result{};
 }
 
+KeptDownload FirmwareDownload::kept() const {
+    return KeptDownload{deferred_, deferredOnReset_, saved_, savedBuffer_};
+}
+
+void FirmwareDownload::restore(const KeptDownload& kept) {
+    assembling_.clear();
+    mode_ = 0;
+    deferred_ = kept.deferred;
+    deferredOnReset_ = kept.deferredOnReset;
+    saved_ = kept.saved;
+    savedBuffer_ = kept.savedBuffer;
+}
+
 std::optional<FirmwareImage> FirmwareDownload::onReset() {
     assembling_.clear();
     mode_ = 0;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "sim/device_state.h"
 #include "sim/scsi.h"
 #include "sim/scsi_logical_unit.h"
 #include "sim/scsi_disk.h"
@@ -53,6 +54,11 @@ public:
     // The buffer the saved image was written to.
     uint8_t savedBuffer() const { return savedBuffer_; }
     bool knowsBuffer(uint8_t bufferId) const;
+
+    // What lasts between runs: the deferred image and the saved one (a
+    // partial download does not).
+    KeptDownload kept() const;
+    void restore(const KeptDownload& kept);
 
 private:
     const FirmwareImage* match(const std::vector<uint8_t>& bytes, uint8_t bufferId) const;

@@ -167,6 +167,15 @@ std::optional<std::vector<uint8_t>> SatDisk::vpdPage(uint8_t code) const {
     return page;
 }
 
+void SatDisk::saveState(DeviceState& state) const { ata_.saveState(state); }
+
+void SatDisk::restoreState(const DeviceState& state) {
+    ata_.restoreState(state);
+    const std::string firmware = ata_.identity().firmware;
+    std::lock_guard<std::mutex> guard(mutex_);
+    identityLocked().revision = lastFour(firmware);
+}
+
 void SatDisk::onReset() {
     ScsiDisk::onReset();
     ata_.reset();
