@@ -100,9 +100,11 @@ TEST_F(OneDisk, WritesOneJsonLinePerRecordToTheLogFile) {
 }
 
 // In memory the log keeps the last records only, as many as the test asks
-// for, however many requests a run sends.
+// for, however many requests a run sends; it counts every record it made
+// until it is cleared.
 TEST_F(OneDisk, KeepsTheLastRecordsItIsToldTo) {
     sim::RequestLog& log = plat::test::requestLog();
+    log.clear();
     const auto allocationLengths = [&] {
         std::vector<uint8_t> lengths;
         for (const sim::RequestRecord& r : log.entries()) {
@@ -123,6 +125,9 @@ TEST_F(OneDisk, KeepsTheLastRecordsItIsToldTo) {
     log.keepLast(0);
     send(drive, {0x12, 0, 0, 0, 6, 0}, 6);
     EXPECT_EQ(log.size(), 0u);
+    EXPECT_EQ(log.recorded(), sim::RequestLog::kDefaultKept + 2 + 5 + 1);
+    log.clear();
+    EXPECT_EQ(log.recorded(), 0u);
 }
 
 } // namespace

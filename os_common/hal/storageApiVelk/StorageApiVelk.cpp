@@ -48,8 +48,8 @@ StorageApiVelk::StorageApiVelk()
     libraryRoot = factory.GetRootDevice();
 }
 
-// The name map goes first, then the root (the library keeps its own
-// reference), then the interface with its lock.
+// The device index goes first, then the name map, then the root (the library
+// keeps its own reference), then the interface with its lock.
 StorageApiVelk::~StorageApiVelk() = default;
 
 std::string StorageApiVelk::toLibraryName(const std::string& identifier) const

@@ -8,6 +8,7 @@
 
 #include "os_common/exception_handling/RuntimeExceptionBase.h"
 #include "os_common/hal/storageApiInterface.h"
+#include "os_common/hal/storageApiVelk/LibraryDeviceIndex.h"
 #include "velk/core/Device.h"
 #include "velk/core/OperationReturn.h"
 
@@ -198,6 +199,8 @@ private:
 
     DevicePtr libraryRoot;
     std::map<std::string, std::string> libraryNames;
+    // The devices of the tree below the root by unique id (findLibraryDevice).
+    LibraryDeviceIndex deviceIndex;
 };
 
 } // namespace hal

@@ -29,9 +29,16 @@ StorageApiVelk::DevicePtr StorageApiVelk::findLibraryDevice(const std::string& i
     if (id.empty()) {
         return libraryRoot;
     }
+    if (DevicePtr indexed = deviceIndex.find(libraryRoot, id)) {
+        return indexed;
+    }
     Core::DeviceFinder finder(libraryRoot);
     requireText(finder, ATTR_NAME_UNIQUE_ID, id);
-    return finder.Find(kSearchDownwards);
+    DevicePtr device = finder.Find(kSearchDownwards);
+    if (device && !deviceIndex.shared(id)) {
+        deviceIndex.rebuild(libraryRoot);
+    }
+    return device;
 }
 
 std::string StorageApiVelk::readLibraryAttribute(DevicePtr device, const std::string& name)

@@ -64,6 +64,8 @@ public:
     // The records kept, oldest first.
     std::vector<RequestRecord> entries() const;
     size_t size() const;
+    // The records made since the log was last cleared, kept or not.
+    uint64_t recorded() const;
     void clear();
     // Keeps the last `count` records from now on (dropping older ones now).
     void keepLast(size_t count);
@@ -76,6 +78,7 @@ private:
     mutable std::mutex mutex_;
     std::deque<RequestRecord> entries_;
     size_t kept_ = kDefaultKept;
+    uint64_t recorded_ = 0;
     std::FILE* file_ = nullptr;
 };
 

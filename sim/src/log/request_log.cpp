@@ -6,6 +6,7 @@ namespace sim {
 
 void RequestLog::record(RequestRecord record) {
     std::lock_guard<std::mutex> guard(mutex_);
+    ++recorded_;
     if (file_ != nullptr) {
         const std::string line = recordLine(record) + "\n";
         std::fwrite(line.data(), 1, line.size(), file_);
@@ -31,9 +32,15 @@ size_t RequestLog::size() const {
     return entries_.size();
 }
 
+uint64_t RequestLog::recorded() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return recorded_;
+}
+
 void RequestLog::clear() {
     std::lock_guard<std::mutex> guard(mutex_);
     entries_.clear();
+    recorded_ = 0;
 }
 
 void RequestLog::keepLast(size_t count) {

@@ -1,0 +1,86 @@
+// The bridge finds a library device by its unique id through an index of the
+// tree, which answers exactly as a walk of the tree would: every device of
+// the example machine's tree is found, and a device taken out of the tree or
+// left stale below a reset adapter is no longer found until a re-enumeration
+// brings it back.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "transport_machine.h"
+#include "velk/core/AttributeConstants.h"
+#include "velk/core/DeviceFinder.h"
+
+namespace {
+
+using transporttest::TransportMachine;
+using DevicePtr = Common::shared_ptr<Core::Device>;
+
+// Depth-first from the start device, absent devices skipped with their subtrees.
+constexpr int kDownwards = 2;
+
+DevicePtr walkFor(const DevicePtr& root, const std::string& id)
+{
+    Core::DeviceFinder finder(root);
+    finder.AddAttribute(Common::pair<std::string, Core::AttributeValue>(ATTR_NAME_UNIQUE_ID, Core::AttributeValue(id)));
+    return finder.Find(kDownwards);
+}
+
+void collectIds(const DevicePtr& device, std::vector<std::string>& ids)
+{
+    for (auto child = device->BeginChildren(); child != device->EndChildren(); ++child) {
+        ids.push_back((*child)->GetAttributeText(ATTR_NAME_UNIQUE_ID));
+        collectIds(*child, ids);
+    }
+}
+
+class LibraryDeviceIndex : public TransportMachine {
+protected:
+    DevicePtr Root() { return Probe().findLibraryDevice(""); }
+};
+
+TEST_F(LibraryDeviceIndex, EveryDeviceOfTheTreeIsFoundAsTheWalkFindsIt)
+{
+    std::vector<std::string> ids;
+    collectIds(Root(), ids);
+    ASSERT_GT(ids.size(), 20u);
+    // Twice: the first look-up of each id may build the index, the second is
+    // answered from it.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const std::string& id : ids) {
+            const DevicePtr found = Probe().findLibraryDevice(id);
+            ASSERT_TRUE(found) << id;
+            EXPECT_EQ(found.get(), walkFor(Root(), id).get()) << id;
+        }
+    }
+}
+
+TEST_F(LibraryDeviceIndex, ADeviceOutOfTheTreeOrStaleIsNotFoundUntilRediscovered)
+{
+    const std::string drive = transporttest::kCsmiDrive;
+    DevicePtr device = Probe().findLibraryDevice(drive);
+    ASSERT_TRUE(device);
+    ASSERT_TRUE(device->HasParent());
+    const DevicePtr adapter = device->GetParent();
+
+    adapter->RemoveDevice(device);
+    EXPECT_FALSE(Probe().findLibraryDevice(drive));
+    EXPECT_FALSE(Bridge().deviceExists(drive));
+
+    Bridge().reenumerateAll();
+    device = Probe().findLibraryDevice(drive);
+    ASSERT_TRUE(device);
+    EXPECT_EQ(device.get(), walkFor(Root(), drive).get());
+
+    // A reset adapter keeps its devices in the tree, stale.
+    device->GetParent()->Reset();
+    EXPECT_FALSE(Probe().findLibraryDevice(drive));
+    EXPECT_EQ(Bridge().getAttribute(drive, Bridge().AttrType), "");
+
+    Bridge().reenumerateAll();
+    EXPECT_TRUE(Probe().findLibraryDevice(drive));
+    EXPECT_TRUE(Bridge().deviceExists(drive));
+}
+
+}  // namespace
