@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -16,6 +17,17 @@
 namespace describedtest {
 
 using nlohmann::json;
+
+// Bytes as a description writes raw replies: two hexadecimal digits each.
+inline std::string hexText(const std::vector<uint8_t>& bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (const uint8_t b : bytes) {
+        text += digits[b >> 4];
+        text += digits[b & 0x0F];
+    }
+    return text;
+}
 
 class DescribedMachine : public ::testing::Test {
 protected:

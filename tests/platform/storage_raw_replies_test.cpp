@@ -10,6 +10,8 @@
 
 #include "described_machine.h"
 #include "platform/storage_query.h"
+#include "platform/testing.h"
+#include "sim/scsi_logical_unit.h"
 #include "storage_fixture.h"
 #include "support/reply_decoder.h"
 
@@ -146,6 +148,27 @@ TEST_F(RawReplies, InquiryPagesAndLunsAreAnsweredAsGiven) {
     EXPECT_EQ(luns.data, kRawLuns);
     const auto cutLuns = send(drive, {0xA0, 0, 0, 0, 0, 0, 0, 0, 0, 16, 0, 0}, 64);
     EXPECT_EQ(cutLuns.data, std::vector<uint8_t>(kRawLuns.begin(), kRawLuns.begin() + 16));
+}
+
+// Replies set at run time replace the described ones whole: a page not
+// given again is the disk's own once more.
+TEST_F(RawReplies, RepliesSetAtRunTimeAreAnsweredAsGiven) {
+    sim::scsi::RawReplies raw;
+    raw.inquiry = std::vector<uint8_t>(300, 0xA5);
+    raw.vpdPages[0x80] = {0x00, 0x80, 0xFF, 0xFF, 0x41};
+    raw.reportLuns = std::vector<uint8_t>{};
+    ASSERT_TRUE(plat::test::setRawReplies("\\\\.\\PhysicalDrive0", raw));
+    EXPECT_EQ(send(drive, {0x12, 0, 0, 0x01, 0x2C, 0}, 300).data, *raw.inquiry);
+    EXPECT_EQ(send(drive, {0x12, 0x01, 0x80, 0, 255, 0}, 255).data, raw.vpdPages[0x80]);
+    const auto luns = send(drive, {0xA0, 0, 0, 0, 0, 0, 0, 0, 0, 64, 0, 0}, 64);
+    EXPECT_EQ(luns.record.ScsiStatus, kGood);
+    EXPECT_TRUE(luns.data.empty());
+    const auto identification = send(drive, {0x12, 0x01, 0x83, 0x01, 0x00, 0}, 256);
+    EXPECT_EQ(identification.data[1], 0x83);
+    EXPECT_NE(identification.data, identificationPage());
+    // Objects that lead to no logical unit.
+    EXPECT_FALSE(plat::test::setRawReplies("\\\\.\\Scsi0:", raw));
+    EXPECT_FALSE(plat::test::setRawReplies("\\\\.\\PhysicalDrive9", raw));
 }
 
 TEST_F(RawReplies, TheDeviceIdPropertyListsTheGivenPage) {

@@ -8,13 +8,19 @@
 #endif
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "platform/types.h"
 
 namespace sim {
 class RequestLog;
 class FaultTable;
+struct CsmiRawReplies;
+namespace scsi {
+struct RawReplies;
+} // namespace scsi
 } // namespace sim
 
 namespace plat::test {
@@ -63,6 +69,26 @@ void resetMachine();
 // deferred-update scripts marked pending against their drives (the plays'
 // commands are in the request log).
 void reboot();
+
+// Gives the SCSI logical unit a device object leads to
+// ("\\.\PhysicalDrive0") these replies as bytes from now on, in place of
+// the ones it was described with; false when the object leads to none.
+bool setRawReplies(const std::string& object, const sim::scsi::RawReplies& raw);
+// Gives the ATA disk a device object leads to this IDENTIFY DEVICE data as
+// bytes from now on (as its "rawReplies"); false when the object leads to none.
+bool setIdentifyDeviceReply(const std::string& object, const std::vector<uint8_t>& bytes);
+// Gives the RAID controller of the adapter a device object leads to
+// ("\\.\Scsi0:") these management reads as bytes by opcode from now on (as
+// its "rawReplies"); false when the object leads to none.
+bool setManagementReads(const std::string& object, const std::map<uint8_t, std::vector<uint8_t>>& reads);
+// Gives the CSMI port of the adapter a device object leads to these probe
+// replies as bytes from now on (as its "rawReplies"); false when the object
+// leads to none.
+bool setCsmiReplies(const std::string& object, const sim::CsmiRawReplies& raw);
+// Gives the NVMe drive of the adapter a device object leads to this Identify
+// Controller data as bytes from now on (as its "rawReplies"); false when the
+// object leads to none.
+bool setNvmeIdentifyReply(const std::string& object, const std::vector<uint8_t>& bytes);
 
 sim::RequestLog& requestLog();
 sim::FaultTable& faults();

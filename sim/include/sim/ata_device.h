@@ -101,6 +101,9 @@ struct Identity {
     // directory does not list cannot be read by that command.
     std::optional<LogDirectory> gplDirectory{};
     std::optional<LogDirectory> smartDirectory{};
+    // IDENTIFY DEVICE data given as bytes (a sector at most), reported as
+    // given wherever the drive reports that data, in place of what it builds.
+    std::optional<std::vector<uint8_t>> rawIdentify{};
 };
 
 // The nominal media rotation rate IDENTIFY DEVICE word 217 reports: 1 for
@@ -114,8 +117,11 @@ public:
 
     Output execute(const Input& in, const std::vector<uint8_t>& dataOut);
     Identity identity() const;
-    // The 512 bytes IDENTIFY DEVICE answers now.
+    // The 512 bytes IDENTIFY DEVICE answers now (the bytes given, when given).
     std::vector<uint8_t> identifyData() const;
+    // Gives the drive this IDENTIFY DEVICE data as bytes from now on (none:
+    // the data it builds).
+    void setRawIdentify(std::optional<std::vector<uint8_t>> bytes);
     // A hard reset or power cycle: the drive comes back running the microcode
     // being activated, or a deferred one.
     void reset();
@@ -170,6 +176,7 @@ public:
         return device_.execute(in, dataOut);
     }
     ata::Identity identity() const { return device_.identity(); }
+    void setRawIdentify(std::optional<std::vector<uint8_t>> bytes) { device_.setRawIdentify(std::move(bytes)); }
     void reset() { device_.reset(); }
     void saveState(DeviceState& state) const override { device_.saveState(state); }
     void restoreState(const DeviceState& state) override { device_.restoreState(state); }

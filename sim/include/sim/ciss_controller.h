@@ -420,6 +420,10 @@ struct CissControllerSettings {
     };
     std::vector<Sensor> sensors;
     std::optional<uint32_t> claimedSensorCount;
+    // Management reads (0x26) given as bytes by opcode: answered as given,
+    // whatever the selector and the device named, in place of the reply the
+    // controller builds.
+    std::map<uint8_t, std::vector<uint8_t>> rawReads;
 };
 
 // The physical drives (by device number) a logical drive is made of.
@@ -564,6 +568,9 @@ public:
     CissController(std::string name, CissControllerSettings settings);
 
     const CissControllerSettings& settings() const { return settings_; }
+    // Gives the controller these management reads as bytes from now on, in
+    // place of the ones it was described with.
+    void setRawReads(std::map<uint8_t, std::vector<uint8_t>> reads);
 
     // A physical device under its device number (0 to 16383). Numbers from
     // 16128 on overflow the six bits of byte 7, which then reads 0, as a
@@ -741,6 +748,7 @@ private:
 
     const CissControllerSettings settings_;
     mutable std::mutex mutex_;
+    std::map<uint8_t, std::vector<uint8_t>> rawReads_;
     // Moved by `settleRestarts`, which every look-up runs first.
     mutable std::map<uint16_t, Physical> physical_;
     std::map<uint16_t, Logical> logical_;

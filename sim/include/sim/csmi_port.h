@@ -36,6 +36,15 @@ struct CsmiController {
     uint16_t failureCode = 0;
 };
 
+// Probe replies given as bytes: each the payload after the request's
+// header, answered as given in place of the one the driver builds.
+struct CsmiRawReplies {
+    std::optional<std::vector<uint8_t>> driverInfo;
+    std::optional<std::vector<uint8_t>> controllerConfig;
+    std::optional<std::vector<uint8_t>> controllerStatus;
+    std::optional<std::vector<uint8_t>> phyInfo;
+};
+
 struct CsmiPortSettings {
     CsmiDriverInfo driver;
     CsmiController controller;
@@ -44,6 +53,7 @@ struct CsmiPortSettings {
     // A driver that claims a number of phys of its own in the phy
     // information reply (its entries stay those of `phys`).
     std::optional<uint8_t> claimedPhyCount;
+    CsmiRawReplies raw{};
 };
 
 class CsmiPort : public Target {
@@ -53,6 +63,9 @@ public:
     CsmiPort(std::string name, CsmiPortSettings settings);
 
     const CsmiPortSettings& settings() const { return settings_; }
+    // The probe replies given as bytes, and a test's hook that replaces them.
+    CsmiRawReplies rawReplies() const;
+    void setRawReplies(CsmiRawReplies raw);
     // SSP and SMP destinations, by SAS address.
     SasDomain& domain() { return domain_; }
     const SasDomain& domain() const { return domain_; }
@@ -67,6 +80,7 @@ private:
     SasDomain domain_;
     mutable std::mutex mutex_;
     std::set<uint64_t> paused_;
+    CsmiRawReplies raw_;
 };
 
 } // namespace sim

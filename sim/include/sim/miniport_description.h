@@ -50,6 +50,7 @@ struct CsmiDescription {
     uint64_t address = 0;
     std::vector<SasPhyDescription> phys;
     std::optional<uint8_t> claimedPhyCount;
+    CsmiRawReplies raw;
     // A port without phys of its own reaches a controller at the all-zero
     // address; these are its answers to management commands, if it gives any.
     std::optional<CissControllerSettings> management;

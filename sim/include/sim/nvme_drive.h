@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ struct NvmeIdentity {
     std::string model;             // 40
     std::string firmware;          // 8
     uint32_t ieeeOui = 0;          // 24 bits
+    // Identify Controller data given as bytes (4096 at most), answered as
+    // given in place of the data the drive builds.
+    std::optional<std::vector<uint8_t>> rawIdentify{};
 };
 
 struct NvmeHealth {
@@ -78,6 +82,8 @@ public:
 
     // The drive's identity, with the firmware revision it runs.
     NvmeIdentity identity() const;
+    // Gives the drive this Identify Controller data as bytes from now on.
+    void setRawIdentify(std::vector<uint8_t> bytes);
 
     // The revision it runs and the one its slot holds (a partial download
     // does not last).

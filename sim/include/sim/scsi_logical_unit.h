@@ -78,6 +78,9 @@ public:
     virtual std::optional<std::vector<uint8_t>> vpdPage(uint8_t code) const;
     // Replies the unit was given as bytes (read under the unit's lock).
     const RawReplies& rawReplies() const { return raw_; }
+    // Gives the unit these replies as bytes from now on, in place of those it
+    // was described with (a test's hook: a fuzzer's input for each run).
+    void setRawReplies(RawReplies raw);
     // What REQUEST SENSE reports when no unit attention is pending (an
     // operation in progress or failed); none by default. Called under the
     // unit's lock.

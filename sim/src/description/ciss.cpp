@@ -170,6 +170,7 @@ ata::Identity readAtaIdentity(const Value& v) {
         o.field("activationMilliseconds", id.activationMilliseconds);
         o.optional("wearLog", [&](const Value& f) { id.wearLog = readWearLog(f, false); });
         readAtaLogFields(o, id);
+        o.optional("rawReplies", [&](const Value& f) { readAtaRawReplies(f, id); });
     });
     return id;
 }
@@ -214,6 +215,7 @@ void readCiss(Object& adapter, ObjectNames& names, std::optional<CissDescription
         CissControllerSettings& s = ciss.settings;
         v.object([&](Object& o) {
             readManagementFields(o, s);
+            o.optional("rawReplies", [&](const Value& f) { s.rawReads = readControllerRawReplies(f); });
             o.optional("serial", [&](const Value& f) { s.serial = readText(f, 80); });
             o.field("bus", s.bus);
             o.field("device", s.device, uint8_t{0}, uint8_t{31});

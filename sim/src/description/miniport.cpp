@@ -67,6 +67,7 @@ CsmiDescription readCsmi(const Value& v) {
         o.optional("sasAddress", [&](const Value& f) { csmi.address = readHex(f, 16); });
         o.optional("phys", [&](const Value& f) { csmi.phys = readPhys(f); });
         o.optional("claimedPhyCount", [&](const Value& f) { csmi.claimedPhyCount = f.integer<uint8_t>(); });
+        o.optional("rawReplies", [&](const Value& f) { csmi.raw = readCsmiRawReplies(f); });
         o.optional("management", [&](const Value& f) {
             CissControllerSettings management;
             f.object([&](Object& m) { readManagementFields(m, management); });
@@ -111,6 +112,7 @@ NvmeDescription readNvme(const Value& v) {
         o.required("model", [&](const Value& f) { id.model = readText(f, 40); });
         o.required("firmware", [&](const Value& f) { id.firmware = readText(f, 8); });
         o.optional("ieeeOui", [&](const Value& f) { id.ieeeOui = static_cast<uint32_t>(readHex(f, 6)); });
+        o.optional("rawReplies", [&](const Value& f) { readNvmeRawReplies(f, id); });
         // The images the drive accepts and the revision each one runs as.
         o.optional("firmwareImages", [&](const Value& f) {
             f.array([&](const Value& entry) {

@@ -1,5 +1,8 @@
-// A SCSI disk's "rawReplies": standard INQUIRY data, VPD pages and REPORT
-// LUNS parameter data given as hexadecimal text, answered as given.
+// Replies given as hexadecimal text and answered as given: a SCSI disk's
+// "rawReplies" (standard INQUIRY data, VPD pages and REPORT LUNS parameter
+// data), an ATA drive's (IDENTIFY DEVICE data), a RAID controller's
+// (management reads), a CSMI port's (its probe replies) and an NVMe
+// drive's (Identify Controller data).
 #include <cctype>
 
 #include "storage_fields.h"
@@ -9,6 +12,37 @@ namespace {
 
 // The largest reply a unit gives here: a VPD page of the largest page length.
 constexpr size_t kLargestReply = 4 + 0xFFFF;
+// IDENTIFY DEVICE data: one sector.
+constexpr size_t kIdentifyDeviceSize = 512;
+// A management read moves at most what its 16-bit transfer length names.
+constexpr size_t kLargestManagementRead = 0xFFFF;
+// The Identify Controller data structure of an NVMe drive.
+constexpr size_t kIdentifyControllerSize = 4096;
+// A CSMI probe's payload: the phy information reply is the largest (2052 bytes).
+constexpr size_t kLargestCsmiPayload = 4096;
+
+// An object of replies by two-digit hexadecimal code ({ "83": "0083…" }):
+// `kind` names what the code is in messages ("a page code", "an opcode"),
+// `what` what it gives ("page", "opcode").
+std::map<uint8_t, std::vector<uint8_t>> readRepliesByCode(const Value& v, const std::string& kind,
+                                                          const std::string& what, size_t largest) {
+    std::map<uint8_t, std::vector<uint8_t>> replies;
+    v.object([&](Object& codes) {
+        codes.each([&](const std::string& code, const Value& reply) {
+            const bool hex = code.size() == 2 && std::isxdigit(static_cast<unsigned char>(code[0])) != 0 &&
+                             std::isxdigit(static_cast<unsigned char>(code[1])) != 0;
+            if (!hex) {
+                reply.fail("is not " + kind + " of two hexadecimal digits");
+            }
+            const auto number = static_cast<uint8_t>(std::stoul(code, nullptr, 16));
+            if (replies.count(number) != 0) {
+                reply.fail("gives " + what + " " + code + " a second time");
+            }
+            replies[number] = readHexBytes(reply, largest);
+        });
+    });
+    return replies;
+}
 
 } // namespace
 
@@ -16,25 +50,48 @@ scsi::RawReplies readRawReplies(const Value& v) {
     scsi::RawReplies raw;
     v.object([&](Object& o) {
         o.optional("inquiry", [&](const Value& f) { raw.inquiry = readHexBytes(f, kLargestReply); });
-        o.optional("vpdPages", [&](const Value& f) {
-            f.object([&](Object& pages) {
-                pages.each([&](const std::string& code, const Value& page) {
-                    const bool hex = code.size() == 2 && std::isxdigit(static_cast<unsigned char>(code[0])) != 0 &&
-                                     std::isxdigit(static_cast<unsigned char>(code[1])) != 0;
-                    if (!hex) {
-                        page.fail("is not a page code of two hexadecimal digits");
-                    }
-                    const auto number = static_cast<uint8_t>(std::stoul(code, nullptr, 16));
-                    if (raw.vpdPages.count(number) != 0) {
-                        page.fail("gives page " + code + " a second time");
-                    }
-                    raw.vpdPages[number] = readHexBytes(page, kLargestReply);
-                });
-            });
-        });
+        o.optional("vpdPages",
+                   [&](const Value& f) { raw.vpdPages = readRepliesByCode(f, "a page code", "page", kLargestReply); });
         o.optional("reportLuns", [&](const Value& f) { raw.reportLuns = readHexBytes(f, kLargestReply); });
     });
     return raw;
+}
+
+std::map<uint8_t, std::vector<uint8_t>> readControllerRawReplies(const Value& v) {
+    std::map<uint8_t, std::vector<uint8_t>> reads;
+    v.object([&](Object& o) {
+        o.optional("managementReads", [&](const Value& f) {
+            reads = readRepliesByCode(f, "an opcode", "opcode", kLargestManagementRead);
+        });
+    });
+    return reads;
+}
+
+CsmiRawReplies readCsmiRawReplies(const Value& v) {
+    CsmiRawReplies raw;
+    v.object([&](Object& o) {
+        o.optional("driverInfo", [&](const Value& f) { raw.driverInfo = readHexBytes(f, kLargestCsmiPayload); });
+        o.optional("controllerConfig",
+                   [&](const Value& f) { raw.controllerConfig = readHexBytes(f, kLargestCsmiPayload); });
+        o.optional("controllerStatus",
+                   [&](const Value& f) { raw.controllerStatus = readHexBytes(f, kLargestCsmiPayload); });
+        o.optional("phyInfo", [&](const Value& f) { raw.phyInfo = readHexBytes(f, kLargestCsmiPayload); });
+    });
+    return raw;
+}
+
+void readNvmeRawReplies(const Value& v, NvmeIdentity& id) {
+    v.object([&](Object& o) {
+        o.optional("identifyController",
+                   [&](const Value& f) { id.rawIdentify = readHexBytes(f, kIdentifyControllerSize); });
+    });
+}
+
+void readAtaRawReplies(const Value& v, ata::Identity& id) {
+    v.object([&](Object& o) {
+        o.optional("identifyDevice",
+                   [&](const Value& f) { id.rawIdentify = readHexBytes(f, kIdentifyDeviceSize); });
+    });
 }
 
 } // namespace sim::description

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -73,6 +74,15 @@ void readDownloadFields(Object& o, ScsiDiskSettings& disk);
 DownloadCapabilities readDownloadPage(const Value& v);
 // A SCSI disk's "rawReplies" (raw_replies.cpp).
 scsi::RawReplies readRawReplies(const Value& v);
+// An ATA drive's "rawReplies" (raw_replies.cpp).
+void readAtaRawReplies(const Value& v, ata::Identity& id);
+// A RAID controller's "rawReplies": its management reads by opcode
+// (raw_replies.cpp).
+std::map<uint8_t, std::vector<uint8_t>> readControllerRawReplies(const Value& v);
+// A CSMI port's "rawReplies": its probe replies (raw_replies.cpp).
+CsmiRawReplies readCsmiRawReplies(const Value& v);
+// An NVMe drive's "rawReplies" (raw_replies.cpp).
+void readNvmeRawReplies(const Value& v, NvmeIdentity& id);
 // A disk target's Windows side (layout, bus type, identifiers); read after
 // its kind, identity and objects.
 void readWindowsDisk(Object& o, TargetDescription& target);

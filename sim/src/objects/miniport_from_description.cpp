@@ -125,7 +125,7 @@ void attachMiniport(const std::shared_ptr<Adapter>& adapter, const MiniportDescr
     };
     if (d.csmi) {
         CsmiPortSettings settings{d.csmi->driver, d.csmi->controller, d.csmi->address,
-                                  links.phys(adapter->name(), d.csmi->phys), d.csmi->claimedPhyCount};
+                                  links.phys(adapter->name(), d.csmi->phys), d.csmi->claimedPhyCount, d.csmi->raw};
         auto port = std::make_shared<CsmiPort>(adapter->name(), std::move(settings));
         fill(port->domain());
         if (d.csmi->phys.empty()) {

@@ -26,6 +26,11 @@ void LogicalUnit::setGiven(std::vector<Designator> designators, RawReplies raw) 
     raw_ = std::move(raw);
 }
 
+void LogicalUnit::setRawReplies(RawReplies raw) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    raw_ = std::move(raw);
+}
+
 Identity LogicalUnit::identity() const {
     std::lock_guard<std::mutex> guard(mutex_);
     return identity_;

@@ -1,7 +1,10 @@
 #include "csmi.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include "command_names.h"
 #include "csmi_pass_through.h"
@@ -99,6 +102,22 @@ uint32_t pauseOrResume(CsmiPort& port, MiniportBuffer& b, bool pause) {
     return port.setPaused(b.getBig(P + 0, 8), pause) ? csmi::kSuccess : csmi::kInvalidParameter;
 }
 
+// The reply given as bytes for a probe, when one is.
+std::optional<std::vector<uint8_t>> rawReply(const CsmiRawReplies& raw, uint32_t opcode) {
+    switch (opcode) {
+    case csmi::kDriverInfo:
+        return raw.driverInfo;
+    case csmi::kControllerConfig:
+        return raw.controllerConfig;
+    case csmi::kControllerStatus:
+        return raw.controllerStatus;
+    case csmi::kPhyInfo:
+        return raw.phyInfo;
+    default:
+        return std::nullopt;
+    }
+}
+
 struct Request {
     uint32_t opcode;
     Signature signature;
@@ -132,6 +151,13 @@ csmi::Outcome answerOwn(const ControlRequest& request, RequestRecord& record, Cs
         {request.object.name, record.transport, port.name(), record.target, record.command, uint8_t(opcode)}, record);
     if (fault.systemError != 0 || fault.returnCode) {
         return {fault.systemError, fault.returnCode.value_or(csmi::kSuccess)};
+    }
+    if (const std::optional<std::vector<uint8_t>> given = rawReply(port.rawReplies(), opcode)) {
+        // The payload as given, cut to the payload the caller sent.
+        const size_t length = std::min(given->size(), b.payloadLength());
+        b.clear(P, b.payloadLength());
+        b.write(P, std::vector<uint8_t>(given->begin(), given->begin() + static_cast<std::ptrdiff_t>(length)));
+        return {0, csmi::kSuccess};
     }
     switch (opcode) {
     case csmi::kDriverInfo:

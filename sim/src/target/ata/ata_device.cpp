@@ -36,6 +36,11 @@ std::vector<uint8_t> Device::identifyData() const {
     return identifyDevice().dataIn;
 }
 
+void Device::setRawIdentify(std::optional<std::vector<uint8_t>> bytes) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    identity_.rawIdentify = std::move(bytes);
+}
+
 Identity Device::identity() const {
     std::lock_guard<std::mutex> guard(mutex_);
     Identity id = identity_;
@@ -112,6 +117,11 @@ Output Device::execute(const Input& in, const std::vector<uint8_t>& dataOut) {
 }
 
 Output Device::identifyDevice() const {
+    if (identity_.rawIdentify) {
+        Output given = done();
+        given.dataIn = *identity_.rawIdentify;
+        return given;
+    }
     std::vector<uint8_t> d(kSector, 0);
     putWord(d, 0, 0x0040);  // fixed device, not removable
     putString(d, 10, identity_.serial, 10);

@@ -103,9 +103,17 @@ NvmeDrive::Completion NvmeDrive::commitFirmware(const std::array<uint32_t, 16>& 
     return {0, kSuccess, {}};
 }
 
+void NvmeDrive::setRawIdentify(std::vector<uint8_t> bytes) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    identity_.rawIdentify = std::move(bytes);
+}
+
 NvmeDrive::Completion NvmeDrive::identify(const std::array<uint32_t, 16>& command) const {
     if ((command[10] & 0xFF) != kIdentifyController) {
         return {0, kInvalidField, {}};
+    }
+    if (identity_.rawIdentify) {
+        return {0, kSuccess, *identity_.rawIdentify};
     }
     std::vector<uint8_t> data(4096, 0);
     putLittle(data, 0, identity_.vendor, 2);

@@ -57,11 +57,16 @@ Medium mediumOf(const scsi::LogicalUnit& device) {
 } // namespace
 
 CissController::CissController(std::string name, CissControllerSettings settings)
-    : ScsiTarget(std::move(name)), settings_(std::move(settings)),
+    : ScsiTarget(std::move(name)), settings_(std::move(settings)), rawReads_(settings_.rawReads),
       deferredUpdates_([this](const DeferredUpdateKey& key) -> std::shared_ptr<DeferredUpdateDrive> {
           std::shared_ptr<scsi::LogicalUnit> unit = physicalDevice(key.drive);
           return unit ? std::make_shared<LogicalUnitDrive>(std::move(unit)) : nullptr;
       }) {}
+
+void CissController::setRawReads(std::map<uint8_t, std::vector<uint8_t>> reads) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    rawReads_ = std::move(reads);
+}
 
 CissAddress CissController::physicalAddress(uint16_t number) {
     CissAddress a{};
@@ -262,6 +267,15 @@ scsi::Result CissController::management(const scsi::Command& command) const {
     const uint8_t opcode = command.cdb[6];
     const size_t length = scsi::getBigEndian(command.cdb, 7, 2);
     scsi::Result result;
+    if (read) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (const auto given = rawReads_.find(opcode); given != rawReads_.end()) {
+            const std::vector<uint8_t>& bytes = given->second;
+            const auto moved = static_cast<std::ptrdiff_t>(std::min(bytes.size(), length));
+            result.dataIn.assign(bytes.begin(), bytes.begin() + moved);
+            return result;
+        }
+    }
     if (read && opcode == kIdentifyController) {
         result.dataIn = identifyController();
     } else if (read && (opcode == kIdentifyPhysicalDrive || opcode == kSpecialInquiry ||

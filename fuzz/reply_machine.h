@@ -1,0 +1,127 @@
+// A machine of one adapter, for the fuzz targets that hand a simulated
+// device's replies to the storage library: loaded once; then for each input
+// the target gives the device the input as a reply and the library
+// discovers everything on a fresh root, reading that reply through the real
+// pass-through and the simulated device.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/testing.h"
+#include "velk/operations/RegisterOperations.h"
+#include "velk/schema/ModRoot.h"
+#include "velk/system/CommandCache.h"
+
+namespace replyfuzz {
+
+// The device objects where the replies are set: the disk's, and the
+// adapter objects of the RAID controller, the CSMI host bus adapter and the
+// NVMe drive.
+constexpr char kDiskObject[] = "\\\\.\\PhysicalDrive0";
+constexpr char kControllerObject[] = "\\\\.\\Scsi1:";
+constexpr char kCsmiObject[] = "\\\\.\\Scsi2:";
+constexpr char kNvmeObject[] = "\\\\.\\Scsi3:";
+
+// A plain SAS adapter with a SCSI disk.
+constexpr char kScsiDiskAdapter[] =
+    R"({"name":"g0","pci":{"vendor":"E0A2","device":"0D20","subsystemVendor":"E0B2","subsystem":"0021"},)"
+    R"("service":"plainsas","node":{"instanceId":"PCI\\G\\0","location":"PCI bus 6, device 0, function 0"},)"
+    R"("targets":[{"name":"d0","address":{"path":0,"target":0,"lun":0},"kind":"scsiDisk",)"
+    R"("objects":["\\\\.\\PhysicalDrive0"],"identity":{"vendor":"SIMVEND","product":"SIMSAS 1200",)"
+    R"("revision":"A100","serial":"SER0","naa":"5000C500000000D0"}}]})";
+
+// An AHCI adapter with an ATA disk.
+constexpr char kAtaDiskAdapter[] =
+    R"({"name":"ahci0","pci":{"vendor":"E0A2","device":"0D30","subsystemVendor":"E0B2","subsystem":"0031"},)"
+    R"("service":"storahci","node":{"instanceId":"PCI\\A\\0","location":"PCI bus 0, device 23, function 0"},)"
+    R"("targets":[{"name":"a0","address":{"path":0,"target":0,"lun":0},"kind":"ataDisk",)"
+    R"("objects":["\\\\.\\PhysicalDrive0"],"ata":{"model":"SIMATA HDD","serial":"ATA0000001",)"
+    R"("firmware":"01.01A01"}}]})";
+
+// A RAID controller with a SAS and a SATA drive and a logical drive on the
+// SAS drive.
+constexpr char kRaidControllerAdapter[] =
+    R"({"name":"ctrl0","pci":{"vendor":"E0A1","device":"0C10","subsystemVendor":"E0B1","subsystem":"0101"},)"
+    R"("service":"XQCISSS3","objects":["\\\\.\\Scsi1:"],"ciss":{"firmware":"2.60","slot":1,)"
+    R"("serial":"PCTRL0SERIAL01","bus":2,"driver":{"name":"xqcisss3.sys","description":"Array controller driver",)"
+    R"("revision":[106,152,0,1024]},"physical":[{"name":"bay0","number":0,"kind":"scsiDisk",)"
+    R"("identity":{"vendor":"XQ","product":"XQSIM0600","revision":"A100","serial":"CTRLSAS0001",)"
+    R"("naa":"5000C500000000C1"}},{"name":"bay1","number":1,"kind":"sataDisk","ata":{"model":"SIMATA SSD",)"
+    R"("serial":"CTRLSATA0001","firmware":"SA01"}}],"logical":[{"name":"ld0","number":0,)"
+    R"("identifier":"600508B1001C4D2A0102030405060700","identity":{"vendor":"SIMVEND",)"
+    R"("product":"LOGICAL VOLUME","revision":"2.60","serial":"LD0"},"members":{"data":[0]}}]}})";
+
+// A SAS host bus adapter through its CSMI driver, its phys attaching a SAS
+// disk and, by a wide port, an expander with a SATA disk behind it.
+constexpr char kCsmiHbaAdapter[] =
+    R"({"name":"hba0","pci":{"vendor":"E0A2","device":"0D10","subsystemVendor":"E0B2","subsystem":"0011"},)"
+    R"("service":"LSI_SAS2","objects":["\\\\.\\Scsi2:"],"node":{"instanceId":"PCI\\H\\0"},)"
+    R"("csmi":{"driver":{"name":"simsas2","description":"SAS","revision":[2,51,7,1]},)"
+    R"("controller":{"serial":"HBA0SERIAL01","slot":3,"bus":4,"device":0,"function":0,"firmware":[16,0,1,0],)"
+    R"("bios":[8,37,0,0]},"sasAddress":"500605B000000000","phys":[{"port":0,"attached":"diskA"},)"
+    R"({"port":1,"attached":"exp0"},{"port":1,"attached":"exp0"}]},"devices":[{"name":"diskA",)"
+    R"("address":"5000C500000000A1","kind":"scsiDisk","identity":{"vendor":"SIMVEND","product":"SIMSAS A",)"
+    R"("revision":"A100","serial":"SASA0001"}},{"name":"exp0","address":"500605B0000000FF","kind":"expander",)"
+    R"("phys":[{"attached":"hba0"},{"attached":"hba0"},{"attached":"sataB"}]},{"name":"sataB",)"
+    R"("address":"5000C500000000B1","kind":"sataDisk","ata":{"model":"SIMATA SSD","serial":"SATAB0001",)"
+    R"("firmware":"SB01"}}]})";
+
+// An NVMe drive behind its miniport driver, with one namespace.
+constexpr char kNvmeAdapter[] =
+    R"({"name":"nvme0","pci":{"vendor":"E0A3","device":"0E10","subsystemVendor":"E0A3","subsystem":"0E11"},)"
+    R"("service":"stornvme","objects":["\\\\.\\Scsi3:"],"node":{"instanceId":"PCI\\N\\0",)"
+    R"("location":"PCI bus 7, device 0, function 0"},"nvme":{"vendor":"E0A3","subsystemVendor":"E0A3",)"
+    R"("serial":"SIMNVME0000001","model":"SIMNVME 960","firmware":"2B2QEXM7"},"targets":[{"name":"ns1",)"
+    R"("address":{"path":0,"target":0,"lun":0},"kind":"nvmeNamespace","eui64":"002538A000000001",)"
+    R"("objects":["\\\\.\\PhysicalDrive0"]}]})";
+
+// Loads the machine of this adapter (its description written to a fresh
+// temporary folder) on the machine's virtual clock, so that a wait the
+// library makes on a reply costs no real time. Ends the process when the
+// machine cannot be loaded.
+inline void LoadMachine(const std::string& adapter)
+{
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("ostrel-reply-fuzz-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "c");
+    std::ofstream(dir / "m.json") << R"({"drives":[{"letter":"C","folder":"c"}],"clock":{"time":"virtual"},)"
+                                     R"("storage":{"adapters":[)"
+                                  << adapter << "]}}";
+    std::string error;
+    const bool loaded = plat::test::loadMachine((dir / "m.json").string(), &error);
+    std::filesystem::remove_all(dir);
+    if (!loaded) {
+        std::fprintf(stderr, "reply fuzzing: %s\n", error.c_str());
+        std::abort();
+    }
+    Core::SysMod::SetCommandCacheEnabled(false);
+    Operations::RegisterOperations();
+}
+
+// Discovers everything on a fresh root, as a re-enumeration of the whole
+// tree does. Its outcome is not judged: a failure is a fair answer to a
+// reply; only a crash or a sanitizer report is a finding.
+inline void Reenumerate()
+{
+    const Common::shared_ptr<Core::Device> root = (new Schema::ModRoot())->GetSharedThis();
+    Core::Device::ReenumeratePredicate everything;
+    root->Reenumerate(everything);
+}
+
+// Ends the process when a reply could not be set: the machine is not the
+// one the target loaded.
+inline void Require(bool set)
+{
+    if (!set) {
+        std::fprintf(stderr, "reply fuzzing: the device takes no such reply\n");
+        std::abort();
+    }
+}
+
+}  // namespace replyfuzz

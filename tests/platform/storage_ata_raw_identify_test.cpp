@@ -1,0 +1,88 @@
+// An ATA disk whose IDENTIFY DEVICE data is given as bytes ("rawReplies" of
+// its "ata"): the command and the IDENTIFY DEVICE data log carry them
+// unchanged, a test can set them at run time, and bad bytes are refused
+// with their path.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "described_machine.h"
+#include "platform/file.h"
+#include "platform/sync.h"
+#include "platform/testing.h"
+#include "storage_ata_request.h"
+
+namespace {
+
+using describedtest::hexText;
+using describedtest::json;
+
+constexpr char kDrive[] = "\\\\.\\PhysicalDrive0";
+
+json storage(json raw) {
+    json ata = {{"model", "SIMATA RAW"}, {"serial", "R1"}, {"firmware", "F1"}};
+    if (!raw.is_null()) {
+        ata["rawReplies"] = std::move(raw);
+    }
+    return {{"adapters", json::array({{{"name", "ahci0"},
+                                       {"pci", {{"vendor", "8086"}, {"device", "A282"}}},
+                                       {"service", "storahci"},
+                                       {"targets", json::array({{{"name", "ata0"},
+                                                                 {"address", {{"path", 0}, {"target", 0}, {"lun", 0}}},
+                                                                 {"kind", "ataDisk"},
+                                                                 {"objects", {kDrive}},
+                                                                 {"ata", ata}}})}}})}};
+}
+
+class AtaRawIdentify : public describedtest::DescribedMachine {
+protected:
+    // IDENTIFY DEVICE into a 512-byte buffer of 0xEE.
+    static atatest::Exchange identify() {
+        HANDLE drive = CreateFileA(kDrive, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
+        EXPECT_NE(drive, INVALID_HANDLE_VALUE);
+        auto e = atatest::send(drive, atatest::kIn, {0, 1, 0, 0, 0, 0x40, 0xEC, 0}, {},
+                               std::vector<uint8_t>(512, 0xEE));
+        CloseHandle(drive);
+        return e;
+    }
+};
+
+TEST_F(AtaRawIdentify, GivenBytesArriveUnchangedAndRunTimeBytesReplaceThem) {
+    std::vector<uint8_t> given(300);
+    for (size_t i = 0; i < given.size(); ++i) {
+        given[i] = static_cast<uint8_t>(i * 7);
+    }
+    use(machine({{"storage", storage({{"identifyDevice", hexText(given)}})}}));
+    const auto first = identify();
+    ASSERT_TRUE(first.ok);
+    EXPECT_EQ(first.record.DataTransferLength, 300u) << "a short reply moves what it has";
+    EXPECT_EQ(std::vector<uint8_t>(first.data.begin(), first.data.begin() + 300), given);
+    EXPECT_EQ(first.data[300], 0xEE);
+
+    // Page 1 of the IDENTIFY DEVICE data log (0x30) holds the same bytes.
+    HANDLE drive = CreateFileA(kDrive, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+    const auto log = atatest::send(drive, atatest::kIn, {0, 1, 0x30, 1, 0, 0x40, 0x2F, 0}, {},
+                                   std::vector<uint8_t>(512));
+    CloseHandle(drive);
+    ASSERT_TRUE(log.ok);
+    EXPECT_EQ(std::vector<uint8_t>(log.data.begin(), log.data.begin() + 300), given);
+
+    const std::vector<uint8_t> later(512, 0x3C);
+    ASSERT_TRUE(plat::test::setIdentifyDeviceReply(kDrive, later));
+    EXPECT_EQ(identify().data, later);
+    EXPECT_FALSE(plat::test::setIdentifyDeviceReply("\\\\.\\PhysicalDrive7", later));
+}
+
+TEST_F(AtaRawIdentify, BadBytesAreRefusedWithTheirPath) {
+    const std::string at = "/storage/adapters/0/targets/0/ata/rawReplies/";
+    expectRefused(machine({{"storage", storage({{"identifyDevice", hexText(std::vector<uint8_t>(513))}})}}),
+                  at + "identifyDevice: is longer than 512 bytes");
+    expectRefused(machine({{"storage", storage({{"identifyDevice", "0G"}})}}),
+                  at + "identifyDevice: holds \"G\" at character 1, not a hexadecimal digit");
+    expectRefused(machine({{"storage", storage({{"readLog", "00"}})}}), at + "readLog: unknown key");
+}
+
+} // namespace
