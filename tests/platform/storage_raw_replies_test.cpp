@@ -4,7 +4,6 @@
 // capacity caps of a disk past 2^32 blocks and the REPORT LUNS entries.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -17,21 +16,12 @@
 
 namespace {
 
+using describedtest::hexText;
 using describedtest::json;
 using storagetest::send;
 using testsupport::decodeReply;
 
 constexpr UCHAR kGood = 0x00;
-
-std::string hex(const std::vector<uint8_t>& bytes) {
-    std::string text;
-    for (const uint8_t b : bytes) {
-        char pair[3];
-        std::snprintf(pair, sizeof pair, "%02X", b);
-        text += pair;
-    }
-    return text;
-}
 
 std::vector<uint8_t> ascii(const std::string& text) { return {text.begin(), text.end()}; }
 
@@ -92,9 +82,9 @@ protected:
     void SetUp() override {
         DescribedMachine::SetUp();
         json raw = disk("raw", 1, {{"objects", {"\\\\.\\PhysicalDrive0"}}});
-        raw["rawReplies"] = {{"inquiry", hex(kRawInquiry)},
-                             {"vpdPages", {{"83", hex(identificationPage())}, {"C0", "00C00000"}}},
-                             {"reportLuns", hex(kRawLuns)}};
+        raw["rawReplies"] = {{"inquiry", hexText(kRawInquiry)},
+                             {"vpdPages", {{"83", hexText(identificationPage())}, {"C0", "00C00000"}}},
+                             {"reportLuns", hexText(kRawLuns)}};
         // 2^32 + 7 blocks: past what READ CAPACITY(10) and a short block descriptor hold.
         json big = disk("big", 2,
                         {{"blocks", 4294967303ull}, {"senseFormat", "descriptor"}, {"objects", {"\\\\.\\PhysicalDrive1"}}});
@@ -206,7 +196,7 @@ TEST_F(RawReplies, DecodersReadTheVersionTheFieldPointerAndTheLuns) {
     const uint16_t expected[] = {0, 3};
     for (size_t i = 0; i < 2; ++i) {
         const std::vector<uint8_t> entry(luns.data.begin() + 8 + 8 * i, luns.data.begin() + 16 + 8 * i);
-        const auto d = decodeReply("sg_luns", {"--test=" + hex(entry)}, {});
+        const auto d = decodeReply("sg_luns", {"--test=" + hexText(entry)}, {});
         EXPECT_NE(d.out.find("lun=" + std::to_string(expected[i])), std::string::npos) << d.out << d.err;
     }
 }
