@@ -28,13 +28,14 @@ constexpr char kControllerObject[] = "\\\\.\\Scsi1:";
 constexpr char kCsmiObject[] = "\\\\.\\Scsi2:";
 constexpr char kNvmeObject[] = "\\\\.\\Scsi3:";
 
-// A plain SAS adapter with a SCSI disk.
+// A plain SAS adapter with a solid-state SCSI disk that keeps a wear log.
 constexpr char kScsiDiskAdapter[] =
     R"({"name":"g0","pci":{"vendor":"E0A2","device":"0D20","subsystemVendor":"E0B2","subsystem":"0021"},)"
     R"("service":"plainsas","node":{"instanceId":"PCI\\G\\0","location":"PCI bus 6, device 0, function 0"},)"
     R"("targets":[{"name":"d0","address":{"path":0,"target":0,"lun":0},"kind":"scsiDisk",)"
     R"("objects":["\\\\.\\PhysicalDrive0"],"identity":{"vendor":"SIMVEND","product":"SIMSAS 1200",)"
-    R"("revision":"A100","serial":"SER0","naa":"5000C500000000D0"}}]})";
+    R"("revision":"A100","serial":"SER0","naa":"5000C500000000D0"},"rotationRate":1,)"
+    R"("blockCharacteristicsPage":true,"logPages":{"wear":{"powerOnHours":1200,"utilization":150}}}]})";
 
 // An AHCI adapter with an ATA disk.
 constexpr char kAtaDiskAdapter[] =

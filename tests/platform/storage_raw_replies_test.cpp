@@ -84,7 +84,8 @@ protected:
         json raw = disk("raw", 1, {{"objects", {"\\\\.\\PhysicalDrive0"}}});
         raw["rawReplies"] = {{"inquiry", hexText(kRawInquiry)},
                              {"vpdPages", {{"83", hexText(identificationPage())}, {"C0", "00C00000"}}},
-                             {"reportLuns", hexText(kRawLuns)}};
+                             {"reportLuns", hexText(kRawLuns)},
+                             {"logPages", {{"36", "3600FFFF01"}}}};
         // 2^32 + 7 blocks: past what READ CAPACITY(10) and a short block descriptor hold.
         json big = disk("big", 2,
                         {{"blocks", 4294967303ull}, {"senseFormat", "descriptor"}, {"objects", {"\\\\.\\PhysicalDrive1"}}});
@@ -138,6 +139,12 @@ TEST_F(RawReplies, InquiryPagesAndLunsAreAnsweredAsGiven) {
     EXPECT_EQ(luns.data, kRawLuns);
     const auto cutLuns = send(drive, {0xA0, 0, 0, 0, 0, 0, 0, 0, 0, 16, 0, 0}, 64);
     EXPECT_EQ(cutLuns.data, std::vector<uint8_t>(kRawLuns.begin(), kRawLuns.begin() + 16));
+    // A log page, whatever its parameter pointer, and the supported pages listing it in order.
+    EXPECT_EQ(send(drive, {0x4D, 0, 0x76, 0, 0, 0x12, 0x34, 0, 64, 0}, 64).data,
+              (std::vector<uint8_t>{0x36, 0x00, 0xFF, 0xFF, 0x01}));
+    EXPECT_EQ(send(drive, {0x4D, 0, 0x76, 0, 0, 0, 0, 0, 3, 0}, 64).data, (std::vector<uint8_t>{0x36, 0x00, 0xFF}));
+    EXPECT_EQ(send(drive, {0x4D, 0, 0x40, 0, 0, 0, 0, 0, 64, 0}, 64).data,
+              (std::vector<uint8_t>{0x00, 0x00, 0x00, 0x03, 0x00, 0x2F, 0x36}));
 }
 
 // Replies set at run time replace the described ones whole: a page not

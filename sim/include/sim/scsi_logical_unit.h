@@ -29,6 +29,7 @@ struct RawReplies {
     std::optional<std::vector<uint8_t>> inquiry;  // standard INQUIRY data
     std::map<uint8_t, std::vector<uint8_t>> vpdPages;
     std::optional<std::vector<uint8_t>> reportLuns;  // REPORT LUNS parameter data
+    std::map<uint8_t, std::vector<uint8_t>> logPages;  // LOG SENSE pages, by page code
 };
 
 struct Identity {

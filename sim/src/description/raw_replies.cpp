@@ -1,6 +1,6 @@
 // Replies given as hexadecimal text and answered as given: a SCSI disk's
-// "rawReplies" (standard INQUIRY data, VPD pages and REPORT LUNS parameter
-// data), an ATA drive's (IDENTIFY DEVICE data), a RAID controller's
+// "rawReplies" (standard INQUIRY data, VPD pages, REPORT LUNS parameter
+// data and log pages), an ATA drive's (IDENTIFY DEVICE data), a RAID controller's
 // (management reads), a CSMI port's (its probe replies) and an NVMe
 // drive's (Identify Controller data).
 #include <cctype>
@@ -53,6 +53,8 @@ scsi::RawReplies readRawReplies(const Value& v) {
         o.optional("vpdPages",
                    [&](const Value& f) { raw.vpdPages = readRepliesByCode(f, "a page code", "page", kLargestReply); });
         o.optional("reportLuns", [&](const Value& f) { raw.reportLuns = readHexBytes(f, kLargestReply); });
+        o.optional("logPages",
+                   [&](const Value& f) { raw.logPages = readRepliesByCode(f, "a page code", "page", kLargestReply); });
     });
     return raw;
 }

@@ -95,17 +95,28 @@ std::vector<uint8_t> wearRecord(const WearLog& w, size_t length) {
 // Byte 2: page control (bits 7-6), page code; byte 3 the subpage; bytes 5-6
 // the parameter pointer. Every page control reports the same values. Only
 // the pages page 0x00 lists are answered.
-Result logSense(const Command& command, const LogPages& given) {
+Result logSense(const Command& command, const LogPages& given, const std::map<uint8_t, std::vector<uint8_t>>& raw) {
     const uint8_t code = command.cdb[2] & 0x3F;
     const auto pointer = static_cast<uint16_t>(getBigEndian(command.cdb, 5, 2));
     if (command.cdb[3] != 0) {
         return checkCondition(sense::invalidFieldInCdb(3));
+    }
+    if (const auto rawPage = raw.find(code); rawPage != raw.end()) {
+        Result result;
+        result.dataIn = rawPage->second;
+        return result;
     }
     LogPages pages = given;
     if (!pages.listed) {
         pages.listed = {kSupportedPages, kInformationalExceptions};
         if (pages.wear) {
             pages.listed->push_back(kWear);
+        }
+    }
+    for (const auto& entry : raw) {
+        if (!listed(pages, entry.first)) {
+            pages.listed->insert(std::upper_bound(pages.listed->begin(), pages.listed->end(), entry.first),
+                                 entry.first);
         }
     }
     if (code != kSupportedPages && !listed(pages, code)) {

@@ -244,7 +244,7 @@ struct ScsiDisk::Handlers {
     }
 
     static Result logSense(scsi::LogicalUnit& unit, const Command& command) {
-        return scsi::logSense(command, disk(unit).logPages_);
+        return scsi::logSense(command, disk(unit).logPages_, unit.rawReplies().logPages);
     }
 
     // WRITE BUFFER modes 0x05, 0x07, 0x0D, 0x0E and 0x0F, checked and
