@@ -193,7 +193,11 @@ std::vector<uint8_t> FlashDevice::Disk::collectCandidateModes(int32_t kind) cons
             return {};
         }
     }
-    return modesFromMask(buildModeMask(getAttribute(api.PhysicalDriveAttrTFWDL) == "1"));
+    // An NVMe drive's driver turns the download into the drive's firmware
+    // commands and commits the image at once, so every mode it has activates
+    // immediately.
+    return modesFromMask(
+        buildModeMask(getAttribute(api.PhysicalDriveAttrTFWDL) == "1" || matches(kInterfaceNvme)));
 }
 
 std::vector<uint8_t> FlashDevice::Disk::modesFromMask(uint32_t mask) const

@@ -40,7 +40,7 @@ const std::vector<Host> kHosts = {
     {"HBA:2397168251:Channel 1", hal::DeviceTypeGenericHba, 1, 0},
     {"HBA:2405799005", hal::DeviceTypeCsmiHba, 3, 1},
     {"HBA:2427930891", hal::DeviceTypeGenericHba, 0, 0},
-    {"HBA:3690089743", hal::DeviceTypeGenericHba, 1, 0},
+    {"HBA:3690089743", hal::DeviceTypeGenericHba, 2, 0},
     {"HBA:774406780", hal::DeviceTypeNvmeHba, 1, 0},
 };
 

@@ -71,18 +71,32 @@ protected:
         drive_ = package_.parent_path().parent_path();
         description_ = scratch_ / "machine" / "machine.json";
 
-        // The component is named after its description file (ZK....xml).
+        nameComponent();
+
+        // The runs' waits (the drives' flashes, the channel's settling wait)
+        // pass on the machine's clock, not the test's.
+        editDescription([](auto& d) { d["clock"] = {{"time", "virtual"}}; });
+    }
+
+    // The component is named after its package's description file (ZK....xml).
+    void nameComponent()
+    {
+        componentName_.clear();
         for (const auto& entry : fs::directory_iterator(package_)) {
             const std::string name = entry.path().filename().string();
             if (name.rfind("ZK", 0) == 0 && entry.path().extension() == ".xml") {
                 componentName_ = entry.path().stem().string();
             }
         }
-        ASSERT_FALSE(componentName_.empty()) << "the sample package has no component description file";
+        ASSERT_FALSE(componentName_.empty()) << package_ << " has no component description file";
+    }
 
-        // The runs' waits (the drives' flashes, the channel's settling wait)
-        // pass on the machine's clock, not the test's.
-        editDescription([](auto& d) { d["clock"] = {{"time", "virtual"}}; });
+    // Runs the host in another package folder that scripts/scratch-machine
+    // made on C: (C:\Kestrum\<folder>) from now on.
+    void usePackage(const std::string& folder)
+    {
+        package_ = drive_ / "Kestrum" / folder;
+        nameComponent();
     }
 
     // Changes the scratch machine's description.
@@ -95,6 +109,23 @@ protected:
         }
         edit(description);
         std::ofstream(description_) << description.dump(2);
+    }
+
+    // Has the scratch machine log every request its storage receives.
+    void logRequests()
+    {
+        editDescription([](auto& d) { d["storage"]["requestLog"] = "requests.jsonl"; });
+    }
+
+    // The records of the request log, in order.
+    std::vector<nlohmann::json> loggedRequests() const
+    {
+        std::vector<nlohmann::json> records;
+        std::ifstream in(scratch_ / "machine" / "requests.jsonl");
+        for (std::string line; std::getline(in, line);) {
+            records.push_back(nlohmann::json::parse(line));
+        }
+        return records;
     }
 
     void TearDown() override { fs::remove_all(scratch_); }

@@ -203,6 +203,28 @@ TEST_F(DriveFixture, ImmediateKindOfAPlainDriveBehindADirectFlashController)
     EXPECT_EQ((std::vector<uint8_t>{0x0E, 0x0D}), modesOf(hbaEntries));
 }
 
+TEST_F(DriveFixture, ImmediateKindOfAnNvmeDriveTakesItsSupportedModes)
+{
+    // No download page (fast mask 0, no TFWDL) and the supported modes the
+    // interface gives a drive that is neither SAS nor SATA: an NVMe drive,
+    // whose driver commits a download at once, is flashed immediately with
+    // them; a SAS drive alike only with its fast modes, so not at all.
+    for (const auto& [interface, modes] :
+         {std::pair<std::string, std::vector<uint8_t>>{api.PhysicalDriveAttrInterfaceValueNVME, {0x0E, 0x05}},
+          {api.PhysicalDriveAttrInterfaceValueSAS, {}}}) {
+        const std::string id = "D" + interface;
+        FlashDevice::Disk* d = drive(id, hba, interface, &api.NonKorvexDriveAttrNameType);
+        api.set(id, api.PhysicalDriveAttrFastWrBufModes, "0");
+        api.set(id, api.PhysicalDriveAttrSuppWrBufModes, "19");
+        api.set(id, api.PhysicalDriveAttrSPCRev, "6");
+        api.set(id, api.PhysicalDriveAttrActivateUcode, "1");
+        std::vector<WriteBufferModeEntry> entries;
+        EXPECT_EQ(!modes.empty(), d->collectWriteBufferModes(0, entries)) << interface;
+        EXPECT_EQ(modes, modesOf(entries)) << interface;
+        EXPECT_EQ(!modes.empty(), d->supportsFlashKind(0)) << interface;
+    }
+}
+
 TEST_F(DriveFixture, ActivationSelectionKeepsModes5And7ByRevision)
 {
     struct Case {

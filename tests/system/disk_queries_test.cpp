@@ -568,6 +568,7 @@ TEST_F(SampleMachineDisks, EachAdaptersDisksAndTheirVolumesAreListed) {
                          "STORNVME: \\\\.\\PhysicalDrive4 NVME \"NVMe    SIMNVME 960\"",
                          "STORNVME: \\\\.\\PhysicalDrive5 NVME \"NVMe    SIMNVME 960\"",
                          "PLAINSAS: \\\\.\\PhysicalDrive0 SCSI \"SIMVEND SIMDISK 1200\" GPT2=C:\\ GPT3=",
+                         "PLAINSAS: \\\\.\\PhysicalDrive12 SCSI \"XQ      XQSIM0300\"",
                          "BASICSAS: \\\\.\\PhysicalDrive6 SCSI \"SIMVEND SIMDISK 2400\"",
                          "STORAHCI: \\\\.\\PhysicalDrive2 ATA \"SIMATA HDD 2TB\"",
                          "ATAPI: \\\\.\\PhysicalDrive3 ATA \"SIMATA HDD 500GB\"",
