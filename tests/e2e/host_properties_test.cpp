@@ -35,12 +35,12 @@ std::vector<std::string> filesStartingWith(const fs::path& folder, const std::st
 TEST_F(HostRun, SamplePackageAnswersItsNameDescriptionAndVersion)
 {
     const auto [output, exitCode] = runHost({});
-    EXPECT_EQ(exitCode, 1) << output;
+    EXPECT_EQ(exitCode, 2) << output;
     EXPECT_NE(output.find("Property 1 (name): 1 \"Ostrel Online Firmware Update for Simulated Storage Drives\"\n"),
               std::string::npos)
         << output;
-    EXPECT_NE(output.find("Property 2 (description): 1 \"Updates the firmware of the simulated SAS drives while the "
-                          "system runs.\"\n"),
+    EXPECT_NE(output.find("Property 2 (description): 1 \"Updates the firmware of the simulated SAS and SATA drives while "
+                          "the system runs.\"\n"),
               std::string::npos)
         << output;
     EXPECT_NE(output.find("Property 4 (version): 1 \"A200\"\n"), std::string::npos) << output;
