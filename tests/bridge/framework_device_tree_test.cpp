@@ -33,12 +33,13 @@ std::ostream& operator<<(std::ostream& out, const Host& host)
 // ctrl0, pqi0, sis0, ahci0, the IDE channel, hba0 (CSMI), the generic
 // adapter without a subsystem id (its disk hidden), sas0 and nvme0.
 const std::vector<Host> kHosts = {
+    {"AC:1500659906", hal::DeviceTypeArrayController, 4, 1},
     {"AC:2777204887", hal::DeviceTypeArrayController, 1, 0},
-    {"AC:2993686580", hal::DeviceTypeArrayController, 6, 1},
+    {"AC:2993686580", hal::DeviceTypeArrayController, 9, 1},
     {"AC:844475403", hal::DeviceTypeArrayController, 1, 0},
-    {"HBA:1153591744", hal::DeviceTypeGenericHba, 1, 0},
+    {"HBA:1153591744", hal::DeviceTypeGenericHba, 2, 0},
     {"HBA:2397168251:Channel 1", hal::DeviceTypeGenericHba, 1, 0},
-    {"HBA:2405799005", hal::DeviceTypeCsmiHba, 3, 1},
+    {"HBA:2405799005", hal::DeviceTypeCsmiHba, 4, 1},
     {"HBA:2427930891", hal::DeviceTypeGenericHba, 0, 0},
     {"HBA:3690089743", hal::DeviceTypeGenericHba, 2, 0},
     {"HBA:774406780", hal::DeviceTypeNvmeHba, 1, 0},

@@ -98,8 +98,10 @@ TEST_F(Queries, AnEmptyTypeListsTheDirectChildren)
 TEST_F(Queries, ATypeListsEveryPresentDeviceOfItBelowTheParent)
 {
     const IdSet everyDrive{
-        "AC:2993686580,PD:0", "AC:2993686580,PD:1", "AC:2993686580,PD:4", "AC:2993686580,PD:5",
-        "AC:2993686580,PD:6", "AC:2993686580,PD:7", "AC:844475403,PD:5",  "AC:2777204887,PD:0",
+        "AC:2993686580,PD:0",  "AC:2993686580,PD:1",  "AC:2993686580,PD:4", "AC:2993686580,PD:5",
+        "AC:2993686580,PD:6",  "AC:2993686580,PD:7",  "AC:2993686580,PD:9", "AC:2993686580,PD:10",
+        "AC:2993686580,PD:11", "AC:1500659906,PD:0",  "AC:1500659906,PD:1", "AC:1500659906,PD:2",
+        "AC:1500659906,PD:9",  "AC:844475403,PD:5",   "AC:2777204887,PD:0",
     };
     EXPECT_EQ(Bridge().getDeviceIds("", Bridge().PhysicalDriveAttrNameType), everyDrive);
 

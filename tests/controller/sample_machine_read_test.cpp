@@ -76,11 +76,12 @@ DevicePtr Named(const std::vector<DevicePtr>& controllers, const std::string& na
 const std::string kCtrl0 = "ATTR_VALUE_CONTROLLER_NAME_MODEL_0C10";
 const std::string kPqi0 = "ATTR_VALUE_CONTROLLER_NAME_MODEL_0C20";
 const std::string kSis0 = "ATTR_VALUE_CONTROLLER_NAME_MODEL_0C30";
+const std::string kCtrl1 = "ATTR_VALUE_CONTROLLER_NAME_TOSKARY_02";
 
 TEST_F(SampleMachineRead, ItsControllersAreReadOkWithWhatTheyAnswer)
 {
     const std::vector<DevicePtr> controllers = Controllers();
-    ASSERT_EQ(controllers.size(), 3u);
+    ASSERT_EQ(controllers.size(), 4u);
     for (const std::string& nameCode : {kCtrl0, kPqi0, kSis0}) {
         SCOPED_TRACE(nameCode);
         const DevicePtr controller = Named(controllers, nameCode);
@@ -100,6 +101,8 @@ TEST_F(SampleMachineRead, ItsControllersAreReadOkWithWhatTheyAnswer)
     EXPECT_EQ(Named(controllers, kPqi0)->GetAttributeText(ATTR_NAME_CACHE_OPERATIONS_SUPPORTED),
               ATTR_VALUE_CACHE_OPERATIONS_SUPPORTED_FALSE);
     EXPECT_FALSE(Named(controllers, kPqi0)->HasAttribute(ATTR_NAME_SENSE_SUPPORT_RAID_MIGRATION));
+    ASSERT_TRUE(Named(controllers, kCtrl1));
+    EXPECT_EQ(Named(controllers, kCtrl1)->GetAttributeText(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_OK);
     // Cache, battery and settings as the replies give them.
     const std::pair<const char*, std::string> ctrl0Replies[] = {
         {ATTR_NAME_CACHE_BOARD_PRESENT, "ATTR_VALUE_CACHE_BOARD_PRESENT_TRUE"},
@@ -127,13 +130,13 @@ TEST_F(SampleMachineRead, AControllerWhoseIdentifyReadFailsIsNotOk)
     plat::test::faults().add(fault);
 
     const std::vector<DevicePtr> controllers = Controllers();
-    ASSERT_EQ(controllers.size(), 3u);
+    ASSERT_EQ(controllers.size(), 4u);
     const DevicePtr pqi0 = Named(controllers, kPqi0);
     ASSERT_TRUE(pqi0);
     EXPECT_EQ(pqi0->GetAttributeText(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_NOT_OK);
     EXPECT_EQ(pqi0->GetAttributeText(ATTR_NAME_CONTROLLER_STATE),
               ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_COMMUNICATION_ERROR);
-    for (const std::string& nameCode : {kCtrl0, kSis0}) {
+    for (const std::string& nameCode : {kCtrl0, kCtrl1, kSis0}) {
         const DevicePtr other = Named(controllers, nameCode);
         ASSERT_TRUE(other) << nameCode;
         EXPECT_EQ(other->GetAttributeText(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_OK) << nameCode;

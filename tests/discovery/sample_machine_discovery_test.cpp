@@ -42,8 +42,8 @@ DevicePtr ChildWith(const std::vector<DevicePtr>& children, const std::string& n
 TEST_F(SampleMachineDiscovery, ItsControllersAreNamedThroughTheProductData)
 {
     const std::vector<DevicePtr> children = Discover<Operations::DiscoverArrayController>();
-    ASSERT_EQ(children.size(), 3u);
-    // The CISS controller answers and is identified.
+    ASSERT_EQ(children.size(), 4u);
+    // The CISS controllers answer and are identified.
     const DevicePtr ctrl0 = ChildWith(children, ATTR_NAME_CONTROLLER_NAME, "ATTR_VALUE_CONTROLLER_NAME_MODEL_0C10");
     ASSERT_TRUE(ctrl0);
     EXPECT_EQ(ctrl0->GetAttributeText(ATTR_NAME_TYPE), ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
@@ -52,6 +52,10 @@ TEST_F(SampleMachineDiscovery, ItsControllersAreNamedThroughTheProductData)
     EXPECT_EQ(ctrl0->GetAttributeText(ATTR_NAME_SLOT), "1");
     EXPECT_EQ(ctrl0->GetAttributeText(ATTR_NAME_DRIVER_NAME), "xqcisss3.sys");
     EXPECT_FALSE(ctrl0->GetAttributeText(ATTR_NAME_MARKETING_NAME).empty());
+    const DevicePtr ctrl1 = ChildWith(children, ATTR_NAME_CONTROLLER_NAME, "ATTR_VALUE_CONTROLLER_NAME_TOSKARY_02");
+    ASSERT_TRUE(ctrl1);
+    EXPECT_EQ(ctrl1->GetAttributeText(ATTR_NAME_FIRMWARE_VERSION), "2.50");
+    EXPECT_EQ(ctrl1->GetAttributeText(ATTR_NAME_SLOT), "2");
 }
 
 TEST_F(SampleMachineDiscovery, ItsPqiAndSisControllersAnswerIdentifyAsArrayControllers)

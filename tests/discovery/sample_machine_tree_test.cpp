@@ -75,7 +75,10 @@ protected:
 // sensors and its one box, an enclosure whose cage holds its data and
 // spare disks and its tape drive, with the box's enclosure processor and
 // expander, and its two arrays (a RAID 1 and a RAID 5 with a spare), each
-// with its logical drive (the RAID 1's with its two mirror groups), the SIS
+// with its logical drive (the RAID 1's with its two mirror groups); the CISS
+// controller ctrl1 with its backplane box, whose cage holds its unassigned
+// disks, and its external SES enclosure, whose cage holds a disk and which
+// holds its enclosure processor; the SIS
 // controller sis0 and the PQI controller pqi0 with their name codes, ports
 // and unassigned disks; then the CSMI adapter hba0
 // with its name and the enclosure of its expander, which holds its
@@ -107,6 +110,9 @@ const std::vector<std::string> kGolden = {
     "ATTR_VALUE_TYPE_PHYSICAL_DRIVE | AC:2993686580,PD:5 | AC:2993686580,DC:101I | ATTR_VALUE_DRIVE_TYPE_DATA",
     "ATTR_VALUE_TYPE_PHYSICAL_DRIVE | AC:2993686580,PD:6 | AC:2993686580,DC:101I | ATTR_VALUE_DRIVE_TYPE_DATA",
     "ATTR_VALUE_TYPE_PHYSICAL_DRIVE | AC:2993686580,PD:7 | AC:2993686580,DC:101I | ATTR_VALUE_DRIVE_TYPE_SPARE",
+    "ATTR_VALUE_TYPE_PHYSICAL_DRIVE | AC:2993686580,PD:9 | AC:2993686580,DC:101I | ATTR_VALUE_DRIVE_TYPE_UNASSIGNED",
+    "ATTR_VALUE_TYPE_PHYSICAL_DRIVE | AC:2993686580,PD:10 | AC:2993686580,DC:101I | ATTR_VALUE_DRIVE_TYPE_UNASSIGNED",
+    "ATTR_VALUE_TYPE_PHYSICAL_DRIVE | AC:2993686580,PD:11 | AC:2993686580,DC:101I | ATTR_VALUE_DRIVE_TYPE_UNASSIGNED",
     "ATTR_VALUE_TYPE_TAPE_DRIVE | AC:2993686580,TD:2 | AC:2993686580,DC:101I",
     "ATTR_VALUE_TYPE_SEP | AC:2993686580,S:3 | AC:2993686580,SE:CTRL0BOX000110",
     "ATTR_VALUE_TYPE_EXPANDER | AC:2993686580,E:8 | AC:2993686580,SE:CTRL0BOX000110",
@@ -125,12 +131,23 @@ const std::vector<std::string> kGolden = {
     "ATTR_VALUE_TYPE_PORT | AC:2777204887,Port:0 | AC:2777204887 | 1I",
     "ATTR_VALUE_TYPE_PORT | AC:2777204887,Port:1 | AC:2777204887 | 2I",
     "ATTR_VALUE_TYPE_PHYSICAL_DRIVE | AC:2777204887,PD:0 | AC:2777204887 | ATTR_VALUE_DRIVE_TYPE_UNASSIGNED",
+    "ATTR_VALUE_TYPE_ARRAY_CONTROLLER | AC:1500659906 | root | ATTR_VALUE_CONTROLLER_NAME_TOSKARY_02 | E0A10C11 | E0B10111",
+    "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE | AC:1500659906,SE:CTRL1BKPL000110 | AC:1500659906",
+    "ATTR_VALUE_TYPE_DRIVE_CAGE | AC:1500659906,DC:101I | AC:1500659906,SE:CTRL1BKPL000110",
+    "ATTR_VALUE_TYPE_PHYSICAL_DRIVE | AC:1500659906,PD:0 | AC:1500659906,DC:101I | ATTR_VALUE_DRIVE_TYPE_UNASSIGNED",
+    "ATTR_VALUE_TYPE_PHYSICAL_DRIVE | AC:1500659906,PD:1 | AC:1500659906,DC:101I | ATTR_VALUE_DRIVE_TYPE_UNASSIGNED",
+    "ATTR_VALUE_TYPE_PHYSICAL_DRIVE | AC:1500659906,PD:2 | AC:1500659906,DC:101I | ATTR_VALUE_DRIVE_TYPE_UNASSIGNED",
+    "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE | AC:1500659906,SE:CTRL1JBOD000120 | AC:1500659906",
+    "ATTR_VALUE_TYPE_DRIVE_CAGE | AC:1500659906,DC:201E | AC:1500659906,SE:CTRL1JBOD000120",
+    "ATTR_VALUE_TYPE_PHYSICAL_DRIVE | AC:1500659906,PD:9 | AC:1500659906,DC:201E | ATTR_VALUE_DRIVE_TYPE_UNASSIGNED",
+    "ATTR_VALUE_TYPE_SEP | AC:1500659906,S:8 | AC:1500659906,SE:CTRL1JBOD000120",
     "ATTR_VALUE_TYPE_HBA | HBA:2405799005 | root | ATTR_VALUE_HBA_NAME_01 | E0A20D10 | E0B20011",
     "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE | HBA:2405799005,SE:500605B0000000FE | HBA:2405799005",
     "ATTR_VALUE_TYPE_NON_KORVEX_PHYSICAL_DRIVE | NONQJPD:5000C500000000B1 | HBA:2405799005,SE:500605B0000000FE",
     "ATTR_VALUE_TYPE_SEP | HBA:2405799005,S:500605B0000000FE | HBA:2405799005,SE:500605B0000000FE",
     "ATTR_VALUE_TYPE_NON_KORVEX_PHYSICAL_DRIVE | NONQJPD:5000C500000000A1 | HBA:2405799005",
     "ATTR_VALUE_TYPE_NON_KORVEX_PHYSICAL_DRIVE | NONQJPD:5000C500000000E1 | HBA:2405799005",
+    "ATTR_VALUE_TYPE_NON_KORVEX_PHYSICAL_DRIVE | NONQJPD:5000C500000000E2 | HBA:2405799005",
     "ATTR_VALUE_TYPE_HBA | HBA:774406780 | root | E0A30E10 | E0A30E11",
     "ATTR_VALUE_TYPE_NON_KORVEX_PHYSICAL_DRIVE | NONQJPD:S4EWNX0N123456 | HBA:774406780",
     "ATTR_VALUE_TYPE_STORAGE_VOLUME | HBA:774406780,SV:002538A000000001 | HBA:774406780",
@@ -147,7 +164,9 @@ const std::vector<std::string> kGolden = {
     "ATTR_VALUE_TYPE_STORAGE_VOLUME | HBA:2427930891,SV:5000C5001234ABCE | HBA:2427930891",
     "ATTR_VALUE_TYPE_HBA | HBA:1153591744 | root | E0A20D30 | E0B20031",
     "ATTR_VALUE_TYPE_NON_KORVEX_PHYSICAL_DRIVE | NONQJPD:ATA0000001 | HBA:1153591744",
+    "ATTR_VALUE_TYPE_NON_KORVEX_PHYSICAL_DRIVE | NONQJPD:ATA0000002 | HBA:1153591744",
     "ATTR_VALUE_TYPE_STORAGE_VOLUME | HBA:1153591744,SV:VSN_ATA0000001 | HBA:1153591744",
+    "ATTR_VALUE_TYPE_STORAGE_VOLUME | HBA:1153591744,SV:VSN_ATA0000002 | HBA:1153591744",
     "ATTR_VALUE_TYPE_HBA | HBA:2397168251:Channel 1 | root | E0A20D40 | E0B20041",
     "ATTR_VALUE_TYPE_NON_KORVEX_PHYSICAL_DRIVE | NONQJPD:IDE0000001 | HBA:2397168251:Channel 1",
     "ATTR_VALUE_TYPE_STORAGE_VOLUME | HBA:2397168251:Channel 1,SV:VSN_IDE0000001 | HBA:2397168251:Channel 1",
@@ -175,7 +194,8 @@ DevicePtr Find(const DevicePtr& root, const std::string& id)
 
 // ctrl0's box is an enclosure of a known model with its processor's
 // identity; hba0's enclosure holds its processor and the drive behind its
-// expander.
+// expander; ctrl1's backplane reports its PIC and its SES enclosure lies
+// outside the server.
 TEST_F(SampleMachineTree, TheEnclosuresCarryTheirBoxAndProcessor)
 {
     DevicePtr root = (new Schema::ModRoot())->GetSharedThis();
@@ -201,12 +221,26 @@ TEST_F(SampleMachineTree, TheEnclosuresCarryTheirBoxAndProcessor)
         drives.push_back(Core::SysMod::GetProtocolAddressTail(address));
     }
     EXPECT_EQ(drives, std::vector<std::string>{"5000C500000000B1"});
+
+    // ctrl1's backplane reports its PIC; its SES enclosure lies outside.
+    const DevicePtr backplane = Find(root, "AC:1500659906,SE:CTRL1BKPL000110");
+    ASSERT_TRUE(backplane);
+    EXPECT_EQ(backplane->GetAttributeText(ATTR_NAME_BACKPLANE_PIC_PRESENT), ATTR_VALUE_BACKPLANE_PIC_PRESENT_TRUE);
+    EXPECT_EQ(backplane->GetAttributeText(ATTR_NAME_BACKPLANE_PIC_PRODUCT_NAME), "SIMBP PIC 4SFF");
+    EXPECT_EQ(backplane->GetAttributeText(ATTR_NAME_BACKPLANE_PIC_APPLICATION_FW_VERSION), "12");
+    EXPECT_EQ(backplane->GetAttributeText(ATTR_NAME_MARKETING_NAME), "Simulated SAS Backplane");
+    const DevicePtr external = Find(root, "AC:1500659906,SE:CTRL1JBOD000120");
+    ASSERT_TRUE(external);
+    EXPECT_EQ(external->GetAttributeText(ATTR_NAME_LOCATION), ATTR_VALUE_LOCATION_EXTERNAL);
+    EXPECT_EQ(external->GetAttributeText(ATTR_NAME_BACKPLANE_PIC_PRESENT), ATTR_VALUE_BACKPLANE_PIC_PRESENT_FALSE);
+    EXPECT_EQ(external->GetAttributeText(ATTR_NAME_MARKETING_NAME), "Simulated 2U 24-Bay External Enclosure");
 }
 
 // The enclosure processors that the discovery on storage enclosures (a pair
 // the component enables at start-up) publishes: ctrl0's, listed in its box's
-// special entries, with its identity, place and component versions, and
-// the one hba0's enclosure holds.
+// special entries, with its identity, place and component versions, ctrl1's
+// in its SES enclosure, whose version its SES diagnostic pages give, and the
+// one hba0's enclosure holds.
 TEST_F(SampleMachineTree, EachEnclosureHoldsItsProcessor)
 {
     DevicePtr root = (new Schema::ModRoot())->GetSharedThis();
@@ -214,7 +248,8 @@ TEST_F(SampleMachineTree, EachEnclosureHoldsItsProcessor)
     root->Reenumerate(everything);
 
     std::vector<std::string> lines;
-    for (const char* id : {"AC:2993686580,SE:CTRL0BOX000110", "HBA:2405799005,SE:500605B0000000FE"}) {
+    for (const char* id : {"AC:2993686580,SE:CTRL0BOX000110", "AC:1500659906,SE:CTRL1JBOD000120",
+                           "HBA:2405799005,SE:500605B0000000FE"}) {
         const DevicePtr enclosure = Find(root, id);
         ASSERT_TRUE(enclosure) << id;
         for (auto it = enclosure->BeginChildren(); it != enclosure->EndChildren(); ++it) {
@@ -231,6 +266,8 @@ TEST_F(SampleMachineTree, EachEnclosureHoldsItsProcessor)
     }
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "AC:2993686580,S:3 | SIMSEP 12G       | 1I | 1 | (1) 0100 | Simulated 12G Enclosure Processor",
+                         "AC:1500659906,S:8 | SIMJBOD 2U24     | 1E | 2 | (1) 0100 | Simulated 2U 24-Bay Enclosure "
+                         "Processor",
                          "HBA:2405799005,S:500605B0000000FE | SIMBKPL          | 1 | 1 | - | -",
                      }));
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -21,9 +22,14 @@ using e2etest::count;
 using e2etest::HostRun;
 using e2etest::readText;
 
-// The drives of the example machine whose model is the package's support key
-// XQSIM0600: ctrl0's in bay 0 and hba0's SAS solid-state drive on phy 0.
-const char* const kSupportedDrives[] = {"AC:2993686580,PD:0", "NONQJPD:5000C500000000A1"};
+// The drives of the example machine whose model is one of the package's
+// support keys: XQSIM0600 (SAS) in ctrl0's bays 0 and 9, ctrl1's bay 1 and on
+// hba0's phy 0; XQSIM0960 (SATA) in ctrl0's bays 10 and 11, ctrl1's bay 2, on
+// hba0's phy 4 and on the AHCI adapter.
+const char* const kSasDrives[] = {"AC:2993686580,PD:0", "AC:2993686580,PD:9", "AC:1500659906,PD:1",
+                                  "NONQJPD:5000C500000000A1"};
+const char* const kSataDrives[] = {"AC:2993686580,PD:10", "AC:2993686580,PD:11", "AC:1500659906,PD:2",
+                                   "NONQJPD:5000C500000000E2", "NONQJPD:ATA0000002"};
 
 TEST_F(HostRun, DiscoveryListsTheDrivesOfTheSupportKey)
 {
@@ -32,33 +38,39 @@ TEST_F(HostRun, DiscoveryListsTheDrivesOfTheSupportKey)
     EXPECT_NE(output.find("Device discovery complete"), std::string::npos) << output;
 
     const std::string document = readText(logFolder() / (componentName_ + "_disc.xml"));
-    for (const char* id : kSupportedDrives) {
+    const auto listed = [&](const char* id) {
         EXPECT_NE(document.find("<device id=\"" + std::string(id) + "\">"), std::string::npos) << id << "\n" << document;
-    }
-    EXPECT_EQ(count(document, "<device id="), std::size(kSupportedDrives)) << document;
-    EXPECT_EQ(count(document, "<product_id value=\"XQSIM0600\""), std::size(kSupportedDrives)) << document;
+    };
+    std::for_each(std::begin(kSasDrives), std::end(kSasDrives), listed);
+    std::for_each(std::begin(kSataDrives), std::end(kSataDrives), listed);
+    EXPECT_EQ(count(document, "<device id="), std::size(kSasDrives) + std::size(kSataDrives)) << document;
+    EXPECT_EQ(count(document, "<product_id value=\"XQSIM0600\""), std::size(kSasDrives)) << document;
+    EXPECT_EQ(count(document, "<product_id value=\"XQSIM0960\""), std::size(kSataDrives)) << document;
 }
 
 // Every array controller, host bus adapter, enclosure processor and physical
 // drive of the example machine, by its id.
 const char* const kTreeDevices[] = {
     "AC:2993686580", "AC:2993686580,PD:0", "AC:2993686580,PD:1", "AC:2993686580,PD:4", "AC:2993686580,PD:5",
-    "AC:2993686580,PD:6", "AC:2993686580,PD:7", "AC:2993686580,S:3",
+    "AC:2993686580,PD:6", "AC:2993686580,PD:7", "AC:2993686580,PD:9", "AC:2993686580,PD:10", "AC:2993686580,PD:11",
+    "AC:2993686580,S:3", "AC:1500659906", "AC:1500659906,PD:0", "AC:1500659906,PD:1", "AC:1500659906,PD:2",
+    "AC:1500659906,PD:9", "AC:1500659906,S:8",
     "AC:844475403", "AC:844475403,PD:5",
     "AC:2777204887", "AC:2777204887,PD:0",
     "HBA:2405799005", "NONQJPD:5000C500000000A1", "NONQJPD:5000C500000000B1", "NONQJPD:5000C500000000E1",
+    "NONQJPD:5000C500000000E2",
     "HBA:2405799005,S:500605B0000000FE",
     "HBA:774406780", "NONQJPD:S4EWNX0N123456",
     "HBA:3690089743", "NONQJPD:5000C5001234ABCD",
     "HBA:2427930891",
-    "HBA:1153591744", "NONQJPD:ATA0000001",
+    "HBA:1153591744", "NONQJPD:ATA0000001", "NONQJPD:ATA0000002",
     "HBA:2397168251:Channel 1", "NONQJPD:IDE0000001",
 };
 
 TEST_F(HostRun, EngineeringLogShowsTheMachinesDeviceTree)
 {
     const auto [output, exitCode] = runHost({"/verbose_log"});
-    EXPECT_EQ(exitCode, 1) << output;
+    EXPECT_EQ(exitCode, 2) << output;
     EXPECT_NE(output.find("See log at"), std::string::npos) << output;
 
     const std::string log = engineeringLog();

@@ -100,7 +100,7 @@ TEST_F(DevnodeDescription, TheSampleMachineShowsEveryAdapterAndItsIdeChannel) {
     std::string error;
     ASSERT_TRUE(plat::test::loadMachine(exampleMachine(), &error)) << error;
     const std::vector<std::string> ports = interfaces(GUID_DEVINTERFACE_STORAGEPORT);
-    ASSERT_EQ(ports.size(), 9u);
+    ASSERT_EQ(ports.size(), 10u);
     for (const std::string& path : ports) {
         const std::u16string p = wide(path);
         HANDLE adapter = CreateFileW(p.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -118,7 +118,7 @@ TEST_F(DevnodeDescription, TheSampleMachineShowsEveryAdapterAndItsIdeChannel) {
     EXPECT_EQ(text(logical, DEVPKEY_Device_LocationInfo), "Bus Number 0, Target Id 0, LUN 0");
 
     // The IDE channel: "Channel 1", below its controller, its disk below it.
-    const DEVINST channel = nodeOf(ports[8]);
+    const DEVINST channel = nodeOf(ports[9]);
     EXPECT_EQ(text(channel, DEVPKEY_Device_LocationInfo), "Channel 1");
     EXPECT_EQ(text(channel, DEVPKEY_Device_Service), "ATAPI");
     DEVINST controller = 0, child = 0, disk = 0;
