@@ -17,7 +17,7 @@ using e2etest::HostRun;
 using e2etest::readText;
 namespace fs = std::filesystem;
 
-const std::string kHostLine = "Kestrum host: component unloaded, host status 1\r\n";
+const std::string kHostLine = "Kestrum host: component unloaded, host status 2\r\n";
 
 // The log folder's files whose names begin with the text.
 std::vector<std::string> filesStartingWith(const fs::path& folder, const std::string& start)
@@ -55,7 +55,7 @@ TEST_F(HostRun, SamplePackageAnswersItsNameDescriptionAndVersion)
     ASSERT_NE(host, std::string::npos) << log;
     EXPECT_LT(summary, host) << log;
     EXPECT_NE(log.find("Log Session End. [", host), std::string::npos) << log;
-    EXPECT_NE(log.find("Return Code (1)\r\n", host), std::string::npos) << log;
+    EXPECT_NE(log.find("Return Code (2)\r\n", host), std::string::npos) << log;
     EXPECT_TRUE(filesStartingWith(logFolder(), componentName_ + ".xml.exe.log").empty()) << output;
 }
 
@@ -79,7 +79,7 @@ TEST_P(HostRunVerboseLog, LeavesTheComponentsLinesInTheHostsVerboseFile)
         editDescription([&](auto& d) { d["host"] = {{"properties", GetParam().properties}}; });
     }
     const auto [output, exitCode] = runHost({"/verbose_log"});
-    EXPECT_EQ(exitCode, 1) << output;
+    EXPECT_EQ(exitCode, 2) << output;
     EXPECT_EQ(count(output, "Property 9 (component log): 1\n"), 1u) << output;
 
     const fs::path verbose = logFolder() / (componentName_ + ".xml.exe.log");
@@ -92,7 +92,7 @@ TEST_P(HostRunVerboseLog, LeavesTheComponentsLinesInTheHostsVerboseFile)
     ASSERT_NE(reading, std::string::npos) << text;
     ASSERT_NE(host, std::string::npos) << text;
     EXPECT_LT(startUp, host) << text;
-    EXPECT_NE(text.find("Return Code (1)\r\n", host), std::string::npos) << text;
+    EXPECT_NE(text.find("Return Code (2)\r\n", host), std::string::npos) << text;
     // Neither log's generated verbose file is left behind.
     EXPECT_TRUE(filesStartingWith(logFolder(), "_ZK").empty()) << output;
 }

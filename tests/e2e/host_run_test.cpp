@@ -49,20 +49,22 @@ std::string xmlRootElement(const std::string& document, std::string& error)
 TEST_F(HostRun, SamplePackageRunsToItsSummary)
 {
     const auto [output, exitCode] = runHost({"/s"});
-    EXPECT_EQ(exitCode, 1) << output;
+    EXPECT_EQ(exitCode, 2) << output;
     EXPECT_NE(output.find("Interface version: 100 (answer 1)"), std::string::npos) << output;
-    // The example machine's two drives of the package's model are the
-    // maker's and older than its image: the silent run updates both.
+    // The example machine's nine drives of the package's models are older
+    // than its images: the silent run updates them, two of them at the next
+    // reboot.
     const std::string summary = "============ Summary ============\nOstrel Finished\n\nSummary Messages\n"
-                                "================\n2 new FW images have been activated\n\nExit Status: 1\n";
+                                "================\n7 new FW images have been activated\n"
+                                "Reboot needed to activate 2 new FW images\n\nExit Status: 2\n";
     EXPECT_NE(output.find(summary), std::string::npos) << output;
-    EXPECT_NE(output.find("Install returned 1"), std::string::npos) << output;
-    EXPECT_NE(output.find("Host status: 1"), std::string::npos) << output;
+    EXPECT_NE(output.find("Install returned 2"), std::string::npos) << output;
+    EXPECT_NE(output.find("Host status: 2"), std::string::npos) << output;
 
     // The component log lies in the machine's log folder and holds the summary.
     const std::string text = readText(logFolder() / "brlsetup.log");
     EXPECT_NE(text.find("Ostrel Finished\r\n\r\nSummary Messages\r\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("\r\nExit Status: 1\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\nExit Status: 2\r\n"), std::string::npos) << text;
 }
 
 // One run of the host with the component's options and what it must show.
@@ -136,12 +138,13 @@ const std::string kNotAttempted =
     "Update not attempted (or interrupted). All selected devices are either up-to-date or have newer versions "
     "installed.";
 const std::string kFatal = "A fatal error occurred. See engineering log for details.";
-const std::string kUpdated = "NDU flashing completed successfully\nSelected devices updated successfully.";
+const std::string kRebootRequired =
+    "Deferred flashes will be performed on next system reboot\nA reboot is required to complete update.";
 
 INSTANTIATE_TEST_SUITE_P(
     HostRun, HostRunOptions,
     ::testing::Values(
-        OptionRun{"NoOptions", {}, 1, {"Exit Status: 1\n" + kUpdated + "\n"},
+        OptionRun{"NoOptions", {}, 2, {"Exit Status: 2\n" + kRebootRequired + "\n"},
                   {"Attempting to open TASK XML file: .\\TASK.xml\r\n"}, {}, false},
         OptionRun{"Discovery", {"/d"}, 3, {"Exit Status: 3\nDevice discovery complete\n", kNotAttempted}, {}, {},
                   true},
@@ -221,7 +224,7 @@ TEST_F(HostRun, ClockSectionNamesTheEngineeringLogWithItsStartTime)
 {
     editDescription([](auto& d) { d["clock"] = {{"time", "virtual"}, {"start", "2017-07-13 09:05:02"}}; });
     const auto [output, exitCode] = runHost({"/verbose_log"});
-    EXPECT_EQ(exitCode, 1) << output;
+    EXPECT_EQ(exitCode, 2) << output;
     const std::string name = componentName_ + "_2017_07_13_09_05_02.log";
     EXPECT_TRUE(fs::is_regular_file(logFolder() / name)) << output;
     EXPECT_NE(output.find(name), std::string::npos) << output;
@@ -263,7 +266,8 @@ TEST_P(HostRunVariations, BehaveAsTheHostInterfaceSays)
     }
 }
 
-const std::string kHostText = "NDU flashing completed successfully\r\nSelected devices updated successfully.\r\n";
+const std::string kHostText =
+    "Deferred flashes will be performed on next system reboot\r\nA reboot is required to complete update.\r\n";
 const std::string kSummaryOnStdout = "============ Summary ============\nOstrel Finished\n";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -272,8 +276,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A second Install answers as the first without running again.
         HostVariation{"InstallTwice",
                       [](auto& d) { d["host"] = {{"installCalls", 2}}; },
-                      1,
-                      {{"Install returned 1\nMessages for the host:\n" + kHostText + "\n", 2}, {kSummaryOnStdout, 1}},
+                      2,
+                      {{"Install returned 2\nMessages for the host:\n" + kHostText + "\n", 2}, {kSummaryOnStdout, 1}},
                       1},
         // Unloaded without Install, the component cleans up the run it started.
         HostVariation{"NoInstall",
@@ -284,12 +288,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Five units hold four of the text and its terminator; the unit after them is left alone.
         HostVariation{"FiveUnitBuffer",
                       [](auto& d) { d["host"] = {{"textUnits", 5}}; },
-                      1,
-                      {{"Messages for the host:\nNDU \n", 1}},
+                      2,
+                      {{"Messages for the host:\nDefe\n", 1}},
                       1},
         HostVariation{"ChosenProperties",
                       [](auto& d) { d["host"] = {{"properties", {6, 2}}, {"language", "de"}}; },
-                      1,
+                      2,
                       {{"Property 6: ", 1}, {"Property 2 (description): ", 1}, {"Property 1 ", 0}, {"Property 5 ", 0}},
                       1}),
     [](const ::testing::TestParamInfo<HostVariation>& info) { return std::string(info.param.name); });

@@ -1,8 +1,9 @@
-// The sample package flashes the example machine's drives of its model
-// through the host, the storage bridge and the real transports: the maker's
-// drives take its image (the one behind ctrl0 by the controller's deferred
-// update engine, the one behind hba0 by WRITE BUFFER through the CSMI
-// driver), and a drive of another vendor is left alone.
+// The sample package flashes the example machine's drives of its models
+// through the host, the storage bridge and the real transports: the drives
+// take its images (those behind ctrl0 by the controller's deferred update
+// engine, two of them only at the next reboot, those behind ctrl1 and hba0 by
+// WRITE BUFFER through the controller and the CSMI driver), and a drive of
+// another vendor is left alone.
 
 #include <gtest/gtest.h>
 
@@ -27,10 +28,14 @@ using e2etest::count;
 using e2etest::HostRun;
 
 const char* const kControllerDrive = "Drive 1I:1:0 (Array Controller 0C10 in Slot 1)";
-const char* const kAdapterDrive = "Drive SASA0001 (CSMI HBA Plain SAS 8-Port Host Bus Adapter in Slot 3)";
+const char* const kAdapterSataDrive = "Drive SATAHBA00002 (CSMI HBA Plain SAS 8-Port Host Bus Adapter in Slot 3)";
 
-// The request-log targets of the two drives.
+// The request-log targets of the drives that take the whole image in one
+// WRITE BUFFER: ctrl0's immediate flash-script drives (SAS and SATA), ctrl1's
+// direct drives and hba0's SAS drive.
 const char* const kControllerTarget = "ctrl0bay0";
+const char* const kControllerSataTarget = "ctrl0bay10";
+const char* const kDirectTargets[] = {"ctrl1/CISS:0000000000000101", "ctrl1/CISS:0000000000000201"};
 const char* const kAdapterTarget = "hba0/5000C500000000A1";
 
 // hba0's drive of the package's model, in the machine's description.
@@ -118,24 +123,28 @@ std::string taskSummary(const char* drive, int status)
     return "Devices [" + std::string(drive) + "]: " + std::to_string(status) + "\r\n";
 }
 
-const std::string kActivated = "NDU flashing completed successfully";
+const std::string kRebootRequired = "Deferred flashes will be performed on next system reboot";
+
+// The end of hba0's task summary: its SATA drive comes last.
+const std::string kAdapterTaskEnd = std::string(kAdapterSataDrive) + "]: 20\r\n";
 
 INSTANTIATE_TEST_SUITE_P(
     HostRun, SamplePackageFlash,
     ::testing::Values(
         FlashRun{"MakersDrives",
                  [](auto&) {},
-                 1,
-                 {"2 new FW images have been activated\n\nExit Status: 1\n" + kActivated +
-                  "\nSelected devices updated successfully.\n"},
-                 {taskSummary(kControllerDrive, 20), taskSummary(kAdapterDrive, 20)},
-                 {kControllerTarget, kAdapterTarget}},
+                 2,
+                 {"7 new FW images have been activated\nReboot needed to activate 2 new FW images\n\nExit Status: 2\n" +
+                  kRebootRequired + "\nA reboot is required to complete update.\n"},
+                 {taskSummary(kControllerDrive, 20), kAdapterTaskEnd},
+                 {kControllerTarget, kControllerSataTarget, kDirectTargets[0], kDirectTargets[1], kAdapterTarget}},
         FlashRun{"AnotherVendorsDriveLeftAlone",
                  [](auto& d) { adapterDrive(d)["identity"]["vendor"] = "SIMVEND"; },
-                 1,
-                 {"Ostrel opted to not flash 1 device\n1 new FW image has been activated\n", "Exit Status: 1\n"},
-                 {taskSummary(kControllerDrive, 20), "Non-XQ devices require /force on command-line\r\n"},
-                 {kControllerTarget}}),
+                 2,
+                 {"Ostrel opted to not flash 1 device\n6 new FW images have been activated\n", "Exit Status: 2\n"},
+                 {taskSummary(kControllerDrive, 20), kAdapterTaskEnd,
+                  "Non-XQ devices require /force on command-line\r\n"},
+                 {kControllerTarget, kControllerSataTarget, kDirectTargets[0], kDirectTargets[1]}}),
     [](const ::testing::TestParamInfo<FlashRun>& info) { return std::string(info.param.name); });
 
 } // namespace

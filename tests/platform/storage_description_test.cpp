@@ -186,7 +186,8 @@ TEST_F(StorageDescription, TheExampleMachineHasARaidControllerWithDrivesAndAnAta
     const auto report = storagetest::cissPassThrough(controller, {}, {0xC3, 2, 0, 0, 0, 0, 0, 0, 0, 56, 0, 0},
                                         storagetest::kRead, 56);
     ASSERT_TRUE(report.ok) << report.error;
-    EXPECT_EQ(report.data[3], 216);  // six drives, a tape drive, an enclosure processor and an expander
+    // Nine drives, a tape drive, an enclosure processor and an expander.
+    EXPECT_EQ(report.data[2] << 8 | report.data[3], 12 * 24);
     EXPECT_EQ(report.data[8 + 16], 1);       // SAS drive, number 0
     EXPECT_EQ(report.data[32 + 6], 1);       // SATA drive, number 1
     EXPECT_EQ(report.data[32 + 16], 2);
