@@ -185,7 +185,7 @@ TEST_F(FailureRule, EachFailureLeavesItsLowLevelStatus) {
         {"NVMe system error", fault("NVME IDENTIFY", Kind::SystemError, ERROR_IO_DEVICE),
          [] { return nvme(nvmeDrive()); }, false, std::nullopt, 1},
         {"NVMe node that does not open", std::nullopt,
-         [] { return nvme(address({{FieldNodePath, "\\\\.\\Scsi7:"}})); }, false, std::nullopt, 0},
+         [] { return nvme(address({{FieldNodePath, "\\\\.\\Scsi9:"}})); }, false, std::nullopt, 0},
         // A driver claiming more than the buffer gives no more than the buffer.
         {"CSMI SSP answer longer than the buffer", fault("INQUIRY", Kind::LongAnswer, 0, 4096),
          [] { return scsi(hbaDisk()); }, true, 0, 1, 0, 512},

@@ -3,16 +3,19 @@
 #include "velk/core/Conversions.h"
 
 #include <cstring>
+#include <string_view>
 
 namespace Core::SysMod {
 
 namespace {
 
-const std::string Separator = "\r\n";
-const std::string CISSPrefix = "CISS:";
-const std::string CSMIPrefix = "CSMI:";
+// Constants rather than strings: addresses are formatted and parsed from
+// other files' static initialisers too, which may run before this file's.
+constexpr std::string_view Separator = "\r\n";
+constexpr std::string_view CISSPrefix = "CISS:";
+constexpr std::string_view CSMIPrefix = "CSMI:";
 
-bool startsWith(const std::string& text, const std::string& prefix)
+bool startsWith(const std::string& text, std::string_view prefix)
 {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
