@@ -117,7 +117,7 @@ TEST_F(Queries, CollectingAddsToWhatTheSetHolds)
     Bridge().collectDeviceIds("AC:2993686580,PD:99", "", ids);
     EXPECT_TRUE(ids.count("kept"));
     EXPECT_TRUE(ids.count(bridgetest::kCtrl0Bay0));
-    EXPECT_EQ(ids.size(), 7u);
+    EXPECT_EQ(ids.size(), 10u);
 }
 
 TEST_F(Queries, ChildrenWithoutUniqueIdGiveOneEmptyId)

@@ -163,6 +163,9 @@ TEST_F(NvmePackageRun, FlashesTheDriveAtOnceThroughItsDriversTranslation)
         EXPECT_TRUE(answeredGood(writes[piece])) << writes[piece].dump();
         offset += length;
     }
+    const std::vector<uint8_t> commit = bytesOf(writes.back()["cdb"].get<std::string>());
+    ASSERT_EQ(commit.size(), 10u);
+    EXPECT_EQ(commit[1], kActivationMode);
     EXPECT_EQ(writes.back()["cdb"], "3b0f0000000000000000");
     EXPECT_EQ(writes.back()["dataOut"]["length"], 0);
     EXPECT_TRUE(answeredGood(writes.back())) << writes.back().dump();

@@ -580,8 +580,8 @@ TEST_F(AdapterScanTest, TheBasePredicateMakesEveryAdapterAPlainOne)
     Common::list<std::string> nvme;
     Common::list<std::string> other;
     Interface::SysMod::Discovery::StorageAdapterDiscoveryPredicate predicate;
-    EXPECT_EQ(ScanStorageAdapters(raid, csmi, nvme, other, predicate), 9u);
-    EXPECT_EQ(other.size(), 9u);
+    EXPECT_EQ(ScanStorageAdapters(raid, csmi, nvme, other, predicate), 10u);
+    EXPECT_EQ(other.size(), 10u);
     for (const std::string& text : other) {
         DeviceAddress fields;
         ParseDeviceAddress(text, fields);
@@ -597,7 +597,7 @@ TEST_F(AdapterScanTest, EveryAdapterOfTheSampleMachineLandsInTheListItsServiceAn
     std::string error;
     ASSERT_TRUE(plat::test::loadMachine(systemtest::exampleMachinePath(), &error)) << error;
     Scan result = scan();
-    EXPECT_EQ(result.count, 9u);
+    EXPECT_EQ(result.count, 10u);
 
     // Service, kind and status of each list's entries, in list order.
     const auto entries = [&](const std::string& list) {
@@ -608,7 +608,7 @@ TEST_F(AdapterScanTest, EveryAdapterOfTheSampleMachineLandsInTheListItsServiceAn
         return found;
     };
     EXPECT_EQ(entries("raid"), (std::vector<std::string>{"SMARTPQI ARRAY_CONTROLLER OK", "ARCHBA ARRAY_CONTROLLER OK",
-                                                         "XQCISSS3 ARRAY_CONTROLLER OK"}));
+                                                         "XQCISSS3 ARRAY_CONTROLLER OK", "XQCISSS3 ARRAY_CONTROLLER OK"}));
     EXPECT_EQ(entries("csmi"), (std::vector<std::string>{"LSI_SAS2 CSMI_HBA OK"}));
     EXPECT_EQ(entries("nvme"), (std::vector<std::string>{"STORNVME NVME_DEVICE "}));
     EXPECT_EQ(entries("other"),

@@ -86,7 +86,7 @@ protected:
 TEST_F(DiscoveryEntries, WithTheCacheOffEveryCallerScansWithItsOwnPredicate) {
     StorageAdapterIterator first;
     EXPECT_GT(sent(), 0u);
-    EXPECT_EQ(first.raidControllers.size(), 3u);
+    EXPECT_EQ(first.raidControllers.size(), 4u);
     RefuseAll refuse;
     const Lists refused(refuse);
     EXPECT_EQ(refused.all(), (std::vector<std::vector<std::string>>(4)));
@@ -103,7 +103,7 @@ TEST_F(DiscoveryEntries, WithTheCacheOnLaterCallersGetTheFirstScansLists) {
     SetDeviceCacheDefault(true);
     StorageAdapterIterator first;
     EXPECT_GT(sent(), 0u);
-    ASSERT_EQ(first.raidControllers.size(), 3u);
+    ASSERT_EQ(first.raidControllers.size(), 4u);
     for (const std::string& controller : first.raidControllers) {
         EXPECT_TRUE(HasDeviceCache(controller));
         EXPECT_TRUE(IsDeviceCacheEnabled(controller));
@@ -245,7 +245,8 @@ TEST_F(DiscoveryEntries, OnlyAnArrayControllerGetsAPlaceholderForADeviceNumber) 
 namespace {
 
 // What the sample machine shows through the entry points: each adapter's
-// devices, logical drives and disks, by the adapter's driver service.
+// devices, logical drives and disks, by the adapter's driver service (two
+// controllers of one driver show both their lists).
 TEST_F(DiscoveryEntries, TheSampleMachinesAdaptersShowTheirDevicesAndDisks) {
     const StorageAdapterIterator adapters;
     std::map<std::string, std::string> found;
@@ -253,7 +254,7 @@ TEST_F(DiscoveryEntries, TheSampleMachinesAdaptersShowTheirDevicesAndDisks) {
                              &adapters.otherAdapters}) {
         for (const std::string& adapter : *list) {
             const std::string service = field(adapter, FieldDriverService);
-            found[service] = "physical " + physical(adapter) + " logical " + logical(adapter) + " disks " +
+            found[service] += "physical " + physical(adapter) + " logical " + logical(adapter) + " disks " +
                              disks(adapter);
         }
     }

@@ -571,6 +571,7 @@ TEST_F(SampleMachineDisks, EachAdaptersDisksAndTheirVolumesAreListed) {
                          "PLAINSAS: \\\\.\\PhysicalDrive12 SCSI \"XQ      XQSIM0300\"",
                          "BASICSAS: \\\\.\\PhysicalDrive6 SCSI \"SIMVEND SIMDISK 2400\"",
                          "STORAHCI: \\\\.\\PhysicalDrive2 ATA \"SIMATA HDD 2TB\"",
+                         "STORAHCI: \\\\.\\PhysicalDrive11 ATA \"XQSIM0960\"",
                          "ATAPI: \\\\.\\PhysicalDrive3 ATA \"SIMATA HDD 500GB\"",
                      }));
 }

@@ -124,7 +124,7 @@ TEST_F(SampleMachineAssociations, TheRaidControllerCarriesItsDeviceCounts)
                                                     {ATTR_NAME_DATA_PHYSICAL_DRIVE_COUNT, "5"},
                                                     {ATTR_NAME_CACHE_PHYSICAL_DRIVE_COUNT, "0"},
                                                     {ATTR_NAME_SPARE_PHYSICAL_DRIVE_COUNT, "1"},
-                                                    {ATTR_NAME_UNASSIGNED_PHYSICAL_DRIVE_COUNT, "0"},
+                                                    {ATTR_NAME_UNASSIGNED_PHYSICAL_DRIVE_COUNT, "3"},
                                                     {ATTR_NAME_HBA_MODE_PHYSICAL_DRIVE_COUNT, "0"},
                                                     {ATTR_NAME_ENCRYPTION_PHYSICAL_DRIVE_COUNT, ""},
                                                     {ATTR_NAME_CACHE_ARRAY_COUNT_ERROR, ""},
