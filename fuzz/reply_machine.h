@@ -37,6 +37,15 @@ constexpr char kScsiDiskAdapter[] =
     R"("revision":"A100","serial":"SER0","naa":"5000C500000000D0"},"rotationRate":1,)"
     R"("blockCharacteristicsPage":true,"logPages":{"wear":{"powerOnHours":1200,"utilization":150}}}]})";
 
+// A plain SAS adapter with a rotating SCSI disk without the block device
+// characteristics page: its rotation rate comes from a mode page.
+constexpr char kRotatingDiskAdapter[] =
+    R"({"name":"g0","pci":{"vendor":"E0A2","device":"0D20","subsystemVendor":"E0B2","subsystem":"0021"},)"
+    R"("service":"plainsas","node":{"instanceId":"PCI\\G\\0","location":"PCI bus 6, device 0, function 0"},)"
+    R"("targets":[{"name":"d0","address":{"path":0,"target":0,"lun":0},"kind":"scsiDisk",)"
+    R"("objects":["\\\\.\\PhysicalDrive0"],"identity":{"vendor":"SIMVEND","product":"SIMSAS 1200",)"
+    R"("revision":"A100","serial":"SER0","naa":"5000C500000000D0"},"rotationRate":7200}]})";
+
 // An AHCI adapter with an ATA disk.
 constexpr char kAtaDiskAdapter[] =
     R"({"name":"ahci0","pci":{"vendor":"E0A2","device":"0D30","subsystemVendor":"E0B2","subsystem":"0031"},)"

@@ -104,6 +104,16 @@ bool setCsmiReplies(const std::string& object, const sim::CsmiRawReplies& raw) {
     return true;
 }
 
+bool setSmpReplies(const std::string& object, uint64_t address, const sim::SmpRawReplies& raw) {
+    const auto port = driverAt<sim::CsmiPort>(object);
+    const auto expander = port ? std::dynamic_pointer_cast<sim::SasExpander>(port->domain().find(address)) : nullptr;
+    if (!expander) {
+        return false;
+    }
+    expander->setRawReplies(raw);
+    return true;
+}
+
 bool setNvmeIdentifyReply(const std::string& object, const std::vector<uint8_t>& bytes) {
     const auto drive = driverAt<sim::NvmeDrive>(object);
     if (!drive) {

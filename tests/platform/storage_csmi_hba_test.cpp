@@ -18,6 +18,7 @@
 namespace {
 
 using storagetest::MiniportRequest;
+using storagetest::smp;
 using Kind = sim::FaultAction::Kind;
 
 constexpr uint64_t kPort = 0x500605B000000000;
@@ -38,16 +39,6 @@ MiniportRequest ssp(uint8_t phy, uint64_t address, const std::vector<uint8_t>& c
     r.put(68, dataLength > 0 ? 1 : 4, 4);
     r.put(96, dataLength, 4);
     std::fill(r.bytes.begin() + kSspData, r.bytes.end(), 0xEE);
-    return r;
-}
-
-MiniportRequest smp(uint64_t expander, std::vector<uint8_t> frame) {
-    MiniportRequest r("CSMISAS", 23, 2092);
-    r.put(28, 1, 1);
-    r.put(29, 0xFF, 1);
-    r.putBig(32, expander, 8);
-    r.put(40, frame.size(), 4);
-    r.putBytes(44, frame);
     return r;
 }
 

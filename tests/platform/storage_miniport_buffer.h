@@ -75,6 +75,18 @@ struct MiniportRequest {
     }
 };
 
+// A CSMI SMP pass-through of this request frame to the expander at the SAS
+// address, through phy 1 of the port.
+inline MiniportRequest smp(uint64_t expander, const std::vector<uint8_t>& frame) {
+    MiniportRequest r("CSMISAS", 23, 2092);
+    r.put(28, 1, 1);
+    r.put(29, 0xFF, 1);
+    r.putBig(32, expander, 8);
+    r.put(40, frame.size(), 4);
+    r.putBytes(44, frame);
+    return r;
+}
+
 inline HANDLE openDevice(const char* name) {
     return CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                        0, nullptr);

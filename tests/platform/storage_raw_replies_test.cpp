@@ -85,7 +85,8 @@ protected:
         raw["rawReplies"] = {{"inquiry", hexText(kRawInquiry)},
                              {"vpdPages", {{"83", hexText(identificationPage())}, {"C0", "00C00000"}}},
                              {"reportLuns", hexText(kRawLuns)},
-                             {"logPages", {{"36", "3600FFFF01"}}}};
+                             {"logPages", {{"36", "3600FFFF01"}}},
+                             {"modePages", {{"04", "FFFF00000000000004"}}}};
         // 2^32 + 7 blocks: past what READ CAPACITY(10) and a short block descriptor hold.
         json big = disk("big", 2,
                         {{"blocks", 4294967303ull}, {"senseFormat", "descriptor"}, {"objects", {"\\\\.\\PhysicalDrive1"}}});
@@ -145,6 +146,15 @@ TEST_F(RawReplies, InquiryPagesAndLunsAreAnsweredAsGiven) {
     EXPECT_EQ(send(drive, {0x4D, 0, 0x76, 0, 0, 0, 0, 0, 3, 0}, 64).data, (std::vector<uint8_t>{0x36, 0x00, 0xFF}));
     EXPECT_EQ(send(drive, {0x4D, 0, 0x40, 0, 0, 0, 0, 0, 64, 0}, 64).data,
               (std::vector<uint8_t>{0x00, 0x00, 0x00, 0x03, 0x00, 0x2F, 0x36}));
+    // MODE SENSE(10) parameter data of a page, whatever the page control and
+    // DBD, cut to the allocation length; another page is the disk's own.
+    const std::vector<uint8_t> mode = {0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0x04};
+    EXPECT_EQ(send(drive, {0x5A, 0x08, 0x44, 0, 0, 0, 0, 0, 64, 0}, 64).data, mode);
+    EXPECT_EQ(send(drive, {0x5A, 0, 0x04, 0, 0, 0, 0, 0, 4, 0}, 64).data,
+              std::vector<uint8_t>(mode.begin(), mode.begin() + 4));
+    const auto caching = send(drive, {0x5A, 0x08, 0x08, 0, 0, 0, 0, 0, 64, 0}, 64);
+    ASSERT_EQ(caching.data.size(), 28u);
+    EXPECT_EQ(caching.data[8], 0x08);
 }
 
 // Replies set at run time replace the described ones whole: a page not

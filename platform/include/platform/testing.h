@@ -18,6 +18,7 @@ namespace sim {
 class RequestLog;
 class FaultTable;
 struct CsmiRawReplies;
+struct SmpRawReplies;
 namespace scsi {
 struct RawReplies;
 } // namespace scsi
@@ -85,6 +86,10 @@ bool setManagementReads(const std::string& object, const std::map<uint8_t, std::
 // replies as bytes from now on (as its "rawReplies"); false when the object
 // leads to none.
 bool setCsmiReplies(const std::string& object, const sim::CsmiRawReplies& raw);
+// Gives the expander at this SAS address, in the domain of the CSMI port of
+// the adapter a device object leads to, these SMP response frames as bytes
+// from now on (as its "rawReplies"); false when there is no such expander.
+bool setSmpReplies(const std::string& object, uint64_t address, const sim::SmpRawReplies& raw);
 // Gives the NVMe drive of the adapter a device object leads to this Identify
 // Controller data as bytes from now on (as its "rawReplies"); false when the
 // object leads to none.

@@ -39,6 +39,7 @@ struct AddressedDeviceDescription {
     ata::Identity ata;                    // a SATA disk's
     std::vector<SasPhyDescription> phys;  // an expander's
     bool fanout = false;                  // a fanout expander rather than an edge expander
+    SmpRawReplies smpRaw;                 // an expander's response frames given as bytes
     ses::Enclosure enclosure;             // what an enclosure processor reports of its enclosure
     // What a managing controller's identify reply says of a disk.
     std::optional<CissDriveReport> report;

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,15 +51,27 @@ struct SasPhy {
     SasAttached attached;
 };
 
+// SMP response frames given as bytes (without CRC), answered as given in
+// place of the ones the expander builds: REPORT GENERAL's, and DISCOVER's by
+// the phy identifier the request names.
+struct SmpRawReplies {
+    std::optional<std::vector<uint8_t>> reportGeneral;
+    std::map<uint8_t, std::vector<uint8_t>> discover;
+};
+
 // An expander device: its SMP target answers REPORT GENERAL and DISCOVER.
 class SasExpander : public Target {
 public:
-    SasExpander(std::string name, uint64_t address, uint8_t deviceType, std::vector<SasPhy> phys);
+    SasExpander(std::string name, uint64_t address, uint8_t deviceType, std::vector<SasPhy> phys,
+                SmpRawReplies raw = {});
 
     uint64_t address() const { return address_; }
     uint8_t deviceType() const { return deviceType_; }
     // One SMP request frame and its response frame, both without CRC.
     std::vector<uint8_t> smp(const std::vector<uint8_t>& request) const;
+    // Gives the expander these response frames as bytes from now on, in place
+    // of those it was described with (a test's hook: a fuzzer's input).
+    void setRawReplies(SmpRawReplies raw);
 
 private:
     std::vector<uint8_t> reportGeneral() const;
@@ -67,6 +80,8 @@ private:
     const uint64_t address_;
     const uint8_t deviceType_;
     const std::vector<SasPhy> phys_;
+    mutable std::mutex mutex_;
+    SmpRawReplies raw_;
 };
 
 // The targets an initiator reaches, by SAS address (or by the 8-byte device

@@ -30,6 +30,8 @@ struct RawReplies {
     std::map<uint8_t, std::vector<uint8_t>> vpdPages;
     std::optional<std::vector<uint8_t>> reportLuns;  // REPORT LUNS parameter data
     std::map<uint8_t, std::vector<uint8_t>> logPages;  // LOG SENSE pages, by page code
+    // MODE SENSE(10) parameter data (header, descriptors, page), by page code
+    std::map<uint8_t, std::vector<uint8_t>> modePages;
 };
 
 struct Identity {

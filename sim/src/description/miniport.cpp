@@ -184,6 +184,7 @@ AddressedDeviceDescription readDevice(const Value& v) {
         case Kind::Expander:
             o.required("phys", [&](const Value& f) { device.phys = readPhys(f); });
             o.field("fanout", device.fanout);
+            o.optional("rawReplies", [&](const Value& f) { device.smpRaw = readSmpRawReplies(f); });
             break;
         case Kind::Tape:
             o.required("identity", [&](const Value& f) { device.disk.identity = readIdentity(f); });

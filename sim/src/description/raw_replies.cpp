@@ -1,8 +1,8 @@
 // Replies given as hexadecimal text and answered as given: a SCSI disk's
 // "rawReplies" (standard INQUIRY data, VPD pages, REPORT LUNS parameter
-// data and log pages), an ATA drive's (IDENTIFY DEVICE data), a RAID controller's
-// (management reads), a CSMI port's (its probe replies) and an NVMe
-// drive's (Identify Controller data).
+// data, log pages and mode parameter data), an ATA drive's (IDENTIFY DEVICE data), a RAID controller's
+// (management reads), a CSMI port's (its probe replies), an expander's (SMP
+// response frames) and an NVMe drive's (Identify Controller data).
 #include <cctype>
 
 #include "storage_fields.h"
@@ -20,6 +20,8 @@ constexpr size_t kLargestManagementRead = 0xFFFF;
 constexpr size_t kIdentifyControllerSize = 4096;
 // A CSMI probe's payload: the phy information reply is the largest (2052 bytes).
 constexpr size_t kLargestCsmiPayload = 4096;
+// An SMP response frame without its CRC.
+constexpr size_t kLargestSmpFrame = 1024;
 
 // An object of replies by two-digit hexadecimal code ({ "83": "0083…" }):
 // `kind` names what the code is in messages ("a page code", "an opcode"),
@@ -55,6 +57,8 @@ scsi::RawReplies readRawReplies(const Value& v) {
         o.optional("reportLuns", [&](const Value& f) { raw.reportLuns = readHexBytes(f, kLargestReply); });
         o.optional("logPages",
                    [&](const Value& f) { raw.logPages = readRepliesByCode(f, "a page code", "page", kLargestReply); });
+        o.optional("modePages",
+                   [&](const Value& f) { raw.modePages = readRepliesByCode(f, "a page code", "page", kLargestReply); });
     });
     return raw;
 }
@@ -78,6 +82,17 @@ CsmiRawReplies readCsmiRawReplies(const Value& v) {
         o.optional("controllerStatus",
                    [&](const Value& f) { raw.controllerStatus = readHexBytes(f, kLargestCsmiPayload); });
         o.optional("phyInfo", [&](const Value& f) { raw.phyInfo = readHexBytes(f, kLargestCsmiPayload); });
+    });
+    return raw;
+}
+
+SmpRawReplies readSmpRawReplies(const Value& v) {
+    SmpRawReplies raw;
+    v.object([&](Object& o) {
+        o.optional("reportGeneral", [&](const Value& f) { raw.reportGeneral = readHexBytes(f, kLargestSmpFrame); });
+        o.optional("discover", [&](const Value& f) {
+            raw.discover = readRepliesByCode(f, "a phy identifier", "phy", kLargestSmpFrame);
+        });
     });
     return raw;
 }

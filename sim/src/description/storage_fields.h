@@ -81,6 +81,8 @@ void readAtaRawReplies(const Value& v, ata::Identity& id);
 std::map<uint8_t, std::vector<uint8_t>> readControllerRawReplies(const Value& v);
 // A CSMI port's "rawReplies": its probe replies (raw_replies.cpp).
 CsmiRawReplies readCsmiRawReplies(const Value& v);
+// An expander's "rawReplies": its SMP response frames (raw_replies.cpp).
+SmpRawReplies readSmpRawReplies(const Value& v);
 // An NVMe drive's "rawReplies" (raw_replies.cpp).
 void readNvmeRawReplies(const Value& v, NvmeIdentity& id);
 // A disk target's Windows side (layout, bus type, identifiers); read after

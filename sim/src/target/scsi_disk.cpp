@@ -198,6 +198,12 @@ struct ScsiDisk::Handlers {
     }
 
     static Result modeSense10(scsi::LogicalUnit& unit, const Command& command) {
+        const auto& raw = unit.rawReplies().modePages;
+        if (const auto given = raw.find(command.cdb[2] & 0x3F); given != raw.end()) {
+            Result result;
+            result.dataIn = given->second;
+            return result;
+        }
         const ScsiDisk& d = disk(unit);
         // Caching: write cache enabled. Control: D_SENSE as the disk reports sense.
         std::vector<uint8_t> caching(20, 0);

@@ -22,22 +22,31 @@ std::vector<uint8_t> response(uint8_t function, uint8_t result, size_t length) {
 
 } // namespace
 
-SasExpander::SasExpander(std::string name, uint64_t address, uint8_t deviceType, std::vector<SasPhy> phys)
-    : Target(std::move(name)), address_(address), deviceType_(deviceType), phys_(std::move(phys)) {}
+SasExpander::SasExpander(std::string name, uint64_t address, uint8_t deviceType, std::vector<SasPhy> phys,
+                         SmpRawReplies raw)
+    : Target(std::move(name)), address_(address), deviceType_(deviceType), phys_(std::move(phys)),
+      raw_(std::move(raw)) {}
+
+void SasExpander::setRawReplies(SmpRawReplies raw) {
+    const std::lock_guard lock(mutex_);
+    raw_ = std::move(raw);
+}
 
 std::vector<uint8_t> SasExpander::smp(const std::vector<uint8_t>& request) const {
     if (request.size() < 4 || request[0] != kRequestFrame) {
         return response(request.size() > 1 ? request[1] : 0, sas::kInvalidRequestFrameLength, 4);
     }
     const uint8_t function = request[1];
+    const std::lock_guard lock(mutex_);
     std::vector<uint8_t> answer;
     if (function == kReportGeneral) {
-        answer = reportGeneral();
+        answer = raw_.reportGeneral ? *raw_.reportGeneral : reportGeneral();
     } else if (function == kDiscover) {
         if (request.size() < 12) {
             return response(function, sas::kInvalidRequestFrameLength, 4);
         }
-        answer = discover(function, request[9]);
+        const auto given = raw_.discover.find(request[9]);
+        answer = given != raw_.discover.end() ? given->second : discover(function, request[9]);
     } else {
         return response(function, sas::kUnknownFunction, 4);
     }
