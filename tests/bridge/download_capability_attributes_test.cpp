@@ -144,7 +144,7 @@ TEST_F(DownloadCapabilityAttributes, PageOfAnotherCodeIsNotRead)
     Load([&](Description& d) {
         Description& disk = Device(d, "hba0disk0");
         disk.erase("downloadPage");
-        disk["rawReplies"] = {{"vpdPages", {{"D0", Hex(page)}}}};
+        disk["rawReplies"] = {{"vpdPages", {{"D0", testsupport::hexText(page)}}}};
     });
     std::vector<uint8_t> answered(60);
     ASSERT_TRUE(cache_->SCSI_InquiryVPD(kHbaSas, 0xD0, answered.data(), 60));

@@ -67,7 +67,7 @@ TEST_F(DriveIdentityAttributes, VendorFieldIsComparedUpToItsFirstNul)
         inquiry[4] = 91;
         inquiry[5] = inquiry[6] = inquiry[7] = 0;
         std::copy(c.field.begin(), c.field.end(), inquiry.begin() + 8);
-        Load([&](Description& d) { Device(d, "hba0disk0")["rawReplies"] = {{"inquiry", Hex(inquiry)}}; });
+        Load([&](Description& d) { Device(d, "hba0disk0")["rawReplies"] = {{"inquiry", testsupport::hexText(inquiry)}}; });
         EXPECT_EQ(Get(kHbaSas, &Api::PhysicalDriveAttrVendor), c.maker ? cache_->PhysicalDriveAttrVendorValueXQ : c.field);
         EXPECT_EQ(Get(kHbaSas, &Api::PhysicalDriveAttrSPCRev), "7");
         EXPECT_EQ(Get(kHbaSas, &Api::PhysicalDriveAttrFirmware), "    ") << "the revision field as it stands";

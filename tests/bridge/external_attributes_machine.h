@@ -16,6 +16,7 @@
 
 #include "cache_machine.h"
 #include "sim/faults.h"
+#include "support/hex_text.h"
 #include "sim/request_log.h"
 
 namespace externaltest {
@@ -63,18 +64,6 @@ inline std::string PassedAtaCommand(const sim::RequestRecord& record)
     case 0xB0: return "SMART READ LOG";
     default: return {};
     }
-}
-
-// Bytes as the description writes raw replies: two hexadecimal digits each.
-inline std::string Hex(const std::vector<uint8_t>& bytes)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string text;
-    for (const uint8_t byte : bytes) {
-        text += digits[byte >> 4];
-        text += digits[byte & 0x0F];
-    }
-    return text;
 }
 
 // The requests of one command name since the log was cleared; an ATA

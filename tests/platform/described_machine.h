@@ -13,21 +13,13 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/testing.h"
+#include "support/hex_text.h"
 
 namespace describedtest {
 
 using nlohmann::json;
 
-// Bytes as a description writes raw replies: two hexadecimal digits each.
-inline std::string hexText(const std::vector<uint8_t>& bytes) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string text;
-    for (const uint8_t b : bytes) {
-        text += digits[b >> 4];
-        text += digits[b & 0x0F];
-    }
-    return text;
-}
+using testsupport::hexText;
 
 class DescribedMachine : public ::testing::Test {
 protected:
