@@ -95,6 +95,15 @@ bool setManagementReads(const std::string& object, const std::map<uint8_t, std::
     return true;
 }
 
+bool setLunReports(const std::string& object, const sim::CissRawReports& reports) {
+    const auto controller = driverAt<sim::CissController>(object);
+    if (!controller) {
+        return false;
+    }
+    controller->setRawReports(reports);
+    return true;
+}
+
 bool setCsmiReplies(const std::string& object, const sim::CsmiRawReplies& raw) {
     const auto port = driverAt<sim::CsmiPort>(object);
     if (!port) {

@@ -17,6 +17,7 @@
 namespace sim {
 class RequestLog;
 class FaultTable;
+struct CissRawReports;
 struct CsmiRawReplies;
 struct SmpRawReplies;
 namespace scsi {
@@ -82,6 +83,10 @@ bool setIdentifyDeviceReply(const std::string& object, const std::vector<uint8_t
 // ("\\.\Scsi0:") these management reads as bytes by opcode from now on (as
 // its "rawReplies"); false when the object leads to none.
 bool setManagementReads(const std::string& object, const std::map<uint8_t, std::vector<uint8_t>>& reads);
+// Gives the RAID controller of the adapter a device object leads to these
+// report-LUNs replies as bytes from now on (as its "rawReplies"); false when
+// the object leads to none.
+bool setLunReports(const std::string& object, const sim::CissRawReports& reports);
 // Gives the CSMI port of the adapter a device object leads to these probe
 // replies as bytes from now on (as its "rawReplies"); false when the object
 // leads to none.

@@ -69,6 +69,14 @@ struct CissManagedCable {
     uint16_t length = 0;
 };
 
+// The report-LUNs replies given as bytes, each answered as given (its list
+// length too) in place of the one the controller builds, cut to the
+// allocation length.
+struct CissRawReports {
+    std::optional<std::vector<uint8_t>> physical;  // REPORT PHYSICAL LUNS (0xC3)
+    std::optional<std::vector<uint8_t>> logical;   // REPORT LOGICAL LUNS (0xC2)
+};
+
 struct CissControllerSettings {
     std::string firmware = "1.00";  // running firmware revision, 4 characters
     std::string pendingFirmware;    // a flashed revision waiting for a reset
@@ -424,6 +432,7 @@ struct CissControllerSettings {
     // whatever the selector and the device named, in place of the reply the
     // controller builds.
     std::map<uint8_t, std::vector<uint8_t>> rawReads;
+    CissRawReports rawReports;
 };
 
 // The physical drives (by device number) a logical drive is made of.
@@ -571,6 +580,9 @@ public:
     // Gives the controller these management reads as bytes from now on, in
     // place of the ones it was described with.
     void setRawReads(std::map<uint8_t, std::vector<uint8_t>> reads);
+    // Gives the controller these report-LUNs replies as bytes from now on,
+    // in place of the ones it was described with.
+    void setRawReports(CissRawReports reports);
 
     // A physical device under its device number (0 to 16383). Numbers from
     // 16128 on overflow the six bits of byte 7, which then reads 0, as a
@@ -749,6 +761,7 @@ private:
     const CissControllerSettings settings_;
     mutable std::mutex mutex_;
     std::map<uint8_t, std::vector<uint8_t>> rawReads_;
+    CissRawReports rawReports_;
     // Moved by `settleRestarts`, which every look-up runs first.
     mutable std::map<uint16_t, Physical> physical_;
     std::map<uint16_t, Logical> logical_;

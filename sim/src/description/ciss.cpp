@@ -215,7 +215,7 @@ void readCiss(Object& adapter, ObjectNames& names, std::optional<CissDescription
         CissControllerSettings& s = ciss.settings;
         v.object([&](Object& o) {
             readManagementFields(o, s);
-            o.optional("rawReplies", [&](const Value& f) { s.rawReads = readControllerRawReplies(f); });
+            o.optional("rawReplies", [&](const Value& f) { readControllerRawReplies(f, s); });
             o.optional("serial", [&](const Value& f) { s.serial = readText(f, 80); });
             o.field("bus", s.bus);
             o.field("device", s.device, uint8_t{0}, uint8_t{31});

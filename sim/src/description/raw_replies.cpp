@@ -1,7 +1,7 @@
 // Replies given as hexadecimal text and answered as given: a SCSI disk's
 // "rawReplies" (standard INQUIRY data, VPD pages, REPORT LUNS parameter
 // data, log pages and mode parameter data), an ATA drive's (IDENTIFY DEVICE data), a RAID controller's
-// (management reads), a CSMI port's (its probe replies), an expander's (SMP
+// (management reads, report-LUNs replies), a CSMI port's (its probe replies), an expander's (SMP
 // response frames) and an NVMe drive's (Identify Controller data).
 #include <cctype>
 
@@ -16,6 +16,8 @@ constexpr size_t kLargestReply = 4 + 0xFFFF;
 constexpr size_t kIdentifyDeviceSize = 512;
 // A management read moves at most what its 16-bit transfer length names.
 constexpr size_t kLargestManagementRead = 0xFFFF;
+// A report-LUNs reply: its header and an entry for every 16-bit device number.
+constexpr size_t kLargestLunReport = 8 + 24 * 0x10000;
 // The Identify Controller data structure of an NVMe drive.
 constexpr size_t kIdentifyControllerSize = 4096;
 // A CSMI probe's payload: the phy information reply is the largest (2052 bytes).
@@ -63,14 +65,16 @@ scsi::RawReplies readRawReplies(const Value& v) {
     return raw;
 }
 
-std::map<uint8_t, std::vector<uint8_t>> readControllerRawReplies(const Value& v) {
-    std::map<uint8_t, std::vector<uint8_t>> reads;
+void readControllerRawReplies(const Value& v, CissControllerSettings& s) {
     v.object([&](Object& o) {
         o.optional("managementReads", [&](const Value& f) {
-            reads = readRepliesByCode(f, "an opcode", "opcode", kLargestManagementRead);
+            s.rawReads = readRepliesByCode(f, "an opcode", "opcode", kLargestManagementRead);
         });
+        o.optional("reportPhysicalLuns",
+                   [&](const Value& f) { s.rawReports.physical = readHexBytes(f, kLargestLunReport); });
+        o.optional("reportLogicalLuns",
+                   [&](const Value& f) { s.rawReports.logical = readHexBytes(f, kLargestLunReport); });
     });
-    return reads;
 }
 
 CsmiRawReplies readCsmiRawReplies(const Value& v) {

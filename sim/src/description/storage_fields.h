@@ -76,9 +76,9 @@ DownloadCapabilities readDownloadPage(const Value& v);
 scsi::RawReplies readRawReplies(const Value& v);
 // An ATA drive's "rawReplies" (raw_replies.cpp).
 void readAtaRawReplies(const Value& v, ata::Identity& id);
-// A RAID controller's "rawReplies": its management reads by opcode
-// (raw_replies.cpp).
-std::map<uint8_t, std::vector<uint8_t>> readControllerRawReplies(const Value& v);
+// A RAID controller's "rawReplies": its management reads by opcode and its
+// report-LUNs replies (raw_replies.cpp).
+void readControllerRawReplies(const Value& v, CissControllerSettings& s);
 // A CSMI port's "rawReplies": its probe replies (raw_replies.cpp).
 CsmiRawReplies readCsmiRawReplies(const Value& v);
 // An expander's "rawReplies": its SMP response frames (raw_replies.cpp).

@@ -29,6 +29,14 @@ constexpr uint8_t kExternalLogical = 0x01;
 
 using scsi::putLittleEndian;
 
+// A report's reply, cut to the allocation length in bytes 6 to 9.
+scsi::Result reportReply(std::vector<uint8_t> report, const scsi::Command& command) {
+    report.resize(std::min<size_t>(report.size(), scsi::getBigEndian(command.cdb, 6, 4)));
+    scsi::Result result;
+    result.dataIn = std::move(report);
+    return result;
+}
+
 // A NUL-padded text field.
 void putText(std::vector<uint8_t>& out, size_t offset, const std::string& text, size_t width) {
     for (size_t i = 0; i < width; ++i) {
@@ -58,6 +66,7 @@ Medium mediumOf(const scsi::LogicalUnit& device) {
 
 CissController::CissController(std::string name, CissControllerSettings settings)
     : ScsiTarget(std::move(name)), settings_(std::move(settings)), rawReads_(settings_.rawReads),
+      rawReports_(settings_.rawReports),
       deferredUpdates_([this](const DeferredUpdateKey& key) -> std::shared_ptr<DeferredUpdateDrive> {
           std::shared_ptr<scsi::LogicalUnit> unit = physicalDevice(key.drive);
           return unit ? std::make_shared<LogicalUnitDrive>(std::move(unit)) : nullptr;
@@ -66,6 +75,11 @@ CissController::CissController(std::string name, CissControllerSettings settings
 void CissController::setRawReads(std::map<uint8_t, std::vector<uint8_t>> reads) {
     std::lock_guard<std::mutex> guard(mutex_);
     rawReads_ = std::move(reads);
+}
+
+void CissController::setRawReports(CissRawReports reports) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    rawReports_ = std::move(reports);
 }
 
 CissAddress CissController::physicalAddress(uint16_t number) {
@@ -218,19 +232,20 @@ scsi::Result CissController::reportPhysical(const scsi::Command& command) const 
     std::vector<std::pair<uint16_t, Physical>> devices;
     {
         std::lock_guard<std::mutex> guard(mutex_);
+        if (rawReports_.physical) {
+            return reportReply(*rawReports_.physical, command);
+        }
         settleRestarts();
         std::copy_if(physical_.begin(), physical_.end(), std::back_inserter(devices),
                      [](const auto& entry) { return !away(entry.second); });
     }
-    scsi::Result result;
-    result.dataIn = reportHeader(devices.size(), ciss::kPhysicalFormat);
+    std::vector<uint8_t> report = reportHeader(devices.size(), ciss::kPhysicalFormat);
     for (const auto& device : devices) {
         const Physical& p = device.second;
-        ciss::appendPhysical(result.dataIn, p.address, p.device->identity().naa, static_cast<uint8_t>(p.type),
+        ciss::appendPhysical(report, p.address, p.device->identity().naa, static_cast<uint8_t>(p.type),
                              p.options.tape || p.options.notForRaid ? ciss::kTapeFlag : 0);
     }
-    result.dataIn.resize(std::min<size_t>(result.dataIn.size(), scsi::getBigEndian(command.cdb, 6, 4)));
-    return result;
+    return reportReply(std::move(report), command);
 }
 
 // C2 01 …: 24-byte entries of address and the drive's unique identifier.
@@ -242,17 +257,18 @@ scsi::Result CissController::reportLogical(const scsi::Command& command) const {
         return scsi::checkCondition(scsi::sense::invalidFieldInCdb(1));
     }
     std::lock_guard<std::mutex> guard(mutex_);
-    scsi::Result result;
-    result.dataIn = reportHeader(logical_.size(), ciss::kLogicalFormat);
+    if (rawReports_.logical) {
+        return reportReply(*rawReports_.logical, command);
+    }
+    std::vector<uint8_t> report = reportHeader(logical_.size(), ciss::kLogicalFormat);
     for (const auto& drive : logical_) {
         const Logical& l = drive.second;
         std::vector<uint8_t> entry(ciss::kReportEntry, 0);
         std::copy(l.address.begin(), l.address.end(), entry.begin());
         std::copy(l.identifier.begin(), l.identifier.end(), entry.begin() + 8);
-        result.dataIn.insert(result.dataIn.end(), entry.begin(), entry.end());
+        report.insert(report.end(), entry.begin(), entry.end());
     }
-    result.dataIn.resize(std::min<size_t>(result.dataIn.size(), scsi::getBigEndian(command.cdb, 6, 4)));
-    return result;
+    return reportReply(std::move(report), command);
 }
 
 // A management command block: byte 1 the unit, bytes 2 to 5 the selector,
