@@ -50,6 +50,18 @@ std::vector<uint8_t> Pattern(std::size_t size, uint8_t seed)
     return bytes;
 }
 
+// The area as the example machine describes it: zeros, but for ctrl0's
+// downshift byte (2 at 2045) and its check byte (0xFE at 2046).
+std::vector<uint8_t> DescribedArea(const std::string& id)
+{
+    std::vector<uint8_t> area(kAreaSize, 0);
+    if (id == kCtrl0) {
+        area[2045] = 0x02;
+        area[2046] = 0xFE;
+    }
+    return area;
+}
+
 class BootStrap : public bridgetest::BridgeMachine {
 protected:
     void SetUp() override
@@ -79,7 +91,7 @@ TEST_F(BootStrap, EachControllerKeepsWhatIsWrittenAtItsOffset)
         ASSERT_TRUE(Bridge().writeBootStrap(id, data.data(), 300, 0x0123));
         const std::vector<uint8_t> area = Area(id);
         ASSERT_EQ(area.size(), kAreaSize);
-        std::vector<uint8_t> expected(kAreaSize, 0);
+        std::vector<uint8_t> expected = DescribedArea(id);
         std::copy(data.begin(), data.end(), expected.begin() + 0x0123);
         EXPECT_EQ(area, expected);
 
@@ -166,7 +178,7 @@ TEST_F(BootStrap, ARefusedWriteOrAnAbsentDeviceAnswersFalse)
     EXPECT_FALSE(Bridge().writeBootStrap(kCtrl0, data.data(), 100, 2000));
     EXPECT_TRUE(Contains(commandLog_.text(), std::string(kCtrl0) + " Korvex Write Boot Strap  command failed"))
         << commandLog_.text();
-    EXPECT_EQ(Area(kCtrl0), std::vector<uint8_t>(kAreaSize, 0));
+    EXPECT_EQ(Area(kCtrl0), DescribedArea(kCtrl0));
 
     plat::test::requestLog().clear();
     commandLog_.clear();

@@ -3,8 +3,9 @@
 // controller image twice and keep it for the next reboot, the enclosure
 // processors behind ctrl0, ctrl1 and the CSMI adapter hba0 take the
 // enclosure image without being reset, the controller whose CPLD is older
-// than the package's has the auxiliary power cycle requested, and no
-// adapter is flashed.
+// than the package's has the auxiliary power cycle requested, ctrl0's
+// boot-strap downshift bytes are brought in line with the drives it serves,
+// and no adapter is flashed.
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,8 @@ constexpr size_t kSegment = 16384;     // what one controller collect carries
 constexpr size_t kProcessorPiece = 4096;  // what one enclosure WRITE BUFFER carries
 constexpr int kDownloadMode = 14;
 constexpr int kActivateMode = 15;
+constexpr const char* kBootStrapRead = "BMIC READ 0x42";
+constexpr const char* kBootStrapWrite = "BMIC WRITE 0x42";
 
 TEST_F(HostPackageRun, ControllersAndEnclosureProcessorsAreFlashedForTheNextReboot)
 {
@@ -87,6 +90,34 @@ TEST_F(HostPackageRun, ControllersAndEnclosureProcessorsAreFlashedForTheNextRebo
               std::string::npos)
         << engineering;
     EXPECT_EQ(count(engineering, "AUX Power Cycle is required."), 1u) << engineering;
+
+    // ctrl0 (cache OK, a subsystem whose downshift bytes are kept) has its
+    // boot-strap area read after its flash; serving nine drives it no longer
+    // qualifies, so the downshift its area held (2, check byte 0xFE) is
+    // cleared: 0 at 2045, then 0 at 2046. ctrl1 is not such a controller.
+    const std::map<std::string, std::vector<std::pair<std::string, unsigned>>> bootStrap = {
+        {e2etest::kControllers[0], {{kBootStrapRead, 0}, {kBootStrapWrite, 2045}, {kBootStrapWrite, 2046}}},
+        {e2etest::kControllers[1], {}}};
+    for (const auto& [controller, expected] : bootStrap) {
+        std::vector<std::pair<std::string, unsigned>> sent;  // (command, offset)
+        for (const e2etest::Request& request : log) {
+            if (request.target == controller &&
+                (request.command == kBootStrapRead || request.command == kBootStrapWrite)) {
+                EXPECT_TRUE(request.succeeded) << request.command;
+                sent.emplace_back(request.command, request.cdb.at(2) | request.cdb.at(3) << 8);
+            }
+        }
+        EXPECT_EQ(sent, expected) << controller;
+    }
+    EXPECT_EQ(e2etest::received(log, e2etest::kControllers[0], kBootStrapWrite),
+              e2etest::pieces(std::vector<uint8_t>{0x00, 0x00}, 1));
+    EXPECT_NE(engineering.find("BootStrap values: DOWNSHIFT_BIT [7fd]:2 CHECKSUM_DOWNSHIFT_BIT [7fe]:fe"),
+              std::string::npos)
+        << engineering;
+    EXPECT_NE(engineering.find("Number of SSDs: 2 Drives: 9 SEPs: 1"), std::string::npos) << engineering;
+    EXPECT_NE(engineering.find("1: New BootStrap values: DOWNSHIFT_BIT_VALUE:0 CHECKSUM_DOWNSHIFT_BIT_VALUE:0"),
+              std::string::npos)
+        << engineering;
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 // A machine whose description names a device-state file keeps what its
 // devices' commands left from one load to the next: the firmware a disk
 // runs, an image waiting for its activation, the scripts and status words a
-// controller keeps for its drives and its background activity pauses. A
-// file it cannot use is refused with the description.
+// controller keeps for its drives, its background activity pauses and its
+// boot-strap area. A file it cannot use is refused with the description.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -180,6 +180,19 @@ TEST_F(KeptDeviceState, AKeptScriptAndItsStatusWordWaitForTheReboot) {
     EXPECT_EQ(bayRevision(), "B200");
 }
 
+TEST_F(KeptDeviceState, TheControllersBootStrapAreaLastsIntoTheNextLoad) {
+    start();
+    // Management opcode 0x42 to device 0x01D4: two bytes written at 2045.
+    ASSERT_EQ(management({0x27, 0, 0xFD, 0x07, 2, 0, 0x42, 0, 0xD4, 0x01}, {0x02, 0xFE}), 0u);
+
+    start();
+    const auto area = cissPassThrough(controller, kController, {0x26, 0, 0, 0, 0, 0, 0x42, 0, 0xD4, 0x01}, kRead, 2048);
+    std::vector<uint8_t> expected(2048, 0);
+    expected[2045] = 0x02;
+    expected[2046] = 0xFE;
+    EXPECT_EQ(area.data, expected);
+}
+
 TEST_F(KeptDeviceState, AMachineWithoutTheFileKeepsNothing) {
     start(false);
     EXPECT_EQ(storagetest::send(disk, writeBuffer(0x05, b200.size()), 0, b200).record.ScsiStatus, 0);
@@ -204,6 +217,8 @@ TEST_F(KeptDeviceState, RefusesAFileItCannotUseWithTheDescription) {
          R"({"ctrl0": {"controller": {"scripts": [{"drive": 0, "bytes": "00112233"}]}}})",
          "/ctrl0/controller/scripts/0/bytes: is no script the controller keeps"},
         {"bytes that are not hexadecimal", R"({"disk0": {"download": {"saved": "0G"}}})", "/disk0/download/saved"},
+        {"part of a boot-strap area", R"({"ctrl0": {"controller": {"bootStrap": "02FE"}}})",
+         "/ctrl0/controller/bootStrap: is not the controller's whole 2048-byte boot-strap area"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,8 +1,8 @@
 // What a described RAID controller behind "\\.\Scsi1:" offers a flash,
 // reached with the controller pass-through: the flash abilities of its
 // identify replies and of its drives', and its 2048-byte boot-strap area
-// (management opcode 0x42 to device 0x01D4), whose commands move the
-// request's transfer length.
+// (management opcode 0x42 to device 0x01D4), zeros but for the bytes the
+// description gives, whose commands move the request's transfer length.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -48,16 +48,19 @@ protected:
         DescribedMachine::TearDown();
     }
 
-    static json storage(const json& identifyDetails, const json& report) {
+    static json storage(const json& identifyDetails, const json& report, const json& bootStrap = nullptr) {
         const json drive = {{"name", "bay0"},
                             {"number", 0},
                             {"kind", "scsiDisk"},
                             {"identity", {{"vendor", "V"}, {"product", "P"}, {"revision", "R"}, {"serial", "S"}}},
                             {"report", report}};
-        const json ciss = {{"firmware", "1.00"},
-                           {"driver", {{"name", "d"}, {"description", "d"}, {"revision", {1, 2, 3, 4}}}},
-                           {"identifyDetails", identifyDetails},
-                           {"physical", json::array({drive})}};
+        json ciss = {{"firmware", "1.00"},
+                     {"driver", {{"name", "d"}, {"description", "d"}, {"revision", {1, 2, 3, 4}}}},
+                     {"identifyDetails", identifyDetails},
+                     {"physical", json::array({drive})}};
+        if (!bootStrap.is_null()) {
+            ciss["bootStrap"] = bootStrap;
+        }
         return {{"storage",
                  {{"adapters", json::array({{{"name", "ctrl0"},
                                              {"pci", {{"vendor", "E0A1"}, {"device", "0C10"}}},
@@ -65,8 +68,9 @@ protected:
                                              {"objects", {"\\\\.\\Scsi1:"}},
                                              {"ciss", ciss}}})}}}};
     }
-    void start(const json& identifyDetails = json::object(), const json& report = json::object()) {
-        use(machine(storage(identifyDetails, report)));
+    void start(const json& identifyDetails = json::object(), const json& report = json::object(),
+               const json& bootStrap = nullptr) {
+        use(machine(storage(identifyDetails, report, bootStrap)));
         node = CreateFileA("\\\\.\\Scsi1:", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                            OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(node, INVALID_HANDLE_VALUE);
@@ -193,6 +197,36 @@ TEST_F(CissFlashSupport, RefusedBootStrapWritesStoreNothing) {
         }
     }
     EXPECT_EQ(read(2048).data, std::vector<uint8_t>(2048, 0));
+}
+
+TEST_F(CissFlashSupport, BootStrapAreaHoldsTheDescribedBytesUntilTheyAreWritten) {
+    start(json::object(), json::object(), {{"offset", 2045}, {"bytes", "02FE"}});
+    std::vector<uint8_t> expected(2048, 0);
+    expected[2045] = 0x02;
+    expected[2046] = 0xFE;
+    EXPECT_EQ(read(2048).data, expected);
+
+    EXPECT_EQ(write(bootStrapWrite(2045, 1), {0x00}).scsiStatus, 0);
+    expected[2045] = 0x00;
+    EXPECT_EQ(read(2048).data, expected);
+}
+
+TEST_F(CissFlashSupport, RefusesADescribedBootStrapAreaItCannotHoldByItsPath) {
+    const struct {
+        json bootStrap;
+        const char* message;
+    } cases[] = {
+        {{{"offset", 2048}, {"bytes", "00"}}, "/storage/adapters/0/ciss/bootStrap/offset: "},
+        {{{"offset", 2047}, {"bytes", "02FE"}},
+         "/storage/adapters/0/ciss/bootStrap: reaches past the 2048-byte boot-strap area"},
+        {{{"offset", 0}, {"bytes", "0G"}}, "/storage/adapters/0/ciss/bootStrap/bytes: "},
+        {{{"offset", 0}}, "/storage/adapters/0/ciss/bootStrap/bytes: is missing"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(load(machine(storage(json::object(), json::object(), c.bootStrap)), &error)) << c.message;
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
 }
 
 TEST_F(CissFlashSupport, BootStrapCommandsTakeInjectedFaults) {

@@ -118,6 +118,10 @@ struct CissControllerSettings {
     std::optional<uint16_t> mapOffset;
     // The NVRAMs the controller reaches by I2C id.
     std::vector<CissNvram> nvrams;
+    // What the boot-strap area holds at first: these bytes from
+    // `bootStrapOffset` on, zeros elsewhere.
+    uint16_t bootStrapOffset = 0;
+    std::vector<uint8_t> bootStrap;
     // Firmware whose identify reply reports this size of itself (at byte
     // 196) and is that long, within what a 16-bit transfer length carries.
     std::optional<uint32_t> identifySize;
@@ -574,6 +578,9 @@ struct CissPhysicalOptions {
 
 class CissController : public ScsiTarget {
 public:
+    // The size of the boot-strap area that management opcode 0x42 reaches.
+    static constexpr size_t kBootStrapSize = 2048;
+
     CissController(std::string name, CissControllerSettings settings);
 
     const CissControllerSettings& settings() const { return settings_; }
@@ -715,6 +722,8 @@ private:
     bool maintenanceCommand(const scsi::Command& command, scsi::Result& result) const;
     // The boot-strap area's read and write; false for another command.
     bool bootStrapCommand(const scsi::Command& command, scsi::Result& result) const;
+    // The boot-strap area as the settings describe it before any write.
+    static std::array<uint8_t, kBootStrapSize> describedBootStrap(const CissControllerSettings& settings);
     // SENSE BUS PARAMETERS: whether the bus carries an NVRAM (byte 266).
     void putNvramPresence(const scsi::Command& command, std::vector<uint8_t>& reply) const;
     // A controller read's reply of its usual size with the drive maps and
@@ -772,8 +781,7 @@ private:
     mutable CissFlashStore flashStore_;
     mutable std::vector<uint8_t> maintenance_;
     // The boot-strap area, zeros until written.
-    static constexpr size_t kBootStrapSize = 2048;
-    mutable std::array<uint8_t, kBootStrapSize> bootStrap_{};
+    mutable std::array<uint8_t, kBootStrapSize> bootStrap_;
     // Locks itself; the controller's mutex is never held around it (a play
     // sleeps on the clock and reaches the drives through `physicalDevice`).
     mutable DeferredUpdateEngine deferredUpdates_;

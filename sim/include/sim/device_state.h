@@ -1,9 +1,10 @@
 // What the machine's devices keep from one run to the next: the firmware
 // each runs, images waiting for an activation or a reboot, the scripts and
 // status words a RAID controller keeps for its drives, its background
-// activity pauses, and its NVRAMs and flashed images. A machine whose
-// description names a device-state file loads it with the description and
-// saves it when the machine goes away (see examples/machine/README.md).
+// activity pauses, its NVRAMs and flashed images and its boot-strap area. A
+// machine whose description names a device-state file loads it with the
+// description and saves it when the machine goes away (see
+// examples/machine/README.md).
 #pragma once
 
 #include <cstdint>
@@ -48,6 +49,7 @@ struct KeptController {
     // Flashed images by selector and CDB byte 9.
     std::map<std::pair<uint32_t, uint8_t>, std::vector<uint8_t>> images;
     std::vector<KeptScript> scripts;  // by drive number
+    std::vector<uint8_t> bootStrap;   // its boot-strap area, when kept
 };
 
 // One device's state; each kind fills and takes the parts it has (a

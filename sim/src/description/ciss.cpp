@@ -250,6 +250,19 @@ void readCiss(Object& adapter, ObjectNames& names, std::optional<CissDescription
                     s.nvrams.push_back(nvram);
                 });
             });
+            o.optional("bootStrap", [&](const Value& f) {
+                f.object([&](Object& b) {
+                    b.required("offset", [&](const Value& x) {
+                        s.bootStrapOffset = x.integer<uint16_t>(0, uint16_t{CissController::kBootStrapSize - 1});
+                    });
+                    b.required("bytes", [&](const Value& x) {
+                        s.bootStrap = readHexBytes(x, CissController::kBootStrapSize);
+                    });
+                });
+                if (s.bootStrapOffset + s.bootStrap.size() > CissController::kBootStrapSize) {
+                    f.fail("reaches past the 2048-byte boot-strap area");
+                }
+            });
             o.field("maxLogicalDrives", s.maxLogicalDrives, uint16_t{1}, uint16_t{1024});
             std::set<uint16_t> physicalNumbers;
             o.optional("physical", [&](const Value& f) {

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "fault_names.h"
+#include "sim/ciss_controller.h"
 #include "sim/ciss_flash_store.h"
 #include "sim/deferred_update_engine.h"
 #include "strict_json.h"
@@ -93,6 +94,12 @@ KeptController readController(const Value& v) {
                 }
             });
         });
+        o.optional("bootStrap", [&](const Value& f) {
+            c.bootStrap = readHexBytes(f, CissController::kBootStrapSize);
+            if (c.bootStrap.size() != CissController::kBootStrapSize) {
+                f.fail("is not the controller's whole 2048-byte boot-strap area");
+            }
+        });
         o.optional("scripts", [&](const Value& f) {
             f.array([&](const Value& entry) {
                 KeptScript script = readScript(entry);
@@ -162,6 +169,9 @@ Json controllerJson(const KeptController& c) {
     out["images"] = Json::array();
     for (const auto& [key, bytes] : c.images) {
         out["images"].push_back({{"selector", key.first}, {"index", key.second}, {"bytes", hexText(bytes)}});
+    }
+    if (!c.bootStrap.empty()) {
+        out["bootStrap"] = hexText(c.bootStrap);
     }
     out["scripts"] = Json::array();
     for (const KeptScript& script : c.scripts) {

@@ -1,7 +1,8 @@
-// The controller's 2048-byte boot-strap area, behind the read (0x26) and
-// write (0x27) of management opcode 0x42 addressed to device 0x01D4 (CDB
-// bytes 8-9, little-endian). Neither command carries a length in bytes 7-8,
-// so each moves the request's transfer length:
+// The controller's 2048-byte boot-strap area, zeros but for the bytes its
+// settings give, behind the read (0x26) and write (0x27) of management
+// opcode 0x42 addressed to device 0x01D4 (CDB bytes 8-9, little-endian).
+// Neither command carries a length in bytes 7-8, so each moves the request's
+// transfer length:
 // - the read answers the area from its start, as much of it as the transfer
 //   length asks for;
 // - the write stores, at the offset of bytes 2-3, the size of bytes 4-5
@@ -23,6 +24,15 @@ constexpr uint8_t kBootStrapOpcode = 0x42;
 constexpr uint16_t kBootStrapDevice = 0x01D4;
 
 } // namespace
+
+std::array<uint8_t, CissController::kBootStrapSize>
+CissController::describedBootStrap(const CissControllerSettings& settings) {
+    std::array<uint8_t, kBootStrapSize> area{};
+    const size_t offset = std::min<size_t>(settings.bootStrapOffset, kBootStrapSize);
+    const size_t size = std::min(settings.bootStrap.size(), kBootStrapSize - offset);
+    std::copy_n(settings.bootStrap.begin(), size, area.begin() + static_cast<std::ptrdiff_t>(offset));
+    return area;
+}
 
 bool CissController::bootStrapCommand(const scsi::Command& command, scsi::Result& result) const {
     const std::vector<uint8_t>& cdb = command.cdb;

@@ -66,7 +66,7 @@ Medium mediumOf(const scsi::LogicalUnit& device) {
 
 CissController::CissController(std::string name, CissControllerSettings settings)
     : ScsiTarget(std::move(name)), settings_(std::move(settings)), rawReads_(settings_.rawReads),
-      rawReports_(settings_.rawReports),
+      rawReports_(settings_.rawReports), bootStrap_(describedBootStrap(settings_)),
       deferredUpdates_([this](const DeferredUpdateKey& key) -> std::shared_ptr<DeferredUpdateDrive> {
           std::shared_ptr<scsi::LogicalUnit> unit = physicalDevice(key.drive);
           return unit ? std::make_shared<LogicalUnitDrive>(std::move(unit)) : nullptr;

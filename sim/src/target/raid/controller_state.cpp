@@ -1,7 +1,11 @@
 // What a RAID controller keeps between runs: its background activity pauses,
 // the firmware image its last flash took, its NVRAMs and flashed images,
-// and the deferred-update scripts it keeps for its drives.
+// its boot-strap area and the deferred-update scripts it keeps for its
+// drives.
 #include "sim/ciss_controller.h"
+
+#include <algorithm>
+
 #include "sim/ciss_firmware_collection.h"
 #include "sim/ciss_flash_store.h"
 #include "sim/deferred_update_engine.h"
@@ -77,6 +81,7 @@ void CissController::saveState(DeviceState& state) const {
         kept.backgroundActivity = backgroundActivity_;
         firmware_.keep(kept);
         flashStore_.keep(kept);
+        kept.bootStrap.assign(bootStrap_.begin(), bootStrap_.end());
     }
     kept.scripts = deferredUpdates_.kept(name());
     state.controller = std::move(kept);
@@ -91,6 +96,10 @@ void CissController::restoreState(const DeviceState& state) const {
         backgroundActivity_ = state.controller->backgroundActivity;
         firmware_.restore(*state.controller);
         flashStore_.restore(*state.controller);
+        const std::vector<uint8_t>& area = state.controller->bootStrap;
+        if (area.size() == bootStrap_.size()) {
+            std::copy(area.begin(), area.end(), bootStrap_.begin());
+        }
     }
     deferredUpdates_.restore(name(), state.controller->scripts);
 }
