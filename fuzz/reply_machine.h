@@ -67,6 +67,20 @@ constexpr char kRaidControllerAdapter[] =
     R"("identifier":"600508B1001C4D2A0102030405060700","identity":{"vendor":"SIMVEND",)"
     R"("product":"LOGICAL VOLUME","revision":"2.60","serial":"LD0"},"members":{"data":[0]}}]}})";
 
+// A RAID controller with an external enclosure (box index 2) whose processor
+// reports its component versions on enclosure services pages.
+constexpr char kEnclosureControllerAdapter[] =
+    R"({"name":"ctrl0","pci":{"vendor":"E0A1","device":"0C10","subsystemVendor":"E0B1","subsystem":"0101"},)"
+    R"("service":"XQCISSS3","objects":["\\\\.\\Scsi1:"],"ciss":{"firmware":"2.60","slot":1,)"
+    R"("serial":"PCTRL0SERIAL01","bus":2,"driver":{"name":"xqcisss3.sys","description":"Array controller driver",)"
+    R"("revision":[106,152,0,1024]},"boxes":[{"index":2,"number":2,"vendor":"SIMVEND","product":"SIMJBOD 2U24",)"
+    R"("firmware":"0100","connector":"1E","flags":1,"bays":24,"serial":"JBOD0001","validFlags":11,)"
+    R"("specials":[{"type":6,"number":8}]}],"physical":[{"name":"sep0","number":8,"kind":"enclosure",)"
+    R"("identity":{"vendor":"SIMVEND","product":"SIMJBOD 2U24    ","revision":"0100","serial":"SEP0001",)"
+    R"("naa":"5000C500000001E8"},"placement":{"connector":"1E","box":2,"boxIndex":2},)"
+    R"("ses":{"types":[{"type":2,"elementTexts":["1.20 PS1","1.20 PS2"]},)"
+    R"({"type":3,"overallText":"0.40 FANS","elementTexts":["0.40 FAN1"]}]}}]}})";
+
 // A SAS host bus adapter through its CSMI driver, its phys attaching a SAS
 // disk and, by a wide port, an expander with a SATA disk behind it.
 constexpr char kCsmiHbaAdapter[] =

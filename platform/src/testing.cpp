@@ -86,6 +86,16 @@ bool setRawReplies(const std::string& object, const sim::scsi::RawReplies& raw) 
     return true;
 }
 
+bool setPhysicalRawReplies(const std::string& object, uint16_t number, const sim::scsi::RawReplies& raw) {
+    const auto controller = driverAt<sim::CissController>(object);
+    const auto unit = controller ? controller->find(sim::CissController::physicalAddress(number)) : nullptr;
+    if (!unit) {
+        return false;
+    }
+    unit->setRawReplies(raw);
+    return true;
+}
+
 bool setManagementReads(const std::string& object, const std::map<uint8_t, std::vector<uint8_t>>& reads) {
     const auto controller = driverAt<sim::CissController>(object);
     if (!controller) {

@@ -95,6 +95,11 @@ bool setCsmiReplies(const std::string& object, const sim::CsmiRawReplies& raw);
 // the adapter a device object leads to, these SMP response frames as bytes
 // from now on (as its "rawReplies"); false when there is no such expander.
 bool setSmpReplies(const std::string& object, uint64_t address, const sim::SmpRawReplies& raw);
+// Gives the physical device of the RAID controller of the adapter a device
+// object leads to that this device number's plain address reaches (a disk,
+// an enclosure processor) these replies as bytes from now on (as its
+// "rawReplies"); false when there is no such device.
+bool setPhysicalRawReplies(const std::string& object, uint16_t number, const sim::scsi::RawReplies& raw);
 // Gives the NVMe drive of the adapter a device object leads to this Identify
 // Controller data as bytes from now on (as its "rawReplies"); false when the
 // object leads to none.

@@ -32,6 +32,8 @@ struct RawReplies {
     std::map<uint8_t, std::vector<uint8_t>> logPages;  // LOG SENSE pages, by page code
     // MODE SENSE(10) parameter data (header, descriptors, page), by page code
     std::map<uint8_t, std::vector<uint8_t>> modePages;
+    // RECEIVE DIAGNOSTIC RESULTS pages of an enclosure processor, by page code
+    std::map<uint8_t, std::vector<uint8_t>> diagnosticPages;
 };
 
 struct Identity {

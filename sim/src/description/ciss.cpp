@@ -107,6 +107,7 @@ CissDriveDescription readPhysical(const Value& v, std::set<uint16_t>& numbers) {
             readFirmwareImages(o, drive.disk.images);
             o.optional("ses", [&](const Value& f) { drive.enclosure = readEnclosureContents(f); });
             o.optional("restart", [&](const Value& f) { readRestart(f, drive); });
+            o.optional("rawReplies", [&](const Value& f) { drive.disk.raw = readRawReplies(f); });
             break;
         case Kind::ExternalController:
             o.required("identity", [&](const Value& f) { drive.disk.identity = readIdentity(f); });

@@ -1,6 +1,7 @@
 // Replies given as hexadecimal text and answered as given: a SCSI disk's
 // "rawReplies" (standard INQUIRY data, VPD pages, REPORT LUNS parameter
-// data, log pages and mode parameter data), an ATA drive's (IDENTIFY DEVICE data), a RAID controller's
+// data, log pages, mode parameter data and an enclosure's diagnostic
+// pages), an ATA drive's (IDENTIFY DEVICE data), a RAID controller's
 // (management reads, report-LUNs replies), a CSMI port's (its probe replies), an expander's (SMP
 // response frames) and an NVMe drive's (Identify Controller data).
 #include <cctype>
@@ -61,6 +62,9 @@ scsi::RawReplies readRawReplies(const Value& v) {
                    [&](const Value& f) { raw.logPages = readRepliesByCode(f, "a page code", "page", kLargestReply); });
         o.optional("modePages",
                    [&](const Value& f) { raw.modePages = readRepliesByCode(f, "a page code", "page", kLargestReply); });
+        o.optional("diagnosticPages", [&](const Value& f) {
+            raw.diagnosticPages = readRepliesByCode(f, "a page code", "page", kLargestReply);
+        });
     });
     return raw;
 }

@@ -79,6 +79,11 @@ Result receiveDiagnosticResults(scsi::LogicalUnit& unit, const Command& command)
         return scsi::checkCondition(scsi::sense::invalidFieldInCdb(1, 0));
     }
     Result result;
+    const auto& given = unit.rawReplies().diagnosticPages;
+    if (const auto page = given.find(command.cdb[2]); page != given.end()) {
+        result.dataIn = page->second;
+        return result;
+    }
     switch (command.cdb[2]) {
     case kSupportedPages:
         result.dataIn = {0, 0, 0, 0, kSupportedPages, kConfiguration, kElementDescriptor};
