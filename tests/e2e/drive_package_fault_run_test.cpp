@@ -59,9 +59,19 @@ nlohmann::ordered_json failing(const char* target, const char* command, nlohmann
     return {{"match", {{"target", target}, {"command", command}}}, {"action", std::move(action)}};
 }
 
+// Every ATA command of a drive behind a translating adapter goes in ATA
+// PASS-THROUGH(16): the fault names the ATA command it carries.
+nlohmann::ordered_json failingAta(const char* target, int ataCommand, nlohmann::ordered_json action)
+{
+    return {{"match", {{"target", target}, {"ataCommand", ataCommand}}}, {"action", std::move(action)}};
+}
+
 const nlohmann::ordered_json kInvalidField = {{"kind", "checkCondition"},
                                               {"sense", {{"key", 5}, {"asc", 0x24}, {"ascq", 0}}}};
 const nlohmann::ordered_json kDeviceError = {{"kind", "systemError"}, {"error", 1117}};  // ERROR_IO_DEVICE
+const nlohmann::ordered_json kAborted = {{"kind", "checkCondition"},
+                                         {"sense", {{"key", 11}, {"asc", 0}, {"ascq", 0}}}};  // ABORTED COMMAND
+constexpr int kDownloadMicrocode = 0x92;
 
 class DrivePackageFault : public DrivePackageRun, public ::testing::WithParamInterface<FaultRun> {};
 
@@ -138,7 +148,10 @@ INSTANTIATE_TEST_SUITE_P(
         FaultRun{"AdapterDownloadMicrocode", failing("ata1", "DOWNLOAD MICROCODE", kDeviceError),
                  {{kAhciSata, kFlashFailed}}, 0},
         FaultRun{"AdapterAsksForDataAgain", failing("ata1", "DOWNLOAD MICROCODE", {{"kind", "dataRequest"}}),
-                 {{kAhciSata, kFlashFailed}}, 0}),
+                 {{kAhciSata, kFlashFailed}}, 0},
+        // hba0's SATA drive refuses the one segment that carries its image.
+        FaultRun{"AdapterSataDownloadMicrocode", failingAta("hba0sata1", kDownloadMicrocode, kAborted),
+                 {{kHbaSata, kFlashFailed}}, 0}),
     [](const ::testing::TestParamInfo<FaultRun>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -4,9 +4,10 @@
 // the registers come back in the descriptor sense data). READ LOG EXT and
 // SMART READ LOG through their directories, the IDENTIFY DEVICE data log's
 // supported capabilities, the drive's DOWNLOAD MICROCODE reports, DEVICE
-// RESET, and the fault that answers DRQ.
+// RESET, the fault that answers DRQ and the faults that pick an ATA command.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -374,6 +375,49 @@ TEST_F(AtaLogs, TheAtaRouteLogsAndFailsTheCommandsByName) {
     ASSERT_EQ(faults.size(), 7u);
     EXPECT_EQ(faults[0], "system error 121");
     EXPECT_EQ(faults[2], "data request");
+}
+
+// A fault's ATA command picks the commands of that code on either route,
+// whatever SCSI command carries them; a request that carries no ATA command
+// (INQUIRY to the translated unit) is not picked by one.
+TEST_F(AtaLogs, AFaultPicksTheAtaCommandItNames) {
+    build(identity());
+    struct Case {
+        const char* name;
+        std::function<void(sim::FaultMatch&)> match;
+        bool hitsDownload[2];  // DOWNLOAD MICROCODE on the ATA and SAT routes
+        bool hitsIdentify[2];
+        bool hitsInquiry;
+    } cases[] = {
+        {"DOWNLOAD MICROCODE", [](sim::FaultMatch& m) { m.ataCommand = 0x92; }, {true, true}, {false, false}, false},
+        {"IDENTIFY DEVICE", [](sim::FaultMatch& m) { m.ataCommand = 0xEC; }, {false, false}, {true, true}, false},
+        {"no ATA command", [](sim::FaultMatch&) {}, {true, true}, {true, true}, true},
+        {"INQUIRY's opcode", [](sim::FaultMatch& m) { m.ataCommand = 0x12; }, {false, false}, {false, false}, false},
+        {"through ATA PASS-THROUGH(16) only",
+         [](sim::FaultMatch& m) {
+             m.opcode = 0x85;
+             m.ataCommand = 0x92;
+         },
+         {false, true}, {false, false}, false},
+    };
+    const std::vector<uint8_t> whole = image();
+    const std::vector<uint8_t> segment(whole.begin(), whole.begin() + 512);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        plat::test::faults().clear();
+        sim::Fault f;
+        c.match(f.match);
+        f.action.kind = sim::FaultAction::Kind::SystemError;
+        f.action.error = ERROR_IO_DEVICE;
+        plat::test::faults().add(f);
+        for (Route route : kRoutes) {
+            const size_t at = route == Route::Ata ? 0 : 1;
+            SCOPED_TRACE(route == Route::Ata ? "ATA" : "SAT");
+            EXPECT_EQ(run(route, {0x92, 0x03, 1, 0}, segment).ok, !c.hitsDownload[at]);
+            EXPECT_EQ(run(route, identifyDevice()).ok, !c.hitsIdentify[at]);
+        }
+        EXPECT_EQ(storagetest::send(sat, {0x12, 0, 0, 0, 36, 0}, 36).ok != FALSE, !c.hitsInquiry);
+    }
 }
 
 } // namespace

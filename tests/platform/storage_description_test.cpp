@@ -165,6 +165,16 @@ TEST_F(StorageDescription, RefusesAFieldItCannotUseByItsPath) {
                                                      {"format", "short"}}}}});
          },
          "/storage/faults/0/action/format: \"short\" is neither"},
+        {"an ATA command past a byte",
+         [](json& s) {
+             s["faults"] = json::array({{{"match", {{"ataCommand", 256}}}, {"action", {{"kind", "busy"}}}}});
+         },
+         "/storage/faults/0/match/ataCommand: 256 is out of range"},
+        {"an ATA command given as text",
+         [](json& s) {
+             s["faults"] = json::array({{{"match", {{"ataCommand", "0x92"}}}, {"action", {{"kind", "busy"}}}}});
+         },
+         "/storage/faults/0/match/ataCommand: "},
         {"a log in a missing folder", [](json& s) { s["requestLog"] = "missing/requests.jsonl"; },
          "/storage/requestLog: "},
     };

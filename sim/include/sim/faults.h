@@ -1,6 +1,7 @@
 // Injected faults: a matcher picks requests (by device object, transport,
-// target, command or operation code, and which occurrence), an action says
-// what goes wrong. Set by tests or listed in the machine's description.
+// target, command, operation code or ATA command, and which occurrence), an
+// action says what goes wrong. Set by tests or listed in the machine's
+// description.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +17,7 @@
 namespace sim {
 
 struct FaultMatch {
-    // Empty texts and an absent operation code match anything.
+    // Empty texts and an absent code match anything.
     std::string object;     // a device object's name
     std::string transport;  // "SCSI_PASS_THROUGH_DIRECT", …
     // A target's name or its address text; a controller's management
@@ -24,6 +25,9 @@ struct FaultMatch {
     std::string target;
     std::string command;    // a command name as the request log has it
     std::optional<uint8_t> opcode;
+    // The command register of an ATA command, wherever it goes: an ATA
+    // PASS-THROUGH(16)'s or an ATA pass-through request's.
+    std::optional<uint8_t> ataCommand;
     // The occurrence of a matching request that the fault hits, counted from
     // 1 since the fault was set; 0 hits every one.
     unsigned nth = 0;
@@ -83,6 +87,7 @@ struct FaultSubject {
     std::string targetAddress;
     std::string command;
     std::optional<uint8_t> opcode;
+    std::optional<uint8_t> ataCommand;
     // The device a controller's management command names, when it names one.
     std::string driveName;
     std::string driveAddress;

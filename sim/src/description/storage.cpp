@@ -358,6 +358,7 @@ FaultMatch readMatch(const Value& v) {
         o.field("target", m.target);
         o.field("command", m.command);
         o.optional("opcode", [&](const Value& f) { m.opcode = f.integer<uint8_t>(); });
+        o.optional("ataCommand", [&](const Value& f) { m.ataCommand = f.integer<uint8_t>(); });
         o.field("nth", m.nth);
     });
     return m;

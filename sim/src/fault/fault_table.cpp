@@ -13,7 +13,8 @@ bool namesTarget(const std::string& target, const FaultSubject& s) {
 bool matches(const FaultMatch& m, const FaultSubject& s) {
     return (m.object.empty() || objectKey(m.object) == objectKey(s.object)) &&
            (m.transport.empty() || m.transport == s.transport) && namesTarget(m.target, s) &&
-           (m.command.empty() || m.command == s.command) && (!m.opcode || m.opcode == s.opcode);
+           (m.command.empty() || m.command == s.command) && (!m.opcode || m.opcode == s.opcode) &&
+           (!m.ataCommand || m.ataCommand == s.ataCommand);
 }
 
 // Whether the fault hits the `seen`th matching request: busy lasts `tries`

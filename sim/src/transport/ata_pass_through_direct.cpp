@@ -90,8 +90,9 @@ ControlReply AtaPassThroughDirect::handle(const ControlRequest& request, Request
     if (target == nullptr) {
         return ControlReply{found.target ? ERROR_INVALID_FUNCTION : ERROR_SEM_TIMEOUT, {}};
     }
-    const std::optional<FaultAction> fault = faults().onRequest(FaultSubject{
-        request.object.name, name(), found.target->name(), record.target, record.command, in.command});
+    FaultSubject subject{request.object.name, name(), found.target->name(), record.target, record.command, in.command};
+    subject.ataCommand = in.command;
+    const std::optional<FaultAction> fault = faults().onRequest(subject);
     ata::Output result;
     if (fault) {
         record.fault = describe(*fault);

@@ -110,6 +110,10 @@ ScsiDelivery deliverScsiTo(const DeviceObject& object, const char* transport, st
     if (!command.cdb.empty()) {
         subject.opcode = command.cdb[0];
     }
+    // ATA PASS-THROUGH(16) carries its ATA command in byte 14.
+    if (command.cdb.size() >= 16 && command.cdb[0] == 0x85) {
+        subject.ataCommand = command.cdb[14];
+    }
     nameDevice(object, found.target.get(), command.cdb, subject, record);
     const std::optional<FaultAction> fault = faults().onRequest(subject);
     if (fault) {
