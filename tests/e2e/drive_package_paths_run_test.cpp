@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "drive_package_run.h"
+#include "request_records.h"
 
 namespace {
 
@@ -60,9 +61,9 @@ std::vector<std::string> statusWords(const std::vector<nlohmann::json>& log, con
 {
     std::vector<std::string> words;
     for (const auto& record : log) {
-        const std::string cdb = record["cdb"].get<std::string>();
+        const std::vector<uint8_t> cdb = e2etest::bytesOf(record["cdb"].get<std::string>());
         if (record["target"] == expected.controller && record["command"] == "BMIC WRITE 0x37" &&
-            std::stoul(cdb.substr(4, 2), nullptr, 16) == expected.drive) {
+            cdb.at(2) == expected.drive) {
             words.push_back(record["dataOut"]["head"].get<std::string>());
         }
     }

@@ -53,8 +53,9 @@ TEST_F(HostPackageRun, ControllersAndEnclosureProcessorsAreFlashedForTheNextRebo
     const std::vector<e2etest::Request> log = requests();
     // Each controller collected the whole image twice, segment by segment,
     // and took each collection as its pending image.
-    std::vector<std::pair<uint32_t, uint32_t>> twice = e2etest::pieces(image(e2etest::kControllerImage), kSegment);
-    twice.insert(twice.end(), twice.begin(), twice.end());
+    const std::vector<e2etest::Piece> once = e2etest::pieces(image(e2etest::kControllerImage), kSegment);
+    std::vector<e2etest::Piece> twice = once;
+    twice.insert(twice.end(), once.begin(), once.end());
     for (const std::string& controller : e2etest::kControllers) {
         SCOPED_TRACE(controller);
         EXPECT_EQ(e2etest::received(log, controller, e2etest::kCollect), twice);

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -18,6 +16,7 @@
 #include <vector>
 
 #include "host_run_fixture.h"
+#include "request_records.h"
 
 namespace e2etest {
 
@@ -34,16 +33,6 @@ inline constexpr const char* kWriteBuffer = "WRITE BUFFER";
 inline const std::vector<std::string> kControllers = {"ctrl0/CISS:0000000000000000", "ctrl1/CISS:0000000000000000"};
 inline const std::vector<std::string> kProcessors = {"ctrl0/CISS:0000000000000301", "ctrl1/CISS:0000000000000801",
                                                      "hba0/500605B0000000FE"};
-
-struct Request {
-    std::string target;
-    std::string command;
-    std::vector<uint8_t> cdb;
-    uint32_t dataLength = 0;
-    uint32_t dataCrc = 0;
-    std::string fault;
-    bool succeeded = false;  // no fault, no system error, GOOD status
-};
 
 class HostPackageRun : public HostRun {
 protected:
@@ -62,19 +51,7 @@ protected:
     {
         std::vector<Request> all;
         for (const nlohmann::json& record : loggedRequests()) {
-            Request request;
-            request.target = record["target"].get<std::string>();
-            request.command = record["command"].get<std::string>();
-            const std::string cdb = record["cdb"].get<std::string>();
-            for (size_t at = 0; at + 1 < cdb.size(); at += 2) {
-                request.cdb.push_back(static_cast<uint8_t>(std::stoul(cdb.substr(at, 2), nullptr, 16)));
-            }
-            request.dataLength = record["dataOut"]["length"].get<uint32_t>();
-            request.dataCrc = static_cast<uint32_t>(std::stoul(record["dataOut"]["crc32"].get<std::string>(), nullptr, 16));
-            request.fault = record["fault"].get<std::string>();
-            request.succeeded = request.fault.empty() && record["systemError"].get<uint32_t>() == 0 &&
-                                (!record.contains("scsiStatus") || record["scsiStatus"].get<int>() == 0);
-            all.push_back(std::move(request));
+            all.push_back(requestOf(record));
         }
         return all;
     }
@@ -98,24 +75,26 @@ protected:
 inline const char* const kControllerImage = "746374726C00";
 inline const char* const kProcessorImage = "7473657000";
 
+// A payload's length and CRC-32 text.
+using Piece = std::pair<uint32_t, std::string>;
+
 // The (length, CRC-32) of each piece of `bytes` cut at `size`.
-inline std::vector<std::pair<uint32_t, uint32_t>> pieces(const std::vector<uint8_t>& bytes, size_t size)
+inline std::vector<Piece> pieces(const std::vector<uint8_t>& bytes, size_t size)
 {
-    std::vector<std::pair<uint32_t, uint32_t>> cut;
+    std::vector<Piece> cut;
     for (size_t at = 0; at < bytes.size(); at += size) {
         const size_t length = std::min(size, bytes.size() - at);
-        cut.emplace_back(static_cast<uint32_t>(length),
-                         static_cast<uint32_t>(crc32(0, bytes.data() + at, static_cast<uInt>(length))));
+        cut.emplace_back(static_cast<uint32_t>(length), crcText(bytes.data() + at, length));
     }
     return cut;
 }
 
 // The (length, CRC-32) of the data of the target's accepted requests of
 // `command` (WRITE BUFFER: of `mode`), in order.
-inline std::vector<std::pair<uint32_t, uint32_t>> received(const std::vector<Request>& log, const std::string& target,
-                                                          const std::string& command, int mode = -1)
+inline std::vector<Piece> received(const std::vector<Request>& log, const std::string& target,
+                                   const std::string& command, int mode = -1)
 {
-    std::vector<std::pair<uint32_t, uint32_t>> data;
+    std::vector<Piece> data;
     for (const Request& request : log) {
         if (request.target == target && request.command == command && request.succeeded &&
             (mode < 0 || (!request.cdb.empty() && request.cdb.size() > 1 && (request.cdb[1] & 0x1F) == mode))) {

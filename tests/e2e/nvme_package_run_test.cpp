@@ -8,10 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include <zlib.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <ostream>
@@ -19,12 +16,16 @@
 #include <vector>
 
 #include "host_run_fixture.h"
+#include "request_records.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using e2etest::answeredGood;
+using e2etest::bytesOf;
 using e2etest::count;
+using e2etest::crcText;
 using e2etest::HostRun;
 using e2etest::readText;
 
@@ -39,31 +40,9 @@ constexpr uint8_t kDownloadMode = 0x0E;
 constexpr uint8_t kActivationMode = 0x0F;
 constexpr uint32_t kPieceSize = 32768;
 
-std::vector<uint8_t> bytesOf(const std::string& hex)
-{
-    std::vector<uint8_t> bytes;
-    for (size_t at = 0; at + 1 < hex.size(); at += 2) {
-        bytes.push_back(static_cast<uint8_t>(std::stoul(hex.substr(at, 2), nullptr, 16)));
-    }
-    return bytes;
-}
-
 uint32_t bigEndian24(const std::vector<uint8_t>& cdb, size_t at)
 {
     return static_cast<uint32_t>(cdb[at]) << 16 | static_cast<uint32_t>(cdb[at + 1]) << 8 | cdb[at + 2];
-}
-
-std::string crcText(const uint8_t* bytes, size_t size)
-{
-    char text[11];
-    std::snprintf(text, sizeof text, "0x%08x",
-                  static_cast<unsigned>(::crc32_z(::crc32_z(0, nullptr, 0), bytes, size)));
-    return text;
-}
-
-bool answeredGood(const nlohmann::json& record)
-{
-    return record["fault"].get<std::string>().empty() && record["systemError"] == 0 && record.value("scsiStatus", -1) == 0;
 }
 
 class NvmePackageRun : public HostRun {
