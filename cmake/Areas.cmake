@@ -9,6 +9,14 @@ foreach(folder velk os_common os_dep_windows Source)
   file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${folder} ${OSTREL_COMPONENT_INCLUDE_ROOT}/${folder} SYMBOLIC)
 endforeach()
 
+# Headers that most files of a target include, compiled once per target
+# rather than once per file. (Without its time stamp, clang's precompiled
+# header can come from ccache too.)
+function(ostrel_precompile name)
+  target_precompile_headers(${name} PRIVATE ${ARGN})
+  target_compile_options(${name} PRIVATE "$<$<CXX_COMPILER_ID:Clang>:SHELL:-Xclang -fno-pch-timestamp>")
+endfunction()
+
 # An area is a static library made of every .cpp below its folders. New files
 # join the build without editing this file (CONFIGURE_DEPENDS re-globs).
 function(ostrel_area name)
@@ -23,6 +31,7 @@ function(ostrel_area name)
   endforeach()
   if(sources)
     add_library(${name} STATIC ${sources})
+    ostrel_precompile(${name} <string> <vector> <functional> <map> <memory>)
   else()
     add_library(${name} INTERFACE)
   endif()
@@ -44,14 +53,11 @@ function(ostrel_tests name)
     return()
   endif()
   add_executable(${name} ${sources})
+  set_target_properties(${name} PROPERTIES OSTREL_TEST_SUITE ON)
   target_include_directories(${name} PRIVATE ${OSTREL_COMPONENT_INCLUDE_ROOT} ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${T_LINK} ostrel_platform_testing GTest::gtest GTest::gmock GTest::gtest_main
     Threads::Threads)
-  # The test framework and the standard headers most test files include,
-  # compiled once per suite rather than once per file. (Without its time
-  # stamp, clang's precompiled header can come from ccache too.)
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <string> <vector> <functional> <map> <memory>)
-  target_compile_options(${name} PRIVATE "$<$<CXX_COMPILER_ID:Clang>:SHELL:-Xclang -fno-pch-timestamp>")
+  ostrel_precompile(${name} <gtest/gtest.h> <string> <vector> <functional> <map> <memory>)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "OSTREL_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()
