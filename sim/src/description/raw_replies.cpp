@@ -2,8 +2,9 @@
 // "rawReplies" (standard INQUIRY data, VPD pages, REPORT LUNS parameter
 // data, log pages, mode parameter data and an enclosure's diagnostic
 // pages), an ATA drive's (IDENTIFY DEVICE data), a RAID controller's
-// (management reads, report-LUNs replies), a CSMI port's (its probe replies), an expander's (SMP
-// response frames) and an NVMe drive's (Identify Controller data).
+// (management reads, report-LUNs replies), a CSMI port's (its probe
+// replies), an expander's (SMP response frames) and an NVMe drive's
+// (Identify Controller data).
 #include <cctype>
 
 #include "storage_fields.h"
