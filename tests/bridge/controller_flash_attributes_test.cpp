@@ -1,6 +1,7 @@
 // The flash abilities an array controller reports through the cache: its own
 // from its identify data, a drive's immediate flash from the drive's
 // identify data, and the firmware a drive's deferred update waits to install.
+#include <algorithm>
 #include <vector>
 
 #include "external_attributes_machine.h"
@@ -103,6 +104,40 @@ TEST_F(ControllerFlashAttributes, DeferredFirmwareIsTheWaitingScriptsRevision)
             }
         }
         plat::test::requestLog().clear();
+        EXPECT_EQ(Get(kCtrl0Sas, &Api::PhysicalDriveAttrDeferredFirmware), c.firmware);
+        EXPECT_EQ(Count("BMIC READ 0x27"), 1u);
+        TearDown();
+    }
+}
+
+// The status block as the controller answers it: a buffer that holds a
+// script (its signature first) or a block too short to reach the revision
+// gives no deferred firmware.
+TEST_F(ControllerFlashAttributes, DeferredFirmwareNeedsAWholeStatusBlock)
+{
+    struct Case {
+        const char* name;
+        size_t length;
+        const char* head;
+        const char* firmware;
+    };
+    const Case cases[] = {
+        {"whole", 156, "\0\0\0\0", "B700"},
+        {"92 bytes", 92, "\0\0\0\0", "B700"},
+        {"91 bytes", 91, "\0\0\0\0", ""},
+        {"a script", 156, "rBlC", ""},
+        {"other signature", 156, "rBlD", "B700"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> block(c.length, 0);
+        std::copy(c.head, c.head + 4, block.begin());
+        block[8] = 0x02;
+        const char revision[] = "B700";
+        std::copy(revision, revision + std::min<size_t>(4, c.length - 88), block.begin() + 88);
+        Load([&](Description& d) {
+            Device(d, "ctrl0")["ciss"]["rawReplies"]["managementReads"]["27"] = testsupport::hexText(block);
+        });
         EXPECT_EQ(Get(kCtrl0Sas, &Api::PhysicalDriveAttrDeferredFirmware), c.firmware);
         EXPECT_EQ(Count("BMIC READ 0x27"), 1u);
         TearDown();
