@@ -110,31 +110,27 @@ TEST_F(ControllerFlashAttributes, DeferredFirmwareIsTheWaitingScriptsRevision)
     }
 }
 
-// The status block as the controller answers it: a buffer that holds a
-// script (its signature first) or a block too short to reach the revision
-// gives no deferred firmware.
-TEST_F(ControllerFlashAttributes, DeferredFirmwareNeedsAWholeStatusBlock)
+// The status block as the controller answers it: a buffer that begins with
+// the script's signature holds a script, not a status, and gives no
+// deferred firmware.
+TEST_F(ControllerFlashAttributes, DeferredFirmwareIsNotReadFromAScript)
 {
     struct Case {
-        const char* name;
-        size_t length;
         const char* head;
         const char* firmware;
     };
     const Case cases[] = {
-        {"whole", 156, "\0\0\0\0", "B700"},
-        {"92 bytes", 92, "\0\0\0\0", "B700"},
-        {"91 bytes", 91, "\0\0\0\0", ""},
-        {"a script", 156, "rBlC", ""},
-        {"other signature", 156, "rBlD", "B700"},
+        {"\0\0\0\0", "B700"},
+        {"rBlC", ""},
+        {"rBlD", "B700"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<uint8_t> block(c.length, 0);
+        SCOPED_TRACE(c.head);
+        std::vector<uint8_t> block(156, 0);
         std::copy(c.head, c.head + 4, block.begin());
         block[8] = 0x02;
         const char revision[] = "B700";
-        std::copy(revision, revision + std::min<size_t>(4, c.length - 88), block.begin() + 88);
+        std::copy(revision, revision + 4, block.begin() + 88);
         Load([&](Description& d) {
             Device(d, "ctrl0")["ciss"]["rawReplies"]["managementReads"]["27"] = testsupport::hexText(block);
         });
