@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host_package_run.h"
+#include "support/hex_text.h"
 
 namespace {
 
@@ -58,13 +59,7 @@ std::string nameStringPage(const std::string& name)
     std::vector<uint8_t> page = {0x00, 0x83, 0x00, static_cast<uint8_t>(designator.size() + 4),
                                  0x03, 0x08, 0x00, static_cast<uint8_t>(designator.size())};
     page.insert(page.end(), designator.begin(), designator.end());
-    std::string hex;
-    static const char digits[] = "0123456789ABCDEF";
-    for (const uint8_t byte : page) {
-        hex += digits[byte >> 4];
-        hex += digits[byte & 0x0F];
-    }
-    return hex;
+    return testsupport::hexText(page);
 }
 
 TEST_F(HostRun, ADiscoveryFileHandedBackSelectsADriveWhoseIdHoldsALineFeed)

@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
 
+#include "support/hex_text.h"
 #include "support/storage_api_double.h"
 #include "os_common/installer/StorageInterfaceObject.h"
 #include "os_common/xml/file/ComponentXmlHandler.h"
@@ -163,13 +165,8 @@ TEST_F(Discovery, DocumentOfASmallTree)
 std::u16string imageName(const std::string& kind, const std::string& version)
 {
     const std::string fields = std::string("t") + kind + '\0' + "v" + version;
-    std::u16string name = u"C:\\";
-    static const char digits[] = "0123456789ABCDEF";
-    for (const unsigned char c : fields) {
-        name += static_cast<char16_t>(digits[c >> 4]);
-        name += static_cast<char16_t>(digits[c & 0x0F]);
-    }
-    return name + u".fw";
+    const std::string hex = testsupport::hexText(std::vector<uint8_t>(fields.begin(), fields.end()));
+    return u"C:\\" + std::u16string(hex.begin(), hex.end()) + u".fw";
 }
 
 // The version and action the file gives a device: "<version> <action>".
