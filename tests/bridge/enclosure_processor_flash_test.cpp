@@ -227,8 +227,7 @@ TEST_F(EnclosureProcessorFlash, AProcessorBelowItsMinimumRevisionAnswersFalse)
     EXPECT_FALSE(Flash(old));
     EXPECT_TRUE(Sequence().empty());
     for (const bridgetest::CapturePrinter* log : {&commandLog_, &hostLog_}) {
-        EXPECT_TRUE(Contains(log->text(), ": " + old + " SEP Flash request failed
-")) << log->text();
+        EXPECT_TRUE(Contains(log->text(), ": " + old + " SEP Flash request failed\n")) << log->text();
         EXPECT_TRUE(Contains(log->text(), "\tATTR_NAME_UNAVAILABLE_REASON = "
                                           "ATTR_VALUE_UNAVAILABLE_REASON_SEP_FIRMWARE_BELOW_MINIMUM_REVISION\n"))
             << log->text();
