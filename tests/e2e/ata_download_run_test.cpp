@@ -210,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
                         {"action", {{"kind", "checkCondition"}, {"sense", {{"key", 11}, {"asc", 0}, {"ascq", 0}}}}}},
                        kHbaSata,
                        "hba0/5000C500000000E2",
-                       {"0x07"},
+                       {"0x07", "0x0E", "0x03"},
                        1}),
     [](const ::testing::TestParamInfo<FailedDownload>& info) { return std::string(info.param.name); });
 
