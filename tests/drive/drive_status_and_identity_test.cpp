@@ -83,17 +83,17 @@ TEST_F(DriveStatusAndIdentity, TheStatusFollowsStateConditionWearSupportAndTheId
         {"a transient data drive with support code 3", R"({"supportCode":3})", ATTR_VALUE_STATUS_NOT_SUPPORTED, "3",
          false, true},
     };
+    // One more disk holds the logical drive, transformed from it and the
+    // transient drives.
     std::vector<std::string> disks;
-    std::vector<std::string> logical;
+    const std::string holder = std::to_string(std::size(cases));
+    std::string original = holder;
     for (unsigned i = 0; i < std::size(cases); ++i) {
         disks.push_back(ReportedDisk(i, cases[i].report));
-        if (cases[i].transient) {
-            const std::string n = std::to_string(i);
-            logical.push_back(raidtest::LogicalDrive(static_cast<unsigned>(logical.size()),
-                                                     R"({"data":[)" + n + R"(],"originalData":[)" + n + "]}"));
-        }
+        original += cases[i].transient ? "," + std::to_string(i) : "";
     }
-    Load(disks, logical);
+    disks.push_back(ReportedDisk(static_cast<unsigned>(std::size(cases)), "{}"));
+    Load(disks, {raidtest::LogicalDrive(0, R"({"data":[)" + holder + R"(],"originalData":[)" + original + "]}")});
     for (unsigned i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].what);
         const DevicePtr drive = Drive(i);

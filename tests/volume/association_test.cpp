@@ -333,17 +333,6 @@ TEST_F(Associations, AStorageVolumeLinksTheLogicalDriveOfItsIdentifier)
                                         "LD:1 ASSOCIATION_STORAGE_VOLUME_DEVICE SV:600508B1001C4D2A0102030405060701"}));
 }
 
-// A volume that no logical drive backs is looked for among the remote
-// volumes.
-TEST_F(Associations, AStorageVolumeNoLogicalDriveBacksLinksTheRemoteVolumeOfItsIdentifier)
-{
-    Load({Disk(0), Disk(1), External(20, 3)}, {RemoteVolume(7, 3, 0), Drive(0, DataDrives(0, 1))});
-    EXPECT_EQ(Links(ASSOCIATION_STORAGE_VOLUME_DEVICE),
-              (std::vector<std::string>{
-                  "SV:600143800ABCDEF00000000000000007 ASSOCIATION_STORAGE_VOLUME_DEVICE RV:600143800ABCDEF00000000000000007,V:7",
-                  "RV:600143800ABCDEF00000000000000007,V:7 ASSOCIATION_STORAGE_VOLUME_DEVICE SV:600143800ABCDEF00000000000000007"}));
-}
-
 // A disk of ctrl0 reached through the given port connections.
 std::string ConnectedDisk(unsigned number, const std::string& connections)
 {
@@ -489,6 +478,19 @@ TEST_F(ExposedDriveMachine, AVolumeWhoseSerialNumberDiffersIsTheDriveOfItsWorldW
     EXPECT_EQ(Links(ASSOCIATION_STORAGE_VOLUME_DEVICE),
               (std::vector<std::string>{"PD:3 ASSOCIATION_STORAGE_VOLUME_DEVICE SV:5000C50000AB0003",
                                         "SV:5000C50000AB0003 ASSOCIATION_STORAGE_VOLUME_DEVICE PD:3"}));
+}
+
+// In HBA mode a volume no physical drive backs is looked for among the
+// remote volumes.
+TEST_F(ExposedDriveMachine, AVolumeNoDriveBacksIsARemoteVolumeOfItsIdentifier)
+{
+    LoadExposing({Disk(0), Disk(1), Disk(2), Disk(3), External(20, 3)}, {RemoteVolume(7, 3, 0)}, 3, 1);
+    EXPECT_EQ(Links(ASSOCIATION_STORAGE_VOLUME_DEVICE),
+              (std::vector<std::string>{
+                  "PD:3 ASSOCIATION_STORAGE_VOLUME_DEVICE SV:5000C50000AB0003",
+                  "RV:600143800ABCDEF00000000000000007,V:7 ASSOCIATION_STORAGE_VOLUME_DEVICE SV:600143800ABCDEF00000000000000007",
+                  "SV:5000C50000AB0003 ASSOCIATION_STORAGE_VOLUME_DEVICE PD:3",
+                  "SV:600143800ABCDEF00000000000000007 ASSOCIATION_STORAGE_VOLUME_DEVICE RV:600143800ABCDEF00000000000000007,V:7"}));
 }
 
 }  // namespace
