@@ -88,8 +88,9 @@ protected:
     }
 };
 
-// A maintenance record (512 bytes, as hexadecimal text) that asks for no
-// blink yet counts 300 elapsed, with drive 3's LED on.
+// A maintenance record (512 bytes, as hexadecimal text) of a controller of
+// up to 128 drives that asks for no blink yet counts 300 elapsed, with drive
+// 3's LED on.
 std::string RecordWithoutBlinkAsked()
 {
     std::string hex(1024, '0');
@@ -142,7 +143,9 @@ TEST_F(DeviceBlink, TheRecordHoldsTheRequestedBlink)
         {"an array past the end of the record", {3}, {{"maxPhysicalDrives", "200"}, {"mapOffset", "60000"}},
          {{3, {}}}, ATTR_VALUE_STATUS_FAILURE, 0, "ATTR_VALUE_STATUS_FAILURE - - - -"},
         {"an elapsed time without a blink asked is not reported", {3},
-         {{"rawReplies", R"({"managementReads":{"17":")" + RecordWithoutBlinkAsked() + R"("}})"}}, {},
+         {{"maxPhysicalDrives", "100"},
+          {"rawReplies", R"({"managementReads":{"17":")" + RecordWithoutBlinkAsked() + R"("}})"}},
+         {},
          ATTR_VALUE_STATUS_SUCCESS, 0, "ATTR_VALUE_STATUS_SUCCESS 0 - 1 3"},
     };
     for (const BlinkCase& c : cases) {
