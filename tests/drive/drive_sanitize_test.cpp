@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -231,7 +232,7 @@ TEST_F(DriveSanitize, TheDriveIsNotAskedWhenNothingRunsOrItCannotBeAsked)
         const char* interface;
         const char* family;
         bool asked;
-        uint16_t controllerEraseWord = 0;  // what the controller reports of the drive's erase
+        std::optional<uint16_t> controllerEraseWord = std::nullopt;  // what the controller reports of the drive's erase
     } cases[] = {
         {"nothing running", {Kind::None, 0}, false, ATTR_VALUE_INTERFACE_SAS, ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_BREVINO,
          true},
