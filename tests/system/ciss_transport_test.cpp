@@ -233,7 +233,9 @@ TEST_F(CISSController, ThePausesTheControllerTookAreCountedUntilResumed) {
         EXPECT_EQ(outstanding(controller, 0), before0 + step.selector0);
         EXPECT_EQ(outstanding(controller, 1), before1 + step.selector1);
     }
-    fault("BMIC WRITE 0x98", {Kind::CheckCondition});
+    sim::FaultAction refused;
+    refused.kind = Kind::CheckCondition;
+    fault("BMIC WRITE 0x98", refused);
     send(0x98, 0);
     EXPECT_EQ(outstanding(controller, 0), before0);
 }
