@@ -47,7 +47,7 @@ TEST_P(KilledTask, LeavesNoDevicePaused)
     int csmiPauses = 0;
     for (const auto& record : loggedRequests()) {
         hung = hung || record["fault"] == "hang";
-        const bool taken = e2etest::answeredGood(record) && record["returnCode"] == 0;
+        const bool taken = e2etest::answeredGood(record) && record.value("returnCode", 0) == 0;
         if (record["command"] == "CSMI PAUSE ACTIVITY" && taken) {
             ++csmiPauses;
         } else if (record["command"] == "CSMI RESUME ACTIVITY" && taken) {
@@ -58,6 +58,9 @@ TEST_P(KilledTask, LeavesNoDevicePaused)
     EXPECT_EQ(csmiPauses, 0);
 
     const nlohmann::json state = deviceState();
+    for (const char* device : {"ctrl0", "ctrl1", "hba0"}) {
+        ASSERT_TRUE(state.contains(device)) << device << " is not in " << state.dump(1).substr(0, 2000);
+    }
     for (const char* controller : {"ctrl0", "ctrl1"}) {
         const nlohmann::json& kept = state[controller]["controller"];
         EXPECT_EQ(kept["pauseDepth"], 0) << controller;

@@ -21,11 +21,10 @@ struct Ledger {
     std::map<Key, unsigned> pauses;  // only counts above 0
 };
 
-// Never destroyed: a flash thread may still send while the process ends.
 Ledger& ledger()
 {
-    static Ledger* kept = new Ledger;
-    return *kept;
+    static Ledger kept;
+    return kept;
 }
 
 void note(ActivityRoute route, const std::string& address, uint32_t selector, bool pause)
