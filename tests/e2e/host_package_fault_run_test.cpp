@@ -4,7 +4,8 @@
 // ends in the status its own commands earn, the run in the worst of them,
 // every controller's background activity and hot-plug events are resumed as
 // often as they were paused, so is every device's behind the CSMI adapter,
-// and the component log completes every flash it began.
+// but where the adapter refuses every resume, and the component log
+// completes every flash it began.
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,7 @@ struct FaultRun {
     const char* kind;     // the fault's kind (see examples/machine/README.md)
     std::map<std::string, int> failed;  // the devices that do not end deferred, with their status
     int hostStatus;
+    unsigned csmiPausesLeft = 0;  // the adapter's pauses no resume it took could take back
 };
 
 void PrintTo(const FaultRun& run, std::ostream* out)
@@ -93,9 +95,11 @@ TEST_P(HostPackageFault, EndsInTheStatusOfTheFailedStep)
     for (const char* controller : {"ctrl0", "ctrl1"}) {
         EXPECT_EQ(state[controller]["controller"]["hotPlugPaused"], false) << controller;
     }
+    unsigned csmiPauses = 0;
     for (const auto& pause : state["hba0"]["activityPauses"]) {
-        EXPECT_EQ(pause["pauseDepth"], 0) << pause["address"];
+        csmiPauses += pause["pauseDepth"].get<unsigned>();
     }
+    EXPECT_EQ(csmiPauses, run.csmiPausesLeft);
     // Only a run that ends deferred asks for ctrl0's power cycle.
     EXPECT_EQ(powerCycles > 0, run.hostStatus == 2) << output;
     // The engineering log closes with every task's summary.
@@ -139,7 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {{e2etest::kHba0Processor, kFailed}}, 0},
         // The processor's activity behind the CSMI adapter is not looked at.
         FaultRun{"PauseBehindHba0", "hba0", "CSMI PAUSE ACTIVITY", 0, "returnCode", {}, 2},
-        FaultRun{"ResumeBehindHba0", "hba0", "CSMI RESUME ACTIVITY", 0, "returnCode", {}, 2},
+        // The adapter refuses every resume: the processor stays paused.
+        FaultRun{"ResumeBehindHba0", "hba0", "CSMI RESUME ACTIVITY", 0, "returnCode", {}, 2, 1},
         // The management processor refuses the power cycle: the updates
         // stand, and the log asks for a manual one.
         FaultRun{"PowerCycleRefused", "", "BrlCiRecv", 0, "commandStatus", {}, 2}),
