@@ -376,14 +376,17 @@ TEST_F(FlashPhase, AKilledTaskLeavesNoControllerPaused)
 
     std::vector<std::string> background;
     for (const auto& command : api.commands) {
-        if (command.name == "BMIC_Pause" || command.name == "BMIC_Resume") {
+        if (command.name == "BMIC_Pause" || command.name == "BMIC_Resume" ||
+            command.name == "resumeOutstandingPauses") {
             background.push_back(command.name);
         }
     }
     // D2's task ran first. The killed task's own resume never reached the
-    // controller; the installer's clean-up did, and the next task on the
-    // controller pauses and resumes it again.
-    EXPECT_EQ(background, (std::vector<std::string>{"BMIC_Pause", "BMIC_Resume", "BMIC_Pause", "BMIC_Resume"}));
+    // controller; the installer's clean-up has the storage interface resume
+    // what is still paused, and the next task on the controller pauses and
+    // resumes it again.
+    EXPECT_EQ(background,
+              (std::vector<std::string>{"BMIC_Pause", "BMIC_Resume", "BMIC_Pause", "resumeOutstandingPauses"}));
     api.commands.clear();
     {
         FlashTask::BackgroundActivityControl next(node("C1"));
