@@ -330,6 +330,18 @@ TEST_F(DriveIdentity, AtaDisksAreKeyedByWorldWideNameElseSerialNumberElseTheirAd
     EXPECT_EQ(drives[kDisk6]->GetUniqueId(), id);
 }
 
+// A 48-bit sector count past 32 bits is published whole.
+TEST_F(DriveIdentity, AnAtaDiskPublishesItsWholeSectorCount)
+{
+    Load({AhciAdapter(AtaTarget(
+        0, R"("model":"SIMATA HDD 8TB","serial":"ATA0000008","firmware":"01.01A01","sectors":15628053168)"))});
+    const std::vector<DevicePtr> adapters = Adapters();
+    ASSERT_EQ(adapters.size(), 1u);
+    std::map<std::string, DevicePtr> drives = ByPlace(DiscoverDrives(adapters[0]));
+    ASSERT_TRUE(drives[kDisk4]);
+    ExpectAttributes(drives[kDisk4], {{ATTR_NAME_TOTAL_BLOCKS, "15628053168"}});
+}
+
 TEST_F(DriveIdentity, AnAtaDiskThatFailsIdentifyDeviceIsNotPublished)
 {
     Load({AhciAdapter(AtaTarget(0, R"("model":"SIMATA HDD","serial":"ATA0000001","firmware":"01.01A01")"))});
