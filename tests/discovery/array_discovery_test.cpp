@@ -371,21 +371,22 @@ TEST_F(ArrayDiscovery, AFailedCommandLeavesTheDevicesItDoesNotFeed)
         const char* command;
         bool arrays;
         std::vector<std::string> drives;
+        const char* boxes;
     };
     const Case cases[] = {
-        {"BMIC READ 0x12", false, {}},
-        {"BMIC READ 0x55", false, {}},
-        // The drives sit in box 1, which no longer answers: all under the controller.
-        {"BMIC READ 0x65", true, {"PD:0", "PD:1", "PD:2", "PD:3", "PD:4"}},
-        {"BMIC READ 0x92", true, {"PD:0", "PD:1", "PD:2", "PD:3"}},
+        {"BMIC READ 0x12", false, {}, "[]"},
+        {"BMIC READ 0x55", false, {}, "[]"},
+        // The drives sit in box 1, which does not answer: all under the controller.
+        {"BMIC READ 0x65", true, {"PD:0", "PD:1", "PD:2", "PD:3", "PD:4"},
+         R"([{"index":1,"product":"SIMBOX","connector":"1I"}])"},
+        {"BMIC READ 0x92", true, {"PD:0", "PD:1", "PD:2", "PD:3"}, "[]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
         plat::test::faults().clear();
         // Loaded afresh, with the fault set once the machine is there.
         Load({Disk(0), Disk(1), Disk(2), Disk(3), Disk(4, true)},
-             {LogicalDrive(0, R"({"data":[0,1],"originalData":[0,1,2]})")},
-             {{"boxes", R"([{"index":1,"product":"SIMBOX","connector":"1I"}])"}});
+             {LogicalDrive(0, R"({"data":[0,1],"originalData":[0,1,2]})")}, {{"boxes", c.boxes}});
         FailCtrl0Command(c.command);
         root_ = (new Schema::ModRoot())->GetSharedThis();
         Reenumerate();

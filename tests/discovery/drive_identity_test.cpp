@@ -407,7 +407,9 @@ TEST_F(DriveIdentity, AnNvmeDriveWhoseNamespacesDoNotAnswerReadCapacityIsNotPubl
 }
 
 // On a plain adapter a disk's transport picks the read: "SCSI" INQUIRY,
-// "ATA" and "SCSIPT" ATA IDENTIFY DEVICE; "RAID", "OTHER" or nothing, none.
+// "ATA" and "SCSIPT" ATA IDENTIFY DEVICE, "NVME" NVMe Identify Controller
+// (to the adapter, which does not answer it, then INQUIRY); "RAID",
+// "OTHER" or nothing, none.
 TEST_F(DriveIdentity, TheTransportOfADiskPicksItsRead)
 {
     Load({AhciAdapter(AtaTarget(0, R"("model":"SIMATA HDD","serial":"ATA0000001","firmware":"01.01A01")"))});
@@ -419,8 +421,11 @@ TEST_F(DriveIdentity, TheTransportOfADiskPicksItsRead)
     const struct {
         const char* transport;
         const char* command;  // the first command the disk is sent
-    } cases[] = {{"ATA", "IDENTIFY DEVICE"}, {"SCSIPT", "ATA PASS-THROUGH(16)"}, {"SCSI", "INQUIRY"},
-                 {"RAID", nullptr},          {"OTHER", nullptr},            {"", nullptr}};
+        bool nvme;            // whether an NVMe request went to the adapter
+    } cases[] = {{"ATA", "IDENTIFY DEVICE", false}, {"SCSIPT", "ATA PASS-THROUGH(16)", false},
+                 {"SCSI", "INQUIRY", false},        {"NVME", "INQUIRY", true},
+                 {"RAID", nullptr, false},          {"OTHER", nullptr, false},
+                 {"", nullptr, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.transport);
         Core::SysMod::DeviceAddress fields;
@@ -430,6 +435,10 @@ TEST_F(DriveIdentity, TheTransportOfADiskPicksItsRead)
         Operations::DiscoverNonKorvexPhysicalDrive::DiscoverDevice(adapter, Core::SysMod::FormatDeviceAddress(fields),
                                                                    false, adapter.GetDeviceAddress());
         const std::vector<std::string> sent = SentTo("ahci0/0:0:0");
+        const std::vector<sim::RequestRecord> log = plat::test::requestLog().entries();
+        EXPECT_EQ(std::any_of(log.begin(), log.end(),
+                              [](const sim::RequestRecord& record) { return record.transport == "NvmeMini"; }),
+                  c.nvme);
         if (c.command == nullptr) {
             EXPECT_TRUE(sent.empty());
         } else {
