@@ -57,12 +57,16 @@ TEST(FixtureLoading, ADescriptionThatDoesNotLoadStopsTheTestWithTheLoadersMessag
     raid.TearDown();
 }
 
+// Without the variable, and from whatever folder the program runs in.
 TEST(FixtureLoading, TheSourceTreeIsFoundWithoutTheVariable)
 {
     const char* given = std::getenv("OSTREL_SOURCE_DIR");
     const std::string saved = given != nullptr ? given : "";
     ::unsetenv("OSTREL_SOURCE_DIR");
+    const std::filesystem::path folder = std::filesystem::current_path();
+    std::filesystem::current_path(std::filesystem::temp_directory_path());
     const std::filesystem::path found = testsupport::SourceDir();
+    std::filesystem::current_path(folder);
     if (given != nullptr) {
         ::setenv("OSTREL_SOURCE_DIR", saved.c_str(), 1);
     }
