@@ -5,7 +5,6 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -14,14 +13,13 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "support/sample_machine.h"
 
 namespace describedtest {
 
 inline std::filesystem::path SourceRoot()
 {
-    const char* source = std::getenv("OSTREL_SOURCE_DIR");
-    return source != nullptr ? std::filesystem::path(source)
-                             : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+    return testsupport::SourceDir();
 }
 
 // Loads the sample machine with each `json` as ctrl0's `key` object (in

@@ -7,13 +7,13 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "flag_attributes.h"
+#include "support/sample_machine.h"
 #include "system/cached_controller.h"
 #include "velk/commands/ControllerCommandTemplates.h"
 #include "velk/commands/ControllerCommandTraits.h"
@@ -22,12 +22,6 @@
 #include "velk/system/CommandCache.h"
 
 namespace {
-
-std::filesystem::path SourceRoot() {
-    const char* source = std::getenv("OSTREL_SOURCE_DIR");
-    return source != nullptr ? std::filesystem::path(source)
-                             : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
-}
 
 class FlagDescription : public ::testing::Test {
 protected:
@@ -40,7 +34,7 @@ protected:
     // The drive folders and image files stay those of the sample, named from
     // where it lies.
     bool Load(const std::string& flags, std::string* error) {
-        const std::filesystem::path sample = SourceRoot() / "examples" / "machine";
+        const std::filesystem::path sample = testsupport::SourceDir() / "examples" / "machine";
         std::ifstream in(sample / "machine.json");
         std::stringstream text;
         text << in.rdbuf();

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "platform/testing.h"
 #include "sim/faults.h"
 #include "sim/request_log.h"
+#include "support/sample_machine.h"
 #include "velk/core/Device.h"
 #include "velk/operations/RegisterOperations.h"
 #include "velk/operations/identity/ControllerProductCodes.h"
@@ -24,21 +24,12 @@ namespace {
 
 using DevicePtr = Common::shared_ptr<Core::Device>;
 
-std::string SampleMachinePath()
-{
-    const char* source = std::getenv("OSTREL_SOURCE_DIR");
-    const std::filesystem::path root = source != nullptr
-                                           ? std::filesystem::path(source)
-                                           : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
-    return (root / "examples" / "machine" / "machine.json").string();
-}
-
 class SampleMachineRead : public ::testing::Test {
 protected:
     void SetUp() override
     {
         std::string error;
-        ASSERT_TRUE(plat::test::loadMachine(SampleMachinePath(), &error)) << error;
+        ASSERT_TRUE(plat::test::loadMachine(testsupport::SampleMachinePath(), &error)) << error;
         Core::SysMod::SetCommandCacheEnabled(false);
         Operations::RegisterOperations();
     }

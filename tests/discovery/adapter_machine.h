@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/testing.h"
+#include "support/machine_loaded.h"
 #include "velk/core/Device.h"
 #include "velk/operations/identity/ControllerIdentityTable.h"
 #include "velk/schema/ModRoot.h"
@@ -98,7 +99,7 @@ protected:
                                                                           machineKeys + "}},")
                                        << R"("storage":{)" << storageExtra << R"("adapters":[)" << list << "]}}";
         std::string error;
-        ASSERT_TRUE(plat::test::loadMachine((dir_ / "m.json").string(), &error)) << error;
+        testsupport::StopUnlessLoaded(plat::test::loadMachine((dir_ / "m.json").string(), &error), error);
     }
 
     // Runs the discovery on a fresh root; the children in the root's order.

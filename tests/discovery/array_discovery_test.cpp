@@ -7,15 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "raid_machine.h"
+#include "support/hex_text.h"
 #include "velk/core/Filter.h"
 #include "velk/operations/controller/FlagAttribute.h"
 #include "velk/operations/discover/ControllerStatusFilters.h"
 #include "velk/operations/discover/DiscoverArray.h"
+#include "velk/operations/discover/DiscoverPhysicalDrive.h"
 #include "velk/schema/ArrayController.h"
 #include "velk/schema/LogicalDrive.h"
 
@@ -119,6 +122,116 @@ TEST_F(ArrayDiscovery, EachArrayCarriesItsLogicalDrivesWithTheirAddresses)
     }
     std::sort(again.begin(), again.end());
     EXPECT_EQ(again, (std::vector<std::string>{controller + ",LD:0", controller + ",LD:3"}));
+}
+
+// Started at an array whose logical drives changed since the pass that
+// built it (its entries name logical drive 0 alone, at an address no longer
+// its own), the re-enumeration builds its logical drives from its map, each
+// at the address the controller gives it now.
+TEST_F(ArrayDiscovery, StartedAtAnArrayTheReenumerationTakesItsMapAndFreshAddresses)
+{
+    Load(kDisks, {LogicalDrive(0, Data("[0,1]")), LogicalDrive(3, Data("[0,1]"))});
+    const std::vector<DevicePtr> arrays = Children(Controller(), ATTR_VALUE_TYPE_ARRAY);
+    ASSERT_EQ(arrays.size(), 1u);
+    const DevicePtr array = arrays.front();
+    std::vector<std::string> addresses;
+    for (const DevicePtr& drive : Children(array, ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
+        addresses.push_back(drive->GetUniqueId() + " " + dynamic_cast<ConcreteSCSIDevice&>(*drive).GetDeviceAddress());
+        array->RemoveDevice(drive);
+    }
+    std::sort(addresses.begin(), addresses.end());
+    ASSERT_EQ(addresses.size(), 2u);
+
+    const auto& built = dynamic_cast<const Schema::Array&>(*array);
+    const PhysicalDriveMap none(dynamic_cast<Schema::ArrayController&>(*Controller()));
+    _LogicalDriveEntry stale;
+    stale.address = "STALE";
+    stale.number = 0;
+    Schema::Array::EntryList entries;
+    entries.push_back(stale);
+    Controller()->AddDevice(DevicePtr(new Schema::Array(0, built.GetLogicalDriveMap(), built.GetDataDriveMap(), none,
+                                                        none, none, none, entries, 0, 0)));
+    ASSERT_EQ(built.GetLogicalDriveEntries().size(), 1u);
+
+    Core::Device::ReenumeratePredicate everything;
+    array->Reenumerate(everything);
+    std::vector<std::string> again;
+    for (const DevicePtr& drive : Children(array, ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
+        again.push_back(drive->GetUniqueId() + " " + dynamic_cast<ConcreteSCSIDevice&>(*drive).GetDeviceAddress());
+    }
+    std::sort(again.begin(), again.end());
+    EXPECT_EQ(again, addresses);
+}
+
+// An array is accelerated only when each of its logical drives is, on a
+// controller with the accelerated I/O path (feature page 8/1 bit 1).
+TEST_F(ArrayDiscovery, AnArrayIsAcceleratedOnlyWhenAllItsLogicalDrivesAre)
+{
+    const std::string accelerated = R"({"acceleratedPath":true})";
+    const struct {
+        const char* what;
+        std::string first;
+        std::string second;
+        int array;
+    } cases[] = {
+        {"both accelerated", accelerated, accelerated, 1},
+        {"the second not", accelerated, "{}", 0},
+        {"the first not", "{}", accelerated, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Load(kDisks, {LogicalDrive(0, Data("[0,1]"), c.first), LogicalDrive(1, Data("[0,1]"), c.second)},
+             {{"featurePages", R"([{"page":8,"subpage":1,"data":"02"}])"}});
+        Reenumerate();
+        ASSERT_TRUE(Operations::IsFlagTrue(*Controller(), ATTR_NAME_IO_BYPASS_SUPPORTED));
+        const std::vector<DevicePtr> arrays = Children(Controller(), ATTR_VALUE_TYPE_ARRAY);
+        ASSERT_EQ(arrays.size(), 1u);
+        EXPECT_EQ(dynamic_cast<const Schema::Array&>(*arrays.front()).IsAcceleratedIoPath(), c.array);
+    }
+}
+
+// Identify byte 0 at 255 sends a walk to the count of configured logical
+// drives at byte 154: with 40 there and 41 configured, the array and the
+// physical-drive discoveries read logical drives 0 to 39 and never ask for
+// the 41st.
+TEST_F(ArrayDiscovery, AnIdentifyCountOf255IsReadAtByte154)
+{
+    std::vector<uint8_t> identify(1024, 0);
+    identify[0] = 255;
+    identify[152] = 64;   // the logical drives the controller holds
+    identify[154] = 40;   // the configured ones
+    identify[156] = 128;  // the physical drives it holds
+    std::vector<std::string> logical;
+    for (unsigned n = 0; n <= 40; ++n) {
+        logical.push_back(LogicalDrive(n, Data("[0]")));
+    }
+    Load(kDisks, logical,
+         {{"maxPhysicalDrives", "128"},
+          {"rawReplies", R"({"managementReads":{"11":")" + testsupport::hexText(identify) + R"("}})"}});
+    auto& controller = dynamic_cast<Schema::ArrayController&>(*Controller());
+    std::vector<unsigned> expected;
+    for (unsigned n = 0; n < 40; ++n) {
+        expected.push_back(n);
+    }
+    const struct {
+        const char* what;
+        std::function<Core::OperationReturn()> visit;
+    } cases[] = {
+        {"array discovery", [&] { return Operations::DiscoverArray().visit(controller); }},
+        {"physical drive discovery", [&] { return Operations::DiscoverPhysicalDrive().visit(controller); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        plat::test::requestLog().clear();
+        EXPECT_TRUE(c.visit().IsSuccess());
+        std::vector<unsigned> read;
+        for (const sim::RequestRecord& record : plat::test::requestLog().entries()) {
+            if (record.command == "BMIC READ 0x50") {
+                read.push_back(record.cdb[1] | record.cdb[9] << 8);
+            }
+        }
+        EXPECT_EQ(read, expected);
+    }
 }
 
 TEST_F(ArrayDiscovery, KeepsTheSpareModesAndTransientDrivesOfItsLogicalDrives)
@@ -258,19 +371,22 @@ TEST_F(ArrayDiscovery, AFailedCommandLeavesTheDevicesItDoesNotFeed)
         const char* command;
         bool arrays;
         std::vector<std::string> drives;
+        const char* boxes;
     };
     const Case cases[] = {
-        {"BMIC READ 0x12", false, {}},
-        {"BMIC READ 0x55", false, {}},
-        {"BMIC READ 0x65", true, {"PD:0", "PD:1", "PD:2", "PD:3", "PD:4"}},
-        {"BMIC READ 0x92", true, {"PD:0", "PD:1", "PD:2", "PD:3"}},
+        {"BMIC READ 0x12", false, {}, "[]"},
+        {"BMIC READ 0x55", false, {}, "[]"},
+        // The drives sit in box 1, which does not answer: all under the controller.
+        {"BMIC READ 0x65", true, {"PD:0", "PD:1", "PD:2", "PD:3", "PD:4"},
+         R"([{"index":1,"product":"SIMBOX","connector":"1I"}])"},
+        {"BMIC READ 0x92", true, {"PD:0", "PD:1", "PD:2", "PD:3"}, "[]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
         plat::test::faults().clear();
         // Loaded afresh, with the fault set once the machine is there.
         Load({Disk(0), Disk(1), Disk(2), Disk(3), Disk(4, true)},
-             {LogicalDrive(0, R"({"data":[0,1],"originalData":[0,1,2]})")});
+             {LogicalDrive(0, R"({"data":[0,1],"originalData":[0,1,2]})")}, {{"boxes", c.boxes}});
         FailCtrl0Command(c.command);
         root_ = (new Schema::ModRoot())->GetSharedThis();
         Reenumerate();

@@ -330,6 +330,18 @@ TEST_F(DriveIdentity, AtaDisksAreKeyedByWorldWideNameElseSerialNumberElseTheirAd
     EXPECT_EQ(drives[kDisk6]->GetUniqueId(), id);
 }
 
+// A 48-bit sector count past 32 bits is published whole.
+TEST_F(DriveIdentity, AnAtaDiskPublishesItsWholeSectorCount)
+{
+    Load({AhciAdapter(AtaTarget(
+        0, R"("model":"SIMATA HDD 8TB","serial":"ATA0000008","firmware":"01.01A01","sectors":15628053168)"))});
+    const std::vector<DevicePtr> adapters = Adapters();
+    ASSERT_EQ(adapters.size(), 1u);
+    std::map<std::string, DevicePtr> drives = ByPlace(DiscoverDrives(adapters[0]));
+    ASSERT_TRUE(drives[kDisk4]);
+    ExpectAttributes(drives[kDisk4], {{ATTR_NAME_TOTAL_BLOCKS, "15628053168"}});
+}
+
 TEST_F(DriveIdentity, AnAtaDiskThatFailsIdentifyDeviceIsNotPublished)
 {
     Load({AhciAdapter(AtaTarget(0, R"("model":"SIMATA HDD","serial":"ATA0000001","firmware":"01.01A01")"))});
@@ -398,7 +410,9 @@ TEST_F(DriveIdentity, AnNvmeDriveWhoseNamespacesDoNotAnswerReadCapacityIsNotPubl
 }
 
 // On a plain adapter a disk's transport picks the read: "SCSI" INQUIRY,
-// "ATA" and "SCSIPT" ATA IDENTIFY DEVICE; "RAID", "OTHER" or nothing, none.
+// "ATA" and "SCSIPT" ATA IDENTIFY DEVICE, "NVME" NVMe Identify Controller
+// (to the adapter, which does not answer it, then INQUIRY); "RAID",
+// "OTHER" or nothing, none.
 TEST_F(DriveIdentity, TheTransportOfADiskPicksItsRead)
 {
     Load({AhciAdapter(AtaTarget(0, R"("model":"SIMATA HDD","serial":"ATA0000001","firmware":"01.01A01")"))});
@@ -410,8 +424,11 @@ TEST_F(DriveIdentity, TheTransportOfADiskPicksItsRead)
     const struct {
         const char* transport;
         const char* command;  // the first command the disk is sent
-    } cases[] = {{"ATA", "IDENTIFY DEVICE"}, {"SCSIPT", "ATA PASS-THROUGH(16)"}, {"SCSI", "INQUIRY"},
-                 {"RAID", nullptr},          {"OTHER", nullptr},            {"", nullptr}};
+        bool nvme;            // whether an NVMe request went to the adapter
+    } cases[] = {{"ATA", "IDENTIFY DEVICE", false}, {"SCSIPT", "ATA PASS-THROUGH(16)", false},
+                 {"SCSI", "INQUIRY", false},        {"NVME", "INQUIRY", true},
+                 {"RAID", nullptr, false},          {"OTHER", nullptr, false},
+                 {"", nullptr, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.transport);
         Core::SysMod::DeviceAddress fields;
@@ -421,6 +438,10 @@ TEST_F(DriveIdentity, TheTransportOfADiskPicksItsRead)
         Operations::DiscoverNonKorvexPhysicalDrive::DiscoverDevice(adapter, Core::SysMod::FormatDeviceAddress(fields),
                                                                    false, adapter.GetDeviceAddress());
         const std::vector<std::string> sent = SentTo("ahci0/0:0:0");
+        const std::vector<sim::RequestRecord> log = plat::test::requestLog().entries();
+        EXPECT_EQ(std::any_of(log.begin(), log.end(),
+                              [](const sim::RequestRecord& record) { return record.transport == "NvmeMini"; }),
+                  c.nvme);
         if (c.command == nullptr) {
             EXPECT_TRUE(sent.empty());
         } else {

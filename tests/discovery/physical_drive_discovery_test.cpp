@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "raid_machine.h"
+#include "box_machine.h"
 #include "velk/operations/controller/FlagAttribute.h"
 #include "velk/operations/discover/DiscoverPhysicalDrive.h"
 #include "velk/schema/ArrayController.h"
@@ -18,10 +18,9 @@
 
 namespace {
 
-using namespace raidtest;
-using Attribute = Common::pair<std::string, Core::AttributeValue>;
+using namespace boxtest;
 
-class PhysicalDriveDiscovery : public RaidMachine {
+class PhysicalDriveDiscovery : public BoxMachine {
 protected:
     // Each drive under ctrl0 as "number code" and its role flags, by number.
     std::vector<std::string> Drives()
@@ -64,6 +63,53 @@ TEST_F(PhysicalDriveDiscovery, GivesEachDriveItsRole)
     for (const DevicePtr& drive : drives) {
         EXPECT_FALSE(dynamic_cast<ConcreteSCSIDevice&>(*drive).GetDeviceAddress().empty()) << drive->GetUniqueId();
     }
+}
+
+// A disk the controller does not take for RAID is published, with code 7,
+// when its special inquiry reports a direct-access or host-managed zoned
+// block device (the byte's top bit aside) and the controller's identify data
+// knows it (a block length at bytes 2-3).
+TEST_F(PhysicalDriveDiscovery, ADiskNotForRaidIsPublishedAsABlockDeviceTheControllerKnows)
+{
+    const struct {
+        const char* what;
+        std::string members;
+        bool published;
+    } cases[] = {
+        {"a direct-access block device", "", true},
+        {"a zoned block device", R"("specialInquiry":{"deviceType":20})", true},
+        {"a zoned block device, top bit set", R"("specialInquiry":{"deviceType":148})", true},
+        {"a sequential-access device", R"("specialInquiry":{"deviceType":1})", false},
+        {"a disk the controller does not know", R"("report":{"blockLength":0})", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Load({Disk(0), Disk(5, true, c.members)}, {});
+        EXPECT_EQ(Drives(), c.published ? (std::vector<std::string>{"0 2", "5 7"}) : std::vector<std::string>{"0 2"});
+    }
+}
+
+// The controller visit looks for boxes at indexes up to 15 however many its
+// identify data counts: a drive in box 15 is its cage's, one in box 16,
+// never asked for, stays under the controller.
+TEST_F(PhysicalDriveDiscovery, BoxIndexesStopAt15)
+{
+    LoadBoxes({R"({"index":15,"product":"SIMBOX"})", R"({"index":16,"product":"SIMBOX"})"},
+              {Placed("scsiDisk", 0, R"({"boxIndex":15})"), Placed("scsiDisk", 1, R"({"boxIndex":16})")},
+              {{"boxCount", "255"}});
+    plat::test::requestLog().clear();
+    Operations::DiscoverPhysicalDrive discover;
+    EXPECT_TRUE(discover.visit(dynamic_cast<Schema::ArrayController&>(*Controller())).IsSuccess());
+    std::vector<unsigned> selectors;
+    for (const sim::RequestRecord& record : SentRecords("BMIC READ 0x65")) {
+        selectors.push_back(Selector(record));
+    }
+    std::vector<unsigned> expected;
+    for (unsigned box = 0; box < 16; ++box) {
+        expected.push_back(box);
+    }
+    EXPECT_EQ(selectors, expected);
+    EXPECT_EQ(Drives(), std::vector<std::string>{"1 2"});
 }
 
 TEST_F(PhysicalDriveDiscovery, DrivesOfAnArrayWithoutLogicalDrivesKeepTheirArray)

@@ -17,6 +17,7 @@
 #include "platform/testing.h"
 #include "sim/faults.h"
 #include "sim/request_log.h"
+#include "support/machine_loaded.h"
 #include "velk/commands/DriveMap.h"
 #include "velk/core/Device.h"
 #include "velk/operations/RegisterOperations.h"
@@ -41,12 +42,14 @@ inline std::string Identity(const std::string& product, const std::string& seria
            R"(","naa":"5000C50000AB)" + Hex(number, 4) + R"("})";
 }
 
-// A SAS disk of ctrl0; one `notForRaid` the controller does not take for RAID.
-inline std::string Disk(unsigned number, bool notForRaid = false)
+// A SAS disk of ctrl0; one `notForRaid` the controller does not take for
+// RAID; `extra` adds members such as its "report".
+inline std::string Disk(unsigned number, bool notForRaid = false, const std::string& extra = "")
 {
     const std::string n = std::to_string(number);
     return R"({"name":"ctrl0disk)" + n + R"(","number":)" + n + R"(,"kind":"scsiDisk",)" +
-           (notForRaid ? R"("notForRaid":true,)" : "") + Identity("SIMSAS 1200", "RAIDDISK" + n, number) + "}";
+           (notForRaid ? R"("notForRaid":true,)" : "") + (extra.empty() ? "" : extra + ",") +
+           Identity("SIMSAS 1200", "RAIDDISK" + n, number) + "}";
 }
 
 inline std::string Tape(unsigned number)
@@ -117,7 +120,7 @@ protected:
         keys.emplace_back("physical", List(physical));
         keys.emplace_back("logical", List(logical));
         std::string error;
-        ASSERT_TRUE(describedtest::LoadSampleWithKeys(keys, path_, &error)) << error;
+        testsupport::StopUnlessLoaded(describedtest::LoadSampleWithKeys(keys, path_, &error), error);
         if (commandCache_) {
             Core::SysMod::SetCommandCacheEnabled(true);
             Core::SysMod::SetDeviceCacheDefault(true);

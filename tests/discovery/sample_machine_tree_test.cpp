@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/testing.h"
+#include "sim/request_log.h"
 #include "support/sample_machine.h"
 #include "velk/core/Device.h"
 #include "velk/core/DeviceFinder.h"
@@ -80,7 +82,7 @@ protected:
 // disks, and its external SES enclosure, whose cage holds a disk and which
 // holds its enclosure processor; the SIS
 // controller sis0 and the PQI controller pqi0 with their name codes, ports
-// and unassigned disks; then the CSMI adapter hba0
+// and unassigned disks (sis0 also with its expander, in no box); then the CSMI adapter hba0
 // with its name and the enclosure of its expander, which holds its
 // processor and the drive behind the expander while the SAS and SATA solid-state drives on the adapter's own
 // phys stay on the adapter, all named by their WWIDs, the NVMe drive nvme0
@@ -127,6 +129,7 @@ const std::vector<std::string> kGolden = {
     "ATTR_VALUE_TYPE_ARRAY_CONTROLLER | AC:844475403 | root | ATTR_VALUE_CONTROLLER_NAME_MODEL_0C30 | E0A10C30 | E0B10301",
     "ATTR_VALUE_TYPE_PORT | AC:844475403,Port:0 | AC:844475403 | 1I",
     "ATTR_VALUE_TYPE_PHYSICAL_DRIVE | AC:844475403,PD:5 | AC:844475403 | ATTR_VALUE_DRIVE_TYPE_UNASSIGNED",
+    "ATTR_VALUE_TYPE_EXPANDER | AC:844475403,E:6 | AC:844475403",
     "ATTR_VALUE_TYPE_ARRAY_CONTROLLER | AC:2777204887 | root | ATTR_VALUE_CONTROLLER_NAME_MODEL_0C20 | E0A10C20 | E0B10201",
     "ATTR_VALUE_TYPE_PORT | AC:2777204887,Port:0 | AC:2777204887 | 1I",
     "ATTR_VALUE_TYPE_PORT | AC:2777204887,Port:1 | AC:2777204887 | 2I",
@@ -292,6 +295,30 @@ TEST_F(SampleMachineTree, CtrlZerosBoxHoldsItsExpander)
         }
     }
     EXPECT_EQ(lines, std::vector<std::string>{"AC:2993686580,E:8 | 1I | SIMEXP 12G       | 5000C500000000F1"});
+}
+
+// sis0's expander, which the controller lists under device number 6 and
+// puts in no box, with its SAS address as WWID; and neither sis0 nor pqi0,
+// whose controllers have no box, is asked for the bus parameters of one.
+TEST_F(SampleMachineTree, TheControllersWithoutBoxesHoldTheirExpanderAndAreAskedForNoBox)
+{
+    DevicePtr root = (new Schema::ModRoot())->GetSharedThis();
+    Core::Device::ReenumeratePredicate everything;
+    plat::test::requestLog().clear();
+    root->Reenumerate(everything);
+
+    const DevicePtr expander = Find(root, "AC:844475403,E:6");
+    ASSERT_TRUE(expander);
+    EXPECT_EQ(expander->GetAttributeText(ATTR_NAME_WWID), "500605B0000001FF");
+    std::vector<std::string> asked;
+    for (const sim::RequestRecord& record : plat::test::requestLog().entries()) {
+        if (record.command == "BMIC READ 0x65") {
+            asked.push_back(record.target.substr(0, record.target.find('/')));
+        }
+    }
+    EXPECT_GT(std::count(asked.begin(), asked.end(), "ctrl0"), 0);
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), "pqi0"), 0);
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), "sis0"), 0);
 }
 
 }  // namespace

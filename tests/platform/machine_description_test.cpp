@@ -156,6 +156,13 @@ std::string withFault(const nlohmann::json& match) {
     });
 }
 
+// The same machine with a management processor.
+std::string withProcessor(const std::string& machine) {
+    nlohmann::json described = nlohmann::json::parse(machine);
+    described["managementProcessor"] = nlohmann::json::object();
+    return described.dump();
+}
+
 // `depth` arrays, one inside the other, as the value of "os".
 std::string nested(size_t depth) {
     return R"({"drives":[{"letter":"C","folder":"c"}],"os":)" + std::string(depth, '[') + std::string(depth, ']') + "}";
@@ -276,6 +283,15 @@ TEST_F(MachineDescription, UnusableDescriptionsNameTheFieldByItsPath) {
         {withFault({{"command", "INQUIRE"}}), "/storage/faults/0/match/command: \"INQUIRE\" is no command"},
         {withFault({{"command", "ATA 0x1FF"}}), "/storage/faults/0/match/command: \"ATA 0x1FF\" is no command"},
         {withFault({{"target", "sas1/0:0:0"}}), "/storage/faults/0/match/target: \"sas1/0:0:0\" names no target"},
+        // Faults that could never fire: on a request that carries no ATA
+        // command, on the channel library of a management processor the
+        // machine lacks.
+        {withFault({{"command", "INQUIRY"}, {"ataCommand", 0xEC}}),
+         "/storage/faults/0/match/ataCommand: \"INQUIRY\" carries no ATA command"},
+        {withFault({{"opcode", 0x12}, {"ataCommand", 0xEC}}),
+         "/storage/faults/0/match/ataCommand: opcode 0x12 carries no ATA command"},
+        {withFault({{"object", "BrlCi.dll"}}), "/storage/faults/0/match/object: \"BrlCi.dll\" is the channel library"},
+        {withFault({{"command", "BrlCiSend"}}), "/storage/faults/0/match/command: \"BrlCiSend\" is a call"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json.substr(0, 200));
@@ -297,8 +313,16 @@ TEST_F(MachineDescription, UnusableDescriptionsNameTheFieldByItsPath) {
                                                 {"transport", "SCSI_PASS_THROUGH_DIRECT"},
                                                 {"target", "disk0"}});
     ASSERT_TRUE(plat::test::loadMachine((dir / "m.json").string(), &error)) << error;
-    std::ofstream(dir / "m.json") << withFault({{"object", "BrlCi.dll"}});
+    std::ofstream(dir / "m.json") << withProcessor(withFault({{"object", "BrlCi.dll"}}));
     EXPECT_TRUE(plat::test::loadMachine((dir / "m.json").string(), &error)) << error;
+    // An ATA command goes with ATA PASS-THROUGH(16) and the ATA pass-through requests.
+    for (const nlohmann::json& match : {nlohmann::json{{"command", "ATA PASS-THROUGH(16)"}, {"ataCommand", 0xEC}},
+                                        nlohmann::json{{"command", "IDENTIFY DEVICE"}, {"ataCommand", 0xEC}},
+                                        nlohmann::json{{"opcode", 0x85}, {"ataCommand", 0x92}},
+                                        nlohmann::json{{"opcode", 0xEC}, {"ataCommand", 0xEC}}}) {
+        std::ofstream(dir / "m.json") << withFault(match);
+        EXPECT_TRUE(plat::test::loadMachine((dir / "m.json").string(), &error)) << match.dump() << ": " << error;
+    }
     std::ofstream(dir / "m.json") << withFault({{"object", "C:\\image.bin"}, {"command", "fread"}});
     EXPECT_TRUE(plat::test::loadMachine((dir / "m.json").string(), &error)) << error;
     for (const char* transport : {"CSMISAS", "DISK_GET_DRIVE_GEOMETRY", "DEFERRED_UPDATE"}) {
@@ -310,7 +334,7 @@ TEST_F(MachineDescription, UnusableDescriptionsNameTheFieldByItsPath) {
                                 "CSMI GET PHY INFO", "CSMI 0x00000030", "CSMI 7", "AACAPI 0x00002", "CSMI TUNNEL",
                                 "PROPERTY 2 QUERY 0", "DRIVE GEOMETRY", "RESCAN BUS", "CISS RESCAN", "SLEEP",
                                 "BrlCiSend"}) {
-        std::ofstream(dir / "m.json") << withFault({{"command", command}});
+        std::ofstream(dir / "m.json") << withProcessor(withFault({{"command", command}}));
         EXPECT_TRUE(plat::test::loadMachine((dir / "m.json").string(), &error)) << command << ": " << error;
     }
     // Comments are skipped wherever they stand, and the fields they sit among are read.

@@ -423,6 +423,29 @@ TEST(CsmiHbaDescription, RefusesWhatItCannotBuildByItsPath) {
         {R"({"adapters": [{"name": "h", "pci": {"vendor": "1000", "device": "0097"}, "service": "s",
              "devices": [{"name": "a", "address": "1", "kind": "expander", "phys": []}]}]})",
          "has devices but no CSMI port or SIS controller"},
+        // An expander's device number needs a controller that lists the
+        // devices (a port without phys of its own), and a number of its own.
+        {R"({"adapters": [{"name": "h", "pci": {"vendor": "1000", "device": "0097"}, "service": "s",
+             "csmi": {"driver": {"name": "d", "description": "d", "revision": [1, 2, 3, 4]},
+                      "controller": {"serial": "x"}, "phys": [{"attached": "a"}]},
+             "devices": [{"name": "a", "address": "1", "kind": "expander", "number": 6, "phys": []}]}]})",
+         "/storage/adapters/0/devices/0: has a number, but no controller of the adapter lists its devices"},
+        {R"({"adapters": [{"name": "h", "pci": {"vendor": "1000", "device": "0097"}, "service": "s",
+             "csmi": {"driver": {"name": "d", "description": "d", "revision": [1, 2, 3, 4]}, "controller": {"serial": "x"}},
+             "devices": [{"name": "a", "address": "1", "kind": "expander", "number": 5, "phys": []},
+                         {"name": "d", "address": "0000000000000501", "kind": "tape",
+                          "identity": {"vendor": "v", "product": "p", "revision": "r", "serial": "s"}}]}]})",
+         "/storage/adapters/0/devices/1: its address carries device number 5, an expander's"},
+        {R"({"adapters": [{"name": "h", "pci": {"vendor": "1000", "device": "0097"}, "service": "s",
+             "csmi": {"driver": {"name": "d", "description": "d", "revision": [1, 2, 3, 4]}, "controller": {"serial": "x"}},
+             "devices": [{"name": "d", "address": "0000000000000501", "kind": "tape",
+                          "identity": {"vendor": "v", "product": "p", "revision": "r", "serial": "s"}},
+                         {"name": "a", "address": "1", "kind": "expander", "number": 5, "phys": []}]}]})",
+         "/storage/adapters/0/devices/1: another device has device number 5"},
+        {R"({"adapters": [{"name": "h", "pci": {"vendor": "1000", "device": "0097"}, "service": "s",
+             "csmi": {"driver": {"name": "d", "description": "d", "revision": [1, 2, 3, 4]}, "controller": {"serial": "x"}},
+             "devices": [{"name": "a", "address": "1", "kind": "expander", "number": 16128, "phys": []}]}]})",
+         "/storage/adapters/0/devices/0/number: 16128 is out of range"},
     };
     for (const Case& c : cases) {
         storagetest::DescribedMachine machine(c.storage);

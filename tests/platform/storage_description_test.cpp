@@ -370,6 +370,53 @@ TEST_F(DescribedController, BoxesAndPlacementsAnswerTheirOwnSelectors) {
     CloseHandle(h);
 }
 
+// IDENTIFY CONTROLLER counts the boxes described, none without any; a
+// device not placed in a box sits in box 1 when there is one of that index,
+// else outside every box (255). The drive's report may give its block
+// length in place of the disk's own.
+TEST_F(DescribedController, ADeviceOutsideEveryBoxSaysSo) {
+    json disk = {{"name", "bay0"}, {"number", 0}, {"kind", "scsiDisk"}, {"blockLength", 4096},
+                 {"identity", {{"vendor", "V"}, {"product", "P"}, {"revision", "R"}, {"serial", "S"}}}};
+    const struct {
+        const char* what;
+        json boxes;
+        json report;
+        uint8_t boxCount;
+        uint8_t boxIndex;
+        uint16_t blockLength;
+    } cases[] = {
+        {"no box", nullptr, nullptr, 0, 255, 4096},
+        {"box 1", json::array({{{"index", 1}}}), nullptr, 1, 1, 4096},
+        {"box 2 only", json::array({{{"index", 2}}}), nullptr, 1, 255, 4096},
+        {"a disk the controller does not know", nullptr, {{"blockLength", 0}}, 0, 255, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        json placed = disk;
+        if (!c.report.is_null()) {
+            placed["report"] = c.report;
+        }
+        json settings = ciss(json::array({placed}));
+        if (!c.boxes.is_null()) {
+            settings["boxes"] = c.boxes;
+        }
+        std::string error;
+        ASSERT_TRUE(load(machine(controller(settings)), &error)) << error;
+        HANDLE h = open("\\\\.\\Scsi1:");
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        const auto identify = storagetest::cissPassThrough(h, {}, {0x26, 0, 0, 0, 0, 0, 0x11, 0x04, 0x00, 0},
+                                                           storagetest::kRead, 1024);
+        EXPECT_EQ(identify.data[160], c.boxCount);
+        const auto drive = storagetest::cissPassThrough(h, {}, {0x26, 0, 0, 0, 0, 0, 0x15, 0x0A, 0x00, 0},
+                                                        storagetest::kRead, 2560);
+        ASSERT_TRUE(drive.ok);
+        EXPECT_EQ(drive.data[1220], c.boxIndex);
+        EXPECT_EQ(drive.data[2] | drive.data[3] << 8, c.blockLength);
+        CloseHandle(h);
+        plat::test::resetMachine();
+    }
+}
+
 // A tape drive's special inquiry: its INQUIRY data with the recovery-mode
 // marker, and as a CD/DVD device while the mode is on; the device type and
 // the maker's identity block as described. A disk the controller does not

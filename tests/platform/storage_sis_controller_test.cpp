@@ -332,7 +332,7 @@ TEST_F(SisController, TheControllerRequestTakesItsParameterByte) {
 }
 
 // A SIS controller with management: its commands reach the virtual node;
-// sisdisk0 is its drive 5.
+// sisdisk0 is its drive 5, sisexp0 its device 6.
 class ManagedSisController : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -345,6 +345,8 @@ protected:
         std::string described = storagemachines::sisController(true);
         const std::string sis = R"("sis": {)";
         described.replace(described.find(sis), sis.size(), sis + R"("management": {"firmware": "1.00"}, )");
+        const std::string expander = R"("kind": "expander",)";
+        described.replace(described.find(expander), expander.size(), expander + R"( "number": 6,)");
         return described;
     }
 
@@ -370,6 +372,31 @@ TEST_F(ManagedSisController, TheMachinesRebootPlaysTheScriptPendingForADrive) {
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].target, "sisdisk0");
     EXPECT_EQ(log[0].command, "TEST UNIT READY");
+}
+
+// The controller lists its expander under the device number it was given,
+// with its SAS address as world-wide name, and knows it by that number:
+// its identify data gives that address and, the controller having no box,
+// no box (255); nor does the controller count a box.
+TEST_F(ManagedSisController, TheControllerListsItsExpanderUnderItsNumber) {
+    PassThrough listed = aacapi(0, {0xC3, 0x02, 0, 0, 0, 0, 0, 0, 0, 56, 0, 0}, {}, 56);
+    listed.request.send(node);
+    ASSERT_EQ(listed.request.get(32, 1), 0u);
+    const auto report = listed.request.slice(listed.dataOffset + 32, 24);
+    EXPECT_EQ(std::vector<uint8_t>(report.begin(), report.begin() + 16),
+              (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 6, 1, 0x50, 0x06, 0x05, 0xB0, 0, 0, 0x01, 0xFF}));
+    EXPECT_EQ(report[16], 5);
+
+    PassThrough identify = aacapi(0, {0x26, 0, 6, 0, 0, 0, 0x15, 0x0A, 0x00, 0}, {}, 2560);
+    identify.request.send(node);
+    ASSERT_EQ(identify.request.get(32, 1), 0u);
+    EXPECT_EQ(identify.request.slice(identify.dataOffset + 142, 8),
+              (std::vector<uint8_t>{0x50, 0x06, 0x05, 0xB0, 0, 0, 0x01, 0xFF}));
+    EXPECT_EQ(identify.request.get(identify.dataOffset + 1220, 1), 0xFFu);
+    PassThrough controller = aacapi(0, {0x26, 0, 0, 0, 0, 0, 0x11, 0x04, 0x00, 0}, {}, 1024);
+    controller.request.send(node);
+    ASSERT_EQ(controller.request.get(32, 1), 0u);
+    EXPECT_EQ(controller.request.get(controller.dataOffset + 160, 1), 0u);
 }
 
 // The boot-strap read carries no length in CDB bytes 7-8: it moves the

@@ -2,22 +2,42 @@
 // folder ctest names for the tests, else the one above this file's.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace testsupport {
 
+// The compiler may record this file's path relative to the build folder
+// (a compiler cache does), which is where the test programs are built: a
+// relative path is taken from the running program's folder.
 inline std::filesystem::path SourceDir()
 {
     const char* source = std::getenv("OSTREL_SOURCE_DIR");
-    return source != nullptr ? std::filesystem::path(source)
-                             : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+    if (source != nullptr) {
+        return source;
+    }
+    std::filesystem::path file(__FILE__);
+    if (file.is_relative()) {
+        std::error_code error;
+        file = std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / file;
+    }
+    return file.lexically_normal().parent_path().parent_path().parent_path();
 }
 
+// The example machine's description; a test fails when the source tree is
+// not where SourceDir looked.
 inline std::string SampleMachinePath()
 {
-    return (SourceDir() / "examples" / "machine" / "machine.json").string();
+    const std::filesystem::path path = SourceDir() / "examples" / "machine" / "machine.json";
+    if (!std::filesystem::exists(path)) {
+        ADD_FAILURE() << "the source tree was not found: no " << path
+                      << "; run the tests through ctest, or set OSTREL_SOURCE_DIR to the source tree";
+    }
+    return path.string();
 }
 
 // Makes the paths a description gives relative to itself (its drives'

@@ -278,8 +278,15 @@ protected:
 
 TEST_F(SampleMachineDiscovery, TheSISNodeReportsTheControllersDevices) {
     DevicesByKind devices;
-    EXPECT_EQ(DiscoverUnmaskedPhysicalDevices(sisController(), devices), 1)
-        << "the expander, named by its SAS address, has address byte 3 set";
+    EXPECT_EQ(DiscoverUnmaskedPhysicalDevices(sisController(), devices), 2)
+        << "the disk and the expander, listed as device 6";
+    EXPECT_EQ(listOf(devices, 5), (std::vector<std::string>{address({{FieldBaseId, "SIS0"},
+                                                                     {FieldNodePath, "\\\\.\\Scsi4:"},
+                                                                     {FieldDeviceNumber, "6"},
+                                                                     {FieldProtocol, "2"},
+                                                                     {FieldProtocolAddress, "CISS:0000000000000601"},
+                                                                     {FieldKind, "EXPANDER"},
+                                                                     {FieldParentProtocolAddress, "SCSI:3:0:0"}})}));
     EXPECT_EQ(listOf(devices, 0), (std::vector<std::string>{address({{FieldBaseId, "SIS0"},
                                                                      {FieldNodePath, "\\\\.\\Scsi4:"},
                                                                      {FieldDeviceNumber, "5"},

@@ -4,21 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "support/sample_machine.h"
 #include "transport_fixture.h"
 
 namespace systemtest {
 
-inline std::string exampleMachinePath() {
-    const char* source = std::getenv("OSTREL_SOURCE_DIR");
-    const std::filesystem::path root =
-        source != nullptr ? std::filesystem::path(source)
-                          : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
-    return (root / "examples" / "machine" / "machine.json").string();
-}
+inline std::string exampleMachinePath() { return testsupport::SampleMachinePath(); }
 
 namespace example {
 

@@ -103,8 +103,8 @@ struct CissControllerSettings {
     uint16_t maxLogicalDrives = 64;
     uint16_t maxPhysicalDrives = 256;
     // The boxes SENSE BUS PARAMETERS reports, each for its selector; IDENTIFY
-    // CONTROLLER counts them (one when none is described, whose selector
-    // answers every drive and no box present).
+    // CONTROLLER counts them (none when none is described: every selector
+    // then answers every drive and no box present).
     std::vector<CissBox> boxes;
     // Firmware that counts this many boxes at IDENTIFY CONTROLLER byte 160,
     // whatever boxes it describes.
@@ -751,7 +751,10 @@ private:
     void putCacheIdentify(std::vector<uint8_t>& identify) const;
     void putCacheReply(const scsi::Command& command, std::vector<uint8_t>& reply) const;
     // A device's place and paths in its identify reply.
-    static void putPlacement(const CissPlacement& placement, std::vector<uint8_t>& identify);
+    void putPlacement(const CissPlacement& placement, std::vector<uint8_t>& identify) const;
+    // The box index of a device's placement: the one given, else box 1 when
+    // the controller has a box of that index, else none (255).
+    uint8_t boxIndexOf(const CissPlacement& placement) const;
     // The described box a SENSE BUS PARAMETERS selector names, or null.
     const CissBox* boxFor(uint16_t selector) const;
     // The box's own fields in its SENSE BUS PARAMETERS reply.

@@ -13,6 +13,9 @@
 namespace sim {
 
 struct CissDriveReport {
+    // The block length at bytes 2-3, when not the drive's own (0: the
+    // controller does not know the disk).
+    std::optional<uint16_t> blockLength;
     // The interface / protocol code (byte 120); by default 1 for a SATA
     // drive, 2 for a SAS drive and the device type for the other kinds.
     std::optional<uint8_t> interfaceCode;

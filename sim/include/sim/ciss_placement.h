@@ -33,7 +33,8 @@ struct CissPhy {
 };
 
 // IDENTIFY PHYSICAL DRIVE: connector at 112, box 114, bay 115, box index
-// 1220 (255: on the controller itself); the paths by number (0-7) as bit
+// 1220 (255: outside every box, on the controller itself; when not given,
+// box 1 if the controller has a box of that index, else 255); the paths by number (0-7) as bit
 // maps of present (1736) and failed (1737) paths, the active one at 1738,
 // each path's connector at 1739 + 2·i, box at 1755 + i and long name at
 // 1951 + 8·i; an expander's product id at 52; the phys counted at 194 with
@@ -45,7 +46,7 @@ struct CissPlacement {
     std::string connector = "1I";
     uint8_t box = 1;
     uint8_t bay = 0;
-    uint8_t boxIndex = 1;
+    std::optional<uint8_t> boxIndex;
     std::map<uint8_t, CissPath> paths{{0, CissPath{"1I", 1, "", false}}};
     uint8_t activePath = 0;  // any value; a controller may report one above 7
     std::string expanderProductId;

@@ -4,8 +4,9 @@
 // writes and knows the domain's disks, tape drives and enclosure processors
 // under the device numbers their addresses carry (address byte 6 and, less
 // one, the low six bits of byte 7; an address whose byte 3 names a unit, or
-// whose byte 7 carries no number, names no device of its own). It is made
-// when first asked, once the domain is complete.
+// whose byte 7 carries no number, names no device of its own), and its
+// expanders under the numbers they are given. It is made when first asked,
+// once the domain is complete.
 #pragma once
 
 #include <map>
@@ -22,6 +23,10 @@ namespace sim {
 // What the controller's identify reply says of the domain's drives beyond
 // their own data, by device address.
 using DomainDriveReports = std::map<uint64_t, CissDriveReport>;
+
+// The device number an 8-byte device address of the domain carries, when
+// it names a device.
+std::optional<uint16_t> domainDeviceNumber(uint64_t address);
 
 class DomainManagement {
 public:

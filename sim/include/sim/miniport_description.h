@@ -40,6 +40,8 @@ struct AddressedDeviceDescription {
     std::vector<SasPhyDescription> phys;  // an expander's
     bool fanout = false;                  // a fanout expander rather than an edge expander
     SmpRawReplies smpRaw;                 // an expander's response frames given as bytes
+    // The device number the adapter's controller reports an expander under.
+    std::optional<uint16_t> number;
     ses::Enclosure enclosure;             // what an enclosure processor reports of its enclosure
     // What a managing controller's identify reply says of a disk.
     std::optional<CissDriveReport> report;

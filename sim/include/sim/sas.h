@@ -62,11 +62,14 @@ struct SmpRawReplies {
 // An expander device: its SMP target answers REPORT GENERAL and DISCOVER.
 class SasExpander : public Target {
 public:
+    // `deviceNumber`: the number the controller of its domain, if any,
+    // reports it under among its physical devices.
     SasExpander(std::string name, uint64_t address, uint8_t deviceType, std::vector<SasPhy> phys,
-                SmpRawReplies raw = {});
+                SmpRawReplies raw = {}, std::optional<uint16_t> deviceNumber = std::nullopt);
 
     uint64_t address() const { return address_; }
     uint8_t deviceType() const { return deviceType_; }
+    std::optional<uint16_t> deviceNumber() const { return deviceNumber_; }
     // One SMP request frame and its response frame, both without CRC.
     std::vector<uint8_t> smp(const std::vector<uint8_t>& request) const;
     // Gives the expander these response frames as bytes from now on, in place
@@ -80,6 +83,7 @@ private:
     const uint64_t address_;
     const uint8_t deviceType_;
     const std::vector<SasPhy> phys_;
+    const std::optional<uint16_t> deviceNumber_;
     mutable std::mutex mutex_;
     SmpRawReplies raw_;
 };

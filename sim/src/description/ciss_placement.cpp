@@ -101,7 +101,7 @@ CissPlacement readPlacement(const Value& v) {
         o.optional("connector", [&](const Value& f) { placement.connector = readText(f, 2); });
         o.field("box", placement.box);
         o.field("bay", placement.bay);
-        o.field("boxIndex", placement.boxIndex);
+        o.optional("boxIndex", [&](const Value& f) { placement.boxIndex = f.integer<uint8_t>(); });
         o.field("activePath", placement.activePath);
         o.optional("expanderProductId", [&](const Value& f) { placement.expanderProductId = readText(f, 16); });
         o.optional("paths", [&](const Value& f) { placement.paths = readPaths(f); });

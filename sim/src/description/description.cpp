@@ -1,3 +1,4 @@
+#include "fault_names.h"
 #include "sections.h"
 
 namespace sim::description {
@@ -44,6 +45,7 @@ void readDescription(const Json& document, const Source& source, Machine& machin
                 top.optional(section.key, read);
             }
         }
+        checkChannelFaults(machine);
         if (machine.windowsDirectory.size() < 3 || !onDrive(machine, machine.windowsDirectory, true)) {
             throw DescriptionError("/windowsDirectory", machine.windowsDirectory + " does not lie on a described drive");
         }

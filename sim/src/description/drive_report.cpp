@@ -45,6 +45,7 @@ constexpr NamedBit kShingled[] = {{"hostAware", 1u << 11}, {"hostManaged", 1u <<
 
 void readDriveReport(const Value& v, CissDriveReport& report) {
     v.object([&](Object& o) {
+        o.optional("blockLength", [&](const Value& f) { report.blockLength = f.integer<uint16_t>(); });
         o.optional("interfaceCode", [&](const Value& f) { report.interfaceCode = f.integer<uint8_t>(); });
         o.field("solidState", report.solidState);
         o.optional("rotationalSpeed", [&](const Value& f) { report.rotationalSpeed = f.integer<uint32_t>(); });

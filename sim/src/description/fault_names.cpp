@@ -1,9 +1,12 @@
 #include "fault_names.h"
 
+#include <cstdio>
 #include <set>
 
 #include "../objects/miniport_from_description.h"
 #include "../objects/object_name.h"
+#include "../scsi/operation_names.h"
+#include "../transport/ata_pass_through_direct.h"
 #include "../transport/command_names.h"
 #include "../transport/transport.h"
 #include "sim/devnodes.h"
@@ -53,6 +56,26 @@ bool isAdapter(const StorageDescription& storage, const std::string& name) {
     return false;
 }
 
+constexpr uint8_t kAtaPassThrough16 = 0x85;
+
+// An ATA command is carried by ATA PASS-THROUGH(16) and by the ATA
+// pass-through requests, whose opcode is the ATA command itself; a fault
+// that also names another command or opcode never fires.
+void checkAtaCommand(const FaultMatch& match, const std::string& path) {
+    if (!match.ataCommand) {
+        return;
+    }
+    if (!match.command.empty() && match.command != scsi::operationName({kAtaPassThrough16}) &&
+        !AtaPassThroughDirect::isCommandName(match.command)) {
+        throw DescriptionError(path + "/ataCommand", "\"" + match.command + "\" carries no ATA command");
+    }
+    if (match.opcode && *match.opcode != kAtaPassThrough16 && *match.opcode != *match.ataCommand) {
+        char opcode[8];
+        std::snprintf(opcode, sizeof opcode, "0x%02X", *match.opcode);
+        throw DescriptionError(path + "/ataCommand", std::string("opcode ") + opcode + " carries no ATA command");
+    }
+}
+
 } // namespace
 
 void checkFaultNames(const Machine& machine, const ObjectNames& objects, const std::vector<std::string>& matchPaths) {
@@ -80,6 +103,7 @@ void checkFaultNames(const Machine& machine, const ObjectNames& objects, const s
             !isFileCallName(match.command)) {
             throw DescriptionError(path + "/command", "\"" + match.command + "\" is no command the machine answers");
         }
+        checkAtaCommand(match, path);
         if (!match.target.empty() && targets.count(match.target) == 0) {
             // An address reads "adapter/…" on a described adapter.
             const size_t slash = match.target.find('/');
@@ -88,6 +112,27 @@ void checkFaultNames(const Machine& machine, const ObjectNames& objects, const s
                 throw DescriptionError(path + "/target",
                                        "\"" + match.target + "\" names no target of the machine, nor its address");
             }
+        }
+    }
+}
+
+void checkChannelFaults(const Machine& machine) {
+    if (machine.managementProcessor) {
+        return;
+    }
+    const std::vector<Fault>& faults = machine.storage.faults;
+    for (size_t i = 0; i < faults.size(); ++i) {
+        const FaultMatch& match = faults[i].match;
+        const std::string path = "/storage/faults/" + std::to_string(i) + "/match";
+        if (objectKey(match.object) == objectKey(kChannelLibrary)) {
+            throw DescriptionError(path + "/object",
+                                   "\"" + match.object + "\" is the channel library of a management processor, "
+                                   "which the machine does not have");
+        }
+        if (isChannelCallName(match.command)) {
+            throw DescriptionError(path + "/command",
+                                   "\"" + match.command + "\" is a call of a management processor's channel "
+                                   "library, which the machine does not have");
         }
     }
 }

@@ -21,4 +21,8 @@ std::set<std::string> targetNames(const StorageDescription& storage);
 // `matchPaths` are the JSON paths of the faults' matches, in their order.
 void checkFaultNames(const Machine& machine, const ObjectNames& objects, const std::vector<std::string>& matchPaths);
 
+// Faults on a management processor's channel library, its object or its
+// calls, on a machine without one (once every section is read).
+void checkChannelFaults(const Machine& machine);
+
 } // namespace sim::description

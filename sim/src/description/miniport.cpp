@@ -185,6 +185,7 @@ AddressedDeviceDescription readDevice(const Value& v) {
             o.required("phys", [&](const Value& f) { device.phys = readPhys(f); });
             o.field("fanout", device.fanout);
             o.optional("rawReplies", [&](const Value& f) { device.smpRaw = readSmpRawReplies(f); });
+            o.optional("number", [&](const Value& f) { device.number = f.integer<uint16_t>(0, 63 * 256 - 1); });
             break;
         case Kind::Tape:
             o.required("identity", [&](const Value& f) { device.disk.identity = readIdentity(f); });
@@ -201,6 +202,41 @@ AddressedDeviceDescription readDevice(const Value& v) {
     return device;
 }
 
+// The numbers expanders are given, which need a controller that lists the
+// adapter's devices and may be neither another expander's nor one a
+// device's address carries.
+class ExpanderNumbers {
+public:
+    explicit ExpanderNumbers(const MiniportDescription& d) : listed_(d.sis || (d.csmi && d.csmi->phys.empty())) {}
+
+    void check(const Value& entry, const AddressedDeviceDescription& device) {
+        if (device.kind != AddressedDeviceDescription::Kind::Expander) {
+            const std::optional<uint16_t> carried = domainDeviceNumber(device.address);
+            if (carried && given_.count(*carried) != 0) {
+                entry.fail("its address carries device number " + std::to_string(*carried) + ", an expander's");
+            }
+            if (carried) {
+                carried_.insert(*carried);
+            }
+            return;
+        }
+        if (!device.number) {
+            return;
+        }
+        if (!listed_) {
+            entry.fail("has a number, but no controller of the adapter lists its devices");
+        }
+        if (carried_.count(*device.number) != 0 || !given_.insert(*device.number).second) {
+            entry.fail("another device has device number " + std::to_string(*device.number));
+        }
+    }
+
+private:
+    const bool listed_;
+    std::set<uint16_t> given_;
+    std::set<uint16_t> carried_;
+};
+
 } // namespace
 
 void readMiniport(Object& adapter, const std::string& adapterName, MiniportDescription& out) {
@@ -210,8 +246,10 @@ void readMiniport(Object& adapter, const std::string& adapterName, MiniportDescr
     adapter.optional("devices", [&](const Value& v) {
         std::set<std::string> names{adapterName};
         std::set<uint64_t> addresses;
+        ExpanderNumbers numbers(out);
         v.array([&](const Value& entry) {
             AddressedDeviceDescription device = readDevice(entry);
+            numbers.check(entry, device);
             const bool managed = (out.csmi && out.csmi->management) || (out.sis && out.sis->management);
             if (device.report && !managed) {
                 entry.fail("has a report, but no controller of the adapter answers management commands");

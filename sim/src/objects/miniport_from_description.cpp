@@ -100,7 +100,8 @@ void attachMiniport(const std::shared_ptr<Adapter>& adapter, const MiniportDescr
         std::shared_ptr<Target> target;
         if (device.kind == Kind::Expander) {
             target = std::make_shared<SasExpander>(device.name, device.address, expanderType(device),
-                                                   links.phys(device.name, device.phys), device.smpRaw);
+                                                   links.phys(device.name, device.phys), device.smpRaw,
+                                                   device.number);
         } else if (device.kind == Kind::ScsiDisk) {
             target = std::make_shared<ScsiDisk>(device.name, device.disk);
         } else if (device.kind == Kind::SataDisk) {

@@ -326,10 +326,7 @@ std::vector<uint8_t> CissController::identifyController() const {
     putText(out, 9, settings_.pendingFirmware, 4);
     putLittleEndian(out, 152, settings_.maxLogicalDrives, 2);   // logical drives the controller can hold
     putLittleEndian(out, 156, settings_.maxPhysicalDrives, 2);  // physical drives
-    out[160] = settings_.boxCount ? *settings_.boxCount
-                                  : static_cast<uint8_t>(settings_.boxes.empty()
-                                                             ? 1
-                                                             : std::min<size_t>(settings_.boxes.size(), 0xFF));
+    out[160] = settings_.boxCount.value_or(static_cast<uint8_t>(std::min<size_t>(settings_.boxes.size(), 0xFF)));
     out[189] = settings_.slot;
     putLittleEndian(out, 196, size, 4);  // the size of this reply
     putLittleEndian(out, 240, kIdentifyControllerSize, 4);  // valid identify data

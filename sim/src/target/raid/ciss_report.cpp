@@ -27,13 +27,18 @@ void appendPhysical(std::vector<uint8_t>& report, const CissAddress& address, ui
 
 namespace {
 
-// A device's entry: drives by the peripheral type they report, expanders.
+// A device's entry: drives by the peripheral type they report, expanders
+// under the device number the controller knows them by, else by their SAS
+// address.
 void appendDevice(std::vector<uint8_t>& report, uint64_t address, const Target& target) {
     CissAddress bytes{};
     for (size_t i = 0; i < bytes.size(); ++i) {
         bytes[i] = static_cast<uint8_t>(address >> (8 * (7 - i)));
     }
-    if (dynamic_cast<const SasExpander*>(&target) != nullptr) {
+    if (const auto* expander = dynamic_cast<const SasExpander*>(&target)) {
+        if (const std::optional<uint16_t> number = expander->deviceNumber()) {
+            bytes = CissController::physicalAddress(*number);
+        }
         appendPhysical(report, bytes, address, static_cast<uint8_t>(CissDeviceType::Expander), 0);
         return;
     }

@@ -24,8 +24,10 @@ void appendPhysical(std::vector<uint8_t>& report, const CissAddress& address, ui
                     uint8_t flags);
 // REPORT PHYSICAL LUNS of a controller that names its devices by the 8-byte
 // addresses of its domain: disks as device type 1, tape drives as 1 with the
-// tape flag, enclosure processors as 6, expanders as 5; `self` (the
-// reporting unit, when it lies in the domain too) is left out.
+// tape flag, enclosure processors as 6, expanders as 5 (under the address
+// of the device number the controller knows them by, when they have one,
+// with their SAS address as world-wide name); `self` (the reporting unit,
+// when it lies in the domain too) is left out.
 std::vector<uint8_t> domainReport(const SasDomain& domain, const Target* self = nullptr);
 
 // The command rows of such a unit (a scsi::LogicalUnit that is also a

@@ -6,15 +6,6 @@
 namespace sim {
 namespace {
 
-// The device number an 8-byte address carries, when it names a device.
-std::optional<uint16_t> deviceNumber(uint64_t address) {
-    const auto byte = [&](size_t i) { return static_cast<uint8_t>(address >> (8 * (7 - i))); };
-    if ((byte(3) & 0x3F) != 0 || (byte(7) & 0x3F) == 0) {
-        return std::nullopt;
-    }
-    return static_cast<uint16_t>(((byte(7) & 0x3F) - 1) * 256 + byte(6));
-}
-
 // The report type a unit of the domain goes by, and whether it is a tape.
 std::optional<std::pair<CissDeviceType, bool>> deviceKind(const scsi::LogicalUnit& unit) {
     switch (unit.deviceType()) {
@@ -31,7 +22,23 @@ std::optional<std::pair<CissDeviceType, bool>> deviceKind(const scsi::LogicalUni
     }
 }
 
+// An expander the controller reports under a device number, as the
+// controller's identify reply shows it: no inquiry data, its SAS address
+// as its world-wide name.
+std::shared_ptr<scsi::LogicalUnit> expanderUnit(const SasExpander& expander) {
+    return std::make_shared<SpcDevice>(expander.name(), scsi::kEnclosureServices,
+                                       scsi::Identity{"", "", "", "", expander.address()});
+}
+
 } // namespace
+
+std::optional<uint16_t> domainDeviceNumber(uint64_t address) {
+    const auto byte = [&](size_t i) { return static_cast<uint8_t>(address >> (8 * (7 - i))); };
+    if ((byte(3) & 0x3F) != 0 || (byte(7) & 0x3F) == 0) {
+        return std::nullopt;
+    }
+    return static_cast<uint16_t>(((byte(7) & 0x3F) - 1) * 256 + byte(6));
+}
 
 DomainManagement::DomainManagement(std::string name, std::optional<CissControllerSettings> settings,
                                    DomainDriveReports reports)
@@ -44,8 +51,14 @@ const CissController* DomainManagement::controller(const SasDomain& domain) cons
     std::call_once(made_, [&] {
         controller_ = std::make_unique<CissController>(name_, *settings_);
         for (const auto& [address, target] : domain.targets()) {
+            if (const auto* expander = dynamic_cast<const SasExpander*>(target.get())) {
+                if (const std::optional<uint16_t> number = expander->deviceNumber()) {
+                    controller_->addPhysical(*number, CissDeviceType::Expander, expanderUnit(*expander));
+                }
+                continue;
+            }
             const auto unit = std::dynamic_pointer_cast<scsi::LogicalUnit>(target);
-            const std::optional<uint16_t> number = deviceNumber(address);
+            const std::optional<uint16_t> number = domainDeviceNumber(address);
             if (!unit || !number) {
                 continue;
             }

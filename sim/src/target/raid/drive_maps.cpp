@@ -216,7 +216,7 @@ void CissController::putControllerMaps(const scsi::Command& command, std::vector
         std::lock_guard<std::mutex> guard(mutex_);
         for (const auto& entry : physical_) {
             if (settings_.boxes.empty() || opcode != kSenseBusParameters ||
-                (box != nullptr && entry.second.options.placement.boxIndex == box->index)) {
+                (box != nullptr && boxIndexOf(entry.second.options.placement) == box->index)) {
                 physical.push_back(entry.first);
             }
         }

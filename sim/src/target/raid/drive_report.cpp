@@ -44,6 +44,9 @@ void CissController::putDriveReport(uint16_t number, uint16_t rotationRate, std:
         report = found->second.options.report;
         type = found->second.type;
     }
+    if (report.blockLength) {
+        scsi::putLittleEndian(identify, 2, *report.blockLength, 2);
+    }
     identify[120] = report.interfaceCode.value_or(defaultInterfaceCode(type));
     const uint32_t speed = report.rotationalSpeed.value_or(rotationRate);
     const bool solidState = report.solidState || speed == 1;

@@ -37,12 +37,12 @@ void putPaths(const std::map<uint8_t, CissPath>& paths, std::vector<uint8_t>& ou
 
 }  // namespace
 
-void CissController::putPlacement(const CissPlacement& placement, std::vector<uint8_t>& identify) {
+void CissController::putPlacement(const CissPlacement& placement, std::vector<uint8_t>& identify) const {
     putAsciiIfGiven(identify, 52, placement.expanderProductId, 16);
     putAsciiIfGiven(identify, 112, placement.connector, 2);
     putLittleEndianIfRoom(identify, 114, placement.box, 1);
     putLittleEndianIfRoom(identify, 115, placement.bay, 1);
-    putLittleEndianIfRoom(identify, 1220, placement.boxIndex, 1);
+    putLittleEndianIfRoom(identify, 1220, boxIndexOf(placement), 1);
     putPaths(placement.paths, identify, 1736, 1739, 1755, 1951);
     putLittleEndianIfRoom(identify, 1738, placement.activePath, 1);
     putLittleEndianIfRoom(identify, 194, placement.phys.size(), 2);
@@ -59,6 +59,17 @@ void CissController::putPlacement(const CissPlacement& placement, std::vector<ui
         putLittleEndianIfRoom(identify, 1947 + i, placement.connections[i], 1);
     }
     putAsciiIfGiven(identify, 2543, placement.longBoxConnector, 8);
+}
+
+uint8_t CissController::boxIndexOf(const CissPlacement& placement) const {
+    constexpr uint8_t kFirstBox = 1;
+    constexpr uint8_t kNoBox = 0xFF;
+    if (placement.boxIndex) {
+        return *placement.boxIndex;
+    }
+    const bool firstBox = std::any_of(settings_.boxes.begin(), settings_.boxes.end(),
+                                      [](const CissBox& box) { return box.index == kFirstBox; });
+    return firstBox ? kFirstBox : kNoBox;
 }
 
 const CissBox* CissController::boxFor(uint16_t selector) const {

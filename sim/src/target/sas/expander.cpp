@@ -23,9 +23,9 @@ std::vector<uint8_t> response(uint8_t function, uint8_t result, size_t length) {
 } // namespace
 
 SasExpander::SasExpander(std::string name, uint64_t address, uint8_t deviceType, std::vector<SasPhy> phys,
-                         SmpRawReplies raw)
+                         SmpRawReplies raw, std::optional<uint16_t> deviceNumber)
     : Target(std::move(name)), address_(address), deviceType_(deviceType), phys_(std::move(phys)),
-      raw_(std::move(raw)) {}
+      deviceNumber_(deviceNumber), raw_(std::move(raw)) {}
 
 void SasExpander::setRawReplies(SmpRawReplies raw) {
     const std::lock_guard lock(mutex_);
