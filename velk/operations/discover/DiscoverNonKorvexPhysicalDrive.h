@@ -60,8 +60,9 @@ public:
     static bool IdentifyNVMEDrive(Schema::NonKorvexPhysicalDrive& drive);
 
 private:
-    // The drives of a CSMI adapter's device map.
-    static void DiscoverCsmiDevices(Schema::HostBusAdapter& adapter);
+    // The drives of a CSMI adapter's device map, from the pass's walk of
+    // its domain.
+    void DiscoverCsmiDevices(Schema::HostBusAdapter& adapter);
 };
 
 }  // namespace Operations
