@@ -16,6 +16,7 @@
 #include "os_common/logging/PrintInterface.h"
 #include "platform/testing.h"
 #include "support/sample_machine.h"
+#include "velk/core/Device.h"
 #include "velk/core/DeviceFactory.h"
 #include "velk/system/CommandCache.h"
 
@@ -48,15 +49,15 @@ private:
     std::string text_;
 };
 
-// Empties the library's one root, which outlives every bridge in the
-// process, so that each machine is discovered from nothing.
+// Tears the library's one root, which outlives every bridge in the process,
+// down to nothing: a re-enumeration of a machine without storage removes
+// every device the way a vanished one goes. Leaves the machine reset.
 inline void EmptyLibraryRoot()
 {
+    plat::test::resetMachine();
     Core::DeviceFactory factory;
-    const hal::StorageApiVelk::DevicePtr root = factory.GetRootDevice();
-    while (root->BeginChildren() != root->EndChildren()) {
-        root->RemoveDevice(*root->BeginChildren());
-    }
+    Core::Device::ReenumeratePredicate everything;
+    factory.GetRootDevice()->Reenumerate(everything);
 }
 
 // ctrl0 of the example machine and its drives in bays 0 and 1 (SAS, SATA).

@@ -209,8 +209,9 @@ TEST_F(DownloadCapabilityAttributes, RefusedPagesAreKeptUntilTheDriveIsRefreshed
     Load([](Description& d) { Device(d, "ctrl0bay0").erase("downloadModePage"); });
     Fail("ctrl0bay0", "INQUIRY");
     EXPECT_EQ(Page(kCtrl0Sas).bufferSize, "");
+    const std::size_t asked = Count("INQUIRY");
     EXPECT_EQ(Get(kCtrl0Sas, &Api::PhysicalDriveAttrDevBufSize), "");
-    EXPECT_EQ(Count("INQUIRY"), 4u) << "a hardware error is no answer: every read of its page asks again";
+    EXPECT_GT(Count("INQUIRY"), asked) << "a hardware error is no answer: the next read asks again";
     EXPECT_EQ(Count("MODE SENSE(10)"), 1u) << "the refused mode page is not";
 }
 

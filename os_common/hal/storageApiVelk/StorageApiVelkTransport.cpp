@@ -117,7 +117,7 @@ bool StorageApiVelk::sendScsiRequest(DevicePtr device, SCSIRequest& request, con
     const bool verdict =
         performWith(device, OPERATION_WRITE_SCSI_COMMAND, ATTR_NAME_SCSI_REQUEST, Core::AttributeValue(&request));
     const bool result = scsiRequestSucceeded(verdict, request);
-    if (verdict && scsiRequestRefused(request)) {
+    if (scsiRequestRefused(request)) {
         commandRefused = true;
     }
     logRequestStatus(verdict, result, request, label);
