@@ -191,8 +191,8 @@ protected:
         std::ifstream in(sample);
         nlohmann::ordered_json description = nlohmann::ordered_json::parse(in);
         testsupport::AnchorDescriptionPaths(description, sample.parent_path());
-        const nlohmann::json sas = Images("sas", kSasImage, kSasRevision);
-        const nlohmann::json ata = Images("ata", kAtaImage, kAtaRevision);
+        const nlohmann::json sas = Images("sas", {{kSasImage, kSasRevision}});
+        const nlohmann::json ata = Images("ata", AtaFirmware());
         const auto give = [&](nlohmann::ordered_json& devices) {
             for (auto& device : devices) {
                 const std::string name = device["name"];
@@ -257,6 +257,14 @@ protected:
         return found != bufferKiB_.end() && found->second != 0 ? found->second * 1024 : 1u << 20;
     }
 
+    // An image an ATA drive accepts and the revision it then runs.
+    struct Firmware {
+        std::vector<uint8_t> bytes;
+        std::string revision;
+    };
+    // The images the ATA drives accept.
+    virtual std::vector<Firmware> AtaFirmware() const { return {{kAtaImage, kAtaRevision}}; }
+
     const std::filesystem::path path_ = std::filesystem::temp_directory_path() /
                                         ("bridge_download_" + std::to_string(::getpid()) + ".json");
 
@@ -267,14 +275,21 @@ private:
         return text;
     }
 
-    // One image, its file written beside the scratch description.
-    nlohmann::json Images(const std::string& stem, const std::vector<uint8_t>& bytes, const char* revision)
+    // The images, their files written beside the scratch description.
+    nlohmann::json Images(const std::string& stem, const std::vector<Firmware>& images)
     {
-        const std::filesystem::path file = path_.parent_path() / (path_.stem().string() + "_" + stem + ".bin");
-        std::ofstream(file, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        files_.push_back(file);
-        return nlohmann::json::array({{{"file", file.filename().string()}, {"revision", revision}}});
+        nlohmann::json described = nlohmann::json::array();
+        for (const Firmware& image : images) {
+            const std::filesystem::path file =
+                path_.parent_path() /
+                (path_.stem().string() + "_" + stem + std::to_string(described.size()) + ".bin");
+            std::ofstream(file, std::ios::binary)
+                .write(reinterpret_cast<const char*>(image.bytes.data()),
+                       static_cast<std::streamsize>(image.bytes.size()));
+            files_.push_back(file);
+            described.push_back({{"file", file.filename().string()}, {"revision", image.revision}});
+        }
+        return described;
     }
 
     std::vector<std::filesystem::path> files_;

@@ -20,6 +20,7 @@
 #include "bridge_machine.h"
 #include "sim/csmi_port.h"
 #include "sim/enclosure_processor.h"
+#include "velk/operations/identity/SepFlashProducts.h"
 #include "write/controller_flash_machine.h"
 #include "write/pass_through_machine.h"
 
@@ -81,6 +82,7 @@ protected:
     {
         if (const auto controller = flashtest::SimulatedCtrl0()) {
             EXPECT_EQ(controller->backgroundActivity().pauseDepth, 0u) << "ctrl0 left paused";
+            EXPECT_FALSE(controller->backgroundActivity().hotPlugPaused) << "ctrl0's hot-plug events left paused";
         }
         if (const auto port = Hba0Port()) {
             EXPECT_FALSE(port->paused(kHba0ProcessorAddress)) << "hba0's processor left paused";
@@ -197,6 +199,41 @@ TEST_F(EnclosureProcessorFlash, AControllerWithoutTheFlashAnswersFalse)
         << commandLog_.text();
     EXPECT_TRUE(Sequence().empty());
     EXPECT_EQ(hostLog_.text(), "");
+}
+
+// A second processor on ctrl0, of a product that needs revision 1.0, runs
+// 0.99, while ctrl0sep0 keeps the controller offering the flash: the run
+// sends it nothing and the bridge answers false, the refusal and its reason
+// in both logs, so the flash task reports it not flashed. ctrl0sep0 is still
+// flashed.
+TEST_F(EnclosureProcessorFlash, AProcessorBelowItsMinimumRevisionAnswersFalse)
+{
+    TearDown();
+    LoadWithImages([](nlohmann::ordered_json& ctrl0) {
+        nlohmann::ordered_json old;
+        for (const auto& device : ctrl0["ciss"]["physical"]) {
+            if (device["name"] == "ctrl0sep0") old = device;
+        }
+        old["name"] = "ctrl0sepold";
+        old["number"] = 12;
+        old["identity"]["product"] = Operations::SepProduct01;
+        old["identity"]["revision"] = "0.99";
+        old["identity"]["serial"] = "CTRLSEPOLD01";
+        old["identity"]["naa"] = "5000C500000000EC";
+        ctrl0["ciss"]["physical"].push_back(old);
+        ctrl0["ciss"]["boxes"][0]["specials"].push_back({{"type", 6}, {"number", 12}});
+    });
+    const std::string old = std::string(kCtrl0) + ",S:12";
+    EXPECT_FALSE(Flash(old));
+    EXPECT_TRUE(Sequence().empty());
+    for (const bridgetest::CapturePrinter* log : {&commandLog_, &hostLog_}) {
+        EXPECT_TRUE(Contains(log->text(), ": " + old + " SEP Flash request failed\n")) << log->text();
+        EXPECT_TRUE(Contains(log->text(), "\tATTR_NAME_UNAVAILABLE_REASON = "
+                                          "ATTR_VALUE_UNAVAILABLE_REASON_SEP_FIRMWARE_BELOW_MINIMUM_REVISION\n"))
+            << log->text();
+    }
+    EXPECT_TRUE(Flash(kCtrl0Processor));
+    EXPECT_EQ(Ctrl0Processor()->savedImage(), image_);
 }
 
 // An absent processor answers false and writes no line of the flash.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "os_common/hal/command/ataPassThrough16.h"
 #include "os_common/hal/command/ataRequest.h"
@@ -52,7 +53,13 @@ TEST(AtaRequest, CommandTableAndConsistencyChecks)
         {0x92, 0x103, 0, 1, true, 512, tooLarge28},
         {0x92, 0x03, 0, 0x101, true, 0x101 * 512, tooLarge28},
         {0x92, 0x03, uint64_t{1} << 28, 1, true, 512, tooLarge28},
-        {0x92, 0x03, (uint64_t{1} << 28) - 1, 1, true, 512, ""},
+        {0x92, 0x03, (uint64_t{1} << 28) - 256, 1, true, 512, ""},
+        // DOWNLOAD MICROCODE's block count: count (7:0), then LBA (7:0).
+        {0x92, 0x07, 0x01, 0, true, 1024, countSize},
+        {0x92, 0x07, 0x01, 0, false, 0, countBuffer},
+        {0x92, 0x07, 0x01, 0x2C, true, 0x2C * 512, countSize},
+        {0x93, 0x03, 0x4000, 0, false, 0, sizeDirection},
+        {0x92, 0x0F, 0x01, 0, false, 0, countBuffer},
         {0x2F, 0, uint64_t{1} << 48, 1, true, 512, tooLarge48},
         {0x2F, 0x0100, (uint64_t{1} << 48) - 1, 0x0101, true, 1024, countSize},
     };
@@ -89,7 +96,7 @@ TEST(AtaRequest, FillsTaskFilesDirectionAndResultArea)
     EXPECT_EQ(nullptr, reset.pData);
     EXPECT_EQ(reset.resultArea, reset.pSense);
 
-    AtaRequest download(0x92, 0x03, 0x0ABCDE01, 1, buffer, sizeof buffer);
+    AtaRequest download(0x92, 0x03, 0x0ABCDE00, 1, buffer, sizeof buffer);
     EXPECT_EQ(2u, download.u32Direction);
     EXPECT_EQ(0x0A, download.currentTaskFile.bDevice);  // LBA bits 27:24
     EXPECT_EQ(0, download.previousTaskFile.bLbaLow);
@@ -121,9 +128,9 @@ TEST(AtaRequest, FromPassThroughCdbKeepsEveryLbaBit)
 
     // A 28-bit address above 2^24 travels in the device nibble and comes back.
     hal::ATAPassThrough16 wide;
-    wide.setup(0x03, 1, 0x0ABCDEF1, 0x92, false, 5, true, 512);
+    wide.setup(0x03, 1, 0x0ABCDE00, 0x92, false, 5, true, 512);
     AtaRequest fromWide(wide.getCdb(), buffer, 512);
-    EXPECT_EQ(0xF1, fromWide.currentTaskFile.bLbaLow);
+    EXPECT_EQ(0x00, fromWide.currentTaskFile.bLbaLow);
     EXPECT_EQ(0xDE, fromWide.currentTaskFile.bLbaMid);
     EXPECT_EQ(0xBC, fromWide.currentTaskFile.bLbaHigh);
     EXPECT_EQ(0x0A, fromWide.currentTaskFile.bDevice);
@@ -145,4 +152,38 @@ TEST(AtaRequest, FromPassThroughCdbKeepsEveryLbaBit)
     const uint8_t notPassThrough[16] = {0x12};
     EXPECT_THROW(AtaRequest(notPassThrough, nullptr, 0), AtaRequest::UnsupportedCommandFeatureException);
     EXPECT_THROW(AtaRequest(nullptr, nullptr, 0), AtaRequest::UnsupportedCommandFeatureException);
+}
+
+// A whole image in one DOWNLOAD MICROCODE: the count register takes the low
+// byte of its block count and LBA (7:0) the high byte, so a count whose low
+// byte is 0 still carries its data.
+TEST(AtaRequest, DownloadMicrocodeCarriesSixteenBitsOfBlocks)
+{
+    struct Case {
+        uint32_t blocks;
+        uint8_t count;
+        uint8_t lbaLow;
+    };
+    const Case cases[] = {{128, 0x80, 0x00}, {255, 0xFF, 0x00}, {256, 0x00, 0x01}, {300, 0x2C, 0x01},
+                          {512, 0x00, 0x02}, {0xFFFF, 0xFF, 0xFF}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.blocks);
+        std::vector<uint8_t> image(c.blocks * 512);
+        hal::ATADownloadMicrocode download;
+        uint32_t offset = 0;
+        uint32_t remaining = c.blocks;
+        download.nextSegment(0x07, offset, remaining);
+        const AtaRequest request(download.getCdb(), image.data(), static_cast<uint32_t>(image.size()));
+        EXPECT_EQ(2u, request.u32Direction);
+        EXPECT_EQ(0x07, request.currentTaskFile.bFeature);
+        EXPECT_EQ(c.count, request.currentTaskFile.bCount);
+        EXPECT_EQ(c.lbaLow, request.currentTaskFile.bLbaLow);
+        EXPECT_EQ(0, request.currentTaskFile.bLbaMid);
+        EXPECT_EQ(0, request.previousTaskFile.bCount);
+        EXPECT_EQ(image.data(), request.pData);
+        EXPECT_EQ(image.size(), request.u32DataLength);
+        // One block short of what the command states is refused.
+        EXPECT_THROW(AtaRequest(download.getCdb(), image.data(), static_cast<uint32_t>(image.size() - 512)),
+                     AtaRequest::CountExceedsSizeException);
+    }
 }

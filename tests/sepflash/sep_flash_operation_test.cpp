@@ -500,6 +500,82 @@ TEST_F(SepFlashOperation, AProcessorIsFlashedAloneFromMemoryOrAFile)
     }
 }
 
+// The hot-plug choice decides the selector of the controller's pause, absent
+// or true pausing the hot-plug events with the activity, and the resume
+// takes the pause's selector, on the controller-wide run and on a processor.
+TEST_F(SepFlashOperation, TheHotPlugChoiceSelectsThePauseAndItsResume)
+{
+    const std::pair<std::string, std::string> keepHotPlug{ATTR_NAME_DISABLE_HOTPLUG_EVENTS,
+                                                          Flag(ATTR_NAME_DISABLE_HOTPLUG_EVENTS, false)};
+    const std::pair<std::string, std::string> pauseHotPlug{ATTR_NAME_DISABLE_HOTPLUG_EVENTS,
+                                                           Flag(ATTR_NAME_DISABLE_HOTPLUG_EVENTS, true)};
+    struct Case {
+        const char* what;
+        bool onProcessor;
+        Arguments choice;
+        uint8_t selector;
+    };
+    const std::vector<Case> cases = {
+        {"controller, no choice", false, {}, 1},
+        {"controller, hot-plug events paused", false, {pauseHotPlug}, 1},
+        {"controller, hot-plug events kept", false, {keepHotPlug}, 0},
+        {"processor, no choice", true, {}, 1},
+        {"processor, hot-plug events kept", true, {keepHotPlug}, 0},
+        {"processor, any other text", true, {{ATTR_NAME_DISABLE_HOTPLUG_EVENTS, "TRUE"}}, 0},
+    };
+    LoadThree("PID-05", image_);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        plat::test::requestLog().clear();
+        const Arguments arguments = Plus(Plus(InMemory(image_), {kNoReset}), c.choice);
+        const Core::OperationReturn result =
+            c.onProcessor ? Flash(Ctrl0Sep(1), arguments) : Flash(Controller(), Plus(arguments, {Target(Ctrl0Sep(1))}));
+        EXPECT_EQ(Status(result), ATTR_VALUE_STATUS_SUCCESS);
+        for (const char* command : {kPause, kResume}) {
+            const std::vector<sim::RequestRecord> sent = Records(command);
+            ASSERT_EQ(sent.size(), 1u) << command;
+            EXPECT_EQ(sent[0].cdb.at(5), c.selector) << command;
+        }
+        EXPECT_FALSE(Ctrl0()->backgroundActivity().hotPlugPaused);
+    }
+}
+
+// A processor below its product's minimum revision is not flashed: left out
+// of a controller-wide run that selected it by product id, refused with its
+// reason when flashed itself, with nothing sent. At the minimum it is
+// flashed.
+TEST_F(SepFlashOperation, AProcessorBelowItsMinimumRevisionIsNotFlashed)
+{
+    // PID-01 (mode 7) needs revision 1.0.
+    Load({{1, "PID-01", {}, {}, "1.00"}, {2, "PID-01", {}, {}, "0.99"}, {3, "PID-01", {}, {}, "0100"}}, {}, image_);
+    ASSERT_TRUE(Ctrl0Sep(1) && Ctrl0Sep(2) && Ctrl0Sep(3));
+
+    const Core::OperationReturn run = Flash(Controller(), Plus(InMemory(image_), {{ATTR_NAME_PRODUCT_ID, Padded("PID-01")}}));
+    EXPECT_EQ(Status(run), ATTR_VALUE_STATUS_SUCCESS);
+    EXPECT_EQ(TargetsOfMode(kModeSaveAndActivate), (std::vector<std::string>{"ctrl0sep1", "ctrl0sep3"}));
+    EXPECT_EQ(Ctrl0Unit(2)->savedImage(), std::vector<uint8_t>{});
+
+    struct Case {
+        unsigned number;
+        std::string status;
+        std::string reason;
+        std::vector<std::string> sent;
+    };
+    const std::vector<Case> cases = {
+        {2, ATTR_VALUE_STATUS_NOT_SUPPORTED, ATTR_VALUE_UNAVAILABLE_REASON_SEP_FIRMWARE_BELOW_MINIMUM_REVISION, {}},
+        {1, ATTR_VALUE_STATUS_SUCCESS, "", {kPause, "WRITE BUFFER 7 ctrl0sep1", kResume}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Ctrl0SepName(c.number));
+        plat::test::requestLog().clear();
+        const Core::OperationReturn result = Flash(Ctrl0Sep(c.number), InMemory(image_));
+        EXPECT_EQ(Status(result), c.status);
+        EXPECT_EQ(result.GetAttributeText(ATTR_NAME_UNAVAILABLE_REASON), c.reason);
+        EXPECT_EQ(Sequence({"WRITE BUFFER", kPause, kResume, "CSMI"}), c.sent);
+    }
+    EXPECT_EQ(Ctrl0Unit(2)->savedImage(), std::vector<uint8_t>{});
+}
+
 // A failed download still resumes the controller the visit paused.
 TEST_F(SepFlashOperation, AProcessorVisitResumesAfterAFailedFlash)
 {

@@ -6,7 +6,7 @@
 // test reads back: the processors as library devices, the requests the
 // simulated devices were sent, the controller's background activity and the
 // CSMI port's paused SAS addresses. A test that pauses ends with nothing
-// paused.
+// paused, hot-plug events included.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -107,6 +107,7 @@ protected:
     {
         if (const auto controller = Ctrl0()) {
             EXPECT_EQ(controller->backgroundActivity().pauseDepth, 0u) << "ctrl0 left paused";
+            EXPECT_FALSE(controller->backgroundActivity().hotPlugPaused) << "ctrl0's hot-plug events left paused";
             EXPECT_EQ(controller->backgroundActivity().unmatchedResumes, expectedUnmatchedResumes_);
         }
         if (const auto port = HbaPort()) {

@@ -142,7 +142,7 @@ protected:
     {
         if (const auto controller = SimulatedCtrl0()) {
             EXPECT_EQ(controller->backgroundActivity().pauseDepth, 0u);
-            EXPECT_EQ(controller->backgroundActivity().unmatchedResumes, 0u);
+            EXPECT_EQ(controller->backgroundActivity().unmatchedResumes, expectedUnmatchedResumes_);
         }
         raidtest::RaidMachine::TearDown();
     }
@@ -155,6 +155,10 @@ protected:
     }
 
     static sim::CissFirmwareCollection Firmware() { return SimulatedCtrl0()->firmwareCollection(); }
+
+    // Resumes that found ctrl0 not paused, as a test that refuses the pause
+    // leaves them.
+    unsigned expectedUnmatchedResumes_ = 0;
 };
 
 }  // namespace flashtest

@@ -72,7 +72,10 @@ TEST_F(ControllerFlash, TheImageIsCollectedInSegmentsWhoseSelectorsCarryCountAnd
     }
 }
 
-TEST_F(ControllerFlash, ImmediateActivationSetsFlashSelectorTwoOnEveryPath)
+// Immediate activation sets flash selector 2 on every path; without it, the
+// flash from memory gives the controller 60 seconds, every other flash the
+// controller's own 180.
+TEST_F(ControllerFlash, TheFlashCommandsSelectorAndTimeOutFollowActivationAndPath)
 {
     const Bytes image = Image(100);
     WriteImageFile(u"C:\\ctrl.fw", image);
@@ -80,10 +83,13 @@ TEST_F(ControllerFlash, ImmediateActivationSetsFlashSelectorTwoOnEveryPath)
         const char* qelm;  // empty: no argument
         bool fromFile;
         uint32_t selector;
+        uint32_t timeoutSeconds;
     };
     const Case cases[] = {
-        {ATTR_VALUE_QELM_ENABLE, false, 2}, {ATTR_VALUE_QELM_ENABLE, true, 2}, {ATTR_VALUE_QELM_DISABLE, false, 0},
-        {ATTR_VALUE_QELM_DISABLE, true, 0}, {"enable", false, 0},              {"", true, 0},
+        {ATTR_VALUE_QELM_ENABLE, false, 2, 180}, {ATTR_VALUE_QELM_ENABLE, true, 2, 180},
+        {ATTR_VALUE_QELM_DISABLE, false, 0, 60}, {ATTR_VALUE_QELM_DISABLE, true, 0, 180},
+        {"enable", false, 0, 60},                {"", true, 0, 180},
+        {"", false, 0, 60},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.qelm) + (c.fromFile ? " from a file" : " from memory"));
@@ -91,7 +97,10 @@ TEST_F(ControllerFlash, ImmediateActivationSetsFlashSelectorTwoOnEveryPath)
         if (*c.qelm != '\0') arguments.emplace_back(ATTR_NAME_QELM, c.qelm);
         plat::test::requestLog().clear();
         EXPECT_EQ(Flash(arguments).GetAttributeText(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_SUCCESS);
-        EXPECT_EQ(Records(kFlash).size(), 1u);
+        const std::vector<sim::RequestRecord> flashes = Records(kFlash);
+        ASSERT_EQ(flashes.size(), 1u);
+        EXPECT_EQ(flashes[0].requestTimeoutSeconds.value_or(0), c.timeoutSeconds);
+        EXPECT_EQ(Records(kCollect).at(0).requestTimeoutSeconds.value_or(0), 180u) << "the collect keeps the default";
         EXPECT_EQ(Firmware().flashSelector(), c.selector);
         EXPECT_EQ(Firmware().pendingImage(), image);
     }
@@ -121,6 +130,27 @@ TEST_F(ControllerFlash, AFailedThirdOfFiveSegmentsEndsTheCollectionAndStillResum
         EXPECT_NE(text.find(line), std::string::npos) << line;
     }
     EXPECT_EQ(text.find("4/5"), std::string::npos);
+}
+
+// A controller that refuses the pause is flashed all the same on both
+// paths; the resume that follows finds nothing paused.
+TEST_F(ControllerFlash, ARefusedPauseDoesNotStopTheFlash)
+{
+    const Bytes image = Image(2 * kSegment + 1);
+    WriteImageFile(u"C:\\ctrl.fw", image);
+    raidtest::FailCtrl0Command(kPause);
+    for (const bool fromFile : {false, true}) {
+        SCOPED_TRACE(fromFile ? "from a file" : "from memory");
+        plat::test::requestLog().clear();
+        const Core::OperationReturn result =
+            fromFile ? Flash({{ATTR_NAME_FIRMWARE_FILE_NAME, "C:\\ctrl.fw"}}) : Flash(InMemory(image));
+        EXPECT_EQ(result.GetAttributeText(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_SUCCESS);
+        EXPECT_EQ(Records(kCollect).size(), 3u);
+        EXPECT_EQ(Records(kFlash).size(), 1u);
+        EXPECT_EQ(Firmware().pendingImage(), image);
+    }
+    EXPECT_EQ(Firmware().flashes(), 2u);
+    expectedUnmatchedResumes_ = 2;
 }
 
 TEST_F(ControllerFlash, TwoFlashesBackToBackLeaveTheSecondImagePending)

@@ -291,6 +291,11 @@ TEST_F(NvramOffer, TheFiltersCheckStatusFamilyFirmwareAndTheNvramsFound)
         {"firmware below 0.02", one, brevino, "0.01", true, "", upgrade},
         {"firmware 0.02", one, brevino, "0.02", true, "", ""},
         {"a firmware text without a number", one, brevino, "unknown", true, "", upgrade},
+        // Only a leading decimal number counts: no hexadecimal, infinity or
+        // not-a-number text passes as a version.
+        {"a hexadecimal firmware text", one, brevino, "0x1", true, "", upgrade},
+        {"an infinite firmware text", one, brevino, "inf", true, "", upgrade},
+        {"a not-a-number firmware text", one, brevino, "nan", true, "", upgrade},
         {"no firmware version", one, brevino, "", true, "", ""},
         {"firmware below 0.02 before the NVRAMs", "[]", brevino, "0.01", true, notFound, upgrade},
         {"no NVRAM", "[]", brevino, "1.50", true, notFound, notFound},

@@ -62,6 +62,32 @@ TEST_F(SmpPassThrough, ARawReportGeneralReturnsTheResponseHeaderIntoTheCallersRe
     ASSERT_EQ(Sent("SMP REPORT GENERAL").size(), 1u);
 }
 
+// The expander answers a DISCOVER of a phy it lacks with PHY DOES NOT EXIST:
+// the send succeeds, and the response header, function result included,
+// replaces what the caller's record held.
+TEST_F(SmpPassThrough, TheFunctionResultComesBackIntoTheCallersRecord)
+{
+    constexpr uint8_t kDiscover = 0x10;
+    constexpr uint8_t kPhyDoesNotExist = 0x10;
+    std::array<uint8_t, 8> discover{};  // request bytes 4 to 11; byte 9 names the phy
+    discover[5] = 9;
+    std::array<uint8_t, 64> response{};
+    SMPRequest request{};
+    ReportGeneral(request, response);
+    request.bFunction = kDiscover;
+    request.pRequestData = discover.data();
+    request.u32RequestDataLength = static_cast<uint32_t>(discover.size());
+    request.bFunctionResult = 0x55;
+    request.bResponseByte3 = 0x77;
+    const Core::OperationReturn result = Perform<Operations::SendSMPCommand>(
+        SisExpander(), {PointerArgument(ATTR_NAME_SMP_REQUEST, &request)});
+    EXPECT_EQ(result.GetAttributeText(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_SUCCESS);
+    EXPECT_EQ(request.bFrameType, 0x41);
+    EXPECT_EQ(request.bFunction, kDiscover);
+    EXPECT_EQ(request.bFunctionResult, kPhyDoesNotExist);
+    EXPECT_EQ(request.bResponseByte3, 0) << "a response without data";
+}
+
 TEST_F(SmpPassThrough, AnSmpCommandObjectIsSentAsItIs)
 {
     std::array<uint8_t, 64> response{};

@@ -24,6 +24,7 @@ using Attribute = Common::pair<std::string, Core::AttributeValue>;
 
 constexpr const char* kIdentifyController = "BMIC READ 0x11";
 constexpr const char* kSenseBusParameters = "BMIC READ 0x65";
+constexpr const char* kReportPhysicalLuns = "REPORT PHYSICAL LUNS";
 
 const std::vector<std::string> kDisks = {Disk(0), Disk(1), Disk(2), Disk(3)};
 
@@ -88,18 +89,21 @@ protected:
 
 // Logical drive 1, which shares its array with logical drive 0, is deleted
 // on the running controller; every type but the physical one reads the change
-// and keeps the physical drives.
+// and keeps the physical drives. The logical type runs only the array
+// discovery on the controller: neither the physical drives (REPORT PHYSICAL
+// LUNS) nor the enclosures (SENSE BUS PARAMETERS) are looked for.
 TEST_F(StorageReenumerate, AVanishedLogicalDriveIsRemovedAndThePhysicalDrivesStay)
 {
     struct Case {
         const char* what;
         Arguments arguments;
+        bool logicalOnly;
     };
     const std::vector<Case> cases = {
-        {"no argument", {}},
-        {"the default", {{ATTR_NAME_REENUMERATE_TYPE, ATTR_VALUE_REENUMERATE_TYPE_DEFAULT}}},
-        {"a misspelt type", {{ATTR_NAME_REENUMERATE_TYPE, "ATTR_VALUE_REENUMERATE_TYPE_LOGICALS"}}},
-        {"logical", {{ATTR_NAME_REENUMERATE_TYPE, ATTR_VALUE_REENUMERATE_TYPE_LOGICAL}}},
+        {"no argument", {}, false},
+        {"the default", {{ATTR_NAME_REENUMERATE_TYPE, ATTR_VALUE_REENUMERATE_TYPE_DEFAULT}}, false},
+        {"a misspelt type", {{ATTR_NAME_REENUMERATE_TYPE, "ATTR_VALUE_REENUMERATE_TYPE_LOGICALS"}}, false},
+        {"logical", {{ATTR_NAME_REENUMERATE_TYPE, ATTR_VALUE_REENUMERATE_TYPE_LOGICAL}}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -112,6 +116,8 @@ TEST_F(StorageReenumerate, AVanishedLogicalDriveIsRemovedAndThePhysicalDrivesSta
         EXPECT_EQ(SimulatedCtrl0()->logicalNumbers(), (std::vector<uint16_t>{0, 2}));
         plat::test::requestLog().clear();
         EXPECT_EQ(Status(Perform(c.arguments)), ATTR_VALUE_STATUS_SUCCESS);
+        EXPECT_EQ(Records(kReportPhysicalLuns).empty(), c.logicalOnly);
+        EXPECT_EQ(Records(kSenseBusParameters).empty(), c.logicalOnly);
 
         EXPECT_EQ(Arrays(), (std::vector<std::string>{"{0} / {0,1}", "{2} / {2,3}"}));
         EXPECT_EQ(LogicalDrives(), 2u);

@@ -58,6 +58,16 @@ uint32_t directionCode(Transfer transfer)
     throw AtaRequest::UndefinedDataDirection(kFile);
 }
 
+// The blocks a command moves. DOWNLOAD MICROCODE counts 16 bits of blocks:
+// bits 7:0 in the count register, bits 15:8 in LBA (7:0).
+uint32_t transferBlocks(uint16_t command, uint16_t count, uint64_t lba)
+{
+    if (command == 0x92 || command == 0x93) {
+        return (count & 0xFFu) | static_cast<uint32_t>((lba & 0xFF) << 8);
+    }
+    return count;
+}
+
 uint64_t lbaFromCdb(const uint8_t* cdb)
 {
     uint64_t lba = uint64_t{cdb[8]} | (uint64_t{cdb[10]} << 8) | (uint64_t{cdb[12]} << 16) |
@@ -96,14 +106,15 @@ void AtaRequest::fill(uint16_t command, uint16_t feature, uint64_t lba, uint16_t
     if (!lookUp(command, feature, supported)) {
         throw UnsupportedCommandFeatureException(kFile);
     }
-    if (count != 0) {
+    const uint32_t blocks = transferBlocks(command, count, lba);
+    if (blocks != 0) {
         if (buffer == nullptr || size == 0) {
             throw InconsistentCountBufferSizeException(kFile);
         }
         if (supported.transfer == Transfer::None) {
             throw InconsistentSizeDirectionException(kFile);
         }
-        if (size < uint64_t{count} * 512) {
+        if (size < uint64_t{blocks} * 512) {
             throw CountExceedsSizeException(kFile);
         }
     } else {

@@ -33,7 +33,8 @@ public:
     static constexpr uint32_t kTimeoutSeconds = 30;
 
     // From task-file values. A 28-bit command carries LBA bits 27:24 in the
-    // low nibble of the device register.
+    // low nibble of the device register. DOWNLOAD MICROCODE's block count,
+    // which the size must hold, is the count with LBA (7:0) as its high byte.
     AtaRequest(uint16_t command, uint16_t feature, uint64_t lba, uint16_t count, void* buffer, uint32_t size);
     // From an ATA PASS-THROUGH(16) CDB (16 bytes).
     AtaRequest(const uint8_t* cdb, void* buffer, uint32_t size);

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 
 #include "platform/file.h"
 #include "velk/commands/SendCommandAndPublishStatus.h"
@@ -13,6 +12,7 @@
 #include "velk/operations/ArgumentStatus.h"
 #include "velk/operations/OperationConstants.h"
 #include "velk/operations/write/CapabilityNodes.h"
+#include "velk/operations/write/LeadingDecimalNumber.h"
 #include "velk/operations/write/NvramAccess.h"
 #include "velk/schema/ArrayController.h"
 #include "velk/schema/SchemaAttributes.h"
@@ -35,7 +35,7 @@ public:
     {
         Core::FilterReturn result = NvramControllerFilter(device);
         if (result.available && device->HasAttribute(ATTR_NAME_FIRMWARE_VERSION) &&
-            std::strtof(device->GetAttributeText(ATTR_NAME_FIRMWARE_VERSION).c_str(), nullptr) < kMinimumFirmware) {
+            LeadingDecimalNumber(device->GetAttributeText(ATTR_NAME_FIRMWARE_VERSION)) < kMinimumFirmware) {
             result.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_REQUIRE_CONTROLLER_FIRMWARE_UPGRADE);
         }
         if (result.available) {

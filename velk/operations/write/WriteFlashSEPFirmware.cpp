@@ -269,7 +269,7 @@ Core::OperationReturn BelowControllerFlash::FlashBelowController(BMICDevice* pau
         }
     }
     if (holdsActivity) {
-        ResumeBackgroundActivity(*pauseDevice);
+        ResumeBackgroundActivity(*pauseDevice, pauseHotPlug);
     }
     return result;
 }

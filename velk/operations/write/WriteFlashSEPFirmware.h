@@ -13,7 +13,16 @@
 // in success are reported in ATTR_NAME_OPERATION_RETURN_LIST.
 //
 // On a processor itself exactly that processor is flashed, in the calling
-// thread, with the image from memory or from ATTR_NAME_FIRMWARE_FILE_NAME.
+// thread, with the image from memory or from ATTR_NAME_FIRMWARE_FILE_NAME; a
+// processor that may not be flashed (of a product without flash parameters,
+// or below its product's minimum revision) is refused as
+// ATTR_VALUE_STATUS_NOT_SUPPORTED with the reason in
+// ATTR_NAME_UNAVAILABLE_REASON, and nothing is sent. Selected below a
+// controller, such a processor is left out of the run.
+//
+// A pause of the controller's background activity, with its hot-plug events
+// unless ATTR_NAME_DISABLE_HOTPLUG_EVENTS says otherwise, is resumed with
+// the same selector whatever the outcome.
 //
 // Every processor is flashed by the flash object of its own product's mode
 // (SEPFlashThreadable.h); the run-wide choices come from the first selected

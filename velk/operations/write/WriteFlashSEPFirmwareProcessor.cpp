@@ -2,8 +2,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
+#include "velk/core/AttributePublisher.h"
+#include "velk/core/AttributeValue.h"
 #include "velk/core/DebugLog.h"
+#include "velk/core/Pair.h"
 #include "velk/core/Utilities.h"
 #include "velk/operations/ArgumentStatus.h"
 #include "velk/operations/FindParentController.h"
@@ -40,6 +44,23 @@ void AwaitReturn(SEPFlashThreadable& flash)
         }
         Common::Sleep(kReturnPollMs);
         waited += kReturnPollMs / 1000;
+    }
+}
+
+// A processor the flash may not take is refused as not supported, with the
+// reason its availability gives, before anything is sent: an answer of
+// success would tell the caller of a flash that never happened.
+void RefuseUnflashable(const Common::shared_ptr<Core::Device>& sep, Core::OperationReturn& result)
+{
+    const char* reason = !IsSEPFlashable(sep)            ? ATTR_VALUE_UNAVAILABLE_REASON_SEP_NOT_FLASHABLE
+                         : !IsSEPAtMinimumRevision(sep) ? ATTR_VALUE_UNAVAILABLE_REASON_SEP_FIRMWARE_BELOW_MINIMUM_REVISION
+                                                        : nullptr;
+    if (reason != nullptr) {
+        result = Core::OperationReturn(ATTR_VALUE_STATUS_NOT_SUPPORTED);
+        Core::AttributePublisher::Publish(
+            result, Common::pair<std::string, Core::AttributeValue>(ATTR_NAME_UNAVAILABLE_REASON,
+                                                                    Core::AttributeValue(std::string(reason))),
+            false);
     }
 }
 
@@ -89,11 +110,11 @@ public:
     }
 
 private:
-    // While the result is a success, a processor that may be flashed is, by
-    // the flash object of its product's mode.
+    // While the result is a success, the processor is flashed by the flash
+    // object of its product's mode.
     void FlashImage(const MemoryImage& image, Core::OperationReturn& result)
     {
-        if (!result.IsSuccess() || !IsSEPFlashable(sep_) || !IsSEPAtMinimumRevision(sep_)) {
+        if (!result.IsSuccess()) {
             return;
         }
         Common::DebugLogMasked(kFlashLog, "Flash started");
@@ -126,6 +147,9 @@ Core::OperationReturn WriteFlashSEPFirmware::visit(Schema::SEP& sep)
     } else if (!HasArgument(ATTR_NAME_FIRMWARE_FILE_NAME)) {
         PublishArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_FIRMWARE_FILE_NAME, &result);
     }
+    if (result.IsSuccess()) {
+        RefuseUnflashable(device, result);
+    }
 
     const bool holdsActivity = result.IsSuccess() && behindArrayController;
     if (holdsActivity) {
@@ -140,7 +164,7 @@ Core::OperationReturn WriteFlashSEPFirmware::visit(Schema::SEP& sep)
     }
     // Resumed whenever paused, whatever the outcome.
     if (holdsActivity) {
-        ResumeBackgroundActivity(sep);
+        ResumeBackgroundActivity(sep, pauseHotPlug);
     }
     return result;
 }

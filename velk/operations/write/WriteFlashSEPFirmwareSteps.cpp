@@ -18,7 +18,8 @@ namespace {
 constexpr int kFlashLog = 0x0002;
 constexpr int64_t kMaxDownloadSize = 0xFFFFFF;
 constexpr int64_t kMaxRescanDelaySeconds = UINT32_MAX / 1000;
-constexpr uint32_t kPauseWithHotPlug = 1;
+// Selector bit 0: the hot-plug events pause or resume with the activity.
+constexpr uint32_t kWithHotPlugEvents = 1;
 
 constexpr uint8_t kMode7 = 7;
 constexpr uint8_t kModeE = 14;
@@ -66,18 +67,18 @@ uint32_t RescanDelayMs(Core::DeviceOperation& operation)
     return static_cast<uint32_t>(Common::StringToInt32(operation.GetArgument(ATTR_NAME_RESCAN_DELAY))) * 1000u;
 }
 
-void PauseBackgroundActivity(BMICDevice& device, bool pauseHotPlug)
+void PauseBackgroundActivity(BMICDevice& device, bool hotPlug)
 {
     Common::DebugLogMasked(kFlashLog, "Issuing pause background activity");
-    NoTransferControllerCommand<PauseBackgroundActivityTrait> pause(pauseHotPlug ? kPauseWithHotPlug : 0);
+    NoTransferControllerCommand<PauseBackgroundActivityTrait> pause(hotPlug ? kWithHotPlugEvents : 0);
     pause.Send(device);
     Common::DebugLogMasked(kFlashLog, "Pause background activity completed");
 }
 
-void ResumeBackgroundActivity(BMICDevice& device)
+void ResumeBackgroundActivity(BMICDevice& device, bool hotPlug)
 {
     Common::DebugLogMasked(kFlashLog, "Issuing resume background activity");
-    NoTransferControllerCommand<ResumeBackgroundActivityTrait> resume;
+    NoTransferControllerCommand<ResumeBackgroundActivityTrait> resume(hotPlug ? kWithHotPlugEvents : 0);
     resume.Send(device);
     Common::DebugLogMasked(kFlashLog, "Resume background activity completed");
 }

@@ -32,10 +32,12 @@ void CheckRescanDelay(Core::DeviceOperation& operation, Core::OperationReturn& r
 // The checked ATTR_NAME_RESCAN_DELAY in milliseconds.
 uint32_t RescanDelayMs(Core::DeviceOperation& operation);
 
-// The controller's background activity, and with pauseHotPlug its hot-plug
-// events, held; the outcome is not examined.
-void PauseBackgroundActivity(BMICDevice& device, bool pauseHotPlug);
-void ResumeBackgroundActivity(BMICDevice& device);
+// The controller's background activity, and with hotPlug its hot-plug
+// events, held or let go again; the outcome is not examined. A resume takes
+// the selector of its pause, so hot-plug events paused with the activity are
+// resumed with it.
+void PauseBackgroundActivity(BMICDevice& device, bool hotPlug);
+void ResumeBackgroundActivity(BMICDevice& device, bool hotPlug);
 
 // The parameters of a product without a row: mode 0xEF in 4096-byte
 // pieces, 20 ms after the reset, no reset after a flash error, sorted.
