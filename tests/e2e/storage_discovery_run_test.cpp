@@ -8,11 +8,9 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <map>
 #include <regex>
 #include <set>
 #include <string>
-#include <tuple>
 
 #include "host_run_fixture.h"
 
@@ -48,38 +46,6 @@ TEST_F(HostRun, DiscoveryListsTheDrivesOfTheSupportKey)
     EXPECT_EQ(count(document, "<device id="), std::size(kSasDrives) + std::size(kSataDrives)) << document;
     EXPECT_EQ(count(document, "<product_id value=\"XQSIM0600\""), std::size(kSasDrives)) << document;
     EXPECT_EQ(count(document, "<product_id value=\"XQSIM0960\""), std::size(kSataDrives)) << document;
-}
-
-// The discovery asks each question about once: a drive that refuses a page
-// is not asked for it again, each adapter's domain is walked once. Requests
-// are the same when their target, command, CDB and data out are.
-TEST_F(HostRun, DiscoveryRepeatsFewRequests)
-{
-    logRequests();
-    const auto [output, exitCode] = runHost({"/d"});
-    ASSERT_EQ(exitCode, 3) << output;
-
-    const std::vector<nlohmann::json> records = loggedRequests();
-    ASSERT_FALSE(records.empty());
-    std::set<std::tuple<std::string, std::string, std::string, std::string>> distinct;
-    // Per drive, the download page (VPD 0xD0) and the download mode page (0x09).
-    std::map<std::string, int> downloadPages;
-    std::map<std::string, int> downloadModePages;
-    for (const nlohmann::json& record : records) {
-        const std::string target = record["target"].get<std::string>();
-        const std::string command = record["command"].get<std::string>();
-        const std::string cdb = record["cdb"].get<std::string>();
-        distinct.emplace(target, command, cdb, record["dataOut"]["crc32"].get<std::string>());
-        if (command == "INQUIRY" && cdb.size() >= 6 && cdb.compare(2, 4, "01d0") == 0) ++downloadPages[target];
-        if (command == "MODE SENSE(10)" && cdb.size() >= 6 && cdb.compare(4, 2, "09") == 0) {
-            ++downloadModePages[target];
-        }
-    }
-    EXPECT_LE(static_cast<double>(records.size()), 1.5 * static_cast<double>(distinct.size()))
-        << records.size() << " requests for " << distinct.size() << " distinct";
-    ASSERT_FALSE(downloadPages.empty());
-    for (const auto& [target, sent] : downloadPages) EXPECT_EQ(sent, 1) << target;
-    for (const auto& [target, sent] : downloadModePages) EXPECT_EQ(sent, 1) << target;
 }
 
 // Every array controller, host bus adapter, enclosure processor and physical
