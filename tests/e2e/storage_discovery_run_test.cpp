@@ -46,6 +46,11 @@ TEST_F(HostRun, DiscoveryListsTheDrivesOfTheSupportKey)
     EXPECT_EQ(count(document, "<device id="), std::size(kSasDrives) + std::size(kSataDrives)) << document;
     EXPECT_EQ(count(document, "<product_id value=\"XQSIM0600\""), std::size(kSasDrives)) << document;
     EXPECT_EQ(count(document, "<product_id value=\"XQSIM0960\""), std::size(kSataDrives)) << document;
+    // Every drive runs A100; the package's image for its model is A200.
+    EXPECT_EQ(count(document, "<version value=\"A200\" />\n\t\t\t\t<active_version value=\"A100\" />\n"
+                              "\t\t\t\t<action value=\"upgrade\" />"),
+              std::size(kSasDrives) + std::size(kSataDrives))
+        << document;
 }
 
 // Every array controller, host bus adapter, enclosure processor and physical
