@@ -1,6 +1,5 @@
 #include <cstdint>
 #include <map>
-#include <set>
 #include <string>
 
 #include "os_common/flash/FlashTask.h"
@@ -12,7 +11,6 @@ namespace Ostrel {
 CommonMutex FlashTask::BackgroundActivityControl::backgroundActivityMutex;
 std::map<std::string, int32_t> FlashTask::BackgroundActivityControl::backgroundActivityUsers;
 std::map<std::string, bool> FlashTask::BackgroundActivityControl::backgroundActivityPaused;
-std::set<std::string> FlashTask::BackgroundActivityControl::hotplugEventsPaused;
 
 FlashTask::BackgroundActivityControl::BackgroundActivityControl(hal::DeviceBase* controller) : controller_(controller)
 {
@@ -56,28 +54,13 @@ FlashTask::BackgroundActivityControl::~BackgroundActivityControl()
     }
 }
 
-void FlashTask::BackgroundActivityControl::noteHotplugEventsPaused(const std::string& controllerId, bool paused)
-{
-    CommonLock lock(&backgroundActivityMutex, true);
-    if (paused) {
-        hotplugEventsPaused.insert(controllerId);
-    } else {
-        hotplugEventsPaused.erase(controllerId);
-    }
-}
-
 void FlashTask::BackgroundActivityControl::resumeAll(hal::StorageApiInterface* storage)
 {
     CommonLock lock(&backgroundActivityMutex, true);
     if (storage != nullptr) {
         // A failed resume is not retried: the controller answers as it does
         // to a resume after a refused pause.
-        for (const auto& [id, count] : backgroundActivityUsers) {
-            storage->BMIC_ResumeBackgroundActivity(id);
-        }
-        for (const std::string& id : hotplugEventsPaused) {
-            storage->resumeBackgroundActivityAndHotplugEvents(id);
-        }
+        storage->resumeOutstandingPauses();
     }
     for (auto& [id, count] : backgroundActivityUsers) {
         count = 0;
@@ -85,7 +68,6 @@ void FlashTask::BackgroundActivityControl::resumeAll(hal::StorageApiInterface* s
     for (auto& [id, paused] : backgroundActivityPaused) {
         paused = false;
     }
-    hotplugEventsPaused.clear();
 }
 
 bool FlashTask::BackgroundActivityControl::pause()

@@ -146,14 +146,11 @@ public:
     // Lets nothing escape: a killed worker's thread may be unwinding through it.
     ~BackgroundActivityControl() override;
 
-    // Records whether an enclosure-processor flash holds the hot-plug events
-    // of the controller paused.
-    static void noteHotplugEventsPaused(const std::string& controllerId, bool paused);
-    // After a run whose worker was killed, on the installer's thread: resumes
-    // the background activity of every controller a task has held, and the
-    // hot-plug events still recorded as paused, then clears every count and
-    // mark, so that no controller stays paused and the next task on it
-    // pauses it again.
+    // After a run whose worker was killed, on the installer's thread: has
+    // the storage interface resume every pause still outstanding, whichever
+    // layer sent it (a task's, a library flash's, a CSMI adapter's), and
+    // nothing else, then clears every count and mark, so that no device
+    // stays paused and the next task on a controller pauses it again.
     static void resumeAll(hal::StorageApiInterface* storage);
 
 private:
@@ -167,9 +164,6 @@ private:
     static std::map<std::string, int32_t> backgroundActivityUsers;
     // Controller id to whether its activity is paused.
     static std::map<std::string, bool> backgroundActivityPaused;
-    // Controllers whose hot-plug events an enclosure-processor flash paused
-    // and has not resumed.
-    static std::set<std::string> hotplugEventsPaused;
 
     hal::DeviceBase* controller_;
 };

@@ -279,9 +279,6 @@ void HostFlashTask::flashSEP(hal::DeviceBase* device)
         if (!host->getInterface()->pauseBackgroundActivityAndHotplugEvents(host->getId())) {
             throw FailedPauseHotplugEvents(sourceFile, __LINE__);
         }
-        // Kept until the resume goes out, for the installer's clean-up when
-        // this thread is killed first.
-        BackgroundActivityControl::noteHotplugEventsPaused(host->getId(), true);
     }
 
     bool flashed = false;
@@ -331,11 +328,7 @@ bool HostFlashTask::resumeHotplugEvents(hal::DeviceBase* host)
     if (!isArrayController(host)) {
         return true;
     }
-    if (!host->getInterface()->resumeBackgroundActivityAndHotplugEvents(host->getId())) {
-        return false;
-    }
-    BackgroundActivityControl::noteHotplugEventsPaused(host->getId(), false);
-    return true;
+    return host->getInterface()->resumeBackgroundActivityAndHotplugEvents(host->getId());
 }
 
 } // namespace Ostrel

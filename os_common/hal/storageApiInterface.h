@@ -85,6 +85,11 @@ public:
     virtual bool BMIC_ResumeBackgroundActivity(const std::string& id) = 0;
     virtual bool pauseBackgroundActivityAndHotplugEvents(const std::string& id) = 0;
     virtual bool resumeBackgroundActivityAndHotplugEvents(const std::string& id) = 0;
+    // Sends one resume for each background-activity pause the library sent
+    // (on any thread, for any caller) and no resume has taken back: a
+    // controller's with the selector of its pause, a device's behind a CSMI
+    // adapter through that adapter. False when a resume failed.
+    virtual bool resumeOutstandingPauses() = 0;
     // The ATA reads set the size to 0 on failure, to the bytes read on success.
     virtual bool ATA_IdentifyDevice(const std::string& id, uint8_t* buffer, uint32_t& size) = 0;
     virtual bool ATA_ReadLogExt(const std::string& id, uint8_t logAddress, uint16_t pageNumber, uint8_t* buffer,

@@ -54,6 +54,9 @@ void Installer::writeDiscoveryXml(const std::string& requestedPath)
             discovery.addDevice(device);
         }
         discovery.addUserOption(deferredSelectionOption, "false");
+        // Each device's version and action come from the image a flash of
+        // this package would take for it, as the option filters judge them.
+        discovery.addFirmwareDirectory(currentDirectory());
         discovery.generate();
         const std::string text = discovery.toString();
 

@@ -66,6 +66,7 @@ bool Installer::tryAuxPowerCycle()
 void Installer::runAuxPowerCycle()
 {
     if (tryAuxPowerCycle()) {
+        logger_->print(ComponentLogger::maskHostLogAndConsole, "\r\nAUX Power Cycle request sent successfully.\r\n");
         throw NoFlashAttemptMadeException(kSourceFile, __LINE__) << "AUX Power Cycle request sent successfully.";
     }
     logger_->print(ComponentLogger::maskHostLogAndConsole, "\r\nCould not send AUX Power Cycle request.\r\n");

@@ -4,6 +4,13 @@
 
 #include "os_dep_windows/synchronization/CommonMutex.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#include <sanitizer/lsan_interface.h>
+#define OSTREL_LEAK_CHECKED 1
+#endif
+#endif
+
 namespace {
 
 struct AbandonedList {
@@ -11,10 +18,18 @@ struct AbandonedList {
     std::vector<Ostrel::NonCopyable*> objects;
 };
 
-// Never destroyed, so the objects stay reachable until the process ends.
+// Never destroyed, so the objects stay reachable until the process ends. The
+// leak check at the exit takes the list and what it holds as deliberately
+// kept, also once the library that made them is unloaded; nothing else.
 AbandonedList& abandonedList()
 {
-    static AbandonedList* list = new AbandonedList;
+    static AbandonedList* list = [] {
+        auto* made = new AbandonedList;
+#ifdef OSTREL_LEAK_CHECKED
+        __lsan_ignore_object(made);
+#endif
+        return made;
+    }();
     return *list;
 }
 

@@ -45,6 +45,17 @@ std::string escaped(const std::string& text, bool attribute)
         case '"':
             out += attribute ? std::string("&quot;") : std::string("\"");
             break;
+        // A reader normalises these to blanks in an attribute value; as
+        // character references they read back as written.
+        case '\n':
+            out += attribute ? std::string("&#10;") : std::string("\n");
+            break;
+        case '\r':
+            out += attribute ? std::string("&#13;") : std::string("\r");
+            break;
+        case '\t':
+            out += attribute ? std::string("&#9;") : std::string("\t");
+            break;
         default:
             out += c;
         }

@@ -1,6 +1,7 @@
 // The flash abilities an array controller reports through the cache: its own
 // from its identify data, a drive's immediate flash from the drive's
 // identify data, and the firmware a drive's deferred update waits to install.
+#include <algorithm>
 #include <vector>
 
 #include "external_attributes_machine.h"
@@ -103,6 +104,36 @@ TEST_F(ControllerFlashAttributes, DeferredFirmwareIsTheWaitingScriptsRevision)
             }
         }
         plat::test::requestLog().clear();
+        EXPECT_EQ(Get(kCtrl0Sas, &Api::PhysicalDriveAttrDeferredFirmware), c.firmware);
+        EXPECT_EQ(Count("BMIC READ 0x27"), 1u);
+        TearDown();
+    }
+}
+
+// The status block as the controller answers it: a buffer that begins with
+// the script's signature holds a script, not a status, and gives no
+// deferred firmware.
+TEST_F(ControllerFlashAttributes, DeferredFirmwareIsNotReadFromAScript)
+{
+    struct Case {
+        const char* head;
+        const char* firmware;
+    };
+    const Case cases[] = {
+        {"\0\0\0\0", "B700"},
+        {"rBlC", ""},
+        {"rBlD", "B700"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.head);
+        std::vector<uint8_t> block(156, 0);
+        std::copy(c.head, c.head + 4, block.begin());
+        block[8] = 0x02;
+        const char revision[] = "B700";
+        std::copy(revision, revision + 4, block.begin() + 88);
+        Load([&](Description& d) {
+            Device(d, "ctrl0")["ciss"]["rawReplies"]["managementReads"]["27"] = testsupport::hexText(block);
+        });
         EXPECT_EQ(Get(kCtrl0Sas, &Api::PhysicalDriveAttrDeferredFirmware), c.firmware);
         EXPECT_EQ(Count("BMIC READ 0x27"), 1u);
         TearDown();

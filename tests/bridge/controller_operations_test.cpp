@@ -115,6 +115,28 @@ TEST_F(ControllerOperations, TheOperationPausesAndResumesActivityWithHotPlugEven
     EXPECT_EQ(hostLog_.text(), "");
 }
 
+// The clean-up after a killed flash resumes each pause no resume took back,
+// with the selector of its pause, and nothing more: a second clean-up sends
+// nothing.
+TEST_F(ControllerOperations, TheCleanUpResumesEachOutstandingPauseOnce)
+{
+    ASSERT_TRUE(Bridge().BMIC_PauseBackgroundActivity(kCtrl0));
+    ASSERT_TRUE(Bridge().pauseBackgroundActivityAndHotplugEvents(kCtrl0));
+    ASSERT_TRUE(Bridge().BMIC_PauseBackgroundActivity(kCtrl0));
+    EXPECT_EQ(Activity().pauseDepth, 3u);
+    EXPECT_TRUE(Bridge().resumeOutstandingPauses());
+    EXPECT_EQ(Activity().pauseDepth, 0u);
+    EXPECT_FALSE(Activity().hotPlugPaused);
+    const std::string pause = flashtest::kPause;
+    const std::string resume = flashtest::kResume;
+    EXPECT_EQ(PausesAndResumes(), (std::vector<std::string>{pause, pause + " hot-plug", pause, resume, resume,
+                                                            resume + " hot-plug"}));
+
+    plat::test::requestLog().clear();
+    EXPECT_TRUE(Bridge().resumeOutstandingPauses());
+    EXPECT_TRUE(PausesAndResumes().empty());
+}
+
 // Only array controllers offer the operation here: a drive behind ctrl0, the
 // host bus adapter and its enclosure processor answer false and are sent
 // nothing; an absent device answers false without a line.

@@ -5,6 +5,7 @@
 // brings it back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,46 @@ TEST_F(LibraryDeviceIndex, ADeviceOutOfTheTreeOrStaleIsNotFoundUntilRediscovered
     Bridge().reenumerateAll();
     EXPECT_TRUE(Probe().findLibraryDevice(drive));
     EXPECT_TRUE(Bridge().deviceExists(drive));
+}
+
+// An id that two devices carry is answered as the walk answers it: the first
+// carrier in the walk's order, then, with that one gone, the other.
+TEST_F(LibraryDeviceIndex, AnIdTwoDevicesCarryIsTheWalksFirstCarrier)
+{
+    const std::string id = transporttest::kCsmiDrive;
+    const DevicePtr first = Probe().findLibraryDevice(id);
+    ASSERT_TRUE(first);
+    std::vector<std::string> ids;
+    collectIds(Root(), ids);
+    // Two devices after it in the walk's order, outside its subtree.
+    std::vector<DevicePtr> later;
+    for (auto at = std::find(ids.begin(), ids.end(), id); at != ids.end() && later.size() < 2; ++at) {
+        if (at->empty()) {
+            continue;
+        }
+        DevicePtr device = Probe().findLibraryDevice(*at);
+        bool below = false;
+        for (DevicePtr link = device; link && link->HasParent(); link = link->GetParent()) {
+            below = below || link.get() == first.get();
+        }
+        if (device && !below) {
+            later.push_back(device);
+        }
+    }
+    ASSERT_EQ(later.size(), 2u);
+    const DevicePtr second = later[0];
+    const DevicePtr renamed = later[1];
+    using Attribute = Common::pair<std::string, Core::AttributeValue>;
+    second->AddAttribute(Attribute(ATTR_NAME_UNIQUE_ID, Core::AttributeValue(id)));
+    // A device found by walking has the index built again, the shared id in it.
+    renamed->AddAttribute(Attribute(ATTR_NAME_UNIQUE_ID, Core::AttributeValue("renamed")));
+    ASSERT_EQ(Probe().findLibraryDevice("renamed").get(), renamed.get());
+
+    EXPECT_EQ(walkFor(Root(), id).get(), first.get());
+    EXPECT_EQ(Probe().findLibraryDevice(id).get(), first.get());
+    first->GetParent()->RemoveDevice(first);
+    EXPECT_EQ(walkFor(Root(), id).get(), second.get());
+    EXPECT_EQ(Probe().findLibraryDevice(id).get(), second.get());
 }
 
 }  // namespace

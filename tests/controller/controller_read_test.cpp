@@ -204,6 +204,9 @@ TEST_F(ControllerRead, TheLastStateSetStands)
         {"firmware 2.04 of a listed model", marrowen, "2.04", false, std::nullopt, std::nullopt, false,
          {ATTR_VALUE_STATUS_NOT_OK, upgrade}},
         {"firmware 2.05 of a listed model", marrowen, "2.05", false, std::nullopt, std::nullopt, false, kOk},
+        // The version is compared as text, not as a number.
+        {"firmware 2.040 of a listed model", marrowen, "2.040", false, std::nullopt, std::nullopt, false, kOk},
+        {"firmware 2.4 of a listed model", marrowen, "2.4", false, std::nullopt, std::nullopt, false, kOk},
         {"firmware 2.04 of another model", toskary, "2.04", false, std::nullopt, std::nullopt, false, kOk},
         {"ZMR mode", toskary, "2.60", true, std::nullopt, std::nullopt, false, {ATTR_VALUE_STATUS_NOT_OK, zmr}},
         {"unknown controller mode after 2.04", marrowen, "2.04", false, uint8_t{2}, std::nullopt, false,
@@ -487,6 +490,20 @@ TEST_F(ControllerRead, TheEncryptionLockoutConcernsOneModelOnly)
         EXPECT_EQ(controller.HasAttributeValue(ATTR_NAME_ENCRYPTION_CONFIG_LOCKOUT, ATTR_VALUE_ENCRYPTION_CONFIG_LOCKOUT_TRUE),
                   nameCode == Operations::EncryptionConfigLockoutModel);
     }
+}
+
+TEST_F(ControllerRead, TheEncryptionLockoutGoesOnceTheControllerAllowsConfiguration)
+{
+    const Product product = NamedProduct(Operations::EncryptionConfigLockoutModel);
+    Schema::ArrayController& controller = Build(product, sim::CissControllerSettings());
+    Read(controller);
+    ASSERT_TRUE(controller.HasAttributeValue(ATTR_NAME_ENCRYPTION_CONFIG_LOCKOUT, ATTR_VALUE_ENCRYPTION_CONFIG_LOCKOUT_TRUE));
+    // The same controller read again with byte 282 bit 0 set.
+    sim::CissControllerSettings allowing;
+    allowing.flagReplies.encryptionStatus282 = 1;
+    Machine(product, allowing);
+    Read(controller);
+    EXPECT_FALSE(controller.HasAttribute(ATTR_NAME_ENCRYPTION_CONFIG_LOCKOUT));
 }
 
 TEST_F(ControllerRead, RescansTheBusOnlyWhenBothFlagsAllowIt)

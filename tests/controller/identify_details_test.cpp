@@ -157,6 +157,11 @@ TEST_F(IdentifyDetails, RepliesToAttributes) {
           {ATTR_NAME_HARDWARE_REVISION, ATTR_VALUE_HARDWARE_REVISION_UNKNOWN},
           {ATTR_NAME_DDFF_VERSION, ATTR_VALUE_DDFF_VERSION_SAS_ONLY}},
          {ATTR_NAME_QUINDOR_OPTION_ROM_FW_REVISION, ATTR_NAME_QUINDOR_OPTION_ROM_FW_BUILD}},
+        {"the second SAS-only script version",
+         ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_TOSKARY,
+         [](sim::CissControllerSettings& s) { s.identifyDetails.ddffVersion = "0201"; },
+         {{ATTR_NAME_DDFF_VERSION, ATTR_VALUE_DDFF_VERSION_SAS_ONLY}},
+         {}},
         {"texts past the extended length are not read; a stamp without its tag",
          ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_TOSKARY,
          [](sim::CissControllerSettings& s) {

@@ -16,6 +16,7 @@
 #include "platform/testing.h"
 #include "sim/faults.h"
 #include "sim/request_log.h"
+#include "support/hex_text.h"
 #include "velk/core/Filter.h"
 #include "velk/operations/discover/DiscoverHostBusAdapter.h"
 #include "velk/operations/discover/DiscoverStorageEnclosure.h"
@@ -295,6 +296,40 @@ TEST_F(CsmiEnclosureDiscovery, ASerialNumberLongerThanItsPageIsCutToThePage)
     const std::map<std::string, DevicePtr> enclosures = Enclosures(adapter);
     ASSERT_EQ(enclosures.count("500605B0000000FE"), 1u);
     EXPECT_EQ(enclosures.at("500605B0000000FE")->GetAttributeText(ATTR_NAME_SERIAL_NUMBER), std::string(251, 'S'));
+}
+
+// The product id is the INQUIRY field's sixteen bytes as they stand: a
+// NUL-padded id keeps its NUL bytes and so names no product of the
+// blank-padded one.
+TEST_F(CsmiEnclosureDiscovery, TheProductIdKeepsAllSixteenBytes)
+{
+    struct Case {
+        const char* what;
+        std::string productId;
+        const char* marketingName;
+    };
+    const Case cases[] = {
+        {"blank-padded", "SIMSEP 12G      ", "Simulated 12G Drive Enclosure"},
+        {"NUL-padded", std::string("SIMSEP 12G\0\0\0\0\0\0", 16), "Storage Enclosure"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Standard INQUIRY data of an enclosure services device.
+        std::vector<uint8_t> inquiry = {0x0D, 0x00, 0x06, 0x12, 31, 0x00, 0x40, 0x02};
+        for (const std::string& field : {std::string("SIMVEND "), c.productId, std::string("0100")}) {
+            inquiry.insert(inquiry.end(), field.begin(), field.end());
+        }
+        const DevicePtr adapter =
+            DiscoverAdapter(R"(,"rawReplies":{"inquiry":")" + testsupport::hexText(inquiry) + R"("})");
+        ASSERT_TRUE(adapter);
+        const std::map<std::string, DevicePtr> enclosures = Enclosures(adapter);
+        ASSERT_EQ(enclosures.count("500605B0000000FE"), 1u);
+        const DevicePtr enclosure = enclosures.at("500605B0000000FE");
+        EXPECT_EQ(enclosure->GetAttributeText(ATTR_NAME_PRODUCT_ID), c.productId);
+        EXPECT_EQ(enclosure->GetAttributeText(ATTR_NAME_FIRMWARE_REVISION), "0100");
+        EXPECT_EQ(enclosure->GetAttributeText(ATTR_NAME_MARKETING_NAME), c.marketingName);
+        EXPECT_EQ(AsEnclosure(enclosure).GetSEP()->GetAttributeText(ATTR_NAME_PRODUCT_ID), c.productId);
+    }
 }
 
 }  // namespace

@@ -356,7 +356,10 @@ TEST_F(DriveIdentity, TheNamespacesOfAnNvmeDriveAreOneDrive)
                                  {ATTR_NAME_DRIVE_MODEL, "SIMNVME 960"},
                                  {ATTR_NAME_FIRMWARE_REVISION, "EXM7"},
                                  {ATTR_NAME_WWID, ""}});
-    EXPECT_TRUE(drives[0]->HasAttribute(ATTR_NAME_TOTAL_BLOCKS));
+    // The first namespace's capacity, not the later one's, in every pass.
+    EXPECT_EQ(drives[0]->GetAttributeText(ATTR_NAME_TOTAL_BLOCKS), "2097152");
+    EXPECT_EQ(DiscoverDrives(drives[0]->GetParent()).size(), 1u);
+    EXPECT_EQ(drives[0]->GetAttributeText(ATTR_NAME_TOTAL_BLOCKS), "2097152");
     // Identify Controller went to the adapter, READ CAPACITY to each namespace.
     EXPECT_FALSE(Sent("g0/0:0:0", "INQUIRY"));
     EXPECT_TRUE(Sent("nvme0/0:0:0", "READ CAPACITY(10)"));

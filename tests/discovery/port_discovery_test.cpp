@@ -279,6 +279,9 @@ TEST_F(PortDiscovery, OnlyPortsWhoseRecordLiesInsideTheReplyArePublished)
     const Case cases[] = {
         {60, 40, 2048, 41, 33},
         {60, 40, 2560, 57, 40},
+        // The external ports' ids follow the 50 internal ports the reply
+        // counts, not the 41 it holds.
+        {50, 2, 2048, 41, 2},
         // Both counts at their most: ids go on past 255.
         {255, 255, 65535, 255, 255},
     };
@@ -291,8 +294,10 @@ TEST_F(PortDiscovery, OnlyPortsWhoseRecordLiesInsideTheReplyArePublished)
         LoadPorts(settings);
         const std::vector<DevicePtr> ports = Ports(Controller());
         ASSERT_EQ(ports.size(), c.internalFound + c.externalFound);
-        for (std::size_t id = 0; id < ports.size(); ++id) {
-            EXPECT_EQ(ports[id]->GetAttributeText(ATTR_NAME_PORT_ID), std::to_string(id));
+        // Internal port i has id i, external port g the internal count + g.
+        for (std::size_t place = 0; place < ports.size(); ++place) {
+            const std::size_t id = place < c.internalFound ? place : c.internal + place - c.internalFound;
+            EXPECT_EQ(ports[place]->GetAttributeText(ATTR_NAME_PORT_ID), std::to_string(id));
         }
         EXPECT_EQ(ports[c.internalFound]->GetAttributeText(ATTR_NAME_PORT_LOCATION),
                   ATTR_VALUE_PORT_LOCATION_EXTERNAL);

@@ -103,6 +103,7 @@ class RaidMachine : public ::testing::Test {
 protected:
     void TearDown() override
     {
+        Core::SysMod::SetCommandCacheEnabled(false);
         plat::test::resetMachine();
         std::filesystem::remove(path_);
     }
@@ -117,6 +118,10 @@ protected:
         keys.emplace_back("logical", List(logical));
         std::string error;
         ASSERT_TRUE(describedtest::LoadSampleWithKeys(keys, path_, &error)) << error;
+        if (commandCache_) {
+            Core::SysMod::SetCommandCacheEnabled(true);
+            Core::SysMod::SetDeviceCacheDefault(true);
+        }
         Operations::RegisterOperations();
         root_ = (new Schema::ModRoot())->GetSharedThis();
         Reenumerate();
@@ -163,6 +168,9 @@ protected:
 
     DevicePtr root_;
     std::filesystem::path path_ = describedtest::ScratchDescription("ostrel-raid");
+    // Set by a fixture that keeps the system layer's command cache on (every
+    // adapter cached from the first discovery on) through its loads.
+    bool commandCache_ = false;
 };
 
 }  // namespace raidtest

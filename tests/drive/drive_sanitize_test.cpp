@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -231,6 +232,7 @@ TEST_F(DriveSanitize, TheDriveIsNotAskedWhenNothingRunsOrItCannotBeAsked)
         const char* interface;
         const char* family;
         bool asked;
+        std::optional<uint16_t> controllerEraseWord = std::nullopt;  // what the controller reports of the drive's erase
     } cases[] = {
         {"nothing running", {Kind::None, 0}, false, ATTR_VALUE_INTERFACE_SAS, ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_BREVINO,
          true},
@@ -238,6 +240,9 @@ TEST_F(DriveSanitize, TheDriveIsNotAskedWhenNothingRunsOrItCannotBeAsked)
          ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_BREVINO, true},
         {"the controller reports erases", {Kind::InProgress, 0x8000}, true, ATTR_VALUE_INTERFACE_SAS,
          ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_BREVINO, false},
+        // The status derivation asks such a controller itself.
+        {"the controller reports erases, one running", {Kind::InProgress, 0x8000}, true, ATTR_VALUE_INTERFACE_SAS,
+         ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_BREVINO, false, 0x2A42},
         {"another interface", {Kind::InProgress, 0x8000}, false, ATTR_VALUE_INTERFACE_SAS_LOGICAL,
          ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_BREVINO, false},
         {"no direct access", {Kind::InProgress, 0x8000}, false, ATTR_VALUE_INTERFACE_SAS,
@@ -248,7 +253,9 @@ TEST_F(DriveSanitize, TheDriveIsNotAskedWhenNothingRunsOrItCannotBeAsked)
         SCOPED_TRACE(c.what);
         ControllerSanitizes(c.controllerSanitizes);
         Family(c.family);
-        Schema::PhysicalDrive& drive = Sas(number++, Sanitizing(c.state));
+        sim::CissDriveReport report;
+        report.eraseState = c.controllerEraseWord;
+        Schema::PhysicalDrive& drive = Sas(number++, Sanitizing(c.state), report);
         drive.AddAttribute(Attribute(ATTR_NAME_INTERFACE, c.interface));
         DriveVisit visit = BeginVisit(drive);
         Sanitize sanitize(drive);

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "reported_drive_machine.h"
@@ -15,6 +17,7 @@
 namespace {
 
 using drivetest::DevicePtr;
+using drivetest::DriveVisit;
 using drivetest::ReportedDisk;
 using TextMap = std::map<std::string, std::string>;
 
@@ -54,6 +57,7 @@ TEST_F(DriveStatusAndIdentity, TheStatusFollowsStateConditionWearSupportAndTheId
         const char* status;
         const char* support;    // ATTR_NAME_ZMX_SUPPORT, empty when absent
         bool unsupportedForRaid;
+        bool transient = false;  // a data drive of the configuration its logical drive is transformed from
     };
     const Case cases[] = {
         {"healthy", "{}", ATTR_VALUE_STATUS_OK, "", false},
@@ -73,10 +77,23 @@ TEST_F(DriveStatusAndIdentity, TheStatusFollowsStateConditionWearSupportAndTheId
         {"identify failed, reply moved", R"({"identifyFails":true,"lastFailureReason":55})",
          ATTR_VALUE_STATUS_FAILED_DUE_TO_PSA, "", false},
         {"identify failed", R"({"identifyFails":true,"lastFailureReason":1})", ATTR_VALUE_STATUS_FAILED, "", false},
+        {"a transient data drive", "{}", ATTR_VALUE_STATUS_TRANSIENT_DATA_DRIVE, "", false, true},
+        {"a transient data drive with support code 6", R"({"supportCode":6})",
+         ATTR_VALUE_STATUS_TRANSIENT_DATA_DRIVE, "6", true, true},
+        {"a transient data drive with support code 3", R"({"supportCode":3})", ATTR_VALUE_STATUS_NOT_SUPPORTED, "3",
+         false, true},
     };
+    // One more disk holds the logical drive, transformed from it and the
+    // transient drives.
     std::vector<std::string> disks;
-    for (unsigned i = 0; i < std::size(cases); ++i) disks.push_back(ReportedDisk(i, cases[i].report));
-    Load(disks, {});
+    const std::string holder = std::to_string(std::size(cases));
+    std::string original = holder;
+    for (unsigned i = 0; i < std::size(cases); ++i) {
+        disks.push_back(ReportedDisk(i, cases[i].report));
+        original += cases[i].transient ? "," + std::to_string(i) : "";
+    }
+    disks.push_back(ReportedDisk(static_cast<unsigned>(std::size(cases)), "{}"));
+    Load(disks, {raidtest::LogicalDrive(0, R"({"data":[)" + holder + R"(],"originalData":[)" + original + "]}")});
     for (unsigned i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].what);
         const DevicePtr drive = Drive(i);
@@ -89,6 +106,21 @@ TEST_F(DriveStatusAndIdentity, TheStatusFollowsStateConditionWearSupportAndTheId
         }
         EXPECT_EQ(drive->HasAttributeValue(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_FOR_RAID),
                   cases[i].unsupportedForRaid);
+    }
+}
+
+// A drive that reports no blocks (a count no described drive has) and is
+// otherwise healthy.
+TEST_F(DriveStatusAndIdentity, AHealthyDriveWithoutBlocksHasNoValidSize)
+{
+    Load({ReportedDisk(0, "{}")}, {});
+    DriveVisit visit = Identify(Drive(0));
+    ASSERT_TRUE(visit.identified);
+    for (const auto& [blocks, status] : {std::pair<uint64_t, const char*>{0, ATTR_VALUE_STATUS_SIZE_NOT_VALID},
+                                         std::pair<uint64_t, const char*>{1, ATTR_VALUE_STATUS_OK}}) {
+        visit.blockCount = blocks;
+        Operations::ReadPhysicalDriveInfo::DeriveDriveStatus(visit);
+        EXPECT_EQ(Drive(0)->GetAttributeText(ATTR_NAME_STATUS), status) << blocks;
     }
 }
 
@@ -151,7 +183,9 @@ TEST_F(DriveStatusAndIdentity, InterfaceProtocolMediaAndRotationFollowTheProtoco
 
 TEST_F(DriveStatusAndIdentity, WriteBufferModesArePresentOnlyWhileTheDriveReportsThem)
 {
-    Load({ReportedDisk(0, R"({"writeBufferModes":["07","0D"]})"), ReportedDisk(1, "{}")}, {});
+    Load({ReportedDisk(0, R"({"writeBufferModes":["07","0D"]})"), ReportedDisk(1, "{}"),
+          ReportedDisk(2, R"({"writeBufferModes":["05","0E"]})")},
+         {});
     const std::vector<std::string> modes = {
         ATTR_NAME_DRIVE_SUPPORTS_WRITE_BUFFER_MODE_D, ATTR_NAME_DRIVE_SUPPORTS_WRITE_BUFFER_MODE_E,
         ATTR_NAME_DRIVE_SUPPORTS_WRITE_BUFFER_MODE_7, ATTR_NAME_DRIVE_SUPPORTS_WRITE_BUFFER_MODE_5};
@@ -160,6 +194,11 @@ TEST_F(DriveStatusAndIdentity, WriteBufferModesArePresentOnlyWhileTheDriveReport
                      {ATTR_NAME_DRIVE_SUPPORTS_WRITE_BUFFER_MODE_E, ""},
                      {ATTR_NAME_DRIVE_SUPPORTS_WRITE_BUFFER_MODE_7, "ATTR_VALUE_DRIVE_SUPPORTS_WRITE_BUFFER_MODE_7_TRUE"},
                      {ATTR_NAME_DRIVE_SUPPORTS_WRITE_BUFFER_MODE_5, ""}}));
+    EXPECT_EQ(Texts(Drive(2), modes),
+              (TextMap{{ATTR_NAME_DRIVE_SUPPORTS_WRITE_BUFFER_MODE_D, ""},
+                     {ATTR_NAME_DRIVE_SUPPORTS_WRITE_BUFFER_MODE_E, "ATTR_VALUE_DRIVE_SUPPORTS_WRITE_BUFFER_MODE_E_TRUE"},
+                     {ATTR_NAME_DRIVE_SUPPORTS_WRITE_BUFFER_MODE_7, ""},
+                     {ATTR_NAME_DRIVE_SUPPORTS_WRITE_BUFFER_MODE_5, "ATTR_VALUE_DRIVE_SUPPORTS_WRITE_BUFFER_MODE_5_TRUE"}}));
     // A mode from an earlier read goes once the drive no longer reports it.
     Operations::PublishFlag(*Drive(1), ATTR_NAME_DRIVE_SUPPORTS_WRITE_BUFFER_MODE_7, true);
     ReadAgain(Drive(1));

@@ -24,11 +24,12 @@ constexpr char kDriveAddress[] = "5000C50000000A01";
 // The name the request log and faults give it.
 constexpr char kDriveTarget[] = "hba0/5000C50000000A01";
 
-// A SAS solid-state disk with these "logPages" members.
-inline std::string SasSsd(const std::string& logPages)
+// A SAS solid-state disk with these "logPages" members and further members
+// of its own (",\"rawReplies\":{…}").
+inline std::string SasSsd(const std::string& logPages, const std::string& more = "")
 {
     return std::string(R"({"name":"ssd","address":")") + kDriveAddress + R"(","kind":"scsiDisk","rotationRate":1,)" +
-           discoverytest::Identity("SSD0001", kDriveAddress) + R"(,"logPages":{)" + logPages + "}}";
+           discoverytest::Identity("SSD0001", kDriveAddress) + R"(,"logPages":{)" + logPages + "}" + more + "}";
 }
 
 // A SATA solid-state drive with these further "ata" members.

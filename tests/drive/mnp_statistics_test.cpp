@@ -59,7 +59,16 @@ protected:
                  "hardReadErrors":3,"eccRecoveredReadErrors":0,"seekCount":4294967296,
                  "failedReadRecovers":65534,"hotPlugCount":2,"notReadyErrors":1,"abortedCommands":7}})"),
               ReportedDisk(1, R"({"stamped":true})"),
-              ReportedDisk(2, R"({"mnpStatistics":{"serviceMinutes":600}})")},
+              ReportedDisk(2, R"({"mnpStatistics":{"serviceMinutes":600}})"),
+              // Every counter, each of its own value filling its width.
+              ReportedDisk(3, R"({"stamped":true,"mnpStatistics":{
+                 "serviceMinutes":360000060,"sectorsRead":5000000001,"hardReadErrors":70002,
+                 "retryRecoveredReadErrors":70003,"eccRecoveredReadErrors":5000000004,"sectorsWritten":5000000005,
+                 "hardWriteErrors":70006,"retryRecoveredWriteErrors":70007,"seekCount":5000000008,
+                 "seekErrors":5000000009,"drqTimeOuts":1010,"otherTimeOuts":1011,"spinUpErrors":1012,
+                 "failedReadRecovers":1013,"failedWriteRecovers":1014,"formatErrors":1015,"notReadyErrors":70016,
+                 "scsiBusFaults":70017,"hotPlugCount":70018,"mediaFailures":1019,"hardwareErrors":1020,
+                 "abortedCommands":1021,"badTargetErrors":1022,"predictiveFailures":70023}})")},
              {});
         plat::test::requestLog().clear();
     }
@@ -93,6 +102,35 @@ TEST_F(MnpStatistics, CountersWithUnreportedOnesLeftOut)
     expected[ATTR_NAME_MNP_ABORTED_COMMANDS] = "7";
     EXPECT_EQ(AfterStep(0, &ReadPhysicalDriveInfo::PublishMnpStatistics, kCounters), expected);
     EXPECT_EQ(SentFor(), (std::vector<unsigned>{0}));
+}
+
+TEST_F(MnpStatistics, EachCounterFromItsOwnField)
+{
+    EXPECT_EQ(AfterStep(3, &ReadPhysicalDriveInfo::PublishMnpStatistics, kCounters),
+              (TextMap{{ATTR_NAME_MNP_SERVICE_HOURS, "6000001"},
+                       {ATTR_NAME_MNP_PREDICTIVE_FAILURES, "70023"},
+                       {ATTR_NAME_MNP_SECTORS_READ, "5000000001"},
+                       {ATTR_NAME_MNP_SECTORS_WRITTEN, "5000000005"},
+                       {ATTR_NAME_MNP_HARD_READ_ERRORS, "70002"},
+                       {ATTR_NAME_MNP_RETRY_RECOVERED_READ_ERRORS, "70003"},
+                       {ATTR_NAME_MNP_ECC_RECOVERED_READ_ERRORS, "5000000004"},
+                       {ATTR_NAME_MNP_HARD_WRITE_ERRORS, "70006"},
+                       {ATTR_NAME_MNP_RETRY_RECOVERED_WRITE_ERRORS, "70007"},
+                       {ATTR_NAME_MNP_SEEK_COUNT, "5000000008"},
+                       {ATTR_NAME_MNP_SEEK_ERRORS, "5000000009"},
+                       {ATTR_NAME_MNP_HOT_PLUG_COUNT, "70018"},
+                       {ATTR_NAME_MNP_FAILED_READ_RECOVERS, "1013"},
+                       {ATTR_NAME_MNP_SCSI_BUS_FAULTS, "70017"},
+                       {ATTR_NAME_MNP_DRQ_TIME_OUTS, "1010"},
+                       {ATTR_NAME_MNP_OTHER_TIME_OUTS, "1011"},
+                       {ATTR_NAME_MNP_SPIN_UP_ERRORS, "1012"},
+                       {ATTR_NAME_MNP_FORMAT_ERRORS, "1015"},
+                       {ATTR_NAME_MNP_NOT_READY_ERRORS, "70016"},
+                       {ATTR_NAME_MNP_FAILED_WRITE_RECOVERS, "1014"},
+                       {ATTR_NAME_MNP_ABORTED_COMMANDS, "1021"},
+                       {ATTR_NAME_MNP_HARDWARE_ERRORS, "1020"},
+                       {ATTR_NAME_MNP_MEDIA_FAILURES, "1019"},
+                       {ATTR_NAME_MNP_BAD_TARGET_ERRORS, "1022"}}));
 }
 
 TEST_F(MnpStatistics, AllCountersOfADriveThatReportsZeros)

@@ -84,6 +84,11 @@ TEST_F(NvmeHealthLog, TheLogGivesStatusWarningsTemperatureAndWear)
          Estimated(HealthRead(16, "37", "3", "10000", false), "13472", false, kNone)},
         {R"("criticalWarning":2,"percentageUsed":3,"powerOnHours":10000)",
          Estimated(HealthRead(2, "37", "3", "10000", false), "13472", false, kNone)},
+        // Spare below its threshold, then media read-only, each alone.
+        {R"("criticalWarning":1,"percentageUsed":3,"powerOnHours":10000)",
+         Estimated(HealthRead(1, "37", "3", "10000", false), "13472", false, kNone)},
+        {R"("criticalWarning":8,"percentageUsed":3,"powerOnHours":10000)",
+         Estimated(HealthRead(8, "37", "3", "10000", false), "13472", false, kNone)},
         // Beyond the rated endurance without degraded reliability: no trip,
         // the estimate counts the drive as fully used.
         {R"("percentageUsed":255,"powerOnHours":10000)",
@@ -153,6 +158,7 @@ TEST_F(NvmeHealthLog, WithoutTheLogTheScsiRouteGivesPagesAndTemperature)
         for (const sim::RequestRecord& record : plat::test::requestLog().entries()) {
             if (record.command == "LOG SENSE") {
                 pageBytes.push_back(record.cdb.at(2));
+                EXPECT_EQ(record.timeoutSeconds, 15u) << "each read waits 15 seconds";
             }
         }
         EXPECT_EQ(pageBytes, c.pageBytesSent) << c.logPages;

@@ -5,11 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "extended_info_machine.h"
+#include "support/hex_text.h"
+#include "support/reply_decoder.h"
 #include "velk/commands/ReadWLLPage.h"
 
 namespace {
@@ -63,12 +68,96 @@ Attributes Merge(Attributes a, const Attributes& b)
     return a;
 }
 
+// The drive's own wear page given as bytes: 300 hours and 12.34 percent used,
+// with these two bytes at 28-29.
+std::string RawWearPage(uint8_t byte28, uint8_t byte29)
+{
+    std::vector<uint8_t> page(260, 0);
+    page[0] = 0x36;
+    page[2] = 0x01;  // page length 256
+    page[6] = 0x03;  // parameter 0000h, binary
+    page[7] = 0xFC;
+    page[18] = 0x01;
+    page[19] = 0x2C;
+    page[26] = 0x04;
+    page[27] = 0xD2;
+    page[28] = byte28;
+    page[29] = byte29;
+    return R"(,"rawReplies":{"logPages":{"36":")" + testsupport::hexText(page) + R"("}})";
+}
+
+// The hexadecimal bytes of the dump line that follows `heading` in sg_logs'
+// output.
+std::vector<uint8_t> DumpAfter(const std::string& out, const std::string& heading)
+{
+    std::vector<uint8_t> bytes;
+    const std::size_t at = out.find(heading);
+    if (at == std::string::npos) {
+        return bytes;
+    }
+    const std::size_t start = out.find('\n', at) + 1;
+    std::istringstream line(out.substr(start, out.find('\n', start) - start));
+    std::string offset;
+    line >> offset;
+    for (std::string text; line >> text;) {
+        bytes.push_back(static_cast<uint8_t>(std::stoul(text, nullptr, 16)));
+    }
+    return bytes;
+}
+
+// sg_logs, a reader no one here wrote, decodes the LOG SENSE replies the read
+// received (the supported pages and the informational exceptions page): the
+// pages listed, the endurance trip of parameter 0000h and the power cycles
+// of parameter 0004h it finds are those the drive's attributes show.
+void ExpectSgLogsReadsTheSameBytes(const DevicePtr& drive)
+{
+    const Attributes held = ExtendedAttributes(drive);
+    for (const sim::RequestRecord& record : plat::test::requestLog().entries()) {
+        if (record.command != "LOG SENSE" || record.scsiStatus != uint8_t{0} || record.dataIn.length == 0) {
+            continue;
+        }
+        const uint8_t page = record.cdb.at(2) & 0x3F;
+        const unsigned pointer = record.cdb.at(5) << 8 | record.cdb.at(6);
+        if (page != 0x00 && page != 0x2F) {
+            continue;
+        }
+        const testsupport::Decoded decoded = testsupport::decodeReply("sg_logs", {"--in={}", "--raw"}, record.dataIn.head);
+        ASSERT_TRUE(decoded.ran);
+        const std::vector<uint8_t>& reply = record.dataIn.head;
+        if (reply.size() >= 4u + (reply[2] << 8 | reply[3])) {
+            EXPECT_EQ(decoded.err, "");  // (a reply cut to its allocation length draws a note)
+        }
+        if (page == 0x00) {
+            std::string list;
+            std::istringstream lines(decoded.out);
+            for (std::string line; std::getline(lines, line);) {
+                if (line.rfind("    0x", 0) == 0) {
+                    list += line.substr(6, 2) + " ";
+                }
+            }
+            EXPECT_EQ(list, Held(held, ATTR_NAME_EXINFO_SUPPORTED_LOG_PAGE_LIST)) << decoded.out;
+        } else if (pointer == 0) {
+            const bool tripped = decoded.out.find("IE asc = 0x5d, ascq = 0x73") != std::string::npos;
+            EXPECT_EQ(Held(held, ATTR_NAME_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT),
+                      tripped ? "ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_TRUE"
+                              : "ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_FALSE")
+                << decoded.out;
+        } else {
+            const std::vector<uint8_t> parameter = DumpAfter(decoded.out, "parameter code = 0x4,");
+            ASSERT_EQ(parameter.size(), 8u) << decoded.out;
+            const uint32_t cycles = uint32_t{parameter[4]} << 24 | parameter[5] << 16 | parameter[6] << 8 | parameter[7];
+            EXPECT_EQ(Held(held, ATTR_NAME_EXINFO_POWER_CYCLES), std::to_string(cycles)) << decoded.out;
+        }
+    }
+}
+
 TEST_F(SasSsdLogs, TheLogsGiveTheDrivesWearAndEstimate)
 {
     struct Case {
         const char* label;
         std::string logPages;
         Attributes changes;
+        std::string more = "";  // further members of the drive
     };
     const std::string cycles = R"("powerCycles":500,)";
     const Case cases[] = {
@@ -101,16 +190,20 @@ TEST_F(SasSsdLogs, TheLogsGiveTheDrivesWearAndEstimate)
                                   {ATTR_NAME_EXINFO_POWER_ON_HOURS, kNoEstimate},
                                   {ATTR_NAME_EXINFO_SSD_UTILIZATION, kNoEstimate},
                                   {ATTR_NAME_EXINFO_LOG_FULL, kNoEstimate}})},
+        // Only FFFFh at 28-29 says the log is full.
+        {"a wear page with FFh 00h at 28-29", cycles.substr(0, cycles.size() - 1), {}, RawWearPage(0xFF, 0x00)},
         // The count is unsigned: past 2^31 it does not turn negative.
         {"many power cycles", R"("powerCycles":2147483648,)" + std::string(kHealthyWear),
          {{ATTR_NAME_EXINFO_POWER_CYCLES, "2147483648"}}},
     };
     for (const Case& c : cases) {
-        const DevicePtr drive = CsmiDrive(SasSsd(c.logPages));
+        SCOPED_TRACE(c.label);
+        const DevicePtr drive = CsmiDrive(SasSsd(c.logPages, c.more));
         ASSERT_TRUE(drive) << c.label;
         EXPECT_EQ(drive->GetAttributeText(ATTR_NAME_INTERFACE), ATTR_VALUE_INTERFACE_SAS_SSD) << c.label;
         Read(drive);
         EXPECT_EQ(ExtendedAttributes(drive), With(Healthy(), c.changes)) << c.label;
+        ExpectSgLogsReadsTheSameBytes(drive);
         plat::test::resetMachine();
     }
 }
@@ -142,6 +235,27 @@ TEST_F(SasSsdLogs, AFailedReadLeavesOutWhatDependsOnIt)
         EXPECT_EQ(discoverytest::SentTo(kDriveTarget).size(), c.nth == 1 ? 1u : 4u) << "nothing is retried";
         plat::test::resetMachine();
     }
+}
+
+// On a plain adapter the drive is its own disk node, whose pass-through
+// carries each command's time-out: every read waits 15 seconds.
+TEST_F(SasSsdLogs, EachReadWaitsFifteenSeconds)
+{
+    root_ = (new Schema::ModRoot())->GetSharedThis();
+    Load({discoverytest::GenericAdapter(discoverytest::ScsiTarget(
+        0, R"("rotationRate":1,)" + discoverytest::Identity("SSD0001", kDriveAddress) + R"(,"logPages":{"powerCycles":500,)" +
+               kHealthyWear + "}"))});
+    const DevicePtr drive = OnlyDrive();
+    ASSERT_TRUE(drive);
+    Read(drive);
+    EXPECT_EQ(ExtendedAttributes(drive), Healthy());
+    std::vector<std::optional<uint32_t>> timeouts;
+    for (const sim::RequestRecord& record : plat::test::requestLog().entries()) {
+        if (record.command == "LOG SENSE") {
+            timeouts.push_back(record.timeoutSeconds);
+        }
+    }
+    EXPECT_EQ(timeouts, std::vector<std::optional<uint32_t>>(4, 15u));
 }
 
 // The drive offers a wear page of 4096 bytes, as much as the command asks

@@ -9,15 +9,14 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "host_run_fixture.h"
-#include "platform/testing.h"
+#include "drive_package_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 using e2etest::count;
-using e2etest::HostRun;
+using e2etest::DrivePackageRun;
 using e2etest::readText;
 
 // The scripts kept for the drives of every controller in a saved state.
@@ -32,9 +31,8 @@ size_t keptScripts(const nlohmann::json& state)
     return scripts;
 }
 
-TEST_F(HostRun, ARunAfterTheFlashFindsTheDrivesAtThePackageVersion)
+TEST_F(DrivePackageRun, ARunAfterTheFlashFindsTheDrivesAtThePackageVersion)
 {
-    editDescription([](auto& d) { d["storage"]["requestLog"] = "requests.jsonl"; });
     const auto [flashed, flashStatus] = runHost({});
     ASSERT_TRUE(flashStatus == 1 || flashStatus == 2) << flashed;
 
@@ -55,10 +53,7 @@ TEST_F(HostRun, ARunAfterTheFlashFindsTheDrivesAtThePackageVersion)
 
     // The machine restarts: its controllers play the pending scripts, and
     // it saves what that left as it goes away.
-    std::string error;
-    ASSERT_TRUE(plat::test::loadMachine(description_.string(), &error)) << error;
-    plat::test::reboot();
-    plat::test::resetMachine();
+    reboot();
     EXPECT_EQ(keptScripts(nlohmann::json::parse(readText(stateFile))), 0u);
 
     const auto [again, status] = runHost({"/s"});

@@ -1,6 +1,7 @@
 // The drive package on the example machine with one command of a drive flash
 // failing, through the description's faults: each run ends every drive in the
-// status its route gives the failed step, leaves no controller paused and
+// status its route gives the failed step, leaves no controller paused (its
+// hot-plug events neither), no device behind the CSMI adapter, and
 // closes its logs with every task's summary.
 
 #include <gtest/gtest.h>
@@ -54,9 +55,10 @@ void PrintTo(const FaultRun& run, std::ostream* out)
     *out << run.name;
 }
 
-nlohmann::ordered_json failing(const char* target, const char* command, nlohmann::ordered_json action)
+nlohmann::ordered_json failing(const char* target, const char* command, nlohmann::ordered_json action,
+                               unsigned nth = 0)
 {
-    return {{"match", {{"target", target}, {"command", command}}}, {"action", std::move(action)}};
+    return {{"match", {{"target", target}, {"command", command}, {"nth", nth}}}, {"action", std::move(action)}};
 }
 
 // Every ATA command of a drive behind a translating adapter goes in ATA
@@ -98,6 +100,10 @@ TEST_P(DrivePackageFault, EndsEachDriveInTheStatusOfTheFailedStep)
     const nlohmann::json state = deviceState();
     for (const char* controller : {"ctrl0", "ctrl1"}) {
         EXPECT_EQ(state[controller]["controller"]["pauseDepth"], 0) << controller;
+        EXPECT_EQ(state[controller]["controller"]["hotPlugPaused"], false) << controller;
+    }
+    for (const auto& pause : state["hba0"]["activityPauses"]) {
+        EXPECT_EQ(pause["pauseDepth"], 0) << pause["address"];
     }
     // The engineering log closes with the summary of each of the five tasks.
     const std::string log = engineeringLog();
@@ -116,6 +122,10 @@ INSTANTIATE_TEST_SUITE_P(
                  failing("ctrl0", "BMIC WRITE 0x36", kInvalidField),
                  {{kBay0, kCommandFailed}, {kBay9, kCommandFailed}, {kBay10, kCommandFailed}, {kBay11, kCommandFailed}},
                  0},
+        // One drive's script is refused, a command the controller names it
+        // by: the other drives' scripts go on.
+        FaultRun{"OneDrivesScriptWrite", failing("ctrl0bay9", "BMIC WRITE 0x36", kInvalidField, 1),
+                 {{kBay9, kCommandFailed}}, 0},
         // No script can be marked pending: every mode is tried, then the flash fails.
         FaultRun{"ScriptMarkedPending",
                  failing("ctrl0", "BMIC WRITE 0x37", kInvalidField),
@@ -129,6 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The drive refuses what the controller plays at once: no mode is confirmed.
         FaultRun{"ScriptPlayedAtOnce", failing("ctrl0bay10", "WRITE BUFFER", kInvalidField), {{kBay10, kFlashFailed}},
                  0},
+        // ctrl1's status words of its direct flashes cannot be read back.
+        FaultRun{"DirectFlashStatusSense", failing("ctrl1", "BMIC READ 0x27", kInvalidField), {}, 2},
         // The controller is not told of the direct flashes: they go on.
         FaultRun{"DirectFlashStatusWords", failing("ctrl1", "BMIC WRITE 0x37", kInvalidField), {}, 2},
         // The SATA drive refuses its one, last segment: unconfirmed, the flash fails.

@@ -24,12 +24,6 @@ protected:
         logRequests();
     }
 
-    // What the machine keeps of its devices for the next run, by device name.
-    nlohmann::json deviceState() const
-    {
-        return nlohmann::json::parse(readText(scratch_ / "machine" / "device-state.json"));
-    }
-
     // The machine restarts between two host runs: its RAID controllers play
     // the flash scripts marked pending, on the machine's clock, and the
     // devices' state is kept for the next run.

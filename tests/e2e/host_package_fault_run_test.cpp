@@ -2,8 +2,10 @@
 // an enclosure-processor flash failing at one step, each a run of the host
 // on a fresh scratch machine whose description sets the fault: every device
 // ends in the status its own commands earn, the run in the worst of them,
-// every controller's background activity is resumed as often as it was
-// paused, and the component log completes every flash it began.
+// every controller's background activity and hot-plug events are resumed as
+// often as they were paused, so is every device's behind the CSMI adapter,
+// but where the adapter refuses every resume, and the component log
+// completes every flash it began.
 
 #include <gtest/gtest.h>
 
@@ -30,6 +32,7 @@ struct FaultRun {
     const char* kind;     // the fault's kind (see examples/machine/README.md)
     std::map<std::string, int> failed;  // the devices that do not end deferred, with their status
     int hostStatus;
+    unsigned csmiPausesLeft = 0;  // the adapter's pauses no resume it took could take back
 };
 
 void PrintTo(const FaultRun& run, std::ostream* out)
@@ -86,6 +89,17 @@ TEST_P(HostPackageFault, EndsInTheStatusOfTheFailedStep)
     for (const std::string& controller : e2etest::kControllers) {
         EXPECT_EQ(e2etest::pauseDepth(log, controller), 0u) << controller;
     }
+    // No controller keeps its hot-plug events paused, and the CSMI adapter
+    // holds no device's activity paused.
+    const nlohmann::json state = deviceState();
+    for (const char* controller : {"ctrl0", "ctrl1"}) {
+        EXPECT_EQ(state[controller]["controller"]["hotPlugPaused"], false) << controller;
+    }
+    unsigned csmiPauses = 0;
+    for (const auto& pause : state["hba0"]["activityPauses"]) {
+        csmiPauses += pause["pauseDepth"].get<unsigned>();
+    }
+    EXPECT_EQ(csmiPauses, run.csmiPausesLeft);
     // Only a run that ends deferred asks for ctrl0's power cycle.
     EXPECT_EQ(powerCycles > 0, run.hostStatus == 2) << output;
     // The engineering log closes with every task's summary.
@@ -103,7 +117,11 @@ INSTANTIATE_TEST_SUITE_P(
         // the same way.
         FaultRun{"FirstCollect", kCtrl0Name, e2etest::kCollect, 1, "checkCondition", {{e2etest::kCtrl0, kFailed}}, 0},
         FaultRun{"FirstFlash", kCtrl0Name, e2etest::kFlash, 1, "checkCondition", {{e2etest::kCtrl0, kFailed}}, 0},
+        FaultRun{"FirstCollectSecondPiece", kCtrl0Name, e2etest::kCollect, 2, "checkCondition",
+                 {{e2etest::kCtrl0, kFailed}}, 0},
         FaultRun{"SecondCollect", kCtrl0Name, e2etest::kCollect, 3, "checkCondition", {{e2etest::kCtrl0, kFailed}}, 0},
+        FaultRun{"SecondCollectSecondPiece", kCtrl0Name, e2etest::kCollect, 4, "checkCondition",
+                 {{e2etest::kCtrl0, kFailed}}, 0},
         FaultRun{"SecondFlash", kCtrl0Name, e2etest::kFlash, 2, "commandStatus", {{e2etest::kCtrl0, kFailed}}, 0},
         // The emptying of the collection is not looked at.
         FaultRun{"Free", kCtrl0Name, "BMIC WRITE 0xD3", 0, "checkCondition", {}, 2},
@@ -117,11 +135,16 @@ INSTANTIATE_TEST_SUITE_P(
                  {{e2etest::kCtrl0Processor, kFailed}}, 0},
         FaultRun{"LastPieceBehindCtrl0", "ctrl0sep0", e2etest::kWriteBuffer, 2, "checkCondition",
                  {{e2etest::kCtrl0Processor, kFailed}}, 0},
+        FaultRun{"FirstPieceBehindCtrl1", "ctrl1sep0", e2etest::kWriteBuffer, 1, "checkCondition",
+                 {{e2etest::kCtrl1Processor, kFailed}}, 0},
         FaultRun{"FirstPieceBehindHba0", "hba0sep0", e2etest::kWriteBuffer, 1, "checkCondition",
+                 {{e2etest::kHba0Processor, kFailed}}, 0},
+        FaultRun{"SecondPieceBehindHba0", "hba0sep0", e2etest::kWriteBuffer, 2, "checkCondition",
                  {{e2etest::kHba0Processor, kFailed}}, 0},
         // The processor's activity behind the CSMI adapter is not looked at.
         FaultRun{"PauseBehindHba0", "hba0", "CSMI PAUSE ACTIVITY", 0, "returnCode", {}, 2},
-        FaultRun{"ResumeBehindHba0", "hba0", "CSMI RESUME ACTIVITY", 0, "returnCode", {}, 2},
+        // The adapter refuses every resume: the processor stays paused.
+        FaultRun{"ResumeBehindHba0", "hba0", "CSMI RESUME ACTIVITY", 0, "returnCode", {}, 2, 1},
         // The management processor refuses the power cycle: the updates
         // stand, and the log asks for a manual one.
         FaultRun{"PowerCycleRefused", "", "BrlCiRecv", 0, "commandStatus", {}, 2}),

@@ -142,6 +142,12 @@ protected:
         return runCommand(command);
     }
 
+    // What the machine keeps of its devices for the next run, by device name.
+    nlohmann::json deviceState() const
+    {
+        return nlohmann::json::parse(readText(scratch_ / "machine" / "device-state.json"));
+    }
+
     // The machine's log folder, C:\ridurerad\log.
     fs::path logFolder() const { return drive_ / "ridurerad" / "log"; }
 

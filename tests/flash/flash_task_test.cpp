@@ -548,8 +548,9 @@ TEST_F(FlashTaskTest, TheTaskFlashesOnThePoolAndIsKilledWhenItStalls)
 }
 
 // A holder whose thread is killed while it holds the pause and then leaves
-// its scope normally keeps its count; the clean-up after the run resumes the
-// controller and clears the count, so the next task pauses it again.
+// its scope normally keeps its count; the clean-up after the run has the
+// storage interface resume what is paused and clears the count, so the next
+// task pauses the controller again.
 TEST_F(FlashTaskTest, TheCleanUpClearsTheCountOfAKilledHolder)
 {
     struct Holder {
@@ -579,14 +580,13 @@ TEST_F(FlashTaskTest, TheCleanUpClearsTheCountOfAKilledHolder)
     CloseHandle(thread);
     EXPECT_EQ(backgroundCommands(), std::vector<std::string>{"BMIC_Pause C1"});
 
-    // The clean-up resumes every controller held in this process; C1 is the
-    // one of this test.
     FlashTask::BackgroundActivityControl::resumeAll(&api);
+    EXPECT_EQ(api.commandNames().back(), "resumeOutstandingPauses");
     {
         FlashTask::BackgroundActivityControl next(node("C1"));
     }
-    EXPECT_EQ(backgroundCommands("C1"), (std::vector<std::string>{"BMIC_Pause C1", "BMIC_Resume C1", "BMIC_Pause C1",
-                                                                  "BMIC_Resume C1"}));
+    EXPECT_EQ(backgroundCommands("C1"),
+              (std::vector<std::string>{"BMIC_Pause C1", "BMIC_Pause C1", "BMIC_Resume C1"}));
 }
 
 // A task for drives only: other nodes are refused before any flash.

@@ -544,7 +544,8 @@ public:
 };
 
 // The killed task's own resume of the hot-plug events never reaches the
-// controller; the clean-up after the run sends it, once.
+// controller; the clean-up after the run leaves it to the storage interface,
+// which resumes what is still paused.
 TEST_F(HostFlashTaskTest, AKilledSepDownloadLeavesItsHotplugResumeToTheCleanUp)
 {
     // No mark left by an earlier flash in this process.
@@ -563,8 +564,8 @@ TEST_F(HostFlashTaskTest, AKilledSepDownloadLeavesItsHotplugResumeToTheCleanUp)
     EXPECT_EQ(commands({"pause", "resume"}), std::vector<std::string>{"pause C0"});
 
     Ostrel::FlashTask::BackgroundActivityControl::resumeAll(&api);
-    Ostrel::FlashTask::BackgroundActivityControl::resumeAll(&api);
-    EXPECT_EQ(commands({"pause", "resume"}), (std::vector<std::string>{"pause C0", "resume C0"}));
+    EXPECT_EQ(commands({"pause", "resume", "resumeOutstandingPauses"}),
+              (std::vector<std::string>{"pause C0", "resumeOutstandingPauses "}));
 }
 
 TEST_F(HostFlashTaskTest, NodesOtherThanArrayControllersAndSepsReachNoDownload)

@@ -124,9 +124,11 @@ TEST_F(Channel, PowerCycleStepSendsTheRequestAndEndsTheRun)
     const auto [status, details] = exitOf([&] { installer->runAuxPowerCycle(); });
     EXPECT_EQ(status, 3);
     EXPECT_EQ(details, "\n\tAUX Power Cycle request sent successfully.");
-    EXPECT_EQ(host(), "AUX Power Cycle request sent successfully.\n");
+    // The request's own line, then the step's.
+    EXPECT_EQ(host(), "AUX Power Cycle request sent successfully.\n\nAUX Power Cycle request sent successfully.\n");
     EXPECT_NE(engineeringLog().find("CMD:0x98 LEN:0x10 SEQ:16 RSP ERR:0\nAUX Power Cycle request sent successfully.\n"
-                                    "try #0: Host Reset Aux Power Cycle request retunred 1\n"),
+                                    "try #0: Host Reset Aux Power Cycle request retunred 1\n"
+                                    "\nAUX Power Cycle request sent successfully.\n"),
               std::string::npos)
         << engineeringLog();
     EXPECT_EQ(sim::managementProcessorState().auxPowerCycles, 1u);

@@ -2,10 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
+#include "support/hex_text.h"
 #include "support/storage_api_double.h"
 #include "os_common/installer/StorageInterfaceObject.h"
 #include "os_common/xml/file/ComponentXmlHandler.h"
@@ -153,6 +157,62 @@ TEST_F(Discovery, DocumentOfASmallTree)
     EXPECT_EQ(readFile(u"C:\\disc.xml"), kGolden);
     EXPECT_EQ(host(), "Generating discovery file at C:\\disc.xml\n");
     EXPECT_THAT(engineeringLog(), testing::EndsWith(kGolden));
+}
+
+// The name of a package image with these fields ("t" the kind, "v" the
+// version), as the package carries it: each field's letter and text in
+// hexadecimal, ended by a zero byte.
+std::u16string imageName(const std::string& kind, const std::string& version)
+{
+    const std::string fields = std::string("t") + kind + '\0' + "v" + version;
+    const std::string hex = testsupport::hexText(std::vector<uint8_t>(fields.begin(), fields.end()));
+    return u"C:\\" + std::u16string(hex.begin(), hex.end()) + u".fw";
+}
+
+// The version and action the file gives a device: "<version> <action>".
+std::string versionAndAction(const std::string& document, const std::string& id)
+{
+    Xml::XmlHandlerBase readBack;
+    readBack.parse(document);
+    for (const Xml::XmlHandlerElement* device : readBack.getElement("devices")->getChildren()) {
+        if (device->getAttributeValue("id") == id) {
+            return device->getElement("fw_item/version")->getAttributeValue("value") + " " +
+                   device->getElement("fw_item/action")->getAttributeValue("value");
+        }
+    }
+    return "missing";
+}
+
+// Each device's version and action come from the package image a flash
+// would take for it; a device no image is found for keeps the component
+// version (1.00).
+TEST_F(Discovery, VersionsComeFromThePackagesImages)
+{
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> images;  // kind, version
+        std::string controller, sasDrive, pendingDrive, newerDrive;
+    };
+    const Case cases[] = {
+        {{}, "1.00 rewrite", "1.00 upgrade", "1.00 rewrite", "1.00 downgrade"},
+        {{{"ctrl", "2.00"}, {"sep", "0.10"}}, "2.00 upgrade", "1.00 upgrade", "1.00 rewrite", "1.00 downgrade"},
+        {{{"ctrl", "0.90"}, {"disk", "3.00"}}, "0.90 downgrade", "3.00 upgrade", "1.00 upgrade", "3.00 upgrade"},
+    };
+    discoverAll();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.controller);
+        for (const auto& [kind, version] : c.images) {
+            writeFile(imageName(kind, version), "image");
+        }
+        installer->writeDiscoveryXml("C:\\disc.xml");
+        const std::string document = readFile(u"C:\\disc.xml");
+        EXPECT_EQ(versionAndAction(document, "0"), c.controller);
+        EXPECT_EQ(versionAndAction(document, "0-1"), c.sasDrive);
+        EXPECT_EQ(versionAndAction(document, "0-2"), c.pendingDrive);
+        EXPECT_EQ(versionAndAction(document, "0-3"), c.newerDrive);
+        for (const auto& [kind, version] : c.images) {
+            _wremove(imageName(kind, version).c_str());
+        }
+    }
 }
 
 TEST_F(Discovery, InventoryIsLoggedAndPublished)

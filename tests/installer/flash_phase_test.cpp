@@ -184,6 +184,27 @@ TEST_F(OptionFilters, EachOptionDecidesWhichFilterRuns)
     }
 }
 
+// One device refused by each filter: the blocks go vendor, downgrade, rewrite.
+TEST_F(OptionFilters, RefusedDeviceBlocksComeInTheirFiltersOrder)
+{
+    start({"/s"}, {"C1", "D1", "D2", "D3", "D4"});
+    hal::DeviceSet devices = installer->candidates();
+    installer->applyOptionFilters(devices);
+    const std::string text = host();
+    const size_t vendor = text.find("Non-XQ devices require /force on command-line");
+    const size_t downgrade = text.find("Device(s) have newer firmware versions");
+    const size_t rewrite = text.find("Device(s) are up-to-date");
+    ASSERT_NE(rewrite, std::string::npos) << text;
+    EXPECT_LT(vendor, downgrade) << text;
+    EXPECT_LT(downgrade, rewrite) << text;
+    size_t blocks = 0;
+    for (size_t at = text.find("The following 1 device(s) will not be updated\n"); at != std::string::npos;
+         at = text.find("The following 1 device(s) will not be updated\n", at + 1)) {
+        ++blocks;
+    }
+    EXPECT_EQ(blocks, 3u) << text;
+}
+
 TEST_F(FlashPhase, DevicesGroupByHostAndArray)
 {
     controller("C1");
@@ -197,10 +218,16 @@ TEST_F(FlashPhase, DevicesGroupByHostAndArray)
     api.associate("D1", "A1");
     api.associate("D2", "A2");
     api.associate("D4", "A1");
+    // A port and a storage volume beside D1's array do not split its group.
+    api.add("P1", "C1", api.PortAttrNameType);
+    api.add("L1", "C1", api.LunAttrNameType);
+    api.associate("D1", "P1");
+    api.associate("D1", "L1");
     hba("H1");
     drive("D5", "H1", api.PhysicalDriveAttrInterfaceValueSAS);
     api.add("N1", "", api.HbaAttrAdapterTypeValueNVMe);
     build();
+    ASSERT_EQ(node("D1")->getAssociates().size(), 3u);
 
     const Ostrel::Installer::GroupMap groups =
         Ostrel::Installer::groupDevices(setOf({"C1", "S1", "D1", "D2", "D3", "D4", "H1", "D5", "N1"}));
@@ -349,14 +376,17 @@ TEST_F(FlashPhase, AKilledTaskLeavesNoControllerPaused)
 
     std::vector<std::string> background;
     for (const auto& command : api.commands) {
-        if (command.name == "BMIC_Pause" || command.name == "BMIC_Resume") {
+        if (command.name == "BMIC_Pause" || command.name == "BMIC_Resume" ||
+            command.name == "resumeOutstandingPauses") {
             background.push_back(command.name);
         }
     }
     // D2's task ran first. The killed task's own resume never reached the
-    // controller; the installer's clean-up did, and the next task on the
-    // controller pauses and resumes it again.
-    EXPECT_EQ(background, (std::vector<std::string>{"BMIC_Pause", "BMIC_Resume", "BMIC_Pause", "BMIC_Resume"}));
+    // controller; the installer's clean-up has the storage interface resume
+    // what is still paused, and the next task on the controller pauses and
+    // resumes it again.
+    EXPECT_EQ(background,
+              (std::vector<std::string>{"BMIC_Pause", "BMIC_Resume", "BMIC_Pause", "resumeOutstandingPauses"}));
     api.commands.clear();
     {
         FlashTask::BackgroundActivityControl next(node("C1"));

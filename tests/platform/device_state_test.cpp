@@ -217,6 +217,12 @@ TEST_F(KeptDeviceState, RefusesAFileItCannotUseWithTheDescription) {
          R"({"ctrl0": {"controller": {"scripts": [{"drive": 0, "bytes": "00112233"}]}}})",
          "/ctrl0/controller/scripts/0/bytes: is no script the controller keeps"},
         {"bytes that are not hexadecimal", R"({"disk0": {"download": {"saved": "0G"}}})", "/disk0/download/saved"},
+        {"an adapter's pause given twice for one address",
+         R"({"sas0": {"activityPauses": [{"address": "5000C500000000A1", "pauseDepth": 1},
+                                          {"address": "5000c500000000a1"}]}})",
+         "/sas0/activityPauses/1: gives that address a second time"},
+        {"a SAS address of more than 16 digits", R"({"sas0": {"activityPauses": [{"address": "15000C500000000A1"}]}})",
+         "/sas0/activityPauses/0/address"},
         {"part of a boot-strap area", R"({"ctrl0": {"controller": {"bootStrap": "02FE"}}})",
          "/ctrl0/controller/bootStrap: is not the controller's whole 2048-byte boot-strap area"},
     };

@@ -265,6 +265,26 @@ TEST_F(CsmiHba, PausesAndResumesBackgroundActivityOfAKnownDevice) {
     ASSERT_EQ(resume.send(node).returnCode(), 0u);
     EXPECT_FALSE(port()->paused(kExpander));
 
+    // Pauses nest; a resume that finds nothing paused is counted, and both
+    // last into the device state.
+    ASSERT_EQ(pause.send(node).returnCode(), 0u);
+    ASSERT_EQ(pause.send(node).returnCode(), 0u);
+    ASSERT_EQ(resume.send(node).returnCode(), 0u);
+    EXPECT_TRUE(port()->paused(kExpander));
+    auto resumeDisk = MiniportRequest("CSMISAS", 0x26, 100);
+    resumeDisk.putBig(28, kDiskA, 8);
+    ASSERT_EQ(resumeDisk.send(node).returnCode(), 0u);
+    EXPECT_EQ(port()->unmatchedResumes(kDiskA), 1u);
+    EXPECT_EQ(port()->unmatchedResumes(kExpander), 0u);
+    sim::DeviceState kept;
+    port()->saveState(kept);
+    ASSERT_EQ(resume.send(node).returnCode(), 0u);
+    EXPECT_FALSE(port()->paused(kExpander));
+    port()->restoreState(kept);
+    EXPECT_TRUE(port()->paused(kExpander));
+    EXPECT_EQ(port()->unmatchedResumes(kDiskA), 1u);
+    ASSERT_EQ(resume.send(node).returnCode(), 0u);
+
     auto unknown = MiniportRequest("CSMISAS", 0x25, 100);
     unknown.putBig(28, 0x1234, 8);
     EXPECT_EQ(unknown.send(node).returnCode(), 3u);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "os_common/xml/XmlHandlerBase.h"
 #include "os_common/xml/XmlHandlerElement.h"
 
 namespace {
@@ -141,6 +142,29 @@ TEST_F(XmlTree, WriterIndentsEscapesAndPrefersText)
               "\t<empty v=\"&amp;&lt;&quot;>\" />\n"
               "</root>\n");
     EXPECT_EQ(XmlHandlerElement("solo", "").toString(), "<solo />\n");
+}
+
+// Line feed, carriage return and tab would read back as blanks in an
+// attribute; written as character references every value reads back as it
+// was, whatever bytes a device gave it.
+TEST_F(XmlTree, AttributeValuesReadBackUnchanged)
+{
+    const std::string values[] = {"a\nb", "a\r\nb", "\ta\t", "&<\">", " lead and trail ", "\r"};
+    XmlHandlerElement* device = root.addElement("device", "");
+    for (const std::string& value : values) {
+        device->addAttribute("id", value);
+    }
+    EXPECT_EQ(device->toString(), "<device id=\"a&#10;b\" id=\"a&#13;&#10;b\" id=\"&#9;a&#9;\" id=\"&amp;&lt;&quot;>\""
+                                  " id=\" lead and trail \" id=\"&#13;\" />\n");
+
+    for (const std::string& value : values) {
+        XmlHandlerElement written("devices", "");
+        written.addElement("device", "")->addAttribute("id", value);
+        Xml::XmlHandlerBase document;
+        document.parse(written.toString());
+        written.clear();
+        EXPECT_EQ(document.getElement("device")->getAttributeValue("id"), value);
+    }
 }
 
 TEST_F(XmlTree, CopySharesChildrenAndClearKeepsName)

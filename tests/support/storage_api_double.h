@@ -108,6 +108,8 @@ public:
     bool BMIC_ResumeBackgroundActivity(const std::string& id) override { return record("BMIC_Resume", id); }
     bool pauseBackgroundActivityAndHotplugEvents(const std::string& id) override { return record("pause", id); }
     bool resumeBackgroundActivityAndHotplugEvents(const std::string& id) override { return record("resume", id); }
+    // Recorded with an empty id; answers false, as no device carries it.
+    bool resumeOutstandingPauses() override { return record("resumeOutstandingPauses", ""); }
     bool ATA_IdentifyDevice(const std::string& id, uint8_t* buffer, uint32_t& size) override;
     bool ATA_ReadLogExt(const std::string& id, uint8_t, uint16_t, uint8_t*, uint32_t& size) override;
     bool ATA_SMARTReadLog(const std::string& id, uint8_t, uint8_t, uint8_t*, uint32_t& size) override;

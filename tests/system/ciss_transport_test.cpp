@@ -16,6 +16,7 @@
 #include "velk/commands/CISSScan.h"
 #include "velk/system/ConcreteSCSIDevice.h"
 #include "velk/system/ATATransport.h"
+#include "velk/system/ActivityPauses.h"
 #include "velk/system/CSMITransport.h"
 #include "velk/system/SCSITransport.h"
 
@@ -187,6 +188,56 @@ TEST_F(CISSController, AControllerCommandReturnsTheCommandStatus) {
     EXPECT_EQ(request.wCommandStatus, 2);
     EXPECT_EQ(request.i32LowLevelStatus, 0);
     EXPECT_EQ(requests()[0].residual + requests()[0].dataIn.length, 4096u);
+}
+
+// The pauses of the controller's background activity still counted for the
+// selector (every controller address of this binary is counted together).
+unsigned outstanding(const std::string& address, uint32_t selector) {
+    for (const OutstandingPause& pause : OutstandingPauses()) {
+        if (pause.route == ActivityRoute::Controller && pause.address == address && pause.selector == selector) {
+            return pause.count;
+        }
+    }
+    return 0;
+}
+
+// A pause counts where it goes out, once the controller took it; a resume
+// takes one back, of its own selector first, else any other of the
+// controller; other commands and refused pauses change nothing.
+TEST_F(CISSController, ThePausesTheControllerTookAreCountedUntilResumed) {
+    const std::string controller = device(kController);
+    const auto send = [&](uint8_t opcode, uint32_t selector) {
+        BMICRequest request{};
+        request.u32Direction = 5;
+        request.bOpcode = opcode;
+        request.u32Selector = selector;
+        return SendBMICRequest(controller, request);
+    };
+    const unsigned before0 = outstanding(controller, 0);
+    const unsigned before1 = outstanding(controller, 1);
+    struct Step {
+        uint8_t opcode;
+        uint32_t selector;
+        unsigned selector0;  // counted after the step, beyond what was before
+        unsigned selector1;
+    };
+    const Step steps[] = {
+        {0x98, 1, 0, 1}, {0x98, 0, 1, 1}, {0x98, 0, 2, 1}, {0x99, 0, 1, 1}, {0x99, 1, 1, 0},
+        {0x99, 1, 0, 0},  // no hot-plug pause left: it takes back the other
+        {0x99, 0, 0, 0},  // nothing held
+        {0x11, 0, 0, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::to_string(step.opcode) + " " + std::to_string(step.selector));
+        EXPECT_TRUE(send(step.opcode, step.selector));
+        EXPECT_EQ(outstanding(controller, 0), before0 + step.selector0);
+        EXPECT_EQ(outstanding(controller, 1), before1 + step.selector1);
+    }
+    sim::FaultAction refused;
+    refused.kind = Kind::CheckCondition;
+    fault("BMIC WRITE 0x98", refused);
+    send(0x98, 0);
+    EXPECT_EQ(outstanding(controller, 0), before0);
 }
 
 // The rescan goes to the controller's driver with the driver's own

@@ -9,6 +9,7 @@
 #include "platform/storage_miniport_buffer.h"
 #include "support/small_machines.h"
 #include "transport_fixture.h"
+#include "velk/system/ActivityPauses.h"
 #include "velk/system/CSMITransport.h"
 #include "velk/system/SCSITransport.h"
 
@@ -135,6 +136,38 @@ TEST_F(CSMIHostBusAdapter, ProbesReadTheDriverControllerAndStatus) {
     EXPECT_EQ(log[1].command, "CSMI GET CONTROLLER CONFIG");
     EXPECT_EQ(log[2].command, "CSMI GET CONTROLLER STATUS");
     EXPECT_EQ(context.lowLevelStatus, 0u);
+}
+
+// A device's pauses the adapter took are counted until resumed; one the
+// adapter refused is not.
+TEST_F(CSMIHostBusAdapter, ThePausesTheAdapterTookAreCountedUntilResumed) {
+    const std::string disk = drive("CSMI:0:5000C500000000A1");
+    const auto held = [&] {
+        unsigned count = 0;
+        for (const OutstandingPause& pause : OutstandingPauses()) {
+            count += pause.route == ActivityRoute::CSMI && pause.address == disk ? pause.count : 0;
+        }
+        return count;
+    };
+    const unsigned before = held();
+    Interface::SysMod::Command::CSMIParameterBlock pause{1, {}};
+    Interface::SysMod::Command::CSMIParameterBlock resume{0, {}};
+    ASSERT_TRUE(SendCSMIRequest(disk, pause));
+    ASSERT_TRUE(SendCSMIRequest(disk, pause));
+    EXPECT_EQ(held(), before + 2);
+    ASSERT_TRUE(SendCSMIRequest(disk, resume));
+    EXPECT_EQ(held(), before + 1);
+
+    sim::FaultAction refused;
+    refused.kind = Kind::ReturnCode;
+    refused.error = 1;
+    sim::FaultMatch match;
+    match.command = "CSMI PAUSE ACTIVITY";
+    inject(match, refused);
+    SendCSMIRequest(disk, pause);
+    EXPECT_EQ(held(), before + 1);
+    ASSERT_TRUE(SendCSMIRequest(disk, resume));
+    EXPECT_EQ(held(), before);
 }
 
 TEST_F(CSMIHostBusAdapter, APauseFlagChoosesBetweenPauseAndResume) {

@@ -403,7 +403,7 @@ TEST_F(Associations, PortsLinkTheDrivesThatNameThem)
 class ExposedDriveMachine : public Associations {
 protected:
     void LoadExposing(const std::vector<std::string>& physical, const std::vector<std::string>& logical,
-                      unsigned exposed, unsigned portMode)
+                      unsigned exposed, unsigned portMode, const std::string& exposedSerial = "")
     {
         const std::filesystem::path sample = describedtest::SourceRoot() / "examples" / "machine";
         std::ifstream in(sample / "machine.json");
@@ -426,7 +426,8 @@ protected:
             }
             adapter["targets"] = nlohmann::ordered_json::parse(
                 R"([{"name":"exposed","address":{"path":0,"target":9,"lun":0},"kind":"scsiDisk",)" +
-                Identity("SIMSAS 1200", "RAIDDISK" + std::to_string(exposed), exposed) +
+                Identity("SIMSAS 1200", exposedSerial.empty() ? "RAIDDISK" + std::to_string(exposed) : exposedSerial,
+                         exposed) +
                 R"(,"objects":["\\\\.\\PhysicalDrive9"]}])");
         }
         testsupport::AnchorDescriptionPaths(description, sample);
@@ -466,6 +467,30 @@ TEST_F(ExposedDriveMachine, TheControllerModeDecidesWhetherAVolumeIsADrive)
         }
         EXPECT_EQ(Links(ASSOCIATION_STORAGE_VOLUME_DEVICE), expected);
     }
+}
+
+// A volume whose serial number is not the drive's (as a driver may report
+// it) is still the drive's when its identifier is the drive's world-wide name.
+TEST_F(ExposedDriveMachine, AVolumeWhoseSerialNumberDiffersIsTheDriveOfItsWorldWideName)
+{
+    LoadExposing(Disks(4), {Drive(0, DataDrives(0, 1))}, 3, 1, "OTHERSERIAL");
+    ASSERT_EQ(PhysicalDrive(3)->GetAttributeText(ATTR_NAME_WWID), "5000C50000AB0003");
+    EXPECT_EQ(Links(ASSOCIATION_STORAGE_VOLUME_DEVICE),
+              (std::vector<std::string>{"PD:3 ASSOCIATION_STORAGE_VOLUME_DEVICE SV:5000C50000AB0003",
+                                        "SV:5000C50000AB0003 ASSOCIATION_STORAGE_VOLUME_DEVICE PD:3"}));
+}
+
+// In HBA mode a volume no physical drive backs is looked for among the
+// remote volumes.
+TEST_F(ExposedDriveMachine, AVolumeNoDriveBacksIsARemoteVolumeOfItsIdentifier)
+{
+    LoadExposing({Disk(0), Disk(1), Disk(2), Disk(3), External(20, 3)}, {RemoteVolume(7, 3, 0)}, 3, 1);
+    EXPECT_EQ(Links(ASSOCIATION_STORAGE_VOLUME_DEVICE),
+              (std::vector<std::string>{
+                  "PD:3 ASSOCIATION_STORAGE_VOLUME_DEVICE SV:5000C50000AB0003",
+                  "RV:600143800ABCDEF00000000000000007,V:7 ASSOCIATION_STORAGE_VOLUME_DEVICE SV:600143800ABCDEF00000000000000007",
+                  "SV:5000C50000AB0003 ASSOCIATION_STORAGE_VOLUME_DEVICE PD:3",
+                  "SV:600143800ABCDEF00000000000000007 ASSOCIATION_STORAGE_VOLUME_DEVICE RV:600143800ABCDEF00000000000000007,V:7"}));
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include "velk/core/Filter.h"
 #include "velk/operations/drive/ReadExpandRebuildInfo.h"
 #include "velk/operations/drive/ReadLogicalDriveInfo.h"
+#include "velk/schema/ArrayController.h"
+#include "velk/system/CommandCache.h"
 #include "volume_machine.h"
 
 namespace {
@@ -239,6 +241,31 @@ TEST_F(Progress, OnDemandReadOfARebuild)
         reads += command == kStatusRead ? 1 : 0;
     }
     EXPECT_EQ(reads, 2u);
+}
+
+// With the command cache on, the re-enumeration's status read is kept, yet
+// every on-demand read reaches the controller.
+class CachedProgress : public Progress {
+protected:
+    CachedProgress() { commandCache_ = true; }
+};
+
+TEST_F(CachedProgress, EachOnDemandReadAsksTheControllerPastTheCommandCache)
+{
+    Load(Disks(4), {LogicalDrive(0, DataDrives(0, 3), Mirrored(kRecovering, R"("blocksLeft":250)"))});
+    const std::string address = dynamic_cast<Schema::ArrayController&>(*Controller()).GetDeviceAddress();
+    ASSERT_TRUE(Core::SysMod::IsDeviceCacheEnabled(address));
+    plat::test::requestLog().clear();
+    EXPECT_EQ(ReadProgress(Volume(0)).GetAttributeText(ATTR_NAME_BLOCKS_LEFT_TO_REBUILD), "250");
+
+    // The rebuild goes on: the controller now reports 100 blocks left.
+    std::vector<uint8_t> status(1536, 0);
+    status[0] = kRecovering;
+    status[421] = 100;
+    ASSERT_TRUE(plat::test::setManagementReads("\\\\.\\Scsi1:", {{0x12, status}}));
+    EXPECT_EQ(ReadProgress(Volume(0)).GetAttributeText(ATTR_NAME_BLOCKS_LEFT_TO_REBUILD), "100");
+    const std::vector<std::string> sent = Sent();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), kStatusRead), 2);
 }
 
 TEST_F(Progress, OnDemandReadByStatus)

@@ -140,11 +140,15 @@ TEST_F(LogicalDriveStatus, PathMediaExpansionAndMissingDrives)
 
 TEST_F(LogicalDriveStatus, ACachedVolumeUnderAControllerWithoutSsdCaching)
 {
-    ASSERT_NO_FATAL_FAILURE(Load(Disks(4), {Raid1(""), LogicalDrive(1, DataDrives(2, 3), R"({"faultTolerance":0,"cacheRole":2})")}));
+    // Drive 2 has a role of neither kind, so no caching association at all.
+    ASSERT_NO_FATAL_FAILURE(Load(Disks(6), {Raid1(""), LogicalDrive(1, DataDrives(2, 3), R"({"faultTolerance":0,"cacheRole":2})"),
+                                            LogicalDrive(2, DataDrives(4, 5), R"({"faultTolerance":0,"cacheRole":4})")}));
     ASSERT_TRUE(Controller()->IsAttributeFalse(ATTR_NAME_SSD_CACHING_SUPPORTED));
     EXPECT_EQ(Text(0, ATTR_NAME_STATUS), ATTR_VALUE_STATUS_OK);
     EXPECT_NE(Text(1, ATTR_NAME_CACHING_ASSOCIATION), ATTR_VALUE_CACHING_ASSOCIATION_NONE);
     EXPECT_EQ(Text(1, ATTR_NAME_STATUS), ATTR_VALUE_STATUS_UNSUPPORTED_ON_THIS_CONTROLLER);
+    EXPECT_EQ(Text(2, ATTR_NAME_CACHING_ASSOCIATION), "-");
+    EXPECT_EQ(Text(2, ATTR_NAME_STATUS), ATTR_VALUE_STATUS_UNSUPPORTED_ON_THIS_CONTROLLER);
 }
 
 TEST_F(LogicalDriveStatus, TheBootVolumesOfTheControllerAreBootTargets)

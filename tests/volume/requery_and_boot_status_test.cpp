@@ -1,6 +1,6 @@
 // The physical device requery sent through a RAID controller, and the
-// boot-controller status, which this platform (keeping no boot controller
-// table) never offers.
+// boot-controller status, which a platform keeping no boot controller table
+// never offers, and which a stand-in table shows for the controller it names.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "discovery/raid_machine.h"
+#include "platform/boot_controllers_testing.h"
 #include "velk/operations/drive/ReadArrayControllerBootableStatus.h"
 #include "velk/operations/drive/RequeryPhysicalDevice.h"
 #include "velk/schema/ArrayController.h"
@@ -144,6 +145,44 @@ TEST_F(BootControllerStatus, PerformedDirectlyTheVisitFindsNoBootControllerHere)
     EXPECT_EQ(Controller()->GetAttributeText(ATTR_NAME_IS_BOOT_CONTROLLER), "ATTR_VALUE_IS_BOOT_CONTROLLER_FALSE");
     EXPECT_EQ(operation.GetKind(), Core::DeviceOperation::KIND_READ);
     EXPECT_EQ(operation.GetRunMask(), 7);
+}
+
+// A table that names slot 20 and subsystem id -123456 (stored byte-reversed,
+// as the firmware keeps it): the visit trims the slot of one family and
+// parses the id as a signed decimal number.
+TEST_F(BootControllerStatus, TheTableNamesTheControllerBySlotAndSubsystemId)
+{
+    Load({raidtest::Disk(0)}, {});
+    const uint32_t identifier = static_cast<uint32_t>(-123456);
+    plat::test::setBootControllerTable(
+        "VYMALT", {{20, (identifier & 0xFF) << 24 | (identifier & 0xFF00) << 8 | (identifier >> 8 & 0xFF00) | identifier >> 24,
+                    "boot", "slot 20"}});
+    const struct {
+        const char* what;
+        const char* family;
+        const char* slot;
+        const char* subsystemId;
+        bool boot;
+    } cases[] = {
+        {"this family's slot has one character more; blanks and a sign before the id",
+         ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PELVANE, "201", "  -123456", true},
+        {"another family's slot is taken whole", ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_TOSKARY, "201", "  -123456",
+         false},
+        {"the id ends at its first non-digit", ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PELVANE, "201", "-123456x9", true},
+        {"the id without its sign is another", ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PELVANE, "201", "123456", false},
+    };
+    Operations::ReadArrayControllerBootableStatus operation;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Controller()->AddAttribute(Attribute(ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY, Core::AttributeValue(std::string(c.family))));
+        Controller()->AddAttribute(Attribute(ATTR_NAME_SLOT, Core::AttributeValue(std::string(c.slot))));
+        Controller()->AddAttribute(Attribute(ATTR_NAME_SUBSYSTEM_ID, Core::AttributeValue(std::string(c.subsystemId))));
+        Controller()->AddAttribute(Attribute(ATTR_NAME_CABINET, Core::AttributeValue(std::string("0"))));
+        EXPECT_TRUE(Filter(Controller()).available);
+        EXPECT_EQ(operation.visit(*Controller()).GetAttributeText(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_SUCCESS);
+        EXPECT_EQ(Controller()->GetAttributeText(ATTR_NAME_IS_BOOT_CONTROLLER),
+                  c.boot ? "ATTR_VALUE_IS_BOOT_CONTROLLER_TRUE" : "ATTR_VALUE_IS_BOOT_CONTROLLER_FALSE");
+    }
 }
 
 }  // namespace

@@ -88,6 +88,17 @@ protected:
     }
 };
 
+// A maintenance record (512 bytes, as hexadecimal text) of a controller of
+// up to 128 drives that asks for no blink yet counts 300 elapsed, with drive
+// 3's LED on.
+std::string RecordWithoutBlinkAsked()
+{
+    std::string hex(1024, '0');
+    hex.replace(8, 4, "2C01");       // bytes 4-5 of the elapsed word
+    hex.replace(2 * (8 + 3), 2, "01");  // the byte of drive 3
+    return hex;
+}
+
 struct BlinkCase {
     const char* name;
     std::vector<unsigned> disks;
@@ -131,6 +142,11 @@ TEST_F(DeviceBlink, TheRecordHoldsTheRequestedBlink)
          {{3, {}}}, ATTR_VALUE_STATUS_FAILURE, 0, "ATTR_VALUE_STATUS_FAILURE - - - -"},
         {"an array past the end of the record", {3}, {{"maxPhysicalDrives", "200"}, {"mapOffset", "60000"}},
          {{3, {}}}, ATTR_VALUE_STATUS_FAILURE, 0, "ATTR_VALUE_STATUS_FAILURE - - - -"},
+        {"an elapsed time without a blink asked is not reported", {3},
+         {{"maxPhysicalDrives", "100"},
+          {"rawReplies", R"({"managementReads":{"17":")" + RecordWithoutBlinkAsked() + R"("}})"}},
+         {},
+         ATTR_VALUE_STATUS_SUCCESS, 0, "ATTR_VALUE_STATUS_SUCCESS 0 - 1 3"},
     };
     for (const BlinkCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -9,6 +9,8 @@ namespace {
 
 constexpr uint8_t kPageCode = 0x83;
 constexpr uint8_t kDesignatorHeader = 4;
+// The largest allocation length the CDB's two bytes carry.
+constexpr uint32_t kMaximumLength = 0xFFFF;
 constexpr uint8_t kTypeVendorSpecific = 0;
 constexpr uint8_t kTypeNaa = 3;
 // The smallest page that can hold a 16-byte NAA designator and a 4-byte
@@ -17,25 +19,43 @@ constexpr uint8_t kVolumePageLength = 28;
 
 }  // namespace
 
-bool DeviceIdentificationRead::Execute(SCSIDevice& device)
+bool DeviceIdentificationRead::Read(SCSIDevice& device, uint16_t length)
 {
-    std::memset(reply_, 0, sizeof reply_);
-    const uint8_t cdb[6] = {0x12, 0x01, kPageCode, 0, static_cast<uint8_t>(kLength), 0};
-    FillScsiRequest(*this, cdb, sizeof cdb, kScsiDataIn, reply_, kLength);
+    reply_.assign(length, 0);
+    const uint8_t cdb[6] = {0x12, 0x01, kPageCode, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length), 0};
+    FillScsiRequest(*this, cdb, sizeof cdb, kScsiDataIn, reply_.data(), length);
     return ScsiCommand::Execute(device);
 }
 
+uint16_t DeviceIdentificationRead::PageLength() const
+{
+    return static_cast<uint16_t>((reply_[2] << 8) | reply_[3]);
+}
+
+bool DeviceIdentificationRead::Execute(SCSIDevice& device)
+{
+    if (!Read(device, kLength)) {
+        return false;
+    }
+    if (reply_[1] != kPageCode) {
+        return true;
+    }
+    // The whole page, as far as an allocation length can reach.
+    const uint32_t whole = std::min<uint32_t>(kDesignatorHeader + PageLength(), kMaximumLength);
+    return whole <= kLength || Read(device, static_cast<uint16_t>(whole));
+}
+
 Common::list<DeviceIdentificationRead::Designator> DeviceIdentificationRead::Designators(
-    uint8_t minimumPageLength) const
+    uint16_t minimumPageLength) const
 {
     Common::list<Designator> designators;
-    const uint8_t pageLength = reply_[3];
+    const uint16_t pageLength = PageLength();
     if (reply_[1] != kPageCode || pageLength < minimumPageLength) {
         return designators;
     }
-    const uint32_t end = std::min<uint32_t>(kDesignatorHeader + pageLength, kLength);
+    const uint32_t end = std::min<uint32_t>(kDesignatorHeader + pageLength, static_cast<uint32_t>(reply_.size()));
     for (uint32_t at = kDesignatorHeader; at + kDesignatorHeader <= end;) {
-        const uint8_t* d = reply_ + at;
+        const uint8_t* d = reply_.data() + at;
         if (at + kDesignatorHeader + d[3] > end) {
             break;
         }

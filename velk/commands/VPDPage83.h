@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "velk/commands/ScsiCommand.h"
 #include "velk/core/List.h"
 
 // The device identification page, read as 157 bytes into the command's own
-// buffer.
+// buffer; a page that announces more (its length is two bytes) is read again
+// whole, with the allocation length the first reply called for.
 class DeviceIdentificationRead : public ScsiCommand {
 public:
     static constexpr uint32_t kLength = 157;
@@ -20,17 +22,23 @@ public:
         std::string identifier;  // the raw designator bytes
     };
 
-    // Sends the read into a zeroed buffer.
+    // Sends the read into a zeroed buffer, and again into one large enough
+    // for the page when the first reply announces a longer page.
     bool Execute(SCSIDevice& device) override;
 
 protected:
     // The designators of a page whose header names page 0x83 and whose page
     // length is at least `minimumPageLength`, in order; only those lying
     // wholly inside both the page and the bytes received.
-    Common::list<Designator> Designators(uint8_t minimumPageLength) const;
+    Common::list<Designator> Designators(uint16_t minimumPageLength) const;
 
 private:
-    uint8_t reply_[kLength] = {};
+    // Sends the read with this allocation length into a zeroed buffer of it.
+    bool Read(SCSIDevice& device, uint16_t length);
+    // The page length of the reply, bytes 2 and 3.
+    uint16_t PageLength() const;
+
+    std::vector<uint8_t> reply_;
 };
 
 // The designator list of the device identification page.

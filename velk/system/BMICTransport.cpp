@@ -1,6 +1,7 @@
 #include "velk/core/Conversions.h"
 #include "velk/core/DebugLog.h"
 #include "velk/core/HexText.h"
+#include "velk/system/ActivityPauses.h"
 #include "velk/system/ProtocolDispatcher.h"
 #include "velk/system/RequestBuffer.h"
 #include "velk/system/SCSITransport.h"
@@ -55,7 +56,11 @@ bool SendBMICRequest(const std::string& address, Interface::SysMod::Command::BMI
     DeviceAddress fields;
     NodeHandle node;
     OpenAddress(address, fields, node);
-    return SendBMICCommand(node, fields, request);
+    const bool delivered = SendBMICCommand(node, fields, request);
+    if (delivered && request.i32LowLevelStatus == 0 && request.wCommandStatus == 0 && request.bScsiStatus == 0) {
+        NoteControllerActivityRequest(address, request);
+    }
+    return delivered;
 }
 
 bool SendBMICCommand(const NodeHandle& node, const DeviceAddress& fields,

@@ -3,6 +3,7 @@
 #include "velk/core/Conversions.h"
 #include "velk/core/DebugLog.h"
 #include "velk/core/HexText.h"
+#include "velk/system/ActivityPauses.h"
 #include "velk/system/CSMIPassThroughLayout.h"
 #include "velk/system/DeviceAddress.h"
 #include "velk/system/MiniportRequest.h"
@@ -205,8 +206,13 @@ bool SendCSMIRequest(const std::string& address, const Interface::SysMod::Comman
     RequestBuffer buffer(PauseBufferSize);
     buffer.putBytes(PauseAddressOffset, target.address, sizeof target.address);
     uint32_t returnCode = 0;
-    return SendCSMIIoctl(context, node, parameters.bPause != 0 ? CSMIPauseBackground : CSMIResumeBackground, buffer,
-                         returnCode);
+    const bool pause = parameters.bPause != 0;
+    const bool delivered =
+        SendCSMIIoctl(context, node, pause ? CSMIPauseBackground : CSMIResumeBackground, buffer, returnCode);
+    if (delivered && returnCode == 0) {
+        NoteCSMIActivityRequest(address, pause);
+    }
+    return delivered;
 }
 
 }  // namespace Core::SysMod

@@ -1,6 +1,9 @@
 #include "velk/system/IPLTable.h"
 
 #include <cstddef>
+#include <vector>
+
+#include "platform/boot_controllers.h"
 
 namespace Core::SysMod::IPLTable {
 
@@ -12,12 +15,18 @@ const char* const TableSignature = "VYMALT";
 // The platform's reader of update records, made at start-up.
 class UpdateRecordProvider {
 public:
-    bool KeepsIPLTable() const { return false; }
+    bool KeepsIPLTable() const { return plat::KeepsBootControllerTable(); }
     // Reads at most `maxEntries` records of the table with the signature;
-    // returns how many it read. This platform has none.
-    std::size_t ReadTable(const char* /*signature*/, std::size_t /*maxEntries*/, IPLEntries& /*entries*/) const
+    // returns how many it read.
+    std::size_t ReadTable(const char* signature, std::size_t maxEntries, IPLEntries& entries) const
     {
-        return 0;
+        const std::vector<plat::BootControllerRecord> records = plat::ReadBootControllerTable(signature, maxEntries);
+        std::size_t count = 0;
+        for (; count < records.size() && count < maxEntries; ++count) {
+            const plat::BootControllerRecord& record = records[count];
+            entries[count] = _IPL_TABLE_ENTRY{record.bus, record.identifier, record.description, record.location};
+        }
+        return count;
     }
 };
 
@@ -27,6 +36,7 @@ const UpdateRecordProvider& provider()
     return instance;
 }
 
+// Read once, the first time it is asked for on a platform that keeps it.
 const IPLEntries& table()
 {
     static const IPLEntries entries = [] {
@@ -51,6 +61,9 @@ bool IsSupported()
 
 bool IsBootController(uint8_t bus, uint32_t identifier)
 {
+    if (!provider().KeepsIPLTable()) {
+        return false;
+    }
     const IPLEntries& entries = table();
     if (entries.size() == 0) {
         return false;

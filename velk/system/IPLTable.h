@@ -1,7 +1,8 @@
 #pragma once
 // The platform's table of boot controllers (initial program load), read once
-// per process through the platform's update-record provider. This platform
-// keeps no such table: the provider says so and returns no records.
+// per process through the platform's update-record provider, the first time
+// it is asked for while the platform keeps one. Windows keeps no such table:
+// the provider says so and returns no records.
 
 #include "velk/core/Map.h"
 

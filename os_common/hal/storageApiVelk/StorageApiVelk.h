@@ -95,6 +95,7 @@ public:
     // Controller and enclosure-processor operations.
     bool BMIC_PauseBackgroundActivity(const std::string& id) override;
     bool BMIC_ResumeBackgroundActivity(const std::string& id) override;
+    bool resumeOutstandingPauses() override;
     bool pauseBackgroundActivityAndHotplugEvents(const std::string& id) override;
     bool resumeBackgroundActivityAndHotplugEvents(const std::string& id) override;
     bool flashControllerFirmware(const std::string& id, const uint8_t* image, uint32_t size) override;

@@ -2,16 +2,18 @@
 // by a PQI driver) as the CSMI interface shows it. It answers the driver
 // information, controller configuration and status probes, lists its phys,
 // carries SSP and SMP pass-through to the targets of its domain and pauses
-// or resumes background activity of a device.
+// or resumes background activity of a device. The pauses it holds last
+// between runs in the device state.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <set>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "sim/device_state.h"
 #include "sim/sas.h"
 
 namespace sim {
@@ -56,7 +58,7 @@ struct CsmiPortSettings {
     CsmiRawReplies raw{};
 };
 
-class CsmiPort : public Target {
+class CsmiPort : public Target, public KeepsState {
 public:
     static constexpr size_t kMaxPhys = 32;
 
@@ -71,15 +73,20 @@ public:
     const SasDomain& domain() const { return domain_; }
 
     // Pauses or resumes the background activity of the port itself or of a
-    // device of its domain; false for an address it does not know.
-    bool setPaused(uint64_t address, bool paused);
+    // device of its domain; false for an address it does not know. Pauses
+    // nest; a resume with nothing paused is counted as unmatched.
+    bool pauseOrResume(uint64_t address, bool pause);
     bool paused(uint64_t address) const;
+    unsigned unmatchedResumes(uint64_t address) const;
+
+    void saveState(DeviceState& state) const override;
+    void restoreState(const DeviceState& state) override;
 
 private:
     const CsmiPortSettings settings_;
     SasDomain domain_;
     mutable std::mutex mutex_;
-    std::set<uint64_t> paused_;
+    std::map<uint64_t, KeptActivityPause> pauses_;
     CsmiRawReplies raw_;
 };
 

@@ -1,7 +1,8 @@
 // What the machine's devices keep from one run to the next: the firmware
 // each runs, images waiting for an activation or a reboot, the scripts and
 // status words a RAID controller keeps for its drives, its background
-// activity pauses, its NVRAMs and flashed images and its boot-strap area. A
+// activity pauses, its NVRAMs and flashed images and its boot-strap area,
+// and the pauses a CSMI adapter holds for the devices of its domain. A
 // machine whose description names a device-state file loads it with the
 // description and saves it when the machine goes away (see
 // examples/machine/README.md).
@@ -52,6 +53,15 @@ struct KeptController {
     std::vector<uint8_t> bootStrap;   // its boot-strap area, when kept
 };
 
+// The background activity a CSMI adapter holds paused for one device of its
+// domain (or for itself), by the device's SAS address: pauses nest, each
+// resume takes one back, and a resume that finds nothing paused is counted.
+struct KeptActivityPause {
+    uint64_t address = 0;
+    unsigned pauseDepth = 0;
+    unsigned unmatchedResumes = 0;
+};
+
 // One device's state; each kind fills and takes the parts it has (a
 // controller's unit and its management side share one record).
 struct DeviceState {
@@ -59,6 +69,7 @@ struct DeviceState {
     std::optional<KeptDownload> download;
     std::optional<std::string> slotRevision;  // an NVMe drive's image in its slot
     std::optional<KeptController> controller;
+    std::optional<std::vector<KeptActivityPause>> activityPauses;  // a CSMI adapter's, by address
 };
 
 // Records by device name (the name the request log knows it by).

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "fault_names.h"
 #include "sim/ciss_controller.h"
@@ -115,6 +116,24 @@ KeptController readController(const Value& v) {
     return c;
 }
 
+std::vector<KeptActivityPause> readActivityPauses(const Value& v) {
+    std::vector<KeptActivityPause> pauses;
+    std::set<uint64_t> addresses;
+    v.array([&](const Value& entry) {
+        KeptActivityPause pause;
+        entry.object([&](Object& o) {
+            o.required("address", [&](const Value& f) { pause.address = readHex(f, 16); });
+            o.field("pauseDepth", pause.pauseDepth);
+            o.field("unmatchedResumes", pause.unmatchedResumes);
+        });
+        if (!addresses.insert(pause.address).second) {
+            entry.fail("gives that address a second time");
+        }
+        pauses.push_back(pause);
+    });
+    return pauses;
+}
+
 DeviceState readRecord(const Value& v) {
     DeviceState state;
     v.object([&](Object& o) {
@@ -122,6 +141,7 @@ DeviceState readRecord(const Value& v) {
         o.optional("download", [&](const Value& f) { state.download = readDownload(f); });
         o.optional("slotRevision", [&](const Value& f) { state.slotRevision = f.text(); });
         o.optional("controller", [&](const Value& f) { state.controller = readController(f); });
+        o.optional("activityPauses", [&](const Value& f) { state.activityPauses = readActivityPauses(f); });
     });
     return state;
 }
@@ -134,6 +154,13 @@ std::string hexText(const std::vector<uint8_t>& bytes) {
         text += digits[b >> 4];
         text += digits[b & 0x0F];
     }
+    return text;
+}
+
+// A SAS address as 16 hexadecimal digits, as the description gives it.
+std::string addressText(uint64_t address) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llX", static_cast<unsigned long long>(address));
     return text;
 }
 
@@ -197,6 +224,14 @@ Json recordJson(const DeviceState& state) {
     }
     if (state.controller) {
         out["controller"] = controllerJson(*state.controller);
+    }
+    if (state.activityPauses) {
+        out["activityPauses"] = Json::array();
+        for (const KeptActivityPause& pause : *state.activityPauses) {
+            out["activityPauses"].push_back({{"address", addressText(pause.address)},
+                                             {"pauseDepth", pause.pauseDepth},
+                                             {"unmatchedResumes", pause.unmatchedResumes}});
+        }
     }
     return out;
 }

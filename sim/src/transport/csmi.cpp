@@ -99,7 +99,7 @@ uint32_t phyInfo(const CsmiPort& port, MiniportBuffer& b) {
 }
 
 uint32_t pauseOrResume(CsmiPort& port, MiniportBuffer& b, bool pause) {
-    return port.setPaused(b.getBig(P + 0, 8), pause) ? csmi::kSuccess : csmi::kInvalidParameter;
+    return port.pauseOrResume(b.getBig(P + 0, 8), pause) ? csmi::kSuccess : csmi::kInvalidParameter;
 }
 
 // The reply given as bytes for a probe, when one is.

@@ -6,6 +6,7 @@
 #include "velk/commands/SendCommandAndPublishStatus.h"
 #include "velk/core/Conversions.h"
 #include "velk/core/ReenumerateContext.h"
+#include "velk/operations/FindParentController.h"
 #include "velk/operations/controller/ConfigurationStatusPublishers.h"
 #include "velk/operations/controller/ConfiguredLogicalDriveCount.h"
 #include "velk/operations/controller/ControllerFlagPublishers.h"
@@ -66,9 +67,18 @@ int ReadArrayControllerInfo::GetKind() const
     return KIND_READ;
 }
 
+// The RAID levels only for the array controller itself, and only when it
+// reports RAID features; any other device, and a controller in a non-RAID
+// mode, gets an empty root.
 Common::shared_ptr<Core::Capability> ReadArrayControllerInfo::GetCapability(Common::shared_ptr<Core::Device> device)
 {
-    return BuildRaidCapabilities(device);
+    const Common::shared_ptr<Core::Device> controller = FindParentController(device);
+    const auto* self = dynamic_cast<const Schema::ArrayController*>(device.get());
+    if (controller && controller->GetAttributeText(ATTR_NAME_TYPE) == ATTR_VALUE_TYPE_ARRAY_CONTROLLER &&
+        self != nullptr && self->AreRaidFeaturesReported()) {
+        return BuildRaidCapabilities(device);
+    }
+    return Common::shared_ptr<Core::Capability>(new Core::Capability());
 }
 
 Core::OperationReturn ReadArrayControllerInfo::visit(Schema::ArrayController& controller)

@@ -46,10 +46,11 @@ std::string TopologyKey(uint8_t port, const std::string& sasAddress)
     return Common::ByteToHexString(port) + sasAddress;
 }
 
-// The field's characters up to its first NUL.
+// The field's bytes as they stand, NUL bytes included: a NUL-padded product
+// id names a different product from a blank-padded one.
 std::string InquiryText(const uint8_t* inquiry, std::size_t offset, std::size_t width)
 {
-    return Common::FieldToString(reinterpret_cast<const char*>(inquiry + offset), width);
+    return std::string(reinterpret_cast<const char*>(inquiry + offset), width);
 }
 
 // The unit serial number page's serial number, trimmed; empty when the page

@@ -1,6 +1,7 @@
 #include "velk/operations/discover/DiscoverNonKorvexPhysicalDrive.h"
 
 #include <algorithm>
+#include <set>
 
 #include "velk/core/List.h"
 #include "velk/operations/discover/AdapterDomainWalk.h"
@@ -122,18 +123,35 @@ void DiscoverNonKorvexPhysicalDrive::DiscoverCsmiDevices(Schema::HostBusAdapter&
 void DiscoverNonKorvexPhysicalDrive::DiscoverAdapterDevices(Schema::HostBusAdapter& adapter,
                                                             const std::string& adapterAddress, bool nvmeAdapter)
 {
+    // The namespaces of one NVMe drive are the one drive: the first of them
+    // published in this pass gives its capacity, and the others leave it so.
+    std::set<std::string> nvmeDrives;
     const Core::SysMod::AdapterDiskList list(adapterAddress);
     for (const std::string& address : list.disks) {
-        DiscoverDevice(adapter, address, nvmeAdapter, adapterAddress);
+        const DrivePtr drive = IdentifyDevice(address, nvmeAdapter, adapterAddress);
+        if (drive && (IdentityOf(address, nvmeAdapter) != Identity::Nvme ||
+                      nvmeDrives.insert(drive->GetUniqueId()).second)) {
+            PublishChild(adapter, drive);
+        }
     }
 }
 
 void DiscoverNonKorvexPhysicalDrive::DiscoverDevice(Schema::HostBusAdapter& adapter, const std::string& address,
                                                     bool nvmeAdapter, const std::string& nvmeAddress)
 {
+    const DrivePtr drive = IdentifyDevice(address, nvmeAdapter, nvmeAddress);
+    if (drive) {
+        PublishChild(adapter, drive);
+    }
+}
+
+Common::shared_ptr<Core::Device> DiscoverNonKorvexPhysicalDrive::IdentifyDevice(const std::string& address,
+                                                                                bool nvmeAdapter,
+                                                                                const std::string& nvmeAddress)
+{
     const Identity identity = IdentityOf(address, nvmeAdapter);
     if (identity == Identity::None) {
-        return;
+        return DrivePtr();
     }
     const DrivePtr drive(new Schema::NonKorvexPhysicalDrive(address, nvmeAddress));
     bool accepted = false;
@@ -150,9 +168,7 @@ void DiscoverNonKorvexPhysicalDrive::DiscoverDevice(Schema::HostBusAdapter& adap
     case Identity::None:
         break;
     }
-    if (accepted) {
-        PublishChild(adapter, drive);
-    }
+    return accepted ? drive : DrivePtr();
 }
 
 }  // namespace Operations

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "velk/core/OperationReturn.h"
+#include "velk/core/SharedPtr.h"
 #include "velk/operations/DiscoverOperation.h"
 #include "velk/schema/Visitors.h"
 
@@ -32,9 +33,10 @@ public:
     Core::OperationReturn visit(Schema::StorageEnclosure& enclosure) override;
     std::string GetName() const override;
 
-    // The disks the system lists under a non-CSMI adapter, each handed to
-    // DiscoverDevice in list order with the adapter's address as the NVMe
-    // address.
+    // The disks the system lists under a non-CSMI adapter, each read as
+    // DiscoverDevice reads it, in list order, with the adapter's address as
+    // the NVMe address; an NVMe drive is published once, as its first
+    // namespace read gives it.
     static void DiscoverAdapterDevices(Schema::HostBusAdapter& adapter, const std::string& adapterAddress,
                                        bool nvmeAdapter);
     // Reads one disk by its transport (every disk of an NVMe adapter as an
@@ -60,6 +62,10 @@ public:
     static bool IdentifyNVMEDrive(Schema::NonKorvexPhysicalDrive& drive);
 
 private:
+    // Reads one disk as DiscoverDevice does; the drive when the read
+    // accepts it, else none.
+    static Common::shared_ptr<Core::Device> IdentifyDevice(const std::string& address, bool nvmeAdapter,
+                                                           const std::string& nvmeAddress);
     // The drives of a CSMI adapter's device map, from the pass's walk of
     // its domain.
     void DiscoverCsmiDevices(Schema::HostBusAdapter& adapter);

@@ -138,7 +138,9 @@ Core::OperationReturn DiscoverPorts::PublishPorts(Core::Device& controller, BMIC
     }
     const SubsystemInformation& reply = subsystem.GetBuffer();
 
-    uint16_t portId = 0;
+    // External ports are numbered after every internal port the reply
+    // counts, published or not.
+    uint16_t firstId = 0;
     for (const PortKind* kind : {&kInternal, &kExternal}) {
         const uint8_t count = ReplyByte(reply, kind->count);
         for (std::size_t place = 0; place < count; ++place) {
@@ -146,7 +148,7 @@ Core::OperationReturn DiscoverPorts::PublishPorts(Core::Device& controller, BMIC
             if (!Inside(reply, record, kRecordSize)) {
                 break;
             }
-            const uint16_t id = portId++;
+            const uint16_t id = static_cast<uint16_t>(firstId + place);
             Common::shared_ptr<Core::Device> port(new Schema::Port(address, id));
             PublishInitialAttribute(*port, ATTR_NAME_PORT_ID, Common::UShortToString(id));
             PublishInitialAttribute(*port, ATTR_NAME_PORT_NAME, PortName(reply, *kind, place, longNames));
@@ -158,6 +160,7 @@ Core::OperationReturn DiscoverPorts::PublishPorts(Core::Device& controller, BMIC
             PublishManagedCable(controller, *port, reply, place);
             PublishChild(controller, port);
         }
+        firstId = count;
     }
     return result;
 }

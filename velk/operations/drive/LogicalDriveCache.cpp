@@ -160,8 +160,9 @@ bool PublishStatistics(Schema::LogicalDrive& drive, bool cacheLun, bool primaryL
     return destroyed;
 }
 
-// SSD caching on a controller that supports it; true when an SSD cache serves
-// the drive.
+// SSD caching on a controller that supports it: a paired drive whose cache
+// stands gets its pairing, policies, algorithm and line size; true when an
+// SSD cache serves the drive.
 bool PublishSsdCaching(Schema::LogicalDrive& drive, const ReadLogicalDriveInfo::ConfigReply& config,
                        const Common::shared_ptr<Core::Device>& controller)
 {
@@ -190,6 +191,9 @@ bool PublishSsdCaching(Schema::LogicalDrive& drive, const ReadLogicalDriveInfo::
                      TextOfCode(ReplyByte(reply, kRequestedWritePolicy), kRequestedWritePolicies,
                                 ATTR_VALUE_CACHE_WRITE_POLICY_REQUESTED_UNKNOWN));
     }
+    PublishValue(drive, ATTR_NAME_CACHE_ALGORITHM,
+                 TextOfCode(ReplyByte(config, kAlgorithm), kAlgorithms, ATTR_VALUE_CACHE_ALGORITHM_UNKNOWN));
+    PublishValue(drive, ATTR_NAME_CACHE_LINE_SIZE, Core::AttributeValue(ReplyWord(config, kLineSize)));
     return primaryLun;
 }
 
@@ -242,8 +246,6 @@ void ReadLogicalDriveInfo::PublishCacheInfo(Schema::LogicalDrive& drive, ConfigR
     bool ssdCache = false;
     if (ControllerHas(controller, ATTR_NAME_SSD_CACHING_SUPPORTED, FlagValue(ATTR_NAME_SSD_CACHING_SUPPORTED, true))) {
         ssdCache = PublishSsdCaching(drive, config, controller);
-        PublishValue(drive, ATTR_NAME_CACHE_ALGORITHM, TextOfCode(ReplyByte(config, kAlgorithm), kAlgorithms, ATTR_VALUE_CACHE_ALGORITHM_UNKNOWN));
-        PublishValue(drive, ATTR_NAME_CACHE_LINE_SIZE, Core::AttributeValue(ReplyWord(config, kLineSize)));
     } else {
         ssdCache = PublishReportedPairing(drive, config);
     }

@@ -2,13 +2,13 @@
 // sanitize methods the drive offers, and how far a running erase has come,
 // from the drive itself where the controller cannot tell, else from the
 // controller.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
 #include "velk/commands/Sanitize.h"
 #include "velk/core/Device.h"
 #include "velk/operations/controller/FlagAttribute.h"
-#include "velk/operations/controller/ReplyFields.h"
 #include "velk/operations/discover/IdentifyPhysicalDriveFields.h"
 #include "velk/operations/drive/PublishValue.h"
 #include "velk/operations/drive/ReadPhysicalDriveInfo.h"
@@ -40,6 +40,18 @@ bool IsOneOf(const std::string& text, const char* const (&texts)[N])
         }
     }
     return false;
+}
+
+// The model field's 40 bytes as they stand, NUL bytes included; only the
+// bytes inside the reply.
+std::string ModelField(const Common::copy_ptr<unsigned char>& identify)
+{
+    const std::size_t at = IdentifyPhysicalDriveFields::kVendorId;
+    if (identify.bytes() == nullptr || identify.byte_size() <= at) {
+        return std::string();
+    }
+    const std::size_t width = std::min(kModelWidth, identify.byte_size() - at);
+    return std::string(reinterpret_cast<const char*>(identify.bytes() + at), width);
 }
 
 // An erase's progress as a sanitize reading gives it.
@@ -74,8 +86,7 @@ void ReadPhysicalDriveInfo::PublishSanitizeSupport(DriveVisit& visit, Sanitize& 
         PublishFlag(drive, ATTR_NAME_SANITIZE_ERASE_SUPPORTED, false);
         return;
     }
-    const std::string model = ReplyText(visit.identify, IdentifyPhysicalDriveFields::kVendorId, kModelWidth);
-    PublishFlag(drive, ATTR_NAME_SANITIZE_WHITELISTED_DRIVE, sanitize.IsWhitelistedDrive(model));
+    PublishFlag(drive, ATTR_NAME_SANITIZE_WHITELISTED_DRIVE, sanitize.IsWhitelistedDrive(ModelField(visit.identify)));
     PublishFlag(drive, ATTR_NAME_SANITIZE_ERASE_SUPPORTED, true);
     PublishFlag(drive, ATTR_NAME_SANITIZE_METHOD_CRYPTO_SCRAMBLE_SUPPORTED, sanitize.IsCryptoScrambleSupported());
     PublishFlag(drive, ATTR_NAME_SANITIZE_METHOD_BLOCK_ERASE_SUPPORTED, sanitize.IsBlockEraseSupported());
