@@ -1,8 +1,10 @@
 // Discovery of generated machines of 100, 1,000 and 5,000 drives on the
 // virtual clock: the storage library's re-enumeration of the whole tree, and
-// the component's discovery as the installer runs it (the device-tree builder
-// over the storage interface object, made beforehand, which has the library
-// discover every device and mirrors them).
+// the component's whole discovery as the installer runs it (over the storage
+// interface object, made beforehand: the device-tree builder has the library
+// discover every device and mirrors them, then the tree's printout, which
+// reads the attributes the library does not keep from the drives, goes to
+// the engineering log).
 //
 // Counters, per run: the drives described and the devices found; the
 // requests the simulated devices answered per device found (from the
@@ -19,9 +21,10 @@
 
 #include "os_common/hal/flashDevice.h"
 #include "os_common/installer/DiscoveryRoot.h"
+#include "os_common/installer/Installer.h"
 #include "os_common/installer/InstallerGlobals.h"
 #include "os_common/installer/StorageInterfaceObject.h"
-#include "os_common/logging/PrintInterface.h"
+#include "os_common/logging/ComponentLogger.h"
 #include "platform/testing.h"
 #include "sim/request_log.h"
 #include "support/generated_machine.h"
@@ -126,16 +129,6 @@ void LibraryDiscovery(benchmark::State& state)
     totals.report(state, drives);
 }
 
-// Takes the component's engineering log and drops it.
-class DroppedLog : public PrintInterface {
-public:
-    using PrintInterface::write;
-    int write(const char* text) override
-    {
-        return text == nullptr ? -1 : static_cast<int>(std::char_traits<char>::length(text));
-    }
-};
-
 // The library's one root, which outlives the storage interface object,
 // emptied, so that each discovery starts from nothing as the component's
 // first one does.
@@ -151,34 +144,37 @@ void emptyLibraryRoot()
 void ComponentDiscovery(benchmark::State& state)
 {
     const std::size_t drives = static_cast<std::size_t>(state.range(0));
-    DroppedLog log;
-    Ostrel::engineeringLogPrinter = &log;
     Totals totals;
     for (auto _ : state) {
         state.PauseTiming();
         emptyLibraryRoot();
         loadMachine(state, drives);
-        // The storage interface object sets the library up; the tree
-        // builder then has it discover every device.
-        hal::StorageApiInterface* storage = getStorageInterfaceObject();
-        auto discovery = std::make_unique<Ostrel::DiscoveryRoot>();
+        // The storage interface object sets the library up; the installer's
+        // discovery then has it discover every device, mirrors them and logs
+        // the tree's printout.
+        getStorageInterfaceObject();
+        auto logger = std::make_unique<ComponentLogger>();
+        auto installer = std::make_unique<Ostrel::Installer>(logger.get());
         plat::test::requestLog().clear();
         benchsupport::restartHeapPeak();
         const std::size_t heapBefore = benchsupport::heapBytesHeld();
         state.ResumeTiming();
 
-        Ostrel::buildDeviceTree(*discovery, storage);
+        installer->discoverDevices();
 
         state.PauseTiming();
         hal::DeviceSet nodes;
-        discovery->rootDevice.collectSubtree(nodes);
+        installer->discoveryRoot().rootDevice.collectSubtree(nodes);
         totals.add(nodes.size(), heapBefore);
-        discovery.reset();
+        installer.reset();
+        Ostrel::engineeringLogPrinter = nullptr;
+        Ostrel::hostLogPrinter = nullptr;
+        Ostrel::globalOptionParser = nullptr;
+        logger.reset();
         deleteStorageInterfaceObject();
         plat::test::resetMachine();
         state.ResumeTiming();
     }
-    Ostrel::engineeringLogPrinter = nullptr;
     totals.report(state, drives);
 }
 

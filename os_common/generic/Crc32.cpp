@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include <zlib.h>
+
 namespace {
 
 constexpr uint32_t kPolynomial = 0x04C11DB7;
@@ -55,9 +57,7 @@ void Crc32::update(const void* buffer, std::size_t length)
     if (buffer == nullptr) {
         return;
     }
-    const uint32_t* lookup = table();
-    const auto* bytes = static_cast<const unsigned char*>(buffer);
-    for (std::size_t i = 0; i < length; ++i) {
-        crc_ = (crc_ >> 8) ^ lookup[(crc_ ^ bytes[i]) & 0xFF];
-    }
+    // zlib keeps the register inverted between calls; ours is kept plain.
+    const uLong running = ::crc32_z(~crc_ & 0xFFFFFFFFu, static_cast<const Bytef*>(buffer), length);
+    crc_ = ~static_cast<uint32_t>(running);
 }

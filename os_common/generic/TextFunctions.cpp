@@ -107,15 +107,23 @@ void replaceAll(std::string* text, const std::string& pattern, const std::string
     if (text == nullptr || pattern.empty()) {
         return;
     }
-    std::size_t position = 0;
-    while (!text->empty()) {
-        position = text->find(pattern, position);
-        if (position == std::string::npos) {
-            break;
-        }
-        text->replace(position, pattern.size(), replacement);
-        position += replacement.size();
+    std::size_t match = text->find(pattern);
+    if (match == std::string::npos) {
+        return;
     }
+    // Built in one pass: replacing in place would move the rest of the text
+    // at every match.
+    std::string result;
+    result.reserve(text->size());
+    std::size_t copied = 0;
+    while (match != std::string::npos) {
+        result.append(*text, copied, match - copied);
+        result += replacement;
+        copied = match + pattern.size();
+        match = text->find(pattern, copied);
+    }
+    result.append(*text, copied, std::string::npos);
+    text->swap(result);
 }
 
 std::string replaceAll(const std::string& text, const std::string& pattern, const std::string& replacement)

@@ -16,6 +16,8 @@
 #include "os_common/logging/PrintInterface.h"
 #include "platform/testing.h"
 #include "support/sample_machine.h"
+#include "velk/core/Device.h"
+#include "velk/core/DeviceFactory.h"
 #include "velk/system/CommandCache.h"
 
 namespace bridgetest {
@@ -47,6 +49,17 @@ private:
     std::string text_;
 };
 
+// Tears the library's one root, which outlives every bridge in the process,
+// down to nothing: a re-enumeration of a machine without storage removes
+// every device the way a vanished one goes. Leaves the machine reset.
+inline void EmptyLibraryRoot()
+{
+    plat::test::resetMachine();
+    Core::DeviceFactory factory;
+    Core::Device::ReenumeratePredicate everything;
+    factory.GetRootDevice()->Reenumerate(everything);
+}
+
 // ctrl0 of the example machine and its drives in bays 0 and 1 (SAS, SATA).
 inline constexpr const char* kCtrl0 = "AC:2993686580";
 inline constexpr const char* kCtrl0Bay0 = "AC:2993686580,PD:0";
@@ -59,6 +72,7 @@ protected:
     void TearDown() override
     {
         bridge_.reset();
+        EmptyLibraryRoot();
         Ostrel::engineeringLogPrinter = nullptr;
         Ostrel::hostLogPrinter = nullptr;
         plat::test::resetMachine();
@@ -81,6 +95,7 @@ protected:
     void LoadMachine(const std::string& path)
     {
         bridge_.reset();
+        EmptyLibraryRoot();
         std::string error;
         ASSERT_TRUE(plat::test::loadMachine(path, &error)) << error;
         plat::test::useVirtualClock(true);

@@ -191,6 +191,21 @@ protected:
 
 // A failed result shows its attributes and, between the markers, those of
 // each failed result in its list; successful inner results show nothing.
+// A re-enumeration walks the CSMI adapter's domain once: the enclosure
+// discovery and the drive discovery read the same walk, so each expander is
+// asked for its REPORT GENERAL once.
+TEST_F(BridgeResultLog, AReenumerationWalksEachAdaptersDomainOnce)
+{
+    plat::test::requestLog().clear();
+    Bridge().reenumerateAll();
+    std::map<std::string, int> walks;
+    for (const sim::RequestRecord& record : plat::test::requestLog().entries()) {
+        if (record.command == "SMP REPORT GENERAL") ++walks[record.target];
+    }
+    ASSERT_FALSE(walks.empty());
+    for (const auto& [expander, count] : walks) EXPECT_EQ(count, 1) << expander;
+}
+
 TEST_F(BridgeResultLog, AFailureShowsItsFailedInnerResults)
 {
     Common::list<Core::OperationReturn> inner;

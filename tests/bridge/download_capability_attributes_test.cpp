@@ -155,6 +155,66 @@ TEST_F(DownloadCapabilityAttributes, PageOfAnotherCodeIsNotRead)
     EXPECT_EQ(Count("MODE SENSE(10)"), 1u) << "the page told no download timing";
 }
 
+// A refusal (CHECK CONDITION, ILLEGAL REQUEST), the disk's own of a page it
+// lacks or an injected one, is the drive's answer: kept until the drive is
+// refreshed, whichever route reaches it. Any other failure is asked again.
+TEST_F(DownloadCapabilityAttributes, RefusedPagesAreKeptUntilTheDriveIsRefreshed)
+{
+    struct Case {
+        const char* id;
+        const char* name;
+        bool injected;  // else the disk refuses the pages it lacks
+    };
+    const Case cases[] = {
+        {kCtrl0Sas, "ctrl0bay0", false},
+        {kHbaSas, "hba0disk0", false},
+        {kCtrl0Sas, "ctrl0bay0", true},
+        {kHbaSas, "hba0disk0", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.id << (c.injected ? " injected" : " own"));
+        Load([&](Description& d) {
+            Device(d, c.name).erase("downloadPage");
+            Device(d, c.name).erase("downloadModePage");
+        });
+        if (c.injected) {
+            for (const char* command : {"INQUIRY", "MODE SENSE(10)"}) {
+                sim::Fault fault;
+                fault.match.target = c.name;
+                fault.match.command = command;
+                fault.action.kind = sim::FaultAction::Kind::CheckCondition;
+                fault.action.sense.key = 0x05;
+                fault.action.sense.asc = 0x24;
+                plat::test::faults().add(fault);
+            }
+        }
+        // Page 0x86 exists on every disk: only the injected refusal empties it.
+        const std::string activation = c.injected ? "" : "0";
+        for (int read = 0; read < 2; ++read) {
+            EXPECT_EQ(Page(c.id), (PageValues{"", "", "", "", ""}));
+            EXPECT_EQ(Get(c.id, &Api::PhysicalDriveAttrActivateUcode), activation);
+            EXPECT_EQ(Get(c.id, &Api::PhysicalDriveAttrHRA_SUP), activation);
+        }
+        EXPECT_EQ(Count("INQUIRY"), 2u) << "page 0xD0 and page 0x86, once each";
+        EXPECT_EQ(Count("MODE SENSE(10)"), 1u);
+
+        cache_->refreshDevice(c.id);
+        plat::test::requestLog().clear();
+        EXPECT_EQ(Page(c.id).tfwdl, "");
+        EXPECT_EQ(Count("INQUIRY"), 1u) << "asked again after the refresh";
+        EXPECT_EQ(Count("MODE SENSE(10)"), 1u);
+        TearDown();
+    }
+
+    Load([](Description& d) { Device(d, "ctrl0bay0").erase("downloadModePage"); });
+    Fail("ctrl0bay0", "INQUIRY");
+    EXPECT_EQ(Page(kCtrl0Sas).bufferSize, "");
+    const std::size_t asked = Count("INQUIRY");
+    EXPECT_EQ(Get(kCtrl0Sas, &Api::PhysicalDriveAttrDevBufSize), "");
+    EXPECT_GT(Count("INQUIRY"), asked) << "a hardware error is no answer: the next read asks again";
+    EXPECT_EQ(Count("MODE SENSE(10)"), 1u) << "the refused mode page is not";
+}
+
 TEST_F(DownloadCapabilityAttributes, ExtendedInquiryActivationBits)
 {
     struct Case {

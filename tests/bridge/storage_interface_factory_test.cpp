@@ -14,6 +14,7 @@
 #include "os_common/installer/StorageInterfaceObject.h"
 #include "platform/testing.h"
 #include "sim/request_log.h"
+#include "bridge_machine.h"
 
 namespace {
 
@@ -21,12 +22,14 @@ class StorageInterfaceFactory : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        bridgetest::EmptyLibraryRoot();
         plat::test::resetMachine();
         plat::test::useVirtualClock(true);
     }
     void TearDown() override
     {
         deleteStorageInterfaceObject();
+        bridgetest::EmptyLibraryRoot();
         plat::test::resetMachine();
     }
 };

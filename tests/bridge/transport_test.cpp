@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -76,10 +77,12 @@ protected:
         EXPECT_TRUE(std::equal(reply.begin(), reply.end(), data.begin()));
     }
 
+    // A missing device ends the test with a failure: its callers would use
+    // the null pointer.
     hal::StorageApiVelk::DevicePtr Device(const std::string& id)
     {
         auto device = Probe().findLibraryDevice(id);
-        EXPECT_TRUE(device) << id;
+        if (!device) throw std::runtime_error("the library tree holds no device " + id);
         return device;
     }
 };

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <thread>
@@ -8,6 +11,7 @@
 
 #include "os_common/generic/Crc32.h"
 #include "os_common/generic/UniqueInterface.h"
+#include "support/sample_machine.h"
 
 namespace {
 
@@ -38,6 +42,55 @@ TEST(Crc32Test, AgreesWithZlibOnRandomBuffersAndInPieces)
         Crc32 pieces(data.data(), size / 3);
         pieces.update(data.data() + size / 3, size - size / 3);
         EXPECT_EQ(pieces.value(), zlibCrc(data));
+    }
+}
+
+// The value of the data fed in pieces cut at each of `cuts` (offsets in
+// ascending order).
+uint32_t crcInPieces(const std::vector<unsigned char>& data, const std::vector<std::size_t>& cuts)
+{
+    Crc32 crc(data.data(), 0);
+    std::size_t from = 0;
+    for (std::size_t cut : cuts) {
+        crc.update(data.data() + from, cut - from);
+        from = cut;
+    }
+    crc.update(data.data() + from, data.size() - from);
+    return crc.value();
+}
+
+TEST(Crc32Test, AgreesWithZlibOnTheSampleImagesWholeAndSplit)
+{
+    std::size_t images = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(testsupport::SourceDir() / "examples")) {
+        if (entry.path().extension() != ".fw") continue;
+        std::ifstream file(entry.path(), std::ios::binary);
+        const std::vector<unsigned char> image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(image.empty()) << entry.path();
+        SCOPED_TRACE(entry.path().string());
+        ++images;
+        const uint32_t expected = zlibCrc(image);
+        EXPECT_EQ(Crc32(image.data(), image.size()).value(), expected);
+        const std::size_t n = image.size();
+        EXPECT_EQ(crcInPieces(image, {1, 3, n / 2 + 1, n - 5}), expected);
+        EXPECT_EQ(crcInPieces(image, {n / 7, n / 7, 2 * n / 7 + 3}), expected);
+    }
+    EXPECT_GE(images, 5u);
+}
+
+TEST(Crc32Test, AgreesWithZlibOnOddLengthsAndUnalignedStarts)
+{
+    std::mt19937 random(777);
+    std::vector<unsigned char> block(200);
+    for (auto& byte : block) byte = static_cast<unsigned char>(random());
+    for (std::size_t start : {0u, 1u, 3u, 7u}) {
+        for (std::size_t length = 1; length <= 131; length += 2) {
+            const std::vector<unsigned char> data(block.begin() + static_cast<std::ptrdiff_t>(start),
+                                                  block.begin() + static_cast<std::ptrdiff_t>(start + length));
+            SCOPED_TRACE(testing::Message() << "start " << start << " length " << length);
+            EXPECT_EQ(Crc32(block.data() + start, length).value(), zlibCrc(data));
+            EXPECT_EQ(crcInPieces(data, {length / 2, length / 2 + (length > 2 ? 1 : 0)}), zlibCrc(data));
+        }
     }
 }
 

@@ -86,6 +86,9 @@ TEST(TextReplace, ReplacesEachOccurrenceOnceInPlaceAndAsCopy)
         {"xxxx", "xx", "", ""},
         {"", "a", "b", ""},
         {"abab", "ab", "ba", "baba"},
+        {"aaa", "aa", "b", "ba"},
+        {"no match", "x", "y", "no match"},
+        {"\nab\n", "\n", "\n\t", "\n\tab\n\t"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

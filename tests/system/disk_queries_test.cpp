@@ -436,7 +436,7 @@ TEST_F(DiskMachine, ALayoutThatNeverFitsGivesNoRecordsAfterTheLastSizeAllowed) {
     EXPECT_EQ(logged("DISK_GET_DRIVE_LAYOUT_EX"), 113u);
 }
 
-TEST_F(DiskMachine, VolumesAreWalkedOncePerUnknownDiskUntilTheNextScan) {
+TEST_F(DiskMachine, VolumesAreWalkedOnceUntilTheNextScan) {
     Common::list<DiskExtentInfo> records;
     ReadPartitionTable(drive(0), records);
     const size_t walked = logged("VOLUME_GET_VOLUME_DISK_EXTENTS");
@@ -445,7 +445,7 @@ TEST_F(DiskMachine, VolumesAreWalkedOncePerUnknownDiskUntilTheNextScan) {
     ReadPartitionTable(drive(0), records);
     EXPECT_EQ(logged("VOLUME_GET_VOLUME_DISK_EXTENTS"), walked) << "disks 0 and 1 are known";
     ReadPartitionTable(drive(2), records);
-    EXPECT_EQ(logged("VOLUME_GET_VOLUME_DISK_EXTENTS"), 2 * walked) << "no volume lies on disk 2";
+    EXPECT_EQ(logged("VOLUME_GET_VOLUME_DISK_EXTENTS"), walked) << "no volume lies on disk 2: nothing to ask again";
     // The spanned volume's extents are asked for again with room for both.
     std::vector<uint32_t> sizes;
     for (const sim::RequestRecord& record : requests()) {
@@ -453,9 +453,11 @@ TEST_F(DiskMachine, VolumesAreWalkedOncePerUnknownDiskUntilTheNextScan) {
             sizes.push_back(record.outputLength);
         }
     }
-    EXPECT_EQ(sizes, (std::vector<uint32_t>{32, 60, 32, 60}));
+    EXPECT_EQ(sizes, (std::vector<uint32_t>{32, 60}));
     scan(adapterAddress(kEmptyId));
     EXPECT_EQ(GetVolumeMountPointCache().size(), 0u);
+    ReadPartitionTable(drive(2), records);
+    EXPECT_EQ(logged("VOLUME_GET_VOLUME_DISK_EXTENTS"), 2 * walked) << "a scan empties the cache";
 }
 
 // A volume may claim more extents than it has; past 65536 the read is not

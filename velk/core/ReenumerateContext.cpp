@@ -2,6 +2,8 @@
 
 namespace Core {
 
+ReenumerateContext::PassResult::~PassResult() = default;
+
 ReenumerateContext::ReenumerateContext(int phase) : phase_(phase) {}
 
 void ReenumerateContext::SetPhase(int phase) { phase_ = phase; }
@@ -30,6 +32,15 @@ const bool defaultContextCreatedAtLoad = (GetDefaultReenumerateContext(), true);
 
 bool ReenumerateContext::HasParameter(const std::string& name) {
     return parameters_.lookup(name) != parameters_.end();
+}
+
+void ReenumerateContext::SetPassResult(const std::string& name, const Common::shared_ptr<PassResult>& result) {
+    passResults_[name] = result;
+}
+
+Common::shared_ptr<ReenumerateContext::PassResult> ReenumerateContext::GetPassResult(const std::string& name) {
+    const auto found = passResults_.find(name);
+    return found == passResults_.end() ? Common::shared_ptr<PassResult>() : found->second;
 }
 
 }  // namespace Core

@@ -1,7 +1,8 @@
 #pragma once
 // What a re-enumeration tells the discover and read operations it runs: the
-// pass (1 top-down, 2 bottom-up) and a few named text parameters, such as the
-// identity of the device on which the re-enumeration was started.
+// pass (1 top-down, 2 bottom-up), a few named text parameters, such as the
+// identity of the device on which the re-enumeration was started, and what
+// its operations found that others of the same run read again.
 
 #include <string>
 
@@ -12,6 +13,13 @@ namespace Core {
 
 class ReenumerateContext {
 public:
+    // What one operation found that another of the same pass reads again,
+    // kept by name for the life of the pass.
+    class PassResult {
+    public:
+        virtual ~PassResult();
+    };
+
     explicit ReenumerateContext(int phase);
 
     void SetPhase(int phase);
@@ -24,9 +32,14 @@ public:
     std::string GetParameter(const std::string& name);
     bool HasParameter(const std::string& name);
 
+    // Keeps (replacing) the result under the name; null for a name without one.
+    void SetPassResult(const std::string& name, const Common::shared_ptr<PassResult>& result);
+    Common::shared_ptr<PassResult> GetPassResult(const std::string& name);
+
 private:
     int phase_;
     Common::map<std::string, std::string> parameters_;
+    Common::map<std::string, Common::shared_ptr<PassResult>> passResults_;
 };
 
 // What an operation holds outside a re-enumeration run: phase 1, no

@@ -12,6 +12,11 @@ PhysicalDeviceAddressMap::PhysicalDeviceAddressMap(const ConcreteSCSIDevice& con
     DiscoverPhysicalDevices(controller.GetDeviceAddress(), devicesByKind_);
 }
 
+PhysicalDeviceAddressMap::PhysicalDeviceAddressMap(const DevicesByKind& devicesByKind)
+    : devicesByKind_(devicesByKind), all_(), byNumber_()
+{
+}
+
 Common::list<std::string>& PhysicalDeviceAddressMap::listOfKind(uint8_t kind)
 {
     const auto found = devicesByKind_.lookup(kind);

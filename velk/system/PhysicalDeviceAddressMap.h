@@ -18,8 +18,12 @@ class PhysicalDeviceAddressMap {
 public:
     using iterator = Common::list<std::string>::iterator;
 
+    using DevicesByKind = Common::map<unsigned short, Common::list<std::string>>;
+
     // Runs the discovery behind the controller (or takes its cached result).
     explicit PhysicalDeviceAddressMap(const ConcreteSCSIDevice& controller);
+    // The addresses a discovery behind a controller found.
+    explicit PhysicalDeviceAddressMap(const DevicesByKind& devicesByKind);
 
     // The addresses of a kind; a kind never reported is entered empty.
     iterator begin(uint8_t kind);
@@ -48,7 +52,7 @@ private:
     Common::list<std::string>& listOfKind(uint8_t kind);
     void buildFlatList();
 
-    Common::map<unsigned short, Common::list<std::string>> devicesByKind_;
+    DevicesByKind devicesByKind_;
     Common::list<std::string> all_;
     Common::map<unsigned short, std::string> byNumber_;
 };

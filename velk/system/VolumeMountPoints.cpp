@@ -135,8 +135,9 @@ void AssignMountPoints(const VolumeStarts& starts, Common::list<DiskExtentInfo>&
 void AttachMountPoints(unsigned int diskNumber, Common::list<DiskExtentInfo>& records)
 {
     VolumeMountPointCache& cache = GetVolumeMountPointCache();
-    if (cache.find(diskNumber) == cache.end()) {
+    if (!cache.filled && cache.find(diskNumber) == cache.end()) {
         CacheAllVolumes(cache);
+        cache.filled = true;
     }
     const auto disk = cache.find(diskNumber);
     if (disk != cache.end()) {

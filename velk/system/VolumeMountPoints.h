@@ -15,15 +15,25 @@ namespace Core::SysMod {
 // joined by ",".
 using VolumeStarts = Common::map<unsigned long long, std::string>;
 // Disk number -> the volume extents that start on that disk. Filled on
-// demand, emptied by every adapter disk scan, kept until unload.
-using VolumeMountPointCache = Common::map<unsigned int, VolumeStarts>;
+// demand from all the machine's volumes at once, emptied by every adapter
+// disk scan, kept until unload. Once filled, a disk it has no entry for has
+// no volume, and the volumes are not read again until it is emptied.
+struct VolumeMountPointCache : Common::map<unsigned int, VolumeStarts> {
+    bool filled = false;
+
+    void clear()
+    {
+        Common::map<unsigned int, VolumeStarts>::clear();
+        filled = false;
+    }
+};
 
 VolumeMountPointCache& GetVolumeMountPointCache();
 
 // Gives each record the mount paths of the first volume (in ascending start
-// order) that starts inside it. When the cache does not know the disk, all
-// volumes of the machine are read into it first; a record that no volume
-// starts in keeps its mount point.
+// order) that starts inside it. When the cache has not been filled since it
+// was last emptied, all volumes of the machine are read into it first; a
+// record that no volume starts in keeps its mount point.
 void AttachMountPoints(unsigned int diskNumber, Common::list<DiskExtentInfo>& records);
 
 // The records' mount points from the volume starts of their disk.

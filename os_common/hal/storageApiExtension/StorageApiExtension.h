@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
+#include <set>
 #include <string>
 
 #include "os_common/exception_handling/RuntimeExceptionBase.h"
@@ -80,9 +82,31 @@ protected:
     void fetchGplLogMasks(const std::string& id, const std::string& identifier);
     uint64_t readNumericAttribute(const std::string& id, const std::string& identifier);
 
+    // Sends a command that reads the identifiers; when the drive refuses it
+    // (CHECK CONDITION, ILLEGAL REQUEST), their empty values are its answer
+    // and are kept until the device is refreshed or re-enumerated.
+    template <class Send>
+    bool readOrKeepRefusal(const std::string& id, std::initializer_list<const std::string*> identifiers, Send send)
+    {
+        this->commandRefused = false;
+        if (send()) return true;
+        if (this->commandRefused) {
+            for (const std::string* identifier : identifiers) refusedAttributes[id].insert(*identifier);
+        }
+        return false;
+    }
+    // Whether the device's empty value of the identifier is a kept refusal.
+    bool isRefused(const std::string& id, const std::string& identifier) const
+    {
+        const auto device = refusedAttributes.find(id);
+        return device != refusedAttributes.end() && device->second.count(identifier) != 0;
+    }
+
     uint32_t cacheHits = 0;
     uint32_t cacheMisses = 0;
     std::map<std::string, std::map<std::string, std::string>> attributeCache;
+    // Per device, the identifiers whose command the device refused.
+    std::map<std::string, std::set<std::string>> refusedAttributes;
 };
 
 } // namespace hal

@@ -1,6 +1,6 @@
 // The attribute cache over the storage bridge: every attribute text it has
-// answered is kept per device until that device is refreshed or
-// re-enumerated; the device type of a host bus adapter is its adapter type,
+// answered, and every refusal of the command that reads it, is kept per
+// device until that device is refreshed or re-enumerated; the device type of a host bus adapter is its adapter type,
 // and the attributes the library does not keep are routed to the fetchers.
 #include "os_common/hal/storageApiExtension/StorageApiExtension.h"
 
@@ -58,7 +58,7 @@ std::string StorageApiExtension<Bridge>::getAttribute(const std::string& id, con
         throw InvalidAttributeIdentiferException(__FILE__, __LINE__)
             << "Attribute uninitialized. " << "May have asked for: " << listEmptyIdentifiers(this->symbols);
     }
-    if (!attributeCache[id][identifier].empty()) {
+    if (!attributeCache[id][identifier].empty() || isRefused(id, identifier)) {
         ++cacheHits;
     } else {
         ++cacheMisses;
@@ -78,6 +78,7 @@ void StorageApiExtension<Bridge>::refreshAll()
 {
     CommonLock hold(this, true);
     attributeCache.clear();
+    refusedAttributes.clear();
     Bridge::refreshAll();
 }
 
@@ -86,6 +87,7 @@ void StorageApiExtension<Bridge>::refreshDevice(const std::string& id)
 {
     CommonLock hold(this, true);
     attributeCache[id].clear();
+    refusedAttributes.erase(id);
     Bridge::refreshDevice(id);
 }
 
@@ -94,6 +96,7 @@ void StorageApiExtension<Bridge>::reenumerateAll()
 {
     CommonLock hold(this, true);
     attributeCache.clear();
+    refusedAttributes.clear();
     Bridge::reenumerateAll();
 }
 
@@ -102,6 +105,7 @@ void StorageApiExtension<Bridge>::reenumerateDevice(const std::string& id)
 {
     CommonLock hold(this, true);
     attributeCache[id].clear();
+    refusedAttributes.erase(id);
     Bridge::reenumerateDevice(id);
 }
 
@@ -204,9 +208,12 @@ void StorageApiExtension<Bridge>::fetchExternalAttribute(const std::string& id, 
         if (route.fetch == &StorageApiExtension::fetchDownloadCapabilityPage) {
             // Drives whose download page tells nothing of their download
             // timing may tell it in the download mode page.
+            // A mode page the drive refused is not asked again.
             auto untold = [&](const std::string& value) { return value.empty() || value == "0"; };
+            const bool modePageRefused =
+                isRefused(id, this->PhysicalDriveAttrTFWDL) && isRefused(id, this->PhysicalDriveAttrFFWDL);
             if (untold(attributeCache[id][this->PhysicalDriveAttrTFWDL]) &&
-                untold(attributeCache[id][this->PhysicalDriveAttrFFWDL])) {
+                untold(attributeCache[id][this->PhysicalDriveAttrFFWDL]) && !modePageRefused) {
                 fetchDownloadModePage(id, identifier);
             }
         }

@@ -135,7 +135,11 @@ void StorageApiExtension<Bridge>::fetchDownloadCapabilityPage(const std::string&
     bool read = false;
     switch (driveFamily(*this, id)) {
     case DriveFamily::Sas:
-        read = this->SCSI_InquiryVPD(id, kDownloadPage, page.data(), kDownloadPageSize);
+        read = this->readOrKeepRefusal(
+            // The download timing is then asked of the mode page, which
+            // keeps its own refusal.
+            id, {&this->PhysicalDriveAttrDevBufSize, &this->PhysicalDriveAttrNDU, &this->PhysicalDriveAttrFastWrBufModes},
+            [&] { return this->SCSI_InquiryVPD(id, kDownloadPage, page.data(), kDownloadPageSize); });
         break;
     case DriveFamily::Sata: {
         std::array<uint8_t, kLogPageSize> log{};

@@ -104,7 +104,11 @@ void StorageApiExtension<Bridge>::fetchDownloadModePage(const std::string& id, c
     if (driveFamily(*this, id) != DriveFamily::Sas) return;
     logFetching(identifier);
     std::array<uint8_t, kDownloadModeSize> page{};
-    if (!this->SCSI_ModeSense(id, kDownloadModePage, 0, page.data(), kDownloadModeSize)) return;
+    if (!this->readOrKeepRefusal(id, {&this->PhysicalDriveAttrFFWDL, &this->PhysicalDriveAttrTFWDL}, [&] {
+            return this->SCSI_ModeSense(id, kDownloadModePage, 0, page.data(), kDownloadModeSize);
+        })) {
+        return;
+    }
     std::map<std::string, std::string>& values = this->attributeCache[id];
     values[this->PhysicalDriveAttrFFWDL] = flagText(bitSet(page.data(), kDownloadModeByte, 6));
     values[this->PhysicalDriveAttrTFWDL] = flagText(bitSet(page.data(), kDownloadModeByte, 7));
@@ -118,7 +122,12 @@ void StorageApiExtension<Bridge>::fetchExtendedInquiry(const std::string& id, co
     if (family != DriveFamily::Sas && family != DriveFamily::Nvme) return;
     logFetching(identifier);
     std::array<uint8_t, kExtendedInquirySize> page{};
-    if (!this->SCSI_InquiryVPD(id, kExtendedInquiryPage, page.data(), kExtendedInquirySize)) return;
+    if (!this->readOrKeepRefusal(
+            id,
+            {&this->PhysicalDriveAttrActivateUcode, &this->PhysicalDriveAttrPOA_SUP, &this->PhysicalDriveAttrHRA_SUP},
+            [&] { return this->SCSI_InquiryVPD(id, kExtendedInquiryPage, page.data(), kExtendedInquirySize); })) {
+        return;
+    }
     std::map<std::string, std::string>& values = this->attributeCache[id];
     values[this->PhysicalDriveAttrActivateUcode] = std::to_string(page[4] >> 6);
     values[this->PhysicalDriveAttrPOA_SUP] = flagText(bitSet(page.data(), 12, 7));

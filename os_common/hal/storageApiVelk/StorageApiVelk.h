@@ -179,6 +179,14 @@ protected:
                       const std::string& label);
     void logSenseData(const uint8_t* sense, uint32_t length);
     static bool scsiRequestSucceeded(bool verdict, const Interface::SysMod::Command::SCSIRequest& request);
+    // Whether the completion is a refusal: CHECK CONDITION with the sense
+    // key ILLEGAL REQUEST.
+    static bool scsiRequestRefused(const Interface::SysMod::Command::SCSIRequest& request);
+
+    // Set by each SCSI request or command that the device refused (CHECK
+    // CONDITION, ILLEGAL REQUEST); never cleared by a send, so that a
+    // caller clears it before the commands it asks about.
+    bool commandRefused = false;
     static bool ataRequestSucceeded(const Interface::SysMod::Command::ATARequest& request, uint8_t* drqFlag);
 
 private:

@@ -33,6 +33,10 @@ constexpr uint32_t kTransportAtaDirect = 17;
 constexpr uint8_t kAtaPassThrough16 = 0x85;
 constexpr uint32_t kAtaPassThrough16Length = 16;
 
+// A refusal: the SCSI status CHECK CONDITION with the sense key ILLEGAL REQUEST.
+constexpr uint8_t kCheckCondition = 0x02;
+constexpr uint8_t kIllegalRequest = 0x05;
+
 // Runs the offered operation on the device with one pointer argument; the
 // operation's own verdict.
 bool performWith(StorageApiVelk::DevicePtr device, const std::string& operationName, const char* argumentName,
@@ -113,6 +117,9 @@ bool StorageApiVelk::sendScsiRequest(DevicePtr device, SCSIRequest& request, con
     const bool verdict =
         performWith(device, OPERATION_WRITE_SCSI_COMMAND, ATTR_NAME_SCSI_REQUEST, Core::AttributeValue(&request));
     const bool result = scsiRequestSucceeded(verdict, request);
+    if (scsiRequestRefused(request)) {
+        commandRefused = true;
+    }
     logRequestStatus(verdict, result, request, label);
     return result;
 }
@@ -158,6 +165,9 @@ bool StorageApiVelk::sendScsiCommand(DevicePtr device, ScsiCommand& command, con
     }
     const bool verdict = performWith(device, operationName, ATTR_NAME_SCSI_COMMAND, Core::AttributeValue(&command));
     const bool result = commandSucceeded(verdict, command);
+    if (command.GetScsiStatus() == kCheckCondition && command.GetSenseKey() == kIllegalRequest) {
+        commandRefused = true;
+    }
     logCommandOutcome(verdict, result, command, label);
     return result;
 }
@@ -271,6 +281,24 @@ bool StorageApiVelk::scsiRequestSucceeded(bool verdict, const SCSIRequest& reque
         return false;
     }
     return (sense[21] & 0x01) == 0;
+}
+
+bool StorageApiVelk::scsiRequestRefused(const SCSIRequest& request)
+{
+    const uint8_t* sense = request.pSense;
+    const uint32_t length = request.u32SenseLength;
+    if (request.i32LowLevelStatus != 0 || request.bScsiStatus != kCheckCondition || sense == nullptr) {
+        return false;
+    }
+    const uint8_t format = sense[0] & 0x7F;
+    // Fixed format keeps the sense key in byte 2, descriptor format in byte 1.
+    if ((format == 0x70 || format == 0x71) && length > 2) {
+        return (sense[2] & 0x0F) == kIllegalRequest;
+    }
+    if ((format == 0x72 || format == 0x73) && length > 1) {
+        return (sense[1] & 0x0F) == kIllegalRequest;
+    }
+    return false;
 }
 
 bool StorageApiVelk::ataRequestSucceeded(const ATARequest& request, uint8_t* drqFlag)

@@ -12,6 +12,7 @@
 #include "velk/core/DebugLog.h"
 #include "velk/core/Device.h"
 #include "velk/core/HexText.h"
+#include "velk/operations/discover/AdapterDomainWalk.h"
 #include "velk/operations/discover/DiscoverStorageEnclosure.h"
 #include "velk/schema/HostBusAdapter.h"
 #include "velk/schema/SEP.h"
@@ -85,7 +86,7 @@ void AddExpander(const std::string& address, const std::string& parentKey,
 
 Core::OperationReturn DiscoverStorageEnclosure::visit(Schema::HostBusAdapter& adapter)
 {
-    AddressMap addresses(adapter);
+    AddressMap addresses(AdapterDomainWalk(*this, adapter));
     AttachedDevices attached;
     ExpanderAddresses expanders;
     ExpandersByParent expandersByParent;

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "velk/core/List.h"
+#include "velk/operations/discover/AdapterDomainWalk.h"
 #include "velk/schema/HostBusAdapter.h"
 #include "velk/schema/NonKorvexPhysicalDrive.h"
 #include "velk/schema/SchemaAttributes.h"
@@ -106,7 +107,7 @@ Core::OperationReturn DiscoverNonKorvexPhysicalDrive::visit(Schema::StorageEnclo
 void DiscoverNonKorvexPhysicalDrive::DiscoverCsmiDevices(Schema::HostBusAdapter& adapter)
 {
     const Schema::StorageEnclosure::AddressList claimed = EnclosureDriveAddresses(adapter);
-    Core::SysMod::PhysicalDeviceAddressMap addresses(adapter);
+    Core::SysMod::PhysicalDeviceAddressMap addresses(AdapterDomainWalk(*this, adapter));
     for (auto it = addresses.begin(Core::SysMod::KindPhysicalDrive);
          it != addresses.end(Core::SysMod::KindPhysicalDrive); ++it) {
         if (IsClaimed(claimed, *it)) {

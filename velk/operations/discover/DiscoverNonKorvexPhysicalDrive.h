@@ -66,8 +66,9 @@ private:
     // accepts it, else none.
     static Common::shared_ptr<Core::Device> IdentifyDevice(const std::string& address, bool nvmeAdapter,
                                                            const std::string& nvmeAddress);
-    // The drives of a CSMI adapter's device map.
-    static void DiscoverCsmiDevices(Schema::HostBusAdapter& adapter);
+    // The drives of a CSMI adapter's device map, from the pass's walk of
+    // its domain.
+    void DiscoverCsmiDevices(Schema::HostBusAdapter& adapter);
 };
 
 }  // namespace Operations

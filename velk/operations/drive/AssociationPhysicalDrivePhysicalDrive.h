@@ -48,6 +48,13 @@ public:
     // when the status cannot be read. Fields the reply places outside
     // itself give no spare, or no replaced drive.
     static ActiveSpareMap BuildActiveSpareMap(Common::shared_ptr<Core::Device> logicalDrive);
+
+private:
+    // The map of the logical drive, built on its first lookup and kept for
+    // the rest of the visit, which asks it for every candidate.
+    const ActiveSpareMap& SparesOf(const Common::shared_ptr<Core::Device>& logicalDrive);
+
+    Common::map<const Core::Device*, ActiveSpareMap> built_;
 };
 
 }  // namespace Operations
