@@ -107,9 +107,10 @@ TEST_F(StorageReenumerate, AVanishedLogicalDriveIsRemovedAndThePhysicalDrivesSta
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        // A box, so that an enclosure discovery has something to ask for.
+        // A box that holds none of the drives, so that an enclosure
+        // discovery has something to ask for.
         Load(kDisks, {LogicalDrive(0, Data("[0,1]")), LogicalDrive(1, Data("[0,1]")), LogicalDrive(2, Data("[2,3]"))},
-             {{"boxes", R"([{"index":1,"product":"SIMBOX","connector":"1I"}])"}});
+             {{"boxes", R"([{"index":2,"product":"SIMBOX","connector":"1E"}])"}});
         ASSERT_EQ(Arrays(), (std::vector<std::string>{"{0,1} / {0,1}", "{2} / {2,3}"}));
         const std::vector<const Core::Device*> drives = DriveObjects();
         ASSERT_EQ(drives.size(), 4u);
