@@ -194,9 +194,10 @@ TEST_F(Associations, AnActiveSpareAndTheDriveItReplacesLinkBothWays)
     }
 }
 
-// Visited alone, the spare asks each logical drive in turn, pair by pair:
-// one status read per logical drive for (6, 2), as many for (6, 3). A
-// status that cannot be read for the first logical drive leaves the second.
+// Visited alone, the spare reads each logical drive's status once for the
+// whole visit, whatever the number of pairs it weighs (here (6, 2) and
+// (6, 3)). A status that cannot be read for the first logical drive leaves
+// the second.
 TEST_F(Associations, TheActiveSpareMapIsReadPerLogicalDrive)
 {
     Load({Disk(2), Disk(3), Disk(6)},
@@ -217,7 +218,7 @@ TEST_F(Associations, TheActiveSpareMapIsReadPerLogicalDrive)
         }
         Operations::AssociationPhysicalDrivePhysicalDrive operation;
         EXPECT_TRUE(operation.visit(*PhysicalDrive(6)).IsSuccess());
-        std::vector<std::string> reads(4, "answered");
+        std::vector<std::string> reads(2, "answered");
         if (failFirst) {
             reads.front() = "failed";
         }
