@@ -3,6 +3,7 @@
 #include <map>
 #include <tuple>
 
+#include "velk/commands/ControllerFlashTraits.h"
 #include "velk/core/ProcessMutex.h"
 #include "velk/core/ScopedMutexLock.h"
 #include "velk/system/Direction.h"
@@ -10,8 +11,8 @@
 namespace Core::SysMod {
 namespace {
 
-constexpr uint8_t kPauseOpcode = 0x98;
-constexpr uint8_t kResumeOpcode = 0x99;
+constexpr uint8_t kPauseOpcode = PauseBackgroundActivityTrait::kOpcode;
+constexpr uint8_t kResumeOpcode = ResumeBackgroundActivityTrait::kOpcode;
 
 using Key = std::tuple<ActivityRoute, std::string, uint32_t>;
 using Lock = Common::Synchronization::ScopedMutexLock<Common::Synchronization::ProcessMutex>;
