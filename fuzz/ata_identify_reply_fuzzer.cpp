@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "reply_machine.h"
+#include "velk/operations/OperationConstants.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -18,6 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A drive moves one sector at most.
     const std::vector<uint8_t> reply(data, data + std::min<size_t>(size, 512));
     replyfuzz::Require(plat::test::setIdentifyDeviceReply(replyfuzz::kDiskObject, reply));
-    replyfuzz::Reenumerate();
+    replyfuzz::Rediscover({{OPERATION_DISCOVER_NON_KORVEX_PHYSICAL_DRIVES}, ATTR_VALUE_TYPE_HBA});
     return 0;
 }

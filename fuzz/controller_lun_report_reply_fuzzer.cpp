@@ -10,6 +10,7 @@
 
 #include "reply_machine.h"
 #include "sim/ciss_controller.h"
+#include "velk/operations/OperationConstants.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -24,12 +25,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const std::vector<uint8_t> reply(data + 1, data + size);
     sim::CissRawReports reports;
+    replyfuzz::Rediscovery rediscovery;
     if ((data[0] & 0x01) == 0) {
         reports.physical = reply;
+        rediscovery.operations = {OPERATION_DISCOVER_PHYSICAL_DRIVES, OPERATION_DISCOVER_TAPE_DRIVES,
+                                  OPERATION_DISCOVER_EXTERNAL_ARRAY_CONTROLLERS};
     } else {
         reports.logical = reply;
+        // The arrays' logical drives are the report's too.
+        rediscovery.operations = {OPERATION_DISCOVER_ARRAYS, OPERATION_DISCOVER_LOGICAL_DRIVES,
+                                  OPERATION_DISCOVER_REMOTE_VOLUMES};
     }
+    rediscovery.afresh = ATTR_VALUE_TYPE_ARRAY_CONTROLLER;
     replyfuzz::Require(plat::test::setLunReports(replyfuzz::kControllerObject, reports));
-    replyfuzz::Reenumerate();
+    replyfuzz::Rediscover(rediscovery);
     return 0;
 }

@@ -1,17 +1,77 @@
 // A management read of a RAID controller (IDENTIFY CONTROLLER, IDENTIFY
 // PHYSICAL DRIVE, the sense reads of its logical drives, ...), read by the
-// storage library's discovery of the controller and everything behind it.
-// The first byte is the read's opcode, which the controller answers with
-// the rest whatever device the read names.
+// storage library's discovery of the controller and everything behind it:
+// each input runs the operations that send that read. The first byte is the
+// read's opcode, which the controller answers with the rest whatever device
+// the read names.
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "reply_machine.h"
+#include "sim/request_log.h"
+
+namespace {
+
+constexpr uint8_t kBmicRead = 0x26;
+constexpr size_t kOpcodeByte = 6;
+
+// The operations that send each read, by opcode, as a whole discovery of
+// the loaded machine sends them: the reads the request log gains while an
+// operation runs are that operation's.
+class ReadSenders : public Core::Device::ReenumeratePredicate {
+public:
+    bool AllowAssociation(Common::shared_ptr<Core::Device>, const std::string& name) override { return Next(name); }
+    bool AllowDiscover(Common::shared_ptr<Core::Device>, const std::string& name) override { return Next(name); }
+    bool AllowRead(Common::shared_ptr<Core::Device>, const std::string& name) override { return Next(name); }
+
+    // The senders, once the discovery is over.
+    std::map<uint8_t, std::set<std::string>> Senders()
+    {
+        Next("");
+        return senders_;
+    }
+
+private:
+    // The reads since the last call are the running operation's; `name` runs next.
+    bool Next(const std::string& name)
+    {
+        const std::vector<sim::RequestRecord> records = plat::test::requestLog().entries();
+        for (size_t i = seen_; i < records.size(); ++i) {
+            const std::vector<uint8_t>& cdb = records[i].cdb;
+            if (!running_.empty() && cdb.size() > kOpcodeByte && cdb[0] == kBmicRead) {
+                senders_[cdb[kOpcodeByte]].insert(running_);
+            }
+        }
+        seen_ = records.size();
+        running_ = name;
+        return true;
+    }
+
+    std::map<uint8_t, std::set<std::string>> senders_;
+    std::string running_;
+    size_t seen_ = 0;
+};
+
+std::map<uint8_t, std::set<std::string>>& SendersByOpcode()
+{
+    static std::map<uint8_t, std::set<std::string>> senders;
+    return senders;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     replyfuzz::LoadMachine(replyfuzz::kRaidControllerAdapter);
+    const Common::shared_ptr<Core::Device> root = (new Schema::ModRoot())->GetSharedThis();
+    ReadSenders senders;
+    root->Reenumerate(senders);
+    SendersByOpcode() = senders.Senders();
+    replyfuzz::RestartMachine();
     return 0;
 }
 
@@ -22,6 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const std::vector<uint8_t> reply(data + 1, data + size);
     replyfuzz::Require(plat::test::setManagementReads(replyfuzz::kControllerObject, {{data[0], reply}}));
-    replyfuzz::Reenumerate();
+    // A read no operation sends reaches nothing.
+    const auto senders = SendersByOpcode().find(data[0]);
+    replyfuzz::Rediscover({senders == SendersByOpcode().end() ? std::set<std::string>() : senders->second, ""});
     return 0;
 }

@@ -8,6 +8,7 @@
 
 #include "reply_machine.h"
 #include "sim/csmi_port.h"
+#include "velk/operations/OperationConstants.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -22,6 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const std::vector<uint8_t> reply(data + 1, data + size);
     sim::CsmiRawReplies replies;
+    // The adapter probes are the root's, in its discoveries of controllers
+    // and host bus adapters; the phys are read in the walk of the adapter's
+    // domain.
+    replyfuzz::Rediscovery rediscovery{{OPERATION_DISCOVER_ARRAY_CONTROLLERS, OPERATION_DISCOVER_HOST_BUS_ADAPTERS},
+                                       ATTR_VALUE_TYPE_MOD_ROOT};
     switch (data[0] % 4) {
     case 0:
         replies.driverInfo = reply;
@@ -34,9 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         break;
     default:
         replies.phyInfo = reply;
+        rediscovery = {{OPERATION_DISCOVER_STORAGE_ENCLOSURES}, ATTR_VALUE_TYPE_HBA};
         break;
     }
     replyfuzz::Require(plat::test::setCsmiReplies(replyfuzz::kCsmiObject, replies));
-    replyfuzz::Reenumerate();
+    replyfuzz::Rediscover(rediscovery);
     return 0;
 }

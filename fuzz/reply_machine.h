@@ -1,8 +1,10 @@
 // A machine of one adapter, for the fuzz targets that hand a simulated
-// device's replies to the storage library: loaded once; then for each input
-// the target gives the device the input as a reply and the library
-// discovers everything on a fresh root, reading that reply through the real
-// pass-through and the simulated device.
+// device's replies to the storage library: loaded and discovered once per
+// process; then for each input the target gives the device the input as a
+// reply and the library runs, on a copy of the discovered tree, only the
+// operations that send the command the reply answers, reading it through the
+// real pass-through and the simulated device; then the machine starts again
+// as loaded, so that no input sees what an earlier one left.
 #pragma once
 
 #include <unistd.h>
@@ -11,11 +13,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "platform/testing.h"
+#include "sim/request_log.h"
 #include "velk/operations/RegisterOperations.h"
 #include "velk/schema/ModRoot.h"
+#include "velk/schema/SchemaAttributes.h"
 #include "velk/system/CommandCache.h"
 
 namespace replyfuzz {
@@ -105,11 +112,32 @@ constexpr char kNvmeAdapter[] =
     R"("address":{"path":0,"target":0,"lun":0},"kind":"nvmeNamespace","eui64":"002538A000000001",)"
     R"("objects":["\\\\.\\PhysicalDrive0"]}]})";
 
+// The devices of the tree the library discovered on the loaded machine (the
+// root's children, each with its subtree), which every input starts from.
+inline std::vector<Common::shared_ptr<Core::Device>>& LoadedTree()
+{
+    static std::vector<Common::shared_ptr<Core::Device>> tree;
+    return tree;
+}
+
+// Each input ends here: the machine's storage as loaded (the input's reply
+// and whatever state its requests left go) and an empty request log, so the
+// next input meets the machine the first one met. Doing it before the input
+// returns also keeps the input's allocations and releases in balance, which
+// spares libFuzzer's leak check a second run of the input.
+inline void RestartMachine()
+{
+    plat::test::restartStorage();
+    plat::test::requestLog().clear();
+}
+
 // Loads the machine of this adapter (its description written to a fresh
 // temporary folder) on the machine's virtual clock, so that a wait the
-// library makes on a reply costs no real time. Ends the process when the
+// library makes on a reply costs no real time; runs the target's set-up;
+// then has the library discover the whole machine once, as a re-enumeration
+// of a fresh root does, and keeps that tree. Ends the process when the
 // machine cannot be loaded.
-inline void LoadMachine(const std::string& adapter)
+inline void LoadMachine(const std::string& adapter, const std::function<void()>& setUp = {})
 {
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("ostrel-reply-fuzz-" + std::to_string(::getpid()));
@@ -126,16 +154,79 @@ inline void LoadMachine(const std::string& adapter)
     }
     Core::SysMod::SetCommandCacheEnabled(false);
     Operations::RegisterOperations();
-}
-
-// Discovers everything on a fresh root, as a re-enumeration of the whole
-// tree does. Its outcome is not judged: a failure is a fair answer to a
-// reply; only a crash or a sanitizer report is a finding.
-inline void Reenumerate()
-{
+    if (setUp) {
+        setUp();
+    }
     const Common::shared_ptr<Core::Device> root = (new Schema::ModRoot())->GetSharedThis();
     Core::Device::ReenumeratePredicate everything;
     root->Reenumerate(everything);
+    for (Core::Device::ChildIterator it = root->BeginChildren(); it != root->EndChildren(); ++it) {
+        LoadedTree().push_back((*it)->CloneTree());
+    }
+    RestartMachine();
+}
+
+// What one input has the library do: the operations that send the command
+// whose reply the input is, by name (a discovery, a read or an
+// association, on whatever device of the tree it is registered for), and
+// nothing else. The devices of the `afresh` type lose their children first,
+// so that their discoveries find the devices behind them anew; every other
+// device stays as the loaded machine's discovery left it, and a device a
+// discovery publishes again takes the new attributes over it, as in a
+// re-enumeration of a tree the library holds.
+struct Rediscovery {
+    std::set<std::string> operations;
+    std::string afresh;
+};
+
+// Lets the named operations run and no others; a device's children stay
+// unless an operation finds them gone, and write operations are left for
+// the lists' next use, which never comes.
+class OnlyOperations : public Core::Device::ReenumeratePredicate {
+public:
+    explicit OnlyOperations(const std::set<std::string>& names) : names_(names) {}
+    bool AllowAssociation(Common::shared_ptr<Core::Device>, const std::string& name) override { return Has(name); }
+    bool AllowDiscover(Common::shared_ptr<Core::Device>, const std::string& name) override { return Has(name); }
+    bool AllowRead(Common::shared_ptr<Core::Device>, const std::string& name) override { return Has(name); }
+    bool RegisterWrites() override { return true; }
+    bool AllowWrite(Common::shared_ptr<Core::Device>, const std::string&) override { return false; }
+    bool MarkChildrenStale(Common::shared_ptr<Core::Device>) override { return false; }
+
+private:
+    bool Has(const std::string& name) const { return names_.count(name) != 0; }
+    const std::set<std::string>& names_;
+};
+
+inline void DropChildrenOfType(const Common::shared_ptr<Core::Device>& device, const std::string& type)
+{
+    if (device->GetAttributeText(ATTR_NAME_TYPE) == type) {
+        while (device->BeginChildren() != device->EndChildren()) {
+            device->RemoveDevice(*device->BeginChildren());
+        }
+        return;
+    }
+    for (Core::Device::ChildIterator it = device->BeginChildren(); it != device->EndChildren(); ++it) {
+        DropChildrenOfType(*it, type);
+    }
+}
+
+// Runs the input's operations on a copy of the loaded tree under a fresh
+// root, then restarts the machine. Their outcome is not judged: a failure is
+// a fair answer to a reply; only a crash or a sanitizer report is a finding.
+inline void Rediscover(const Rediscovery& rediscovery)
+{
+    if (!rediscovery.operations.empty()) {
+        const Common::shared_ptr<Core::Device> root = (new Schema::ModRoot())->GetSharedThis();
+        for (const Common::shared_ptr<Core::Device>& device : LoadedTree()) {
+            root->AddDevice(device->CloneTree());
+        }
+        if (!rediscovery.afresh.empty()) {
+            DropChildrenOfType(root, rediscovery.afresh);
+        }
+        OnlyOperations only(rediscovery.operations);
+        root->Reenumerate(only);
+    }
+    RestartMachine();
 }
 
 // Ends the process when a reply could not be set: the machine is not the

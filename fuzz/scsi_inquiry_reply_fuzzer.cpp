@@ -6,6 +6,7 @@
 
 #include "reply_machine.h"
 #include "sim/scsi_logical_unit.h"
+#include "velk/operations/OperationConstants.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -18,6 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     sim::scsi::RawReplies replies;
     replies.inquiry = std::vector<uint8_t>(data, data + size);
     replyfuzz::Require(plat::test::setRawReplies(replyfuzz::kDiskObject, replies));
-    replyfuzz::Reenumerate();
+    replyfuzz::Rediscover({{OPERATION_DISCOVER_NON_KORVEX_PHYSICAL_DRIVES}, ATTR_VALUE_TYPE_HBA});
     return 0;
 }

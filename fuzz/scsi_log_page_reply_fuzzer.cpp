@@ -9,6 +9,7 @@
 
 #include "reply_machine.h"
 #include "sim/scsi_logical_unit.h"
+#include "velk/operations/OperationConstants.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -24,6 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     sim::scsi::RawReplies replies;
     replies.logPages[data[0] & 0x3F] = std::vector<uint8_t>(data + 1, data + size);
     replyfuzz::Require(plat::test::setRawReplies(replyfuzz::kDiskObject, replies));
-    replyfuzz::Reenumerate();
+    replyfuzz::Rediscover({{OPERATION_READ_EXTENDED_INFO}, ""});
     return 0;
 }

@@ -9,6 +9,7 @@
 
 #include "reply_machine.h"
 #include "sim/scsi_logical_unit.h"
+#include "velk/operations/OperationConstants.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -24,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     sim::scsi::RawReplies replies;
     replies.vpdPages[data[0]] = std::vector<uint8_t>(data + 1, data + size);
     replyfuzz::Require(plat::test::setRawReplies(replyfuzz::kDiskObject, replies));
-    replyfuzz::Reenumerate();
+    replyfuzz::Rediscover({{OPERATION_DISCOVER_NON_KORVEX_PHYSICAL_DRIVES, OPERATION_DISCOVER_STORAGE_VOLUMES},
+                           ATTR_VALUE_TYPE_HBA});
     return 0;
 }

@@ -24,10 +24,11 @@ constexpr uint8_t kElementDescriptorPage = 0x07;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    replyfuzz::LoadMachine(replyfuzz::kEnclosureControllerAdapter);
     // The processors of an enclosure are discovered only when the library's
     // user enables it, as the component does.
-    Core::OperationRegistry::EnableOperation(ATTR_VALUE_TYPE_STORAGE_ENCLOSURE, OPERATION_DISCOVER_SEPS);
+    replyfuzz::LoadMachine(replyfuzz::kEnclosureControllerAdapter, [] {
+        Core::OperationRegistry::EnableOperation(ATTR_VALUE_TYPE_STORAGE_ENCLOSURE, OPERATION_DISCOVER_SEPS);
+    });
     return 0;
 }
 
@@ -40,6 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t page = (data[0] & 0x01) == 0 ? kConfigurationPage : kElementDescriptorPage;
     replies.diagnosticPages[page] = std::vector<uint8_t>(data + 1, data + size);
     replyfuzz::Require(plat::test::setPhysicalRawReplies(replyfuzz::kControllerObject, kProcessorNumber, replies));
-    replyfuzz::Reenumerate();
+    replyfuzz::Rediscover({{OPERATION_DISCOVER_SEPS}, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE});
     return 0;
 }

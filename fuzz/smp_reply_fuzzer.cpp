@@ -9,6 +9,7 @@
 
 #include "reply_machine.h"
 #include "sim/sas.h"
+#include "velk/operations/OperationConstants.h"
 
 namespace {
 
@@ -38,6 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         replies.discover[choice] = frame;
     }
     replyfuzz::Require(plat::test::setSmpReplies(replyfuzz::kCsmiObject, kExpanderAddress, replies));
-    replyfuzz::Reenumerate();
+    replyfuzz::Rediscover({{OPERATION_DISCOVER_STORAGE_ENCLOSURES}, ATTR_VALUE_TYPE_HBA});
     return 0;
 }

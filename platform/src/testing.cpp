@@ -56,6 +56,8 @@ void resetMachine() {
 
 void reboot() { sim::rebootStorage(); }
 
+void restartStorage() { sim::restartStorage(); }
+
 namespace {
 
 // The target a device object leads to, when it is of that kind.

@@ -10,6 +10,7 @@
 #include "described_machine.h"
 #include "platform/storage_query.h"
 #include "platform/testing.h"
+#include "sim/request_log.h"
 #include "sim/scsi_logical_unit.h"
 #include "storage_fixture.h"
 #include "support/reply_decoder.h"
@@ -176,6 +177,22 @@ TEST_F(RawReplies, RepliesSetAtRunTimeAreAnsweredAsGiven) {
     // Objects that lead to no logical unit.
     EXPECT_FALSE(plat::test::setRawReplies("\\\\.\\Scsi0:", raw));
     EXPECT_FALSE(plat::test::setRawReplies("\\\\.\\PhysicalDrive9", raw));
+}
+
+// A restart of the storage drops the replies set since the load: the disk
+// answers as described again to a handle opened after it; the request log
+// keeps what it holds.
+TEST_F(RawReplies, ARestartedStorageAnswersAsLoaded) {
+    sim::scsi::RawReplies raw;
+    raw.inquiry = std::vector<uint8_t>(40, 0xA5);
+    ASSERT_TRUE(plat::test::setRawReplies("\\\\.\\PhysicalDrive0", raw));
+    ASSERT_EQ(send(drive, {0x12, 0, 0, 0, 96, 0}, 96).data, *raw.inquiry);
+    const size_t logged = plat::test::requestLog().size();
+    plat::test::restartStorage();
+    EXPECT_EQ(plat::test::requestLog().size(), logged);
+    CloseHandle(drive);
+    drive = open("\\\\.\\PhysicalDrive0");
+    EXPECT_EQ(send(drive, {0x12, 0, 0, 0, 96, 0}, 96).data, kRawInquiry);
 }
 
 TEST_F(RawReplies, TheDeviceIdPropertyListsTheGivenPage) {

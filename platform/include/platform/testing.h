@@ -71,6 +71,11 @@ void resetMachine();
 // deferred-update scripts marked pending against their drives (the plays'
 // commands are in the request log).
 void reboot();
+// The storage starts again as the machine was loaded (its devices'
+// replies and state as described), at no cost in virtual time; a handle
+// opened before still leads to the devices as they were. The request log
+// and the faults are left as they are.
+void restartStorage();
 
 // Gives the SCSI logical unit a device object leads to
 // ("\\.\PhysicalDrive0") these replies as bytes from now on, in place of

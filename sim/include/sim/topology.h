@@ -104,5 +104,10 @@ private:
 
 // The storage of the current machine; a new machine starts with its own.
 std::shared_ptr<Storage> storage();
+// The current machine's storage starts again as the machine was loaded: the
+// next use makes it anew from the description and the kept device state it
+// was loaded with, dropping every reply set since and every state its
+// devices took. Nothing is saved to the device-state file.
+void restartStorage();
 
 } // namespace sim

@@ -104,6 +104,13 @@ std::shared_ptr<Storage> storage() {
     return s.storage;
 }
 
+void restartStorage() {
+    Slot& s = slot();
+    std::shared_ptr<Storage> gone;  // let go of after the lock
+    std::lock_guard<std::mutex> guard(s.mutex);
+    gone.swap(s.storage);
+}
+
 void saveDeviceState() {
     Slot& s = slot();
     std::lock_guard<std::mutex> guard(s.mutex);
