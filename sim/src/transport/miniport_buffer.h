@@ -76,12 +76,19 @@ public:
         const size_t end = offset + std::min(length, bytes_.size() - offset);
         return {bytes_.begin() + static_cast<std::ptrdiff_t>(offset), bytes_.begin() + static_cast<std::ptrdiff_t>(end)};
     }
+    // The bytes that fit from `offset` on; the rest is dropped.
     void write(size_t offset, const std::vector<uint8_t>& data) {
-        for (size_t i = 0; i < data.size() && offset + i < bytes_.size(); ++i) {
-            bytes_[offset + i] = data[i];
+        if (offset < bytes_.size()) {
+            std::copy_n(data.begin(), std::min(data.size(), bytes_.size() - offset),
+                        bytes_.begin() + static_cast<std::ptrdiff_t>(offset));
         }
     }
-    void clear(size_t offset, size_t length) { write(offset, std::vector<uint8_t>(length, 0)); }
+    void clear(size_t offset, size_t length) {
+        if (offset < bytes_.size()) {
+            std::fill_n(bytes_.begin() + static_cast<std::ptrdiff_t>(offset), std::min(length, bytes_.size() - offset),
+                        0);
+        }
+    }
 
     std::vector<uint8_t>& bytes() { return bytes_; }
 
