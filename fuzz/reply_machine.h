@@ -179,9 +179,9 @@ struct Rediscovery {
     std::string afresh;
 };
 
-// Lets the named operations run and no others; a device's children stay
-// unless an operation finds them gone, and write operations are left for
-// the lists' next use, which never comes.
+// Lets the named operations run and no others; no child is marked stale, so
+// a device keeps the children its discoveries do not publish again, and
+// write operations are left for the lists' next use, which never comes.
 class OnlyOperations : public Core::Device::ReenumeratePredicate {
 public:
     explicit OnlyOperations(const std::set<std::string>& names) : names_(names) {}
@@ -197,6 +197,7 @@ private:
     const std::set<std::string>& names_;
 };
 
+// Detaches the children of the devices of that type in the subtree.
 inline void DropChildrenOfType(const Common::shared_ptr<Core::Device>& device, const std::string& type)
 {
     if (device->GetAttributeText(ATTR_NAME_TYPE) == type) {
