@@ -4,7 +4,9 @@
 // many requests as there are different ones. What every discovery of the
 // run reads alike is asked once: a controller's reports of its physical
 // and logical devices, and the disk list under an adapter (whose scan asks
-// each disk for its device number).
+// each disk for its device number). A drive on an ATA route, which cannot
+// carry an INQUIRY, is not asked for its identify data again each time its
+// INQUIRY identity is read.
 
 #include <gtest/gtest.h>
 
@@ -47,19 +49,22 @@ TEST_F(HostPackageRun, DiscoveryAsksWhatItReadsAlikeOnce)
     EXPECT_LE(static_cast<double>(total), 1.5 * static_cast<double>(sent.size()))
         << total << " requests for " << sent.size() << " different ones";
 
-    int reports = 0;
-    int deviceNumbers = 0;
+    std::map<std::string, int> askedOnce;
     for (const auto& [key, times] : sent) {
         const std::string& command = std::get<2>(key);
-        if (command == "REPORT PHYSICAL LUNS" || command == "REPORT LOGICAL LUNS" || command == "DEVICE NUMBER") {
-            (command == "DEVICE NUMBER" ? deviceNumbers : reports) += 1;
+        if (command == "REPORT PHYSICAL LUNS" || command == "REPORT LOGICAL LUNS" || command == "DEVICE NUMBER" ||
+            command == "IDENTIFY DEVICE") {
+            ++askedOnce[command];
             EXPECT_EQ(times, 1) << std::get<1>(key) << " " << command << " " << std::get<3>(key);
         }
     }
     // The four controllers' reports (a length probe, and the whole list
-    // where it holds more); nine disks, ctrl0's logical drive among them.
-    EXPECT_EQ(reports, 12);
-    EXPECT_EQ(deviceNumbers, 9);
+    // where it holds more); nine disks, ctrl0's logical drive among them;
+    // the three ATA disks' identify data, read by the discovery and, in
+    // another form, by the bridge.
+    EXPECT_EQ(askedOnce["REPORT PHYSICAL LUNS"] + askedOnce["REPORT LOGICAL LUNS"], 12);
+    EXPECT_EQ(askedOnce["DEVICE NUMBER"], 9);
+    EXPECT_EQ(askedOnce["IDENTIFY DEVICE"], 6);
 }
 
 }  // namespace
