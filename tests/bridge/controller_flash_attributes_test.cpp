@@ -2,6 +2,7 @@
 // from its identify data, a drive's immediate flash from the drive's
 // identify data, and the firmware a drive's deferred update waits to install.
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "external_attributes_machine.h"
@@ -112,25 +113,33 @@ TEST_F(ControllerFlashAttributes, DeferredFirmwareIsTheWaitingScriptsRevision)
 
 // The status block as the controller answers it: a buffer that begins with
 // the script's signature holds a script, not a status, and gives no
-// deferred firmware.
+// deferred firmware. A reply that ends before the revision's bytes (the
+// controller reports the short transfer, not its length) leaves them as the
+// zeroed buffer had them: no revision, not four NULs.
 TEST_F(ControllerFlashAttributes, DeferredFirmwareIsNotReadFromAScript)
 {
     struct Case {
         const char* head;
-        const char* firmware;
+        std::size_t length;
+        std::string firmware;
     };
     const Case cases[] = {
-        {"\0\0\0\0", "B700"},
-        {"rBlC", ""},
-        {"rBlD", "B700"},
+        {"\0\0\0\0", 156, "B700"},
+        {"rBlC", 156, ""},
+        {"rBlD", 156, "B700"},
+        {"\0\0\0\0", 92, "B700"},
+        {"\0\0\0\0", 60, ""},
+        {"\0\0\0\0", 88, ""},
+        {"\0\0\0\0", 90, "B7"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.head);
+        SCOPED_TRACE(testing::Message() << c.head << " " << c.length);
         std::vector<uint8_t> block(156, 0);
         std::copy(c.head, c.head + 4, block.begin());
         block[8] = 0x02;
         const char revision[] = "B700";
         std::copy(revision, revision + 4, block.begin() + 88);
+        block.resize(c.length);
         Load([&](Description& d) {
             Device(d, "ctrl0")["ciss"]["rawReplies"]["managementReads"]["27"] = testsupport::hexText(block);
         });

@@ -23,6 +23,7 @@ constexpr uint32_t kDeferredStatusSize = 156;
 constexpr uint32_t kDeferredStatusMinimum = 92;
 constexpr size_t kDeferredStatusWord = 8;     // bits 0 and 1: an update is waiting
 constexpr size_t kDeferredFirmwareAt = 88;    // the waiting firmware's revision
+constexpr size_t kDeferredRevisionSize = 4;
 constexpr char kScriptSignature[4] = {'r', 'B', 'l', 'C'};
 
 } // namespace
@@ -65,7 +66,11 @@ void StorageApiExtension<Bridge>::fetchDeferredFirmware(const std::string& id, c
     if (this->BMIC_SenseDeferredUpdateStatus(id, status.data(), size) && size >= kDeferredStatusMinimum &&
         std::memcmp(status.data(), kScriptSignature, sizeof kScriptSignature) != 0 &&
         (status[kDeferredStatusWord] & 0x03) != 0) {
-        firmware.assign(reinterpret_cast<const char*>(status.data()) + kDeferredFirmwareAt, 4);
+        // The controller reports a short reply without its length, so the
+        // revision's bytes past its end are still the zeroed buffer's: the
+        // revision ends at the first NUL.
+        const char* revision = reinterpret_cast<const char*>(status.data()) + kDeferredFirmwareAt;
+        firmware.assign(revision, ::strnlen(revision, kDeferredRevisionSize));
     }
     this->attributeCache[id][this->PhysicalDriveAttrDeferredFirmware] = firmware;
 }
