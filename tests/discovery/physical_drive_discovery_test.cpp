@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "box_machine.h"
+#include "velk/core/ReenumerateContext.h"
 #include "velk/operations/controller/FlagAttribute.h"
 #include "velk/operations/discover/DiscoverPhysicalDrive.h"
 #include "velk/schema/ArrayController.h"
@@ -110,6 +111,24 @@ TEST_F(PhysicalDriveDiscovery, BoxIndexesStopAt15)
     }
     EXPECT_EQ(selectors, expected);
     EXPECT_EQ(Drives(), std::vector<std::string>{"1 2"});
+}
+
+// What a re-enumeration reads once for all its discoveries is read again by
+// every visit made outside one (the operation holding the library's default
+// context, as those a device keeps do), so a later visit sees the
+// controller's devices as they are then.
+TEST_F(PhysicalDriveDiscovery, AVisitOutsideAReenumerationReadsTheControllersDevicesAgain)
+{
+    Load({Disk(0), Disk(5, true)}, {});
+    auto& controller = dynamic_cast<Schema::ArrayController&>(*Controller());
+    Operations::DiscoverPhysicalDrive discover;
+    discover.SetReenumerateContext(Core::GetDefaultReenumerateContext());
+    plat::test::requestLog().clear();
+    EXPECT_TRUE(discover.visit(controller).IsSuccess());
+    const std::size_t once = SentRecords("REPORT PHYSICAL LUNS").size();
+    EXPECT_GT(once, 0u);
+    EXPECT_TRUE(discover.visit(controller).IsSuccess());
+    EXPECT_EQ(SentRecords("REPORT PHYSICAL LUNS").size(), 2 * once);
 }
 
 TEST_F(PhysicalDriveDiscovery, DrivesOfAnArrayWithoutLogicalDrivesKeepTheirArray)

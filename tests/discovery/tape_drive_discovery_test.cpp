@@ -142,7 +142,7 @@ protected:
         DevicePtr cage(new Schema::DriveCage(bus, cageIndex, "1I", drives));
         Core::DevicePublisher::PublishDevice(controller, cage);
         const Core::OperationReturn visited =
-            Operations::DiscoverTapeDrive::DiscoverTapeDrives(*cage, dynamic_cast<Schema::DriveCage&>(*cage));
+            Operations::DiscoverTapeDrive().DiscoverTapeDrives(*cage, dynamic_cast<Schema::DriveCage&>(*cage));
         if (result != nullptr) {
             *result = visited;
         }
@@ -335,7 +335,7 @@ TEST_F(TapeDriveDiscovery, FailingCommandsSkipOnlyWhatTheyConcern)
     EXPECT_EQ(Paths(Tapes(cage).front()).size(), 2u);
 
     FailCtrl0Command("BMIC READ 0x11");
-    const Core::OperationReturn failed = Operations::DiscoverTapeDrive::DiscoverTapeDrives(controller, controller);
+    const Core::OperationReturn failed = Operations::DiscoverTapeDrive().DiscoverTapeDrives(controller, controller);
     EXPECT_FALSE(failed.IsSuccess());
 }
 

@@ -11,6 +11,13 @@ LogicalDeviceAddressMap::LogicalDeviceAddressMap(const ConcreteSCSIDevice& contr
     DiscoverLogicalDevices(controllerAddress_, externalDevices_, logicalDrives_);
 }
 
+LogicalDeviceAddressMap::LogicalDeviceAddressMap(const ConcreteSCSIDevice& controller, const Found& found)
+    : externalDevices_(found.externalDevices),
+      logicalDrives_(found.logicalDrives),
+      controllerAddress_(controller.GetDeviceAddress())
+{
+}
+
 LogicalDeviceAddressMap::iterator LogicalDeviceAddressMap::find(unsigned short number)
 {
     const iterator found = logicalDrives_.lookup(number);

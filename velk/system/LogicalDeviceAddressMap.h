@@ -17,8 +17,16 @@ class LogicalDeviceAddressMap {
 public:
     using iterator = Common::map<unsigned short, std::string>::iterator;
 
+    // What the controller's logical-device discovery finds.
+    struct Found {
+        Common::list<std::string> externalDevices;
+        Common::map<unsigned short, std::string> logicalDrives;
+    };
+
     // Runs the controller's logical-device discovery (or takes its cached result).
     explicit LogicalDeviceAddressMap(const ConcreteSCSIDevice& controller);
+    // Starts from what an earlier discovery of the controller found.
+    LogicalDeviceAddressMap(const ConcreteSCSIDevice& controller, const Found& found);
 
     // The drive's entry, or end() when neither the report nor the controller
     // commands name it.

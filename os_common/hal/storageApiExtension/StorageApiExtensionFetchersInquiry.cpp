@@ -68,7 +68,8 @@ void StorageApiExtension<Bridge>::fetchInquiryAttributes(const std::string& id, 
     std::map<std::string, std::string>& values = this->attributeCache[id];
     std::array<uint8_t, kInquirySize> inquiry{};
     uint32_t size = kInquirySize;
-    if (this->SCSI_Inquiry(id, inquiry.data(), size)) {
+    if (this->readOrKeepRefusal(id, {&this->PhysicalDriveAttrSPCRev, &this->PhysicalDriveAttrVendor},
+                                [&] { return this->SCSI_Inquiry(id, inquiry.data(), size); })) {
         const char* text = reinterpret_cast<const char*>(inquiry.data());
         values[this->PhysicalDriveAttrSPCRev] = std::to_string(inquiry[kVersionByte]);
         std::string& firmware = values[this->PhysicalDriveAttrFirmware];

@@ -184,8 +184,9 @@ protected:
     static bool scsiRequestRefused(const Interface::SysMod::Command::SCSIRequest& request);
 
     // Set by each SCSI request or command that the device refused (CHECK
-    // CONDITION, ILLEGAL REQUEST); never cleared by a send, so that a
-    // caller clears it before the commands it asks about.
+    // CONDITION, ILLEGAL REQUEST) or that its ATA route cannot carry; never
+    // cleared by a send, so that a caller clears it before the commands it
+    // asks about.
     bool commandRefused = false;
     static bool ataRequestSucceeded(const Interface::SysMod::Command::ATARequest& request, uint8_t* drqFlag);
 

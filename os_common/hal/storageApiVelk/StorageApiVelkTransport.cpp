@@ -96,9 +96,12 @@ bool StorageApiVelk::sendScsiRequest(DevicePtr device, SCSIRequest& request, con
                                      uint32_t transportCode, uint8_t* drqFlag)
 {
     if (transportCode == kTransportAtaDirect) {
-        // Only an ATA PASS-THROUGH(16) block can be taken apart into a task file.
+        // Only an ATA PASS-THROUGH(16) block can be taken apart into a task
+        // file; the drive's route refuses any other, as a drive refuses a
+        // command it does not know, however often it is asked.
         if (request.pCdb == nullptr || request.u8CdbLength < kAtaPassThrough16Length ||
             request.pCdb[0] != kAtaPassThrough16) {
+            commandRefused = true;
             return false;
         }
         AtaRequest ata(request.pCdb, request.pData, request.u32DataLength);

@@ -1,9 +1,10 @@
 #pragma once
-// The devices behind a host bus adapter (for a CSMI adapter, the walk of its
-// SAS domain, which waits on every expander phy), found once per
-// re-enumeration: the enclosure discovery and the drive discovery of the
-// same run both read the first walk. Outside a re-enumeration every call
-// walks again.
+// The devices behind an array controller or host bus adapter (for a CSMI
+// adapter, the walk of its SAS domain, which waits on every expander phy),
+// found once per re-enumeration: the drive, tape-drive, enclosure,
+// enclosure-processor, expander and external-controller discoveries of the
+// same run, and their visits of each box and cage, all read the first
+// answer. Outside a re-enumeration every call asks again.
 
 #include "velk/core/DeviceOperation.h"
 #include "velk/system/PhysicalDeviceAddressMap.h"

@@ -14,6 +14,7 @@
 #include "velk/operations/controller/FlagAttribute.h"
 #include "velk/operations/controller/ReplyFields.h"
 #include "velk/operations/discover/ConfiguredLogicalDriveWalk.h"
+#include "velk/operations/discover/ControllerLogicalDevices.h"
 #include "velk/operations/discover/ControllerStatusFilters.h"
 #include "velk/operations/discover/DriveMapSets.h"
 #include "velk/schema/ArrayController.h"
@@ -191,7 +192,7 @@ Core::OperationReturn DiscoverArray::visit(Schema::ArrayController& controller)
 
     KeepArraysWithoutLogicalDrives(controller, arrays);
 
-    Core::SysMod::LogicalDeviceAddressMap addresses(controller);
+    Core::SysMod::LogicalDeviceAddressMap addresses(controller, ControllerLogicalDevices(*this, controller));
     for (const auto& [number, array] : index) {
         const auto found = addresses.find(number);
         array->entries.push_back(_LogicalDriveEntry{found != addresses.end() ? found->second : std::string(), number});

@@ -1,4 +1,6 @@
 #include "velk/operations/discover/DiscoverExpander.h"
+
+#include "velk/operations/discover/AdapterDomainWalk.h"
 #include "velk/operations/discover/IdentifyPhysicalDriveFields.h"
 
 #include <algorithm>
@@ -142,14 +144,14 @@ Core::OperationReturn DiscoverExpander::visit(Schema::StorageEnclosure& enclosur
 
 Core::OperationReturn DiscoverExpander::PublishExpanders(Core::Device& parent, BMICDevice& bmic,
                                                          const ConcreteSCSIDevice& scsi, uint8_t box,
-                                                         const std::vector<uint16_t>& listed)
+                                                         const std::vector<uint16_t>& listed) const
 {
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
     const Common::shared_ptr<Core::Device> controller = Core::FindEnclosingArrayController(parent.GetSharedThis());
     if (!controller) {
         return result;
     }
-    Core::SysMod::PhysicalDeviceAddressMap addresses(scsi);
+    Core::SysMod::PhysicalDeviceAddressMap addresses(AdapterDomainWalk(*this, scsi));
     for (auto it = addresses.begin(Core::SysMod::KindExpander); it != addresses.end(Core::SysMod::KindExpander);
          ++it) {
         Common::shared_ptr<Core::Device> expander(new Schema::Expander(*it));

@@ -38,9 +38,8 @@ private:
     // Publishes under the parent the controller's expanders that belong
     // there: those listed when the list is not empty, else those whose
     // identify data names the box.
-    static Core::OperationReturn PublishExpanders(Core::Device& parent, BMICDevice& bmic,
-                                                  const ConcreteSCSIDevice& scsi, uint8_t box,
-                                                  const std::vector<uint16_t>& listed);
+    Core::OperationReturn PublishExpanders(Core::Device& parent, BMICDevice& bmic, const ConcreteSCSIDevice& scsi,
+                                           uint8_t box, const std::vector<uint16_t>& listed) const;
 };
 
 }  // namespace Operations

@@ -1,5 +1,7 @@
 #include "velk/operations/discover/DiscoverExternalArrayController.h"
 
+#include "velk/operations/discover/AdapterDomainWalk.h"
+
 #include <string>
 
 #include "velk/core/Conversions.h"
@@ -33,7 +35,7 @@ std::string DiscoverExternalArrayController::GetName() const
 Core::OperationReturn DiscoverExternalArrayController::visit(Schema::ArrayController& controller)
 {
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
-    Core::SysMod::PhysicalDeviceAddressMap addresses(controller);
+    Core::SysMod::PhysicalDeviceAddressMap addresses(AdapterDomainWalk(*this, controller));
     for (auto it = addresses.begin(kExternalArrayControllers); it != addresses.end(kExternalArrayControllers); ++it) {
         const std::string address = *it;
         Common::shared_ptr<Core::Device> device(new Schema::ExternalArrayController(address));

@@ -1,6 +1,7 @@
 #include "velk/operations/discover/DiscoverLogicalDrive.h"
 
 #include "velk/core/DeviceFinder.h"
+#include "velk/operations/discover/ControllerLogicalDevices.h"
 #include "velk/schema/Array.h"
 #include "velk/schema/ArrayController.h"
 #include "velk/schema/LogicalDrive.h"
@@ -41,7 +42,7 @@ Core::OperationReturn DiscoverLogicalDrive::visit(Schema::Array& array)
     if (controller == nullptr) {
         return result;
     }
-    Core::SysMod::LogicalDeviceAddressMap addresses(*controller);
+    Core::SysMod::LogicalDeviceAddressMap addresses(*controller, ControllerLogicalDevices(*this, *controller));
     const LogicalDriveMap& map = array.GetLogicalDriveMap();
     for (std::size_t k = 0; k < map.GetSize() * 8; ++k) {
         if (!map.IsBitSet(k)) {

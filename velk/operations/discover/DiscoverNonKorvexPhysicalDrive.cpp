@@ -4,12 +4,12 @@
 #include <set>
 
 #include "velk/core/List.h"
+#include "velk/operations/discover/AdapterDisks.h"
 #include "velk/operations/discover/AdapterDomainWalk.h"
 #include "velk/schema/HostBusAdapter.h"
 #include "velk/schema/NonKorvexPhysicalDrive.h"
 #include "velk/schema/SchemaAttributes.h"
 #include "velk/schema/StorageEnclosure.h"
-#include "velk/system/AdapterDiskList.h"
 #include "velk/system/DeviceAddress.h"
 #include "velk/system/PhysicalDeviceAddressMap.h"
 
@@ -121,13 +121,12 @@ void DiscoverNonKorvexPhysicalDrive::DiscoverCsmiDevices(Schema::HostBusAdapter&
 }
 
 void DiscoverNonKorvexPhysicalDrive::DiscoverAdapterDevices(Schema::HostBusAdapter& adapter,
-                                                            const std::string& adapterAddress, bool nvmeAdapter)
+                                                            const std::string& adapterAddress, bool nvmeAdapter) const
 {
     // The namespaces of one NVMe drive are the one drive: the first of them
     // published in this pass gives its capacity, and the others leave it so.
     std::set<std::string> nvmeDrives;
-    const Core::SysMod::AdapterDiskList list(adapterAddress);
-    for (const std::string& address : list.disks) {
+    for (const std::string& address : AdapterDisks(*this, adapterAddress)) {
         const DrivePtr drive = IdentifyDevice(address, nvmeAdapter, adapterAddress);
         if (drive && (IdentityOf(address, nvmeAdapter) != Identity::Nvme ||
                       nvmeDrives.insert(drive->GetUniqueId()).second)) {

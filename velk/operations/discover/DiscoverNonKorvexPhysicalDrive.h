@@ -37,8 +37,8 @@ public:
     // DiscoverDevice reads it, in list order, with the adapter's address as
     // the NVMe address; an NVMe drive is published once, as its first
     // namespace read gives it.
-    static void DiscoverAdapterDevices(Schema::HostBusAdapter& adapter, const std::string& adapterAddress,
-                                       bool nvmeAdapter);
+    void DiscoverAdapterDevices(Schema::HostBusAdapter& adapter, const std::string& adapterAddress,
+                                bool nvmeAdapter) const;
     // Reads one disk by its transport (every disk of an NVMe adapter as an
     // NVMe drive; "SCSI" with SCSI INQUIRY; "SCSIPT" and "ATA" with ATA
     // IDENTIFY DEVICE; "NVME" as an NVMe drive; anything else not at all)

@@ -1,5 +1,7 @@
 #include "velk/operations/discover/DiscoverPhysicalDrive.h"
 
+#include "velk/operations/discover/AdapterDomainWalk.h"
+
 #include "velk/commands/ControllerCommandTemplates.h"
 #include "velk/commands/ControllerCommandTraits.h"
 #include "velk/commands/DriveMapInstances.h"
@@ -165,10 +167,11 @@ Schema::PhysicalDrive* MakeDrive(const RoleMaps& maps, uint16_t c, const std::st
 // Disks the controller lists only as not usable for RAID (under the
 // tape-drive kind): published when the special inquiry reports a block
 // device and the controller's identify data knows the disk.
-void DiscoverUnsupportedDrives(Schema::ArrayController& controller, Core::Device& device, BMICDevice& bmic,
-                               const std::string& type, const PhysicalDriveMap& cage)
+void DiscoverUnsupportedDrives(const Core::DeviceOperation& operation, Schema::ArrayController& controller,
+                               Core::Device& device, BMICDevice& bmic, const std::string& type,
+                               const PhysicalDriveMap& cage)
 {
-    Core::SysMod::PhysicalDeviceAddressMap addresses(controller);
+    Core::SysMod::PhysicalDeviceAddressMap addresses(AdapterDomainWalk(operation, controller));
     for (auto it = addresses.begin(Core::SysMod::KindTapeDrive); it != addresses.end(Core::SysMod::KindTapeDrive);
          ++it) {
         const std::string address = *it;
@@ -214,7 +217,7 @@ Core::OperationReturn DiscoverPhysicalDrive::visit(Schema::DriveCage& cage)
     return DiscoverDrives(cage, cage);
 }
 
-Core::OperationReturn DiscoverPhysicalDrive::DiscoverDrives(Core::Device& device, BMICDevice& bmic)
+Core::OperationReturn DiscoverPhysicalDrive::DiscoverDrives(Core::Device& device, BMICDevice& bmic) const
 {
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
     SenseControllerCommand<IdentifyControllerTrait> identifyCommand;
@@ -251,7 +254,7 @@ Core::OperationReturn DiscoverPhysicalDrive::DiscoverDrives(Core::Device& device
     const bool hbaModePending =
         IsModeHba(*controller, ATTR_NAME_PENDING_CONTROLLER_MODE, ATTR_VALUE_PENDING_CONTROLLER_MODE_HBA);
 
-    Core::SysMod::PhysicalDeviceAddressMap addresses(*controller);
+    Core::SysMod::PhysicalDeviceAddressMap addresses(AdapterDomainWalk(*this, *controller));
     const std::size_t numbers = maps.unassigned.GetSize() * 8;
     for (std::size_t n = 0; n < numbers; ++n) {
         const auto c = static_cast<uint16_t>(n);
@@ -271,7 +274,7 @@ Core::OperationReturn DiscoverPhysicalDrive::DiscoverDrives(Core::Device& device
         PublishChild(device, Common::shared_ptr<Core::Device>(MakeDrive(maps, c, address, hbaMode, hbaModePending)));
     }
 
-    DiscoverUnsupportedDrives(*controller, device, bmic, type, maps.cage);
+    DiscoverUnsupportedDrives(*this, *controller, device, bmic, type, maps.cage);
     return result;
 }
 

@@ -32,7 +32,7 @@ public:
 
 private:
     // The visit's body for the visited device and its BMIC side.
-    static Core::OperationReturn DiscoverDrives(Core::Device& device, BMICDevice& bmic);
+    Core::OperationReturn DiscoverDrives(Core::Device& device, BMICDevice& bmic) const;
 };
 
 }  // namespace Operations

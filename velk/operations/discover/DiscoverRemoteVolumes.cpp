@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "velk/operations/discover/ControllerLogicalDevices.h"
 #include "velk/schema/ArrayController.h"
 #include "velk/schema/RemoteVolume.h"
 #include "velk/schema/SchemaAttributes.h"
@@ -22,7 +23,7 @@ std::string DiscoverRemoteVolumes::GetName() const
 Core::OperationReturn DiscoverRemoteVolumes::visit(Schema::ArrayController& controller)
 {
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
-    const Core::SysMod::LogicalDeviceAddressMap logicalDevices(controller);
+    const Core::SysMod::LogicalDeviceAddressMap logicalDevices(controller, ControllerLogicalDevices(*this, controller));
     for (const std::string& address : logicalDevices.externalDevices()) {
         Core::SysMod::DeviceAddress fields;
         Core::SysMod::ParseDeviceAddress(address, fields);

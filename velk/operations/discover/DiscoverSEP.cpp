@@ -1,5 +1,7 @@
 #include "velk/operations/discover/DiscoverSEP.h"
 
+#include "velk/operations/discover/AdapterDomainWalk.h"
+
 #include <algorithm>
 
 #include "velk/commands/ControllerCommandTemplates.h"
@@ -115,11 +117,11 @@ Core::OperationReturn DiscoverSEP::visit(Schema::StorageEnclosure& enclosure)
 }
 
 Core::OperationReturn DiscoverSEP::PublishSEPs(Core::Device& parent, BMICDevice& bmic, const ConcreteSCSIDevice& scsi,
-                                               uint8_t boxIndex, const std::vector<uint16_t>& listed)
+                                               uint8_t boxIndex, const std::vector<uint16_t>& listed) const
 {
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
     const Common::shared_ptr<Core::Device> controller = FindParentController(parent.GetSharedThis());
-    Core::SysMod::PhysicalDeviceAddressMap addresses(scsi);
+    Core::SysMod::PhysicalDeviceAddressMap addresses(AdapterDomainWalk(*this, scsi));
     if (addresses.countOfKind(Core::SysMod::KindSEP) == 0) {
         return result;
     }

@@ -49,8 +49,8 @@ public:
     // the result stays successful), else every processor whose identify
     // data names the box index (one failing its identify is left out; the
     // result then carries the first failure's status).
-    static Core::OperationReturn PublishSEPs(Core::Device& parent, BMICDevice& bmic, const ConcreteSCSIDevice& scsi,
-                                             uint8_t boxIndex, const std::vector<uint16_t>& listed);
+    Core::OperationReturn PublishSEPs(Core::Device& parent, BMICDevice& bmic, const ConcreteSCSIDevice& scsi,
+                                      uint8_t boxIndex, const std::vector<uint16_t>& listed) const;
     // Reads one processor's identify data and, when it succeeds (and, with
     // checkBox, names the box index), publishes the processor under `parent`
     // with its attributes. The result carries a failed identify's status.

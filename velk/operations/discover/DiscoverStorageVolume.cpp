@@ -1,12 +1,12 @@
 #include "velk/operations/discover/DiscoverStorageVolume.h"
 
 #include "velk/core/Pair.h"
+#include "velk/operations/discover/AdapterDisks.h"
 #include "velk/operations/discover/StorageVolumeFields.h"
 #include "velk/schema/ArrayController.h"
 #include "velk/schema/HostBusAdapter.h"
 #include "velk/schema/SchemaAttributes.h"
 #include "velk/schema/StorageVolume.h"
-#include "velk/system/AdapterDiskList.h"
 #include "velk/system/DeviceAddress.h"
 #include "velk/system/DiskGeometry.h"
 
@@ -44,10 +44,9 @@ Core::OperationReturn DiscoverStorageVolume::visit(Schema::HostBusAdapter& adapt
     return PublishVolumes(adapter, static_cast<ConcreteSCSIDevice&>(adapter).GetDeviceAddress());
 }
 
-Core::OperationReturn DiscoverStorageVolume::PublishVolumes(Core::Device& adapter, const std::string& adapterAddress)
+Core::OperationReturn DiscoverStorageVolume::PublishVolumes(Core::Device& adapter, const std::string& adapterAddress) const
 {
-    const AdapterDiskList list(adapterAddress);
-    for (const std::string& disk : list.disks) {
+    for (const std::string& disk : AdapterDisks(*this, adapterAddress)) {
         DeviceAddress fields;
         ParseDeviceAddress(disk, fields);
         Common::shared_ptr<Core::Device> volume(

@@ -27,7 +27,7 @@ public:
 
 private:
     // The volumes of the disks below the adapter of that address.
-    static Core::OperationReturn PublishVolumes(Core::Device& adapter, const std::string& adapterAddress);
+    Core::OperationReturn PublishVolumes(Core::Device& adapter, const std::string& adapterAddress) const;
 };
 
 }  // namespace Operations

@@ -1,5 +1,7 @@
 #include "velk/operations/discover/DiscoverTapeDrive.h"
 
+#include "velk/operations/discover/AdapterDomainWalk.h"
+
 #include "velk/commands/ControllerCommandTemplates.h"
 #include "velk/commands/ControllerCommandTraits.h"
 #include "velk/commands/DriveMap.h"
@@ -79,7 +81,7 @@ Core::OperationReturn DiscoverTapeDrive::visit(Schema::DriveCage& cage)
     return DiscoverTapeDrives(cage, cage);
 }
 
-Core::OperationReturn DiscoverTapeDrive::DiscoverTapeDrives(Core::Device& device, BMICDevice& bmic)
+Core::OperationReturn DiscoverTapeDrive::DiscoverTapeDrives(Core::Device& device, BMICDevice& bmic) const
 {
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
     const Common::shared_ptr<Core::Device> enclosing = Core::FindEnclosingArrayController(device.GetSharedThis());
@@ -105,7 +107,7 @@ Core::OperationReturn DiscoverTapeDrive::DiscoverTapeDrives(Core::Device& device
     if (controller == nullptr || (cage == nullptr && !onController)) {
         return result;
     }
-    Core::SysMod::PhysicalDeviceAddressMap addresses(*controller);
+    Core::SysMod::PhysicalDeviceAddressMap addresses(AdapterDomainWalk(*this, *controller));
     for (auto it = addresses.begin(Core::SysMod::KindTapeDrive); it != addresses.end(Core::SysMod::KindTapeDrive);
          ++it) {
         const std::string address = *it;

@@ -37,7 +37,7 @@ public:
     std::string GetName() const override;
 
     // The visit's body for the visited device and its BMIC side.
-    static Core::OperationReturn DiscoverTapeDrives(Core::Device& device, BMICDevice& bmic);
+    Core::OperationReturn DiscoverTapeDrives(Core::Device& device, BMICDevice& bmic) const;
 
 private:
     // The place, paths, WWID and multi-domain status a successful identify

@@ -1,0 +1,17 @@
+#pragma once
+// The disks the system lists under an adapter, listed once per
+// re-enumeration: the drive discovery and the volume discovery of the same
+// run walk the first list, so the run scans each adapter once and the
+// machine's volumes, which a scan sets to be read again, are read once
+// after the last scan. Outside a re-enumeration every call lists again.
+
+#include <string>
+
+#include "velk/core/DeviceOperation.h"
+#include "velk/core/List.h"
+
+namespace Operations {
+
+Common::list<std::string> AdapterDisks(const Core::DeviceOperation& operation, const std::string& adapterAddress);
+
+}  // namespace Operations
