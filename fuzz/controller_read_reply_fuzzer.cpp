@@ -36,24 +36,23 @@ public:
     }
 
 private:
-    // The reads since the last call are the running operation's; `name` runs next.
+    // The reads the log holds are the running operation's; the log starts
+    // empty for `name`, which runs next.
     bool Next(const std::string& name)
     {
-        const std::vector<sim::RequestRecord> records = plat::test::requestLog().entries();
-        for (size_t i = seen_; i < records.size(); ++i) {
-            const std::vector<uint8_t>& cdb = records[i].cdb;
+        for (const sim::RequestRecord& record : plat::test::requestLog().entries()) {
+            const std::vector<uint8_t>& cdb = record.cdb;
             if (!running_.empty() && cdb.size() > kOpcodeByte && cdb[0] == kBmicRead) {
                 senders_[cdb[kOpcodeByte]].insert(running_);
             }
         }
-        seen_ = records.size();
+        plat::test::requestLog().clear();
         running_ = name;
         return true;
     }
 
     std::map<uint8_t, std::set<std::string>> senders_;
     std::string running_;
-    size_t seen_ = 0;
 };
 
 std::map<uint8_t, std::set<std::string>>& SendersByOpcode()
