@@ -68,7 +68,7 @@ public:
     // Insert-or-assign: a present key keeps its node and takes the new value
     // (the cache is not touched); answers (node, whether it is new).
     pair<iterator, bool> insert(const entry_type& entry) {
-        ListNode<entry_type>* found = locate(entry.first);
+        ListNode<entry_type>* found = locateForInsert(entry.first);
         if (found != endNode()) {
             found->value.second = entry.second;
             return pair<iterator, bool>(iterator(found), false);
@@ -81,7 +81,7 @@ public:
     // old node's own (a store re-adding one of its attributes) is still alive
     // when it is copied.
     pair<iterator, bool> insertOrReplace(const entry_type& entry) {
-        ListNode<entry_type>* found = locate(entry.first);
+        ListNode<entry_type>* found = locateForInsert(entry.first);
         iterator node;
         if (found != endNode()) {
             node = entries_.insert(iterator(found), entry);
@@ -103,7 +103,7 @@ public:
     }
 
     V& operator[](const K& key) {
-        ListNode<entry_type>* found = locate(key);
+        ListNode<entry_type>* found = locateForInsert(key);
         if (found != endNode()) return found->value.second;
         return linkOrdered(entry_type(key, V()))->second;
     }
@@ -134,6 +134,18 @@ private:
             if (sameKey(node->value.first, key)) return node;
         }
         return end;
+    }
+
+    // A key beyond the last entry's is absent and belongs at the end, which
+    // one comparison tells: entries added in ascending order cost no walk.
+    bool followsLast(const K& key) const {
+        ListNode<entry_type>* end = endNode();
+        return end->prev != end && less<K>()(end->prev->value.first, key);
+    }
+
+    // As locate, without the walk for a key beyond the last entry's.
+    ListNode<entry_type>* locateForInsert(const K& key) const {
+        return followsLast(key) ? endNode() : locate(key);
     }
 
     // A look-up remembers its answer only when no other thread is at the cache.
@@ -171,6 +183,7 @@ private:
     }
 
     iterator firstNotLess(const K& key) {
+        if (followsLast(key)) return entries_.end();
         less<K> before;
         iterator it = entries_.begin();
         while (it != entries_.end() && before(it->first, key)) ++it;
