@@ -8,6 +8,9 @@
 #include "velk/system/DeviceBehindController.h"
 #include "velk/system/OpenAddress.h"
 
+#include <map>
+#include <string>
+
 namespace Core::SysMod {
 
 namespace {
@@ -132,6 +135,10 @@ int DiscoverCISSLogicalDevices(const std::string& controllerAddress, Common::lis
         return 0;
     }
     const bool reversed = controller[FieldPciSubsystemIds] == Operations::ReversedIdentifierSubsystem;
+    // Ordered here first, so that filing a report in any order costs no
+    // walk of the logical drives already filed; a number given twice keeps
+    // its last address.
+    std::map<unsigned short, std::string> local;
     for (std::size_t i = 0; i < entries; ++i) {
         const uint8_t* entry = report.data() + CISSReportHeaderSize + i * CISSReportEntrySize;
         const auto number = static_cast<unsigned short>(entry[0] | entry[1] << 8);
@@ -147,8 +154,11 @@ int DiscoverCISSLogicalDevices(const std::string& controllerAddress, Common::lis
             externalDevices.push_back(FormatDeviceAddress(fields));
         } else {
             fields[FieldKind] = "LOCAL_LOGICAL_DEVICE";
-            logicalDrives.insert({number, FormatDeviceAddress(fields)});
+            local[number] = FormatDeviceAddress(fields);
         }
+    }
+    for (const auto& [number, address] : local) {
+        logicalDrives.insert({number, address});
     }
     return static_cast<int>(entries);
 }
