@@ -217,6 +217,36 @@ TEST_F(ControllerDiscovery, LocalLogicalDevicesGoToTheMapAndExternalOnesToTheLis
     }
 }
 
+// A report in any order files its drives by number; a number the report
+// gives twice keeps the address of its last entry.
+TEST_F(ControllerDiscovery, ALogicalReportIsFiledByNumberTheLastEntryOfANumberWinning) {
+    const std::vector<std::array<uint8_t, 2>> numberAndTag = {{3, 0xA1}, {1, 0xB1}, {3, 0xA2}, {2, 0xC1}};
+    std::vector<uint8_t> report(8, 0);
+    report[3] = static_cast<uint8_t>(24 * numberAndTag.size());
+    report[4] = 0x01;
+    for (const auto& [number, tag] : numberAndTag) {
+        std::vector<uint8_t> entry(24, 0);
+        entry[0] = number;
+        entry[2] = tag;
+        report.insert(report.end(), entry.begin(), entry.end());
+    }
+    sim::CissControllerSettings settings;
+    settings.rawReports.logical = report;
+    makeController(settings);
+    Common::list<std::string> external;
+    Common::map<unsigned short, std::string> logical;
+    EXPECT_EQ(DiscoverCISSLogicalDevices(controller(), external, logical), 4);
+    EXPECT_TRUE(external.begin() == external.end());
+    std::vector<std::pair<unsigned short, std::string>> filed;
+    for (const auto& entry : logical) {
+        DeviceAddress fields;
+        ParseDeviceAddress(entry.second, fields);
+        filed.emplace_back(entry.first, fields[FieldProtocolAddress]);
+    }
+    EXPECT_EQ(filed, (std::vector<std::pair<unsigned short, std::string>>{
+                         {1, "CISS:0100B10000000000"}, {2, "CISS:0200C10000000000"}, {3, "CISS:0300A20000000000"}}));
+}
+
 TEST_F(ControllerDiscovery, ALogicalDriveNumberGetsOneBMICAddress) {
     Common::map<unsigned short, std::string> logical;
     EXPECT_EQ(MakeBMICLogicalDriveAddress(controller(), 3, logical), 1);
