@@ -1,11 +1,13 @@
 // A management read of a RAID controller (IDENTIFY CONTROLLER, IDENTIFY
 // PHYSICAL DRIVE, the sense reads of its logical drives, ...), read by the
 // storage library's discovery of the controller and everything behind it:
-// each input runs the operations that send that read. The first byte is the
-// read's opcode, which the controller answers with the rest whatever device
-// the read names.
+// each input runs one of the operations that send that read. The first byte
+// is the read's opcode; the second picks the operation among those that send
+// it (in the order of their names, counted round); the controller answers the
+// read with the rest, whatever device the read names.
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -76,13 +78,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size == 0) {
+    if (size < 2) {
         return 0;
     }
-    const std::vector<uint8_t> reply(data + 1, data + size);
+    const std::vector<uint8_t> reply(data + 2, data + size);
     replyfuzz::Require(plat::test::setManagementReads(replyfuzz::kControllerObject, {{data[0], reply}}));
     // A read no operation sends reaches nothing.
+    std::set<std::string> operation;
     const auto senders = SendersByOpcode().find(data[0]);
-    replyfuzz::Rediscover({senders == SendersByOpcode().end() ? std::set<std::string>() : senders->second, ""});
+    if (senders != SendersByOpcode().end()) {
+        operation.insert(*std::next(senders->second.begin(), data[1] % senders->second.size()));
+    }
+    replyfuzz::Rediscover({operation, ""});
     return 0;
 }
