@@ -20,11 +20,22 @@ bool startsWith(const std::string& text, std::string_view prefix)
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
+// The one field ParseDeviceAddress would give, without copying the others.
 std::string field(const std::string& address, DeviceAddressField index)
 {
-    DeviceAddress fields;
-    ParseDeviceAddress(address, fields);
-    return std::move(fields[index]);
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < index; ++i) {
+        const std::size_t end = address.find(Separator, start);
+        if (end == std::string::npos) {
+            return std::string();
+        }
+        start = end + Separator.size();
+    }
+    if (index + 1 == DeviceAddressFieldCount) {
+        return address.substr(start);
+    }
+    const std::size_t end = address.find(Separator, start);
+    return address.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
 // A "CSMI:" address split at the first ':' after its prefix into the phy
