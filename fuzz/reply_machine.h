@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -211,6 +212,26 @@ inline void DropChildrenOfType(const Common::shared_ptr<Core::Device>& device, c
     }
 }
 
+// The loaded tree with the children of the devices of that type dropped,
+// made once per type, so that an input copies only what it starts from.
+inline const std::vector<Common::shared_ptr<Core::Device>>& TreeWithout(const std::string& afresh)
+{
+    if (afresh.empty()) {
+        return LoadedTree();
+    }
+    static std::map<std::string, std::vector<Common::shared_ptr<Core::Device>>> trees;
+    const auto made = trees.find(afresh);
+    if (made != trees.end()) {
+        return made->second;
+    }
+    std::vector<Common::shared_ptr<Core::Device>>& tree = trees[afresh];
+    for (const Common::shared_ptr<Core::Device>& device : LoadedTree()) {
+        tree.push_back(device->CloneTree());
+        DropChildrenOfType(tree.back(), afresh);
+    }
+    return tree;
+}
+
 // Runs the input's operations on a copy of the loaded tree under a fresh
 // root, then restarts the machine. Their outcome is not judged: a failure is
 // a fair answer to a reply; only a crash or a sanitizer report is a finding.
@@ -218,11 +239,8 @@ inline void Rediscover(const Rediscovery& rediscovery)
 {
     if (!rediscovery.operations.empty()) {
         const Common::shared_ptr<Core::Device> root = (new Schema::ModRoot())->GetSharedThis();
-        for (const Common::shared_ptr<Core::Device>& device : LoadedTree()) {
+        for (const Common::shared_ptr<Core::Device>& device : TreeWithout(rediscovery.afresh)) {
             root->AddDevice(device->CloneTree());
-        }
-        if (!rediscovery.afresh.empty()) {
-            DropChildrenOfType(root, rediscovery.afresh);
         }
         OnlyOperations only(rediscovery.operations);
         root->Reenumerate(only);

@@ -99,6 +99,14 @@ TEST_F(AddressMaps, ReadingADeviceAgainGivesAnArrayControllersPlaceholder) {
     EXPECT_EQ(map.countOfKind(0), 2u);
     EXPECT_EQ(names(map.beginAll(), map.endAll()).size(), 3u);
 
+    // A number no device has joins the numbers already found.
+    map.requeryDevice(found, controller, 9, 0);
+    EXPECT_EQ(field(found, FieldDeviceNumber), "9");
+    EXPECT_EQ(map.findByNumber(9), found);
+    EXPECT_EQ(field(map.findByNumber(7), FieldDescription), "expander 7");
+    EXPECT_EQ(field(map.findByNumber(12), FieldProtocol), "9");
+    EXPECT_EQ(names(map.beginAll(), map.endAll()).size(), 4u);
+
     // Not an array controller: nothing is added, the number keeps its address.
     const ConcreteSCSIDevice drive(device(kDrive));
     map.requeryDevice(found, drive, 7, 5);
@@ -106,7 +114,7 @@ TEST_F(AddressMaps, ReadingADeviceAgainGivesAnArrayControllersPlaceholder) {
     map.requeryDevice(found, drive, 8, 1);
     EXPECT_EQ(found, "");
     EXPECT_EQ(map.countOfKind(1), 0u);
-    EXPECT_EQ(names(map.beginAll(), map.endAll()).size(), 3u);
+    EXPECT_EQ(names(map.beginAll(), map.endAll()).size(), 4u);
 }
 
 TEST_F(AddressMaps, ALogicalDriveTheReportDoesNotNameGetsABMICAddressOnce) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "transport_fixture.h"
 #include "velk/system/AdapterDiskScan.h"
 #include "velk/system/DiskGeometry.h"
+#include "velk/system/DiskInterfaces.h"
 #include "velk/system/PartitionTable.h"
 #include "velk/system/StorageAdapterIterator.h"
 #include "velk/system/StorageAdapterScan.h"
@@ -292,6 +294,21 @@ TEST_F(DiskMachine, AChildWithAShortIdIsExaminedAsADisk) {
     EXPECT_EQ(disks[0][FieldBaseId].size(), 5u);
     EXPECT_EQ(disks[0][FieldNodePath], kShortDiskInterface);
     EXPECT_EQ(disks[0][FieldDeviceNumber], "7");
+}
+
+TEST_F(DiskMachine, ADisksInterfaceIsFoundByItsIdInAnyCase) {
+    const std::vector<DeviceAddress> disks = scan(adapterAddress(kSasId));
+    ASSERT_FALSE(disks.empty());
+    std::string lower = disks[0][FieldBaseId];
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    ASSERT_NE(lower, disks[0][FieldBaseId]);
+
+    const DiskInterfaces interfaces;
+    std::string path;
+    EXPECT_TRUE(interfaces.Find(lower, path));
+    EXPECT_EQ(path, disks[0][FieldNodePath]);
+    EXPECT_FALSE(interfaces.Find("SCSI\\DISK&VEN_NONE", path));
+    EXPECT_EQ(path, disks[0][FieldNodePath]);
 }
 
 // READ CAPACITY (16) data `fewer` bytes short of its 32.

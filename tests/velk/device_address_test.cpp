@@ -32,6 +32,14 @@ std::string hex(const uint8_t* bytes)
     return text;
 }
 
+// Each field read on its own is the field the whole parse gives.
+void expectEachFieldReadAlone(const std::string& text, const DeviceAddress& parsed)
+{
+    for (std::size_t i = 0; i < DeviceAddressFieldCount; ++i) {
+        EXPECT_EQ(GetAddressField(text, static_cast<DeviceAddressField>(i)), parsed[i]) << text << " field " << i;
+    }
+}
+
 TEST(DeviceAddressTest, ParseSplitsAtEachLineBreakPair)
 {
     struct Case {
@@ -55,6 +63,7 @@ TEST(DeviceAddressTest, ParseSplitsAtEachLineBreakPair)
             expected[index] = text;
         }
         EXPECT_EQ(fields, expected) << c.text;
+        expectEachFieldReadAlone(c.text, fields);
     }
 
     // What lies past the 27th separator stays in the last field.
@@ -72,6 +81,7 @@ TEST(DeviceAddressTest, ParseSplitsAtEachLineBreakPair)
     ParseDeviceAddress(over28, fields);
     EXPECT_EQ(fields, expected);
     EXPECT_EQ(FormatDeviceAddress(fields), over28);
+    expectEachFieldReadAlone(over28, fields);
 }
 
 TEST(DeviceAddressTest, FormatAlwaysWritesTwentySevenSeparatorsAndRoundTrips)

@@ -16,9 +16,8 @@ using Attribute = Common::pair<std::string, Core::AttributeValue>;
 // The CRC-32 (initial value 0) of the fields that tell the drive apart from
 // every other device: the base id and the protocol address, joined by CR LF.
 unsigned int AddressCrc(const std::string& address) {
-    Core::SysMod::DeviceAddress fields;
-    Core::SysMod::ParseDeviceAddress(address, fields);
-    const std::string text = fields[Core::SysMod::FieldBaseId] + "\r\n" + fields[Core::SysMod::FieldProtocolAddress];
+    const std::string text = Core::SysMod::GetAddressField(address, Core::SysMod::FieldBaseId) + "\r\n" +
+                             Core::SysMod::GetAddressField(address, Core::SysMod::FieldProtocolAddress);
     return Common::TextCrc32(text);
 }
 

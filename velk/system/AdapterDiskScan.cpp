@@ -54,15 +54,18 @@ uint32_t ScanAdapterDisks(const std::string& adapterAddress, Common::list<std::s
     if (CM_Locate_DevNodeW(&adapter, baseId.data(), CM_LOCATE_DEVNODE_NORMAL) != CR_SUCCESS) {
         return 0;
     }
+    const DiskInterfaces interfaces;
     uint32_t found = 0;
     ForEachChild(adapter, [&](DEVINST child, const std::string& childId) {
         if (childId.find("IDECHANNEL") == std::string::npos) {
-            found += DescribeDisk(childId, disks);
+            found += DescribeDisk(childId, interfaces, disks);
             return;
         }
         // Only the channel the adapter's location names leads to its disks.
         if (MatchesIdeChannel(fields[FieldIdeChannel], childId)) {
-            ForEachChild(child, [&](DEVINST, const std::string& diskId) { found += DescribeDisk(diskId, disks); });
+            ForEachChild(child, [&](DEVINST, const std::string& diskId) {
+                found += DescribeDisk(diskId, interfaces, disks);
+            });
         }
     });
     return found;

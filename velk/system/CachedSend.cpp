@@ -142,10 +142,11 @@ enum class Plan {
 };
 
 // Under the lock: what the entry of the address does for the request. A
-// non-read drops the entry's data.
-template <typename Request, typename Key, typename Reply>
-Plan lookUp(const std::string& address, Request& request, bool isRead, bool lookupDisabled, const Key& key,
-            Common::map<Key, Reply> _CACHE_STATE::*replies, uint64_t& generation)
+// non-read drops the entry's data. The key is made only for a read the
+// entry may answer or keep; `key` holds it when the plan is Send.
+template <typename Request, typename Key, typename Reply, typename MakeKey>
+Plan lookUp(const std::string& address, Request& request, bool isRead, bool lookupDisabled, MakeKey makeKey,
+            Key& key, Common::map<Key, Reply> _CACHE_STATE::*replies, uint64_t& generation)
 {
     CommandCacheLock lock;
     _CACHE_STATE* entry = FindActiveCacheEntry(address);
@@ -159,6 +160,7 @@ Plan lookUp(const std::string& address, Request& request, bool isRead, bool look
     if (lookupDisabled) {
         return Plan::Bypass;
     }
+    key = makeKey();
     Common::map<Key, Reply>& kept = entry->*replies;
     const auto found = kept.lookup(key);
     if (found != kept.end() && fits(found->second, request)) {
@@ -185,12 +187,13 @@ void store(const std::string& address, const Request& request, const Key& key,
     (entry->*replies).insertOrReplace(Common::pair<Key, Reply>(key, reply));
 }
 
-template <typename Request, typename Key, typename Reply, typename Send>
+template <typename Request, typename Key, typename Reply, typename MakeKey, typename Send>
 bool sendCached(const std::string& address, Request& request, bool isRead, bool lookupDisabled,
-                bool storeDisabled, const Key& key, Common::map<Key, Reply> _CACHE_STATE::*replies, Send send)
+                bool storeDisabled, MakeKey makeKey, Common::map<Key, Reply> _CACHE_STATE::*replies, Send send)
 {
     uint64_t generation = 0;
-    switch (lookUp(address, request, isRead, lookupDisabled, key, replies, generation)) {
+    Key key{};
+    switch (lookUp(address, request, isRead, lookupDisabled, makeKey, key, replies, generation)) {
     case Plan::Served:
         return true;
     case Plan::Bypass:
@@ -211,14 +214,14 @@ bool SendCachedBMICRequest(const std::string& address, BMICRequest& request, boo
                            bool storeDisabled)
 {
     return sendCached(address, request, request.u32Direction == DirectionIn, lookupDisabled, storeDisabled,
-                      bmicKey(request), &_CACHE_STATE::bmicReplies, SendBMICRequest);
+                      [&] { return bmicKey(request); }, &_CACHE_STATE::bmicReplies, SendBMICRequest);
 }
 
 bool SendCachedSCSIRequest(const std::string& address, SCSIRequest& request, bool lookupDisabled,
                            bool storeDisabled)
 {
     return sendCached(address, request, request.u32Direction == DirectionIn, lookupDisabled, storeDisabled,
-                      scsiKey(address, request), &_CACHE_STATE::scsiReplies, SendSCSIRequest);
+                      [&] { return scsiKey(address, request); }, &_CACHE_STATE::scsiReplies, SendSCSIRequest);
 }
 
 }  // namespace Core::SysMod

@@ -20,24 +20,6 @@ bool startsWith(const std::string& text, std::string_view prefix)
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-// The one field ParseDeviceAddress would give, without copying the others.
-std::string field(const std::string& address, DeviceAddressField index)
-{
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < index; ++i) {
-        const std::size_t end = address.find(Separator, start);
-        if (end == std::string::npos) {
-            return std::string();
-        }
-        start = end + Separator.size();
-    }
-    if (index + 1 == DeviceAddressFieldCount) {
-        return address.substr(start);
-    }
-    const std::size_t end = address.find(Separator, start);
-    return address.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
-
 // A "CSMI:" address split at the first ':' after its prefix into the phy
 // number and the address text; 0 and empty for any other form.
 struct CSMIAddress {
@@ -103,30 +85,44 @@ std::string FormatDeviceAddress(const DeviceAddress& fields)
     return text;
 }
 
+std::string GetAddressField(const std::string& address, DeviceAddressField index)
+{
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < index; ++i) {
+        const std::size_t end = address.find(Separator, start);
+        if (end == std::string::npos) {
+            return std::string();
+        }
+        start = end + Separator.size();
+    }
+    if (index + 1 == DeviceAddressFieldCount) {
+        return address.substr(start);
+    }
+    const std::size_t end = address.find(Separator, start);
+    return address.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
 bool IsSameDevice(const std::string& first, const std::string& second)
 {
-    DeviceAddress a;
-    DeviceAddress b;
-    ParseDeviceAddress(first, a);
-    ParseDeviceAddress(second, b);
-    return a[FieldBaseId] == b[FieldBaseId] && a[FieldProtocolAddress] == b[FieldProtocolAddress];
+    return GetAddressField(first, FieldBaseId) == GetAddressField(second, FieldBaseId) &&
+           GetAddressField(first, FieldProtocolAddress) == GetAddressField(second, FieldProtocolAddress);
 }
 
 std::string GetAddressField3(const std::string& address)
 {
-    return field(address, FieldBaseId);
+    return GetAddressField(address, FieldBaseId);
 }
 
 uint16_t GetDeviceNumber(const std::string& address)
 {
     unsigned short number = 0;
-    Common::StringToUInt16(number, field(address, FieldDeviceNumber));
+    Common::StringToUInt16(number, GetAddressField(address, FieldDeviceNumber));
     return number;
 }
 
 uint8_t GetDeviceKindCode(const std::string& address)
 {
-    const std::string kind = field(address, FieldKind);
+    const std::string kind = GetAddressField(address, FieldKind);
     if (kind == "SEP") {
         return KindSEP;
     }
@@ -161,22 +157,22 @@ uint8_t GetLogicalDeviceNumber(const std::string& address)
 
 uint8_t GetCSMIPortNumber(const std::string& address)
 {
-    return splitCSMIAddress(field(address, FieldProtocolAddress)).phy;
+    return splitCSMIAddress(GetAddressField(address, FieldProtocolAddress)).phy;
 }
 
 uint8_t GetParentCSMIPortNumber(const std::string& address)
 {
-    return splitCSMIAddress(field(address, FieldParentProtocolAddress)).phy;
+    return splitCSMIAddress(GetAddressField(address, FieldParentProtocolAddress)).phy;
 }
 
 std::string GetParentCSMIAddress(const std::string& address)
 {
-    return splitCSMIAddress(field(address, FieldParentProtocolAddress)).address;
+    return splitCSMIAddress(GetAddressField(address, FieldParentProtocolAddress)).address;
 }
 
 std::string GetProtocolAddressTail(const std::string& address)
 {
-    const std::string protocolAddress = field(address, FieldProtocolAddress);
+    const std::string protocolAddress = GetAddressField(address, FieldProtocolAddress);
     if (startsWith(protocolAddress, CSMIPrefix)) {
         return splitCSMIAddress(protocolAddress).address;
     }

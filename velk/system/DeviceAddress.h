@@ -90,6 +90,9 @@ void ParseDeviceAddress(const std::string& text, DeviceAddress& fields);
 // The fields joined by "\r\n": always 27 separators.
 std::string FormatDeviceAddress(const DeviceAddress& fields);
 
+// One field of the text, as ParseDeviceAddress gives it.
+std::string GetAddressField(const std::string& address, DeviceAddressField index);
+
 // Two addresses name the same device when their base ids (field 3) and
 // protocol addresses (field 21) are equal; no other field counts.
 bool IsSameDevice(const std::string& first, const std::string& second);

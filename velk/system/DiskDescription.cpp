@@ -2,12 +2,10 @@
 
 #include "velk/core/Conversions.h"
 #include "velk/system/DeviceControl.h"
-#include "velk/system/DeviceInterfaceList.h"
 #include "velk/system/DiskDescriptor.h"
 #include "velk/system/DiskIdentifiers.h"
 #include "velk/system/NodeHandle.h"
 #include "velk/system/ProtocolDispatcher.h"
-#include "velk/system/WideText.h"
 
 #include "platform/disk_ioctl.h"
 
@@ -55,26 +53,10 @@ std::string ReadPageIdentifier(const NodeHandle& node)
 
 }  // namespace
 
-bool FindDiskInterfacePath(const std::string& deviceId, std::string& path)
-{
-    std::vector<std::u16string> interfaces;
-    if (!ListDeviceInterfaces(GUID_DEVINTERFACE_DISK, interfaces)) {
-        return false;
-    }
-    const std::string wanted = Common::ToUpper(deviceId);
-    for (const std::u16string& interface : interfaces) {
-        if (Common::ToUpper(GetInterfaceProperty(interface, DEVPKEY_Device_InstanceId)) == wanted) {
-            path = WideToUtf8(interface.c_str());
-            return true;
-        }
-    }
-    return false;
-}
-
-uint32_t DescribeDisk(const std::string& deviceId, Common::list<std::string>& disks)
+uint32_t DescribeDisk(const std::string& deviceId, const DiskInterfaces& interfaces, Common::list<std::string>& disks)
 {
     std::string path;
-    if (!FindDiskInterfacePath(deviceId, path)) {
+    if (!interfaces.Find(deviceId, path)) {
         return 0;
     }
     DeviceAddress fields;

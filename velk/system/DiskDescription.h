@@ -4,6 +4,7 @@
 // identifier.
 
 #include "velk/core/List.h"
+#include "velk/system/DiskInterfaces.h"
 
 #include <cstdint>
 #include <string>
@@ -12,11 +13,8 @@ namespace Core::SysMod {
 
 // Appends the address of the disk with that device-instance id and returns
 // 1; appends nothing and returns 0 when the device is no disk (no disk
-// interface, no device number or no device property reply).
-uint32_t DescribeDisk(const std::string& deviceId, Common::list<std::string>& disks);
-
-// The path of the first present disk interface whose device-instance id
-// equals the given one, ignoring case.
-bool FindDiskInterfacePath(const std::string& deviceId, std::string& path);
+// interface among those listed, no device number or no device property
+// reply).
+uint32_t DescribeDisk(const std::string& deviceId, const DiskInterfaces& interfaces, Common::list<std::string>& disks);
 
 }  // namespace Core::SysMod

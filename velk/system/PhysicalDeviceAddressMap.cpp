@@ -78,9 +78,24 @@ std::string PhysicalDeviceAddressMap::findByNumber(uint16_t number)
 void PhysicalDeviceAddressMap::requeryDevice(std::string& address, const ConcreteSCSIDevice& controller,
                                              uint16_t number, uint8_t kind)
 {
-    DiscoverControllerPhysicalDevice(controller.GetDeviceAddress(), number, listOfKind(kind));
+    Common::list<std::string>& ofKind = listOfKind(kind);
+    iterator lastBefore = ofKind.end();
+    --lastBefore;
+    DiscoverControllerPhysicalDevice(controller.GetDeviceAddress(), number, ofKind);
     all_.clear();
-    byNumber_.clear();
+    // The addresses the requery added are the kind's last. The number index,
+    // when made, takes one whose number no other address has as a rebuild
+    // would; one that shares a number has the index made afresh.
+    if (byNumber_.size() != 0) {
+        for (iterator added = ++lastBefore; added != ofKind.end(); ++added) {
+            const unsigned short addedNumber = GetDeviceNumber(*added);
+            if (byNumber_.find(addedNumber) != byNumber_.end()) {
+                byNumber_.clear();
+                break;
+            }
+            byNumber_.insert(Common::pair<unsigned short, std::string>(addedNumber, *added));
+        }
+    }
     address = findByNumber(number);
 }
 

@@ -53,12 +53,10 @@ enum class Identity { None, Scsi, Ata, Nvme };
 
 Identity IdentityOf(const std::string& address, bool nvmeAdapter)
 {
-    Core::SysMod::DeviceAddress fields;
-    Core::SysMod::ParseDeviceAddress(address, fields);
-    const std::string& transport = fields[Core::SysMod::FieldBusType];
     if (nvmeAdapter) {
         return Identity::Nvme;
     }
+    const std::string transport = Core::SysMod::GetAddressField(address, Core::SysMod::FieldBusType);
     if (transport == "SCSI") {
         return Identity::Scsi;
     }
