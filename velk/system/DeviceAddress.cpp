@@ -70,7 +70,12 @@ void ParseDeviceAddress(const std::string& text, DeviceAddress& fields)
 
 std::string FormatDeviceAddress(const DeviceAddress& fields)
 {
+    std::size_t length = (DeviceAddressFieldCount - 1) * Separator.size();
+    for (const std::string& f : fields) {
+        length += f.size();
+    }
     std::string text;
+    text.reserve(length);
     for (std::size_t i = 0; i < DeviceAddressFieldCount; ++i) {
         if (i > 0) {
             text += Separator;

@@ -58,10 +58,13 @@ void record(CSMIPhysicalDeviceMap& devices, uint8_t flags, const CSMIPhyEntry& e
     devices.insert({CSMIDeviceKey(info.bSASAddress), info});
 }
 
+// The room for a response frame: its header and the most data a frame holds.
+constexpr std::size_t SMPResponseSize = CSMILayout::SmpFrameHeaderSize + CSMILayout::SmpMaxFrameData;
+
 // One SMP request frame to the walk's expander through the adapter's CSMI
-// SMP pass-through; the response frame (from its frame type on) lands in
-// `response` and its byte count in `responseBytes`. False when the request
-// did not reach the driver.
+// SMP pass-through; the response frame (from its frame type on) fills
+// `response`, a buffer of SMPResponseSize bytes, and its byte count lands in
+// `responseBytes`. False when the request did not reach the driver.
 bool sendSMP(RequestContext& context, const NodeHandle& node, const ExpanderWalkRecord& expander, uint8_t function,
              uint32_t requestLength, uint8_t phy, RequestBuffer& response, uint32_t& responseBytes)
 {
@@ -78,8 +81,7 @@ bool sendSMP(RequestContext& context, const NodeHandle& node, const ExpanderWalk
     }
     uint32_t returnCode = 0;
     const bool ok = SendCSMIIoctl(context, node, CSMISmpPassThrough, buffer, returnCode);
-    response = RequestBuffer(SmpFrameHeaderSize + SmpMaxFrameData);
-    buffer.getBytes(SmpResponse, response.data(), response.size());
+    buffer.getBytes(SmpResponse, response.data(), SMPResponseSize);
     responseBytes = buffer.get32(SmpResponseBytes);
     return ok;
 }
@@ -144,7 +146,7 @@ void WalkCSMIExpander(RequestContext& context, const NodeHandle& node, const CSM
     expander.attachedTargetProtocols = entry.attachedTargetProtocols;
     std::memcpy(expander.sasAddress, entry.attachedSASAddress, sizeof expander.sasAddress);
 
-    RequestBuffer response(0);
+    RequestBuffer response(SMPResponseSize);
     uint32_t responseBytes = 0;
     if (!sendSMP(context, node, expander, ReportGeneral, ReportGeneralLength, 0, response, responseBytes) ||
         responseBytes == 0) {
