@@ -45,13 +45,11 @@ bool DeviceIdentificationRead::Execute(SCSIDevice& device)
     return whole <= kLength || Read(device, static_cast<uint16_t>(whole));
 }
 
-Common::list<DeviceIdentificationRead::Designator> DeviceIdentificationRead::Designators(
-    uint16_t minimumPageLength) const
+void DeviceIdentificationRead::Designators(uint16_t minimumPageLength, Common::list<Designator>& designators) const
 {
-    Common::list<Designator> designators;
     const uint16_t pageLength = PageLength();
     if (reply_[1] != kPageCode || pageLength < minimumPageLength) {
-        return designators;
+        return;
     }
     const uint32_t end = std::min<uint32_t>(kDesignatorHeader + pageLength, static_cast<uint32_t>(reply_.size()));
     for (uint32_t at = kDesignatorHeader; at + kDesignatorHeader <= end;) {
@@ -64,7 +62,6 @@ Common::list<DeviceIdentificationRead::Designator> DeviceIdentificationRead::Des
                                          std::string(reinterpret_cast<const char*>(d + kDesignatorHeader), d[3])});
         at += kDesignatorHeader + d[3];
     }
-    return designators;
 }
 
 bool VPDPage83::Execute(SCSIDevice& device)
@@ -74,14 +71,15 @@ bool VPDPage83::Execute(SCSIDevice& device)
         return false;
     }
     // The smallest page that holds one designator header.
-    designators_ = Designators(8);
+    Designators(8, designators_);
     return true;
 }
 
 bool VolumeIdentification::Execute(SCSIDevice& device)
 {
     if (DeviceIdentificationRead::Execute(device)) {
-        const Common::list<Designator> designators = Designators(kVolumePageLength);
+        Common::list<Designator> designators;
+        Designators(kVolumePageLength, designators);
         for (const Designator& d : designators) {
             const auto* bytes = reinterpret_cast<const uint8_t*>(d.identifier.data());
             if (d.designatorType == kTypeNaa && d.designatorLength == sizeof result_->identifier &&

@@ -27,10 +27,10 @@ public:
     bool Execute(SCSIDevice& device) override;
 
 protected:
-    // The designators of a page whose header names page 0x83 and whose page
-    // length is at least `minimumPageLength`, in order; only those lying
-    // wholly inside both the page and the bytes received.
-    Common::list<Designator> Designators(uint16_t minimumPageLength) const;
+    // Appends to `designators` those of a page whose header names page 0x83
+    // and whose page length is at least `minimumPageLength`, in order; only
+    // those lying wholly inside both the page and the bytes received.
+    void Designators(uint16_t minimumPageLength, Common::list<Designator>& designators) const;
 
 private:
     // Sends the read with this allocation length into a zeroed buffer of it.
