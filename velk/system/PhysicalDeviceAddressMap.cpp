@@ -86,7 +86,7 @@ void PhysicalDeviceAddressMap::requeryDevice(std::string& address, const Concret
     // The addresses the requery added are the kind's last. The number index,
     // when made, takes one whose number no other address has as a rebuild
     // would; one that shares a number has the index made afresh.
-    if (byNumber_.size() != 0) {
+    if (byNumber_.begin() != byNumber_.end()) {
         for (iterator added = ++lastBefore; added != ofKind.end(); ++added) {
             const unsigned short addedNumber = GetDeviceNumber(*added);
             if (byNumber_.find(addedNumber) != byNumber_.end()) {
