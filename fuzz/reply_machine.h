@@ -66,7 +66,7 @@ constexpr char kAtaDiskAdapter[] =
 // SAS drive.
 constexpr char kRaidControllerAdapter[] =
     R"({"name":"ctrl0","pci":{"vendor":"E0A1","device":"0C10","subsystemVendor":"E0B1","subsystem":"0101"},)"
-    R"("service":"XQCISSS3","objects":["\\\\.\\Scsi1:"],"ciss":{"firmware":"2.60","slot":1,)"
+    R"("service":"XQCISSS3","objects":["\\\\.\\Scsi1:"],"ciss":{"firmware":"2.60","slot":1,"maxLogicalDrives":8,)"
     R"("serial":"PCTRL0SERIAL01","bus":2,"driver":{"name":"xqcisss3.sys","description":"Array controller driver",)"
     R"("revision":[106,152,0,1024]},"physical":[{"name":"bay0","number":0,"kind":"scsiDisk",)"
     R"("identity":{"vendor":"XQ","product":"XQSIM0600","revision":"A100","serial":"CTRLSAS0001",)"
@@ -79,7 +79,7 @@ constexpr char kRaidControllerAdapter[] =
 // reports its component versions on enclosure services pages.
 constexpr char kEnclosureControllerAdapter[] =
     R"({"name":"ctrl0","pci":{"vendor":"E0A1","device":"0C10","subsystemVendor":"E0B1","subsystem":"0101"},)"
-    R"("service":"XQCISSS3","objects":["\\\\.\\Scsi1:"],"ciss":{"firmware":"2.60","slot":1,)"
+    R"("service":"XQCISSS3","objects":["\\\\.\\Scsi1:"],"ciss":{"firmware":"2.60","slot":1,"maxLogicalDrives":8,)"
     R"("serial":"PCTRL0SERIAL01","bus":2,"driver":{"name":"xqcisss3.sys","description":"Array controller driver",)"
     R"("revision":[106,152,0,1024]},"boxes":[{"index":2,"number":2,"vendor":"SIMVEND","product":"SIMJBOD 2U24",)"
     R"("firmware":"0100","connector":"1E","flags":1,"bays":24,"serial":"JBOD0001","validFlags":11,)"

@@ -245,7 +245,7 @@ TEST_F(ScsiCommands, DeviceIdentificationListsTheDesignators) {
     EXPECT_EQ(designators[0].codeSet, 1);
     EXPECT_EQ(designators[0].designatorType, 3);
     EXPECT_EQ(designators[0].designatorLength, 8);
-    EXPECT_EQ(designators[0].identifier, std::string("\x50\x00\xC5\x00\x12\x34\xAB\xCD", 8));
+    EXPECT_EQ(designators[0].identifier, std::string_view("\x50\x00\xC5\x00\x12\x34\xAB\xCD", 8));
     EXPECT_EQ(designators[1].codeSet, 2);
     EXPECT_EQ(designators[1].designatorType, 1);
     EXPECT_EQ(designators[1].identifier.substr(0, 8), "SIMVEND ");

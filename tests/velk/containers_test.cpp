@@ -52,6 +52,14 @@ struct Common::less<CountedKey> {
     }
 };
 
+template <>
+struct Common::equal_to<CountedKey> {
+    bool operator()(const CountedKey& a, const CountedKey& b) const {
+        ++CountedKey::comparisons;
+        return a.id == b.id;
+    }
+};
+
 namespace {
 
 template <class K, class V>
@@ -280,7 +288,7 @@ TEST(ContainersMap, LookupCacheAnswersWithoutWalking) {
     m.lookup(CountedKey{2});
     CountedKey::comparisons = 0;
     EXPECT_EQ(m.find(CountedKey{2})->second, 20);
-    EXPECT_EQ(CountedKey::comparisons, 2);  // only the cached key was compared
+    EXPECT_EQ(CountedKey::comparisons, 1);  // only the cached key was compared
 
     // find does not remember: looking for 4 twice walks twice.
     CountedKey::comparisons = 0;
@@ -293,7 +301,7 @@ TEST(ContainersMap, LookupCacheAnswersWithoutWalking) {
     m.lookup(CountedKey{9});
     CountedKey::comparisons = 0;
     EXPECT_EQ(m.find(CountedKey{9}), m.end());
-    EXPECT_EQ(CountedKey::comparisons, 2);
+    EXPECT_EQ(CountedKey::comparisons, 1);
 }
 
 TEST(ContainersMap, EraseRecordsTheKeyAsAbsent) {
@@ -304,12 +312,12 @@ TEST(ContainersMap, EraseRecordsTheKeyAsAbsent) {
     EXPECT_FALSE(m.erase(CountedKey{7}));  // the cache still holds key 1
     CountedKey::comparisons = 0;
     EXPECT_EQ(m.find(CountedKey{1})->second, 1);
-    EXPECT_EQ(CountedKey::comparisons, 2);
+    EXPECT_EQ(CountedKey::comparisons, 1);
 
     EXPECT_TRUE(m.erase(CountedKey{2}));
     CountedKey::comparisons = 0;
     EXPECT_EQ(m.find(CountedKey{2}), m.end());
-    EXPECT_EQ(CountedKey::comparisons, 2);  // answered by the cache
+    EXPECT_EQ(CountedKey::comparisons, 1);  // answered by the cache
     EXPECT_EQ(m.size(), 2u);
 }
 
@@ -328,7 +336,7 @@ TEST(ContainersMap, ClearAndCopiesStartWithoutCache) {
     Common::map<CountedKey, int> copy(counted);
     CountedKey::comparisons = 0;
     EXPECT_EQ(copy.find(CountedKey{2})->second, 2);
-    EXPECT_GT(CountedKey::comparisons, 2);  // walked: the copy has no cache
+    EXPECT_EQ(CountedKey::comparisons, 2);  // walked both: the copy has no cache
     copy.insert(Common::pair<CountedKey, int>(CountedKey{3}, 3));
     EXPECT_EQ(counted.size(), 2u);
     counted = copy;

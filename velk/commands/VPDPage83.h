@@ -1,11 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <string_view>
 #include <vector>
 
 #include "velk/commands/ScsiCommand.h"
-#include "velk/core/List.h"
 
 // The device identification page, read as 157 bytes into the command's own
 // buffer; a page that announces more (its length is two bytes) is read again
@@ -19,8 +18,15 @@ public:
         uint8_t designatorType;
         uint8_t association;
         uint8_t designatorLength;
-        std::string identifier;  // the raw designator bytes
+        // The raw designator bytes, inside the reply of the read that listed
+        // them: valid until that command is sent again or destroyed.
+        std::string_view identifier;
     };
+
+    DeviceIdentificationRead() = default;
+    // The designators view the reply: a copy would view the original's.
+    DeviceIdentificationRead(const DeviceIdentificationRead&) = delete;
+    DeviceIdentificationRead& operator=(const DeviceIdentificationRead&) = delete;
 
     // Sends the read into a zeroed buffer, and again into one large enough
     // for the page when the first reply announces a longer page.
@@ -30,7 +36,7 @@ protected:
     // Appends to `designators` those of a page whose header names page 0x83
     // and whose page length is at least `minimumPageLength`, in order; only
     // those lying wholly inside both the page and the bytes received.
-    void Designators(uint16_t minimumPageLength, Common::list<Designator>& designators) const;
+    void Designators(uint16_t minimumPageLength, std::vector<Designator>& designators) const;
 
 private:
     // Sends the read with this allocation length into a zeroed buffer of it.
@@ -44,7 +50,7 @@ private:
 // The designator list of the device identification page.
 class VPDPage83 : public DeviceIdentificationRead {
 public:
-    using const_iterator = Common::list<Designator>::const_iterator;
+    using const_iterator = std::vector<Designator>::const_iterator;
 
     // Clears the list, reads the page and, after a successful read, lists its
     // designators; true when the read succeeded.
@@ -54,7 +60,7 @@ public:
     const_iterator end() const { return designators_.end(); }
 
 private:
-    Common::list<Designator> designators_;
+    std::vector<Designator> designators_;
 };
 
 // The volume's NAA 6 identifier and 4-byte vendor designator, written into a

@@ -28,6 +28,14 @@ struct less {
     bool operator()(const K& a, const K& b) const { return a < b; }
 };
 
+// Key identity, which must agree with the order (neither key before the
+// other). Text equality looks at the lengths before any byte, so a walk past
+// names of other lengths compares no bytes at all.
+template <class K>
+struct equal_to {
+    bool operator()(const K& a, const K& b) const { return a == b; }
+};
+
 template <class K, class V>
 class map : public Convertible {
 public:
@@ -116,10 +124,7 @@ public:
     }
 
 private:
-    static bool sameKey(const K& a, const K& b) {
-        less<K> before;
-        return !before(a, b) && !before(b, a);
-    }
+    static bool sameKey(const K& a, const K& b) { return equal_to<K>()(a, b); }
 
     ListNode<entry_type>* endNode() const { return const_cast<ListNode<entry_type>*>(entries_.end().node()); }
 

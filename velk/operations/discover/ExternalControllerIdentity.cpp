@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "velk/commands/VPDPage83.h"
 #include "velk/core/AttributePublisher.h"
@@ -54,7 +55,7 @@ std::string ActivePortText(const Identify& identify)
     return ShortConnectorName(identify.bytes(), identify.byte_size(), kPathConnectors + kPathConnectorWidth * path);
 }
 
-std::string DottedDecimal(const std::string& bytes, std::size_t offset, std::size_t count)
+std::string DottedDecimal(std::string_view bytes, std::size_t offset, std::size_t count)
 {
     std::string text;
     for (std::size_t i = 0; i < count; ++i) {

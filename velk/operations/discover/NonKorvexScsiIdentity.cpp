@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "velk/commands/MarketingBlocks.h"
 #include "velk/commands/ReplyFields.h"
@@ -90,7 +91,7 @@ SupportedPages ReadSupportedPages(SCSIDevice& drive)
     return pages;
 }
 
-std::string HexText(const std::string& bytes)
+std::string HexText(std::string_view bytes)
 {
     return Common::BytesToHexString(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), "");
 }
