@@ -63,7 +63,10 @@ constexpr char kAtaDiskAdapter[] =
     R"("firmware":"01.01A01"}}]})";
 
 // A RAID controller with a SAS and a SATA drive and a logical drive on the
-// SAS drive.
+// SAS drive. It supports eight logical drives: a reply that claims more
+// configured drives than the controller has makes the library ask about every
+// number the controller supports, and the default 64 made such an input a
+// hundred reads and more.
 constexpr char kRaidControllerAdapter[] =
     R"({"name":"ctrl0","pci":{"vendor":"E0A1","device":"0C10","subsystemVendor":"E0B1","subsystem":"0101"},)"
     R"("service":"XQCISSS3","objects":["\\\\.\\Scsi1:"],"ciss":{"firmware":"2.60","slot":1,"maxLogicalDrives":8,)"
@@ -75,8 +78,9 @@ constexpr char kRaidControllerAdapter[] =
     R"("identifier":"600508B1001C4D2A0102030405060700","identity":{"vendor":"SIMVEND",)"
     R"("product":"LOGICAL VOLUME","revision":"2.60","serial":"LD0"},"members":{"data":[0]}}]}})";
 
-// A RAID controller with an external enclosure (box index 2) whose processor
-// reports its component versions on enclosure services pages.
+// A RAID controller of eight logical drives, as above, with an external
+// enclosure (box index 2) whose processor reports its component versions on
+// enclosure services pages.
 constexpr char kEnclosureControllerAdapter[] =
     R"({"name":"ctrl0","pci":{"vendor":"E0A1","device":"0C10","subsystemVendor":"E0B1","subsystem":"0101"},)"
     R"("service":"XQCISSS3","objects":["\\\\.\\Scsi1:"],"ciss":{"firmware":"2.60","slot":1,"maxLogicalDrives":8,)"

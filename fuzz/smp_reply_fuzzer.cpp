@@ -3,6 +3,11 @@
 // the expander's phys, DISCOVER for what each phy attaches). The first byte
 // picks the frame: 3 the REPORT GENERAL response, 0 to 2 the DISCOVER
 // response of that phy (its lowest two bits); the rest is the frame.
+//
+// The walk sends DISCOVER for every phy REPORT GENERAL counts, and the
+// expander answers each phy past its own three with the same PHY DOES NOT
+// EXIST frame; a count past them is held to one past them, which reaches what
+// the others would, so that a count of 255 does not cost 255 requests.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -13,9 +18,12 @@
 
 namespace {
 
-// The SAS address of the adapter's expander.
+// The SAS address of the adapter's expander, and its phys.
 constexpr uint64_t kExpanderAddress = 0x500605B0000000FF;
+constexpr uint8_t kExpanderPhys = 3;
 constexpr uint8_t kReportGeneralChoice = 3;
+// The NUMBER OF PHYS byte of the REPORT GENERAL response.
+constexpr size_t kNumberOfPhys = 9;
 
 } // namespace
 
@@ -30,10 +38,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0) {
         return 0;
     }
-    const std::vector<uint8_t> frame(data + 1, data + size);
+    std::vector<uint8_t> frame(data + 1, data + size);
     const uint8_t choice = data[0] & 0x03;
     sim::SmpRawReplies replies;
     if (choice == kReportGeneralChoice) {
+        if (frame.size() > kNumberOfPhys && frame[kNumberOfPhys] > kExpanderPhys + 1) {
+            frame[kNumberOfPhys] = kExpanderPhys + 1;
+        }
         replies.reportGeneral = frame;
     } else {
         replies.discover[choice] = frame;
