@@ -52,26 +52,16 @@ void DeviceIdentificationRead::Designators(uint16_t minimumPageLength, std::vect
         return;
     }
     const uint32_t end = std::min<uint32_t>(kDesignatorHeader + pageLength, static_cast<uint32_t>(reply_.size()));
-    // Calls `each` with the offset of every designator lying wholly inside.
-    const auto walk = [&](auto&& each) {
-        for (uint32_t at = kDesignatorHeader; at + kDesignatorHeader <= end;) {
-            const uint8_t length = reply_[at + 3];
-            if (at + kDesignatorHeader + length > end) {
-                break;
-            }
-            each(at);
-            at += kDesignatorHeader + length;
-        }
-    };
-    std::size_t count = 0;
-    walk([&](uint32_t) { ++count; });
-    designators.reserve(designators.size() + count);
-    walk([&](uint32_t at) {
+    for (uint32_t at = kDesignatorHeader; at + kDesignatorHeader <= end;) {
         const uint8_t* d = reply_.data() + at;
+        if (at + kDesignatorHeader + d[3] > end) {
+            break;
+        }
         designators.push_back(Designator{static_cast<uint8_t>(d[0] & 0x0F), static_cast<uint8_t>(d[1] & 0x0F),
                                          static_cast<uint8_t>((d[1] >> 4) & 0x03), d[3],
                                          std::string_view(reinterpret_cast<const char*>(d + kDesignatorHeader), d[3])});
-    });
+        at += kDesignatorHeader + d[3];
+    }
 }
 
 bool VPDPage83::Execute(SCSIDevice& device)
