@@ -224,6 +224,14 @@ TEST(AttributesPublisher, EmptyTextIsSkippedUnlessAllowed) {
         EXPECT_EQ(target.HasAttribute("ATTR_NAME_X"), c.stored) << c.value.ToString();
     }
 
+    // A subscriber that only takes copies receives a temporary attribute too.
+    Recorder recorder;
+    Core::AttributePublisher::Publish(recorder, Attribute("ATTR_NAME_X", std::string("moved")), false);
+    const Attribute named("ATTR_NAME_Y", "copied");
+    Core::AttributePublisher::Publish(recorder, named, false);
+    Core::AttributePublisher::Publish(recorder, Attribute("ATTR_NAME_Z", ""), false);
+    EXPECT_EQ(recorder.received, (std::vector<std::string>{"ATTR_NAME_X=moved", "ATTR_NAME_Y=copied"}));
+
     Core::AttributeSource target;
     Core::AttributePublisher::Publish(target, Attribute("ATTR_NAME_X", Core::AttributeValue("first")), false);
     Core::AttributePublisher::Publish(target, Attribute("ATTR_NAME_X", Core::AttributeValue("second")), false);

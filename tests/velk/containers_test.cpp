@@ -15,6 +15,7 @@
 #include <cmath>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -34,6 +35,20 @@ struct DerivedTracked : Tracked {
 struct SelfOwned : Tracked {
     SelfOwned() : self(this, 0) {}
     Common::shared_ptr<SelfOwned> self;
+};
+
+// A value whose copies are counted, to see when a container copies rather
+// than moves what it is given.
+struct CountedCopies {
+    CountedCopies() = default;
+    CountedCopies(const CountedCopies&) { ++copies; }
+    CountedCopies(CountedCopies&&) noexcept {}
+    CountedCopies& operator=(const CountedCopies&) {
+        ++copies;
+        return *this;
+    }
+    CountedCopies& operator=(CountedCopies&&) noexcept { return *this; }
+    static inline int copies = 0;
 };
 
 // A key whose comparisons are counted, to see when the map walks its entries.
@@ -253,6 +268,26 @@ TEST(ContainersMap, InsertKeepsTheNodeInsertOrReplaceMakesANewOne) {
     m.insertOrReplace(Common::pair<std::string, std::string>("k", "4"));  // keeps its place
     EXPECT_EQ(keysOf(m), (std::vector<std::string>{"a", "k", "z"}));
     EXPECT_EQ(m.find("k")->second, "4");
+}
+
+TEST(ContainersMap, TemporariesAreMovedIntoTheirNodesAndOthersCopied) {
+    Common::list<CountedCopies> values;
+    CountedCopies::copies = 0;
+    values.insert(values.end(), CountedCopies());
+    EXPECT_EQ(CountedCopies::copies, 0);
+    const CountedCopies kept;
+    values.push_back(kept);
+    EXPECT_EQ(CountedCopies::copies, 1);
+
+    Common::map<int, CountedCopies> m;
+    CountedCopies::copies = 0;
+    m.insertOrReplace(Common::pair<int, CountedCopies>(1, CountedCopies()));
+    m.insertOrReplace(Common::pair<int, CountedCopies>(1, CountedCopies()));  // replaces the node
+    EXPECT_EQ(CountedCopies::copies, 0);
+    const Common::pair<int, CountedCopies> entry(2, CountedCopies());
+    m.insertOrReplace(entry);
+    EXPECT_EQ(CountedCopies::copies, 1);
+    EXPECT_EQ(keysOf(m), (std::vector<int>{1, 2}));
 }
 
 TEST(ContainersMap, ReplacingAnEntryByItselfKeepsIt) {
@@ -475,6 +510,21 @@ TEST(ContainersAny, CopiesCloneTheHeldValue) {
     assigned = Common::Any();
     EXPECT_EQ(assigned.ToString(), "");
     EXPECT_FALSE(assigned == Common::Any());
+}
+
+TEST(ContainersAny, AMoveTakesTheHolderAndLeavesTheSourceEmpty) {
+    Common::Any source(std::string("value"));
+    Common::Any moved(std::move(source));
+    EXPECT_EQ(moved.ToString(), "value");
+    EXPECT_EQ(source.ToString(), "");  // NOLINT(bugprone-use-after-move): moved from on purpose
+    Common::Any assigned(1);
+    assigned = std::move(moved);
+    EXPECT_EQ(assigned.Get<std::string>(), "value");
+    EXPECT_EQ(moved.Peek<std::string>(), nullptr);  // NOLINT(bugprone-use-after-move)
+    // A look at the held value without a copy, for its own type only.
+    ASSERT_NE(assigned.Peek<std::string>(), nullptr);
+    EXPECT_EQ(*assigned.Peek<std::string>(), "value");
+    EXPECT_EQ(assigned.Peek<int>(), nullptr);
 }
 
 }  // namespace

@@ -45,42 +45,63 @@ bool DeviceIdentificationRead::Execute(SCSIDevice& device)
     return whole <= kLength || Read(device, static_cast<uint16_t>(whole));
 }
 
-void DeviceIdentificationRead::Designators(uint16_t minimumPageLength, std::vector<Designator>& designators) const
+DeviceIdentificationRead::DesignatorIterator DeviceIdentificationRead::FirstDesignator(uint16_t minimumPageLength) const
 {
     const uint16_t pageLength = PageLength();
     if (reply_[1] != kPageCode || pageLength < minimumPageLength) {
-        return;
+        return NoMoreDesignators();
     }
     const uint32_t end = std::min<uint32_t>(kDesignatorHeader + pageLength, static_cast<uint32_t>(reply_.size()));
-    for (uint32_t at = kDesignatorHeader; at + kDesignatorHeader <= end;) {
-        const uint8_t* d = reply_.data() + at;
-        if (at + kDesignatorHeader + d[3] > end) {
-            break;
-        }
-        designators.push_back(Designator{static_cast<uint8_t>(d[0] & 0x0F), static_cast<uint8_t>(d[1] & 0x0F),
-                                         static_cast<uint8_t>((d[1] >> 4) & 0x03), d[3],
-                                         std::string_view(reinterpret_cast<const char*>(d + kDesignatorHeader), d[3])});
-        at += kDesignatorHeader + d[3];
-    }
+    return DesignatorIterator(reply_.data(), kDesignatorHeader, end);
+}
+
+bool DeviceIdentificationRead::DesignatorIterator::AtEnd() const
+{
+    return reply_ == nullptr || at_ + kDesignatorHeader > end_ || at_ + kDesignatorHeader + reply_[at_ + 3] > end_;
+}
+
+DeviceIdentificationRead::Designator DeviceIdentificationRead::DesignatorIterator::operator*() const
+{
+    const uint8_t* d = reply_ + at_;
+    return Designator{static_cast<uint8_t>(d[0] & 0x0F), static_cast<uint8_t>(d[1] & 0x0F),
+                      static_cast<uint8_t>((d[1] >> 4) & 0x03), d[3],
+                      std::string_view(reinterpret_cast<const char*>(d + kDesignatorHeader), d[3])};
+}
+
+DeviceIdentificationRead::DesignatorIterator& DeviceIdentificationRead::DesignatorIterator::operator++()
+{
+    at_ += kDesignatorHeader + reply_[at_ + 3];
+    return *this;
+}
+
+DeviceIdentificationRead::DesignatorIterator DeviceIdentificationRead::DesignatorIterator::operator++(int)
+{
+    DesignatorIterator before = *this;
+    ++*this;
+    return before;
+}
+
+bool DeviceIdentificationRead::DesignatorIterator::operator==(const DesignatorIterator& other) const
+{
+    const bool atEnd = AtEnd();
+    return atEnd == other.AtEnd() && (atEnd || (reply_ == other.reply_ && at_ == other.at_));
 }
 
 bool VPDPage83::Execute(SCSIDevice& device)
 {
-    designators_.clear();
+    listed_ = false;
     if (!DeviceIdentificationRead::Execute(device)) {
         return false;
     }
-    // The smallest page that holds one designator header.
-    Designators(8, designators_);
+    listed_ = true;
     return true;
 }
 
 bool VolumeIdentification::Execute(SCSIDevice& device)
 {
     if (DeviceIdentificationRead::Execute(device)) {
-        std::vector<Designator> designators;
-        Designators(kVolumePageLength, designators);
-        for (const Designator& d : designators) {
+        for (DesignatorIterator it = FirstDesignator(kVolumePageLength); it != NoMoreDesignators(); ++it) {
+            const Designator d = *it;
             const auto* bytes = reinterpret_cast<const uint8_t*>(d.identifier.data());
             if (d.designatorType == kTypeNaa && d.designatorLength == sizeof result_->identifier &&
                 (bytes[0] >> 4) == 0x6) {

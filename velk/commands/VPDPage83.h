@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -23,6 +25,35 @@ public:
         std::string_view identifier;
     };
 
+    // Walks the designators of a reply in page order, each read from the
+    // page as it is reached, up to the first one whose header or identifier
+    // would extend past the page or the bytes received. A long page of
+    // empty designators is therefore walked, never copied into a list.
+    class DesignatorIterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = Designator;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = Designator;
+
+        DesignatorIterator() = default;
+        DesignatorIterator(const uint8_t* reply, uint32_t at, uint32_t end) : reply_(reply), at_(at), end_(end) {}
+
+        Designator operator*() const;
+        DesignatorIterator& operator++();
+        DesignatorIterator operator++(int);
+        // Every position past the walk's last designator is the end.
+        bool operator==(const DesignatorIterator& other) const;
+
+    private:
+        bool AtEnd() const;
+
+        const uint8_t* reply_ = nullptr;
+        uint32_t at_ = 0;
+        uint32_t end_ = 0;
+    };
+
     DeviceIdentificationRead() = default;
     // The designators view the reply: a copy would view the original's.
     DeviceIdentificationRead(const DeviceIdentificationRead&) = delete;
@@ -33,10 +64,10 @@ public:
     bool Execute(SCSIDevice& device) override;
 
 protected:
-    // Appends to `designators` those of a page whose header names page 0x83
-    // and whose page length is at least `minimumPageLength`, in order; only
-    // those lying wholly inside both the page and the bytes received.
-    void Designators(uint16_t minimumPageLength, std::vector<Designator>& designators) const;
+    // The first designator of a page whose header names page 0x83 and whose
+    // page length is at least `minimumPageLength`; else the end.
+    DesignatorIterator FirstDesignator(uint16_t minimumPageLength) const;
+    DesignatorIterator NoMoreDesignators() const { return DesignatorIterator(); }
 
 private:
     // Sends the read with this allocation length into a zeroed buffer of it.
@@ -50,17 +81,19 @@ private:
 // The designator list of the device identification page.
 class VPDPage83 : public DeviceIdentificationRead {
 public:
-    using const_iterator = std::vector<Designator>::const_iterator;
+    using const_iterator = DesignatorIterator;
 
-    // Clears the list, reads the page and, after a successful read, lists its
-    // designators; true when the read succeeded.
+    // Empties the list, reads the page and, after a successful read, lists
+    // its designators; true when the read succeeded.
     bool Execute(SCSIDevice& device) override;
 
-    const_iterator begin() const { return designators_.begin(); }
-    const_iterator end() const { return designators_.end(); }
+    const_iterator begin() const { return listed_ ? FirstDesignator(8) : NoMoreDesignators(); }
+    const_iterator end() const { return NoMoreDesignators(); }
 
 private:
-    std::vector<Designator> designators_;
+    // Whether the last send succeeded, so that its reply's designators are
+    // the list.
+    bool listed_ = false;
 };
 
 // The volume's NAA 6 identifier and 4-byte vendor designator, written into a

@@ -11,6 +11,7 @@
 #include <string>
 #include <type_traits>
 #include <typeinfo>
+#include <utility>
 
 namespace Common {
 
@@ -118,6 +119,7 @@ public:
     class Value : public ValueInterface {
     public:
         explicit Value(const T& value) : value_(value) {}
+        explicit Value(T&& value) : value_(std::move(value)) {}
         const std::type_info& Type() const override { return typeid(T); }
         ValueInterface* Clone() const override { return new Value(value_); }
         std::string ToString() const override { return AnyTraits<T>::ToString(value_); }
@@ -132,15 +134,26 @@ public:
     };
 
     Any() : holder_(nullptr) {}
+    // A temporary value is moved into the holder rather than copied.
     template <class T>
         requires(!std::is_same_v<std::decay_t<T>, Any>)
-    Any(const T& value) : holder_(new Value<Detail::AnyStoredT<T>>(value)) {}
+    Any(T&& value) : holder_(new Value<Detail::AnyStoredT<T>>(std::forward<T>(value))) {}
     Any(const Any& other) : holder_(other.holder_ == nullptr ? nullptr : other.holder_->Clone()) {}
+    // Takes the other's holder over; the other is left empty.
+    Any(Any&& other) noexcept : holder_(other.holder_) { other.holder_ = nullptr; }
     Any& operator=(const Any& other) {
         if (this == &other) return *this;
         ValueInterface* copy = other.holder_ == nullptr ? nullptr : other.holder_->Clone();
         delete holder_;
         holder_ = copy;
+        return *this;
+    }
+    Any& operator=(Any&& other) noexcept {
+        if (this == &other) return *this;
+        ValueInterface* taken = other.holder_;
+        other.holder_ = nullptr;
+        delete holder_;
+        holder_ = taken;
         return *this;
     }
     ~Any() { delete holder_; }
@@ -154,6 +167,13 @@ public:
     bool operator!=(const Any& other) const { return !(*this == other); }
 
     std::string ToString() const { return holder_ == nullptr ? std::string() : holder_->ToString(); }
+
+    // The held value itself when it is a T, else null: a look without a copy.
+    template <class T>
+    const T* Peek() const {
+        if (holder_ == nullptr || !Detail::SameType(holder_->Type(), typeid(T))) return nullptr;
+        return &static_cast<const Value<T>*>(holder_)->Held();
+    }
 
     // A copy of the held value when it is a T, else a default T.
     template <class T>

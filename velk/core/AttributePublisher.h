@@ -17,6 +17,9 @@ public:
 
     static void Publish(AttributeSubscriber& subscriber, const Common::pair<std::string, AttributeValue>& attribute,
                         bool allowEmpty);
+    // As above, handing a temporary attribute on to be taken over.
+    static void Publish(AttributeSubscriber& subscriber, Common::pair<std::string, AttributeValue>&& attribute,
+                        bool allowEmpty);
 };
 
 }  // namespace Core

@@ -1,5 +1,7 @@
 #include "velk/core/AttributeSource.h"
 
+#include <utility>
+
 namespace Core {
 
 AttributeSource::AttributeSource(const AttributeSource& other) : AttributeSubscriber(other), attributes_(other.attributes_) {}
@@ -11,6 +13,10 @@ AttributeSource& AttributeSource::operator=(const AttributeSource& other) {
 
 void AttributeSource::AddAttribute(const Common::pair<std::string, AttributeValue>& attribute) {
     attributes_.insertOrReplace(attribute);
+}
+
+void AttributeSource::AddAttribute(Common::pair<std::string, AttributeValue>&& attribute) {
+    attributes_.insertOrReplace(std::move(attribute));
 }
 
 bool AttributeSource::RemoveAttribute(const std::string& name) { return attributes_.erase(name); }

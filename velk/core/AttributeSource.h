@@ -26,6 +26,8 @@ public:
     void AddAttribute(const Common::pair<std::string, AttributeValue>& attribute) override;
     // True when the attribute was present.
     bool RemoveAttribute(const std::string& name) override;
+    // As above, moving a temporary attribute into the map.
+    void AddAttribute(Common::pair<std::string, AttributeValue>&& attribute) override;
 
     bool HasAttribute(const std::string& name) const;
     // A copy of the value; an absent name reads as a value holding empty text.

@@ -15,6 +15,11 @@ public:
     virtual ~AttributeSubscriber() = default;
     virtual void AddAttribute(const Common::pair<std::string, AttributeValue>& attribute) = 0;
     virtual bool RemoveAttribute(const std::string& name) = 0;
+    // A temporary attribute, which the store may take over instead of
+    // copying; a subscriber that does not receives it as a copy.
+    virtual void AddAttribute(Common::pair<std::string, AttributeValue>&& attribute) {
+        AddAttribute(static_cast<const Common::pair<std::string, AttributeValue>&>(attribute));
+    }
 
     // Adds every entry through AddAttribute, in ascending name order.
     void AddAttributes(const Common::map<std::string, AttributeValue>& attributes);

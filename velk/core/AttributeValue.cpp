@@ -8,6 +8,7 @@ namespace Core {
 AttributeValue::AttributeValue() : value_(std::string()) {}
 AttributeValue::AttributeValue(const char* text) : value_(text == nullptr ? std::string() : std::string(text)) {}
 AttributeValue::AttributeValue(const std::string& text) : value_(text) {}
+AttributeValue::AttributeValue(std::string&& text) : value_(std::move(text)) {}
 AttributeValue::AttributeValue(unsigned char number) : value_(number) {}
 AttributeValue::AttributeValue(unsigned short number) : value_(number) {}
 AttributeValue::AttributeValue(int number) : value_(number) {}
@@ -25,8 +26,16 @@ AttributeValue::AttributeValue(const Common::map<std::string, AttributeValue>& v
 AttributeValue::AttributeValue(const Common::Any& value) : value_(value) {}
 AttributeValue::AttributeValue(const AttributeValue& other) : Common::Convertible(other), value_(other.value_) {}
 
+AttributeValue::AttributeValue(AttributeValue&& other) noexcept
+    : Common::Convertible(other), value_(std::move(other.value_)) {}
+
 AttributeValue& AttributeValue::operator=(const AttributeValue& other) {
     value_ = other.value_;
+    return *this;
+}
+
+AttributeValue& AttributeValue::operator=(AttributeValue&& other) noexcept {
+    value_ = std::move(other.value_);
     return *this;
 }
 
@@ -35,6 +44,11 @@ AttributeValue::~AttributeValue() = default;
 std::string AttributeValue::ToString() const { return value_.ToString(); }
 
 bool AttributeValue::operator==(const std::string& text) const { return value_.ToString() == text; }
+
+bool AttributeValue::HasEmptyText() const {
+    const std::string* text = value_.Peek<std::string>();
+    return text != nullptr ? text->empty() : value_.ToString().empty();
+}
 
 Common::list<AttributeValue> AttributeValue::ToList() const { return value_.Get<Common::list<AttributeValue>>(); }
 

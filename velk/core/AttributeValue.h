@@ -60,6 +60,7 @@ public:
     AttributeValue();
     AttributeValue(const char* text);  // a null pointer is empty text
     AttributeValue(const std::string& text);
+    AttributeValue(std::string&& text);  // taken over, not copied
     AttributeValue(unsigned char number);
     AttributeValue(unsigned short number);
     AttributeValue(int number);
@@ -76,7 +77,10 @@ public:
     AttributeValue(const Common::map<std::string, AttributeValue>& values);
     explicit AttributeValue(const Common::Any& value);
     AttributeValue(const AttributeValue& other);
+    // Takes the other's value over; the other is left holding nothing.
+    AttributeValue(AttributeValue&& other) noexcept;
     AttributeValue& operator=(const AttributeValue& other);
+    AttributeValue& operator=(AttributeValue&& other) noexcept;
     ~AttributeValue() override;
 
     // The held value's text. (The convertible text of the base stays empty:
@@ -88,6 +92,8 @@ public:
 #pragma GCC diagnostic pop
 
     bool operator==(const std::string& text) const;
+    // Whether the text is empty, without making a copy of a held text.
+    bool HasEmptyText() const;
 
     // A copy of the held value when it is a T, else a default T.
     template <class T>

@@ -61,6 +61,7 @@ public:
     ListNode<T>* node() const { return node_; }
 
 private:
+
     ListNode<T>* node_;
 };
 
@@ -133,15 +134,10 @@ public:
     const_iterator begin() const { return const_iterator(head()->next); }
     const_iterator end() const { return const_iterator(head()); }
 
-    // Links a copy of value before position; answers its position.
-    iterator insert(iterator position, const T& value) {
-        head();
-        ListNode<T>* next = position.node();
-        ListNode<T>* node = new ListNode<T>{next, next->prev, value};
-        next->prev->next = node;
-        next->prev = node;
-        return iterator(node);
-    }
+    // Links a copy of value before position (a temporary is moved into the
+    // node); answers its position.
+    iterator insert(iterator position, const T& value) { return link(position, value); }
+    iterator insert(iterator position, T&& value) { return link(position, std::move(value)); }
 
     // Copies [first, last) of another list before position, in their order.
     void insertRange(iterator position, const_iterator first, const_iterator last) {
@@ -203,6 +199,16 @@ public:
     }
 
 private:
+    template <class V>
+    iterator link(iterator position, V&& value) {
+        head();
+        ListNode<T>* next = position.node();
+        ListNode<T>* node = new ListNode<T>{next, next->prev, std::forward<V>(value)};
+        next->prev->next = node;
+        next->prev = node;
+        return iterator(node);
+    }
+
     ListNode<T>* head() const {
         ListNode<T>* sentinel = sentinel_.load(std::memory_order_acquire);
         if (sentinel != nullptr) return sentinel;

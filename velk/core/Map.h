@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <utility>
 
 namespace Common {
 
@@ -88,18 +89,9 @@ public:
     // node is linked before the old one is destroyed, so an entry that is the
     // old node's own (a store re-adding one of its attributes) is still alive
     // when it is copied.
-    pair<iterator, bool> insertOrReplace(const entry_type& entry) {
-        ListNode<entry_type>* found = locateForInsert(entry.first);
-        iterator node;
-        if (found != endNode()) {
-            node = entries_.insert(iterator(found), entry);
-            entries_.erase(iterator(found));
-        } else {
-            node = entries_.insert(firstNotLess(entry.first), entry);
-        }
-        setCache(node->first, node.node());
-        return pair<iterator, bool>(node, true);
-    }
+    // A temporary entry is moved into the new node.
+    pair<iterator, bool> insertOrReplace(const entry_type& entry) { return replace(entry); }
+    pair<iterator, bool> insertOrReplace(entry_type&& entry) { return replace(std::move(entry)); }
 
     // True when an entry was removed; the cache then records the key as absent.
     bool erase(const K& key) {
@@ -193,6 +185,20 @@ private:
         iterator it = entries_.begin();
         while (it != entries_.end() && before(it->first, key)) ++it;
         return it;
+    }
+
+    template <class E>
+    pair<iterator, bool> replace(E&& entry) {
+        ListNode<entry_type>* found = locateForInsert(entry.first);
+        iterator node;
+        if (found != endNode()) {
+            node = entries_.insert(iterator(found), std::forward<E>(entry));
+            entries_.erase(iterator(found));
+        } else {
+            node = entries_.insert(firstNotLess(entry.first), std::forward<E>(entry));
+        }
+        setCache(node->first, node.node());
+        return pair<iterator, bool>(node, true);
     }
 
     iterator linkOrdered(const entry_type& entry) {

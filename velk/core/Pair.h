@@ -4,6 +4,9 @@
 
 #include "velk/core/Convertible.h"
 
+#include <type_traits>
+#include <utility>
+
 namespace Common {
 
 template <class A, class B>
@@ -11,8 +14,15 @@ class pair : public Convertible {
 public:
     pair() : first(), second() {}
     pair(const A& a, const B& b) : first(a), second(b) {}
+    // Each half made straight from what it is given (a name text, a
+    // temporary value), with no intermediate copy.
+    template <class U, class W>
+        requires(std::is_convertible_v<U &&, A> && std::is_convertible_v<W &&, B>)
+    pair(U&& a, W&& b) : first(std::forward<U>(a)), second(std::forward<W>(b)) {}
     pair(const pair&) = default;
+    pair(pair&&) = default;
     pair& operator=(const pair&) = default;
+    pair& operator=(pair&&) = default;
     ~pair() override = default;
 
     A first;

@@ -4,6 +4,8 @@
 #include "velk/core/Device.h"
 #include "velk/core/Pair.h"
 
+#include <utility>
+
 namespace Operations {
 
 DiscoverOperation::DiscoverOperation() : Core::DeviceOperation(kRunMask) {}
@@ -12,9 +14,9 @@ DiscoverOperation::~DiscoverOperation() = default;
 
 int DiscoverOperation::GetKind() const { return KIND_DISCOVER; }
 
-void DiscoverOperation::PublishInitialAttribute(Core::Device& child, const std::string& name,
-                                                const Core::AttributeValue& value) {
-    Core::AttributePublisher::Publish(child, Common::pair<std::string, Core::AttributeValue>(name, value), false);
+void DiscoverOperation::PublishInitialAttribute(Core::Device& child, std::string name, Core::AttributeValue value) {
+    Core::AttributePublisher::Publish(
+        child, Common::pair<std::string, Core::AttributeValue>(std::move(name), std::move(value)), false);
 }
 
 bool DiscoverOperation::PublishChild(Core::Device& parent, Common::shared_ptr<Core::Device> child) {

@@ -42,8 +42,7 @@ public:
 protected:
     // Stores one initial attribute of a fresh child; a value whose text is
     // empty is not stored.
-    static void PublishInitialAttribute(Core::Device& child, const std::string& name,
-                                        const Core::AttributeValue& value);
+    static void PublishInitialAttribute(Core::Device& child, std::string name, Core::AttributeValue value);
     // Hands a fresh child to the visited device. True when it became a new
     // child, false when a child already in the tree took over its data.
     static bool PublishChild(Core::Device& parent, Common::shared_ptr<Core::Device> child);
