@@ -36,7 +36,7 @@ std::string AttributeSource::GetAttributeText(const std::string& name) const {
 
 bool AttributeSource::HasAttributeValue(const std::string& name, const std::string& text) const {
     AttributeIterator found = attributes_.lookup(name);
-    return found != attributes_.end() && found->second.ToString() == text;
+    return found != attributes_.end() && found->second == text;
 }
 
 bool AttributeSource::IsAttributeTrue(const std::string& name) const { return HasBooleanTail(name, "_TRUE"); }
@@ -46,7 +46,10 @@ bool AttributeSource::IsAttributeFalse(const std::string& name) const { return H
 bool AttributeSource::HasBooleanTail(const std::string& name, const char* tail) const {
     AttributeIterator found = attributes_.lookup(name);
     if (found == attributes_.end()) return false;
-    const std::string text = found->second.ToString();
+    // A held text is read where it is; any other value through its text.
+    const std::string* held = found->second.GetAny().Peek<std::string>();
+    const std::string converted = held != nullptr ? std::string() : found->second.ToString();
+    const std::string& text = held != nullptr ? *held : converted;
     const std::size_t skipped = name.size() + 1;
     // A value shorter than the name plus one character is neither true nor false.
     if (text.size() < skipped) return false;

@@ -43,7 +43,10 @@ AttributeValue::~AttributeValue() = default;
 
 std::string AttributeValue::ToString() const { return value_.ToString(); }
 
-bool AttributeValue::operator==(const std::string& text) const { return value_.ToString() == text; }
+bool AttributeValue::operator==(const std::string& text) const {
+    const std::string* held = value_.Peek<std::string>();
+    return held != nullptr ? *held == text : value_.ToString() == text;
+}
 
 bool AttributeValue::HasEmptyText() const {
     const std::string* text = value_.Peek<std::string>();

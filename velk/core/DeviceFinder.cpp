@@ -3,6 +3,8 @@
 #include "velk/core/AttributeConstants.h"
 #include "velk/core/Device.h"
 
+#include <utility>
+
 namespace Core {
 
 namespace {
@@ -18,10 +20,18 @@ void DeviceFinder::AddAttribute(const Common::pair<std::string, AttributeValue>&
     criteria_.insert(attribute);
 }
 
+void DeviceFinder::AddAttribute(Common::pair<std::string, AttributeValue>&& attribute) {
+    criteria_.insert(std::move(attribute));
+}
+
 bool DeviceFinder::Matches(Device& device) {
     for (auto it = criteria_.begin(); it != criteria_.end(); ++it) {
-        if (!device.HasAttribute(it->first)) return false;
-        if (device.GetAttributeText(it->first) != it->second.ToString()) return false;
+        // Present with the criterion's text; a text criterion is compared
+        // where it is held.
+        const std::string* text = it->second.GetAny().Peek<std::string>();
+        const bool same = text != nullptr ? device.HasAttributeValue(it->first, *text)
+                                          : device.HasAttributeValue(it->first, it->second.ToString());
+        if (!same) return false;
     }
     return true;
 }

@@ -27,6 +27,7 @@ public:
 
     // Requires the attribute; a criterion of the same name is replaced.
     void AddAttribute(const Common::pair<std::string, AttributeValue>& attribute);
+    void AddAttribute(Common::pair<std::string, AttributeValue>&& attribute);
     // The first matching present device, or an empty pointer.
     Common::shared_ptr<Device> Find(int direction);
     // Appends every matching device in walk order; the list keeps what it held.

@@ -76,14 +76,9 @@ public:
 
     // Insert-or-assign: a present key keeps its node and takes the new value
     // (the cache is not touched); answers (node, whether it is new).
-    pair<iterator, bool> insert(const entry_type& entry) {
-        ListNode<entry_type>* found = locateForInsert(entry.first);
-        if (found != endNode()) {
-            found->value.second = entry.second;
-            return pair<iterator, bool>(iterator(found), false);
-        }
-        return pair<iterator, bool>(linkOrdered(entry), true);
-    }
+    // A temporary entry is moved in.
+    pair<iterator, bool> insert(const entry_type& entry) { return assign(entry); }
+    pair<iterator, bool> insert(entry_type&& entry) { return assign(std::move(entry)); }
 
     // Replaces any entry of the key by a new node at the same place. The new
     // node is linked before the old one is destroyed, so an entry that is the
@@ -201,9 +196,20 @@ private:
         return pair<iterator, bool>(node, true);
     }
 
-    iterator linkOrdered(const entry_type& entry) {
-        iterator node = entries_.insert(firstNotLess(entry.first), entry);
-        setCache(entry.first, node.node());
+    template <class E>
+    pair<iterator, bool> assign(E&& entry) {
+        ListNode<entry_type>* found = locateForInsert(entry.first);
+        if (found != endNode()) {
+            found->value.second = std::forward<E>(entry).second;
+            return pair<iterator, bool>(iterator(found), false);
+        }
+        return pair<iterator, bool>(linkOrdered(std::forward<E>(entry)), true);
+    }
+
+    template <class E>
+    iterator linkOrdered(E&& entry) {
+        iterator node = entries_.insert(firstNotLess(entry.first), std::forward<E>(entry));
+        setCache(node->first, node.node());
         return node;
     }
 
