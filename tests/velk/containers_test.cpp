@@ -284,10 +284,15 @@ TEST(ContainersMap, TemporariesAreMovedIntoTheirNodesAndOthersCopied) {
     m.insertOrReplace(Common::pair<int, CountedCopies>(1, CountedCopies()));
     m.insertOrReplace(Common::pair<int, CountedCopies>(1, CountedCopies()));  // replaces the node
     EXPECT_EQ(CountedCopies::copies, 0);
+    m.insert(Common::pair<int, CountedCopies>(3, CountedCopies()));
+    m.insert(Common::pair<int, CountedCopies>(3, CountedCopies()));  // assigns the value
+    EXPECT_EQ(CountedCopies::copies, 0);
     const Common::pair<int, CountedCopies> entry(2, CountedCopies());
     m.insertOrReplace(entry);
     EXPECT_EQ(CountedCopies::copies, 1);
-    EXPECT_EQ(keysOf(m), (std::vector<int>{1, 2}));
+    m.insert(entry);
+    EXPECT_EQ(CountedCopies::copies, 2);
+    EXPECT_EQ(keysOf(m), (std::vector<int>{1, 2, 3}));
 }
 
 TEST(ContainersMap, ReplacingAnEntryByItselfKeepsIt) {

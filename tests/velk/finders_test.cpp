@@ -67,6 +67,7 @@ TEST_F(Finders, CriteriaAreComparedAsTextAndReplacedByName) {
     finder.FindAll(found, 2);
     EXPECT_EQ(Ids(found), (std::vector<std::string>{"R:0", "R:0,N:a", "R:0,N:a,N:a1", "R:0,N:b"}));
 
+    a->AddAttribute(Attribute("COUNT", "6"));  // earlier in the walk, another number
     a2->AddAttribute(Attribute("COUNT", "5"));
     Core::DeviceFinder byNumber(root);
     byNumber.AddAttribute(Attribute("COUNT", Core::AttributeValue(5u)));
