@@ -87,10 +87,13 @@ public:
     // its designators; true when the read succeeded.
     bool Execute(SCSIDevice& device) override;
 
-    const_iterator begin() const { return listed_ ? FirstDesignator(8) : NoMoreDesignators(); }
+    const_iterator begin() const { return listed_ ? FirstDesignator(kSmallestListedPage) : NoMoreDesignators(); }
     const_iterator end() const { return NoMoreDesignators(); }
 
 private:
+    // The smallest page that holds one designator header.
+    static constexpr uint16_t kSmallestListedPage = 8;
+
     // Whether the last send succeeded, so that its reply's designators are
     // the list.
     bool listed_ = false;
