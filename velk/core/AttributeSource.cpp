@@ -46,10 +46,8 @@ bool AttributeSource::IsAttributeFalse(const std::string& name) const { return H
 bool AttributeSource::HasBooleanTail(const std::string& name, const char* tail) const {
     AttributeIterator found = attributes_.lookup(name);
     if (found == attributes_.end()) return false;
-    // A held text is read where it is; any other value through its text.
-    const std::string* held = found->second.GetAny().Peek<std::string>();
-    const std::string converted = held != nullptr ? std::string() : found->second.ToString();
-    const std::string& text = held != nullptr ? *held : converted;
+    std::string converted;
+    const std::string& text = found->second.TextIn(converted);
     const std::size_t skipped = name.size() + 1;
     // A value shorter than the name plus one character is neither true nor false.
     if (text.size() < skipped) return false;

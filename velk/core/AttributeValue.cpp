@@ -44,13 +44,19 @@ AttributeValue::~AttributeValue() = default;
 std::string AttributeValue::ToString() const { return value_.ToString(); }
 
 bool AttributeValue::operator==(const std::string& text) const {
-    const std::string* held = value_.Peek<std::string>();
-    return held != nullptr ? *held == text : value_.ToString() == text;
+    std::string converted;
+    return TextIn(converted) == text;
 }
 
 bool AttributeValue::HasEmptyText() const {
-    const std::string* text = value_.Peek<std::string>();
-    return text != nullptr ? text->empty() : value_.ToString().empty();
+    std::string converted;
+    return TextIn(converted).empty();
+}
+
+const std::string& AttributeValue::TextIn(std::string& converted) const {
+    if (const std::string* held = value_.Peek<std::string>()) return *held;
+    converted = value_.ToString();
+    return converted;
 }
 
 Common::list<AttributeValue> AttributeValue::ToList() const { return value_.Get<Common::list<AttributeValue>>(); }

@@ -94,6 +94,9 @@ public:
     bool operator==(const std::string& text) const;
     // Whether the text is empty, without making a copy of a held text.
     bool HasEmptyText() const;
+    // The held text itself when the value is a text, else the value's text
+    // made in `converted`: the text read without a copy where it can be.
+    const std::string& TextIn(std::string& converted) const;
 
     // A copy of the held value when it is a T, else a default T.
     template <class T>

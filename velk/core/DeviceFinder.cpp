@@ -26,12 +26,8 @@ void DeviceFinder::AddAttribute(Common::pair<std::string, AttributeValue>&& attr
 
 bool DeviceFinder::Matches(Device& device) {
     for (auto it = criteria_.begin(); it != criteria_.end(); ++it) {
-        // Present with the criterion's text; a text criterion is compared
-        // where it is held.
-        const std::string* text = it->second.GetAny().Peek<std::string>();
-        const bool same = text != nullptr ? device.HasAttributeValue(it->first, *text)
-                                          : device.HasAttributeValue(it->first, it->second.ToString());
-        if (!same) return false;
+        std::string converted;
+        if (!device.HasAttributeValue(it->first, it->second.TextIn(converted))) return false;
     }
     return true;
 }

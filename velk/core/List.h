@@ -61,7 +61,6 @@ public:
     ListNode<T>* node() const { return node_; }
 
 private:
-
     ListNode<T>* node_;
 };
 

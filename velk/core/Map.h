@@ -185,13 +185,9 @@ private:
     template <class E>
     pair<iterator, bool> replace(E&& entry) {
         ListNode<entry_type>* found = locateForInsert(entry.first);
-        iterator node;
-        if (found != endNode()) {
-            node = entries_.insert(iterator(found), std::forward<E>(entry));
-            entries_.erase(iterator(found));
-        } else {
-            node = entries_.insert(firstNotLess(entry.first), std::forward<E>(entry));
-        }
+        if (found == endNode()) return pair<iterator, bool>(linkOrdered(std::forward<E>(entry)), true);
+        iterator node = entries_.insert(iterator(found), std::forward<E>(entry));
+        entries_.erase(iterator(found));
         setCache(node->first, node.node());
         return pair<iterator, bool>(node, true);
     }
