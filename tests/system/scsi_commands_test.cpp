@@ -51,7 +51,8 @@ protected:
         settings.identity = {"SIMVEND", "SIMDISK 1200", "A100", "S1MD0000001", 0x5000C5001234ABCDull};
         settings.blocks = kBlocks;
         settings.sanitizeActions = {1, 2, 3};
-        adapter->attach({0, 1, 0}, std::make_shared<sim::ScsiDisk>("disk0", settings));
+        disk0 = std::make_shared<sim::ScsiDisk>("disk0", settings);
+        adapter->attach({0, 1, 0}, disk0);
         settings.identity.serial = "S1MD0000002";
         settings.senseFormat = sim::scsi::SenseFormat::Descriptor;
         settings.sanitizeActions = {};
@@ -60,6 +61,7 @@ protected:
     }
     void TearDown() override { plat::test::resetMachine(); }
 
+    std::shared_ptr<sim::ScsiDisk> disk0;
     ConcreteSCSIDevice disk{plainDisk()};
     ConcreteSCSIDevice descriptorDisk{plainDisk("SCSI:0:2:0")};
 };
@@ -261,6 +263,31 @@ TEST_F(ScsiCommands, DeviceIdentificationListsTheDesignators) {
     volume.vendor[0] = 0x77;
     EXPECT_FALSE(VolumeIdentification(&volume).Send(disk));
     EXPECT_EQ(volume.vendor[0], 0x77);
+}
+
+// A designator is listed only when its identifier lies wholly inside the
+// page length the header announces.
+TEST_F(ScsiCommands, DeviceIdentificationStopsAtADesignatorPastThePage) {
+    struct Case {
+        uint8_t pageLength;
+        size_t listed;
+    };
+    for (const Case c : {Case{20, 2}, Case{19, 1}, Case{11, 0}}) {
+        SCOPED_TRACE(static_cast<int>(c.pageLength));
+        // An NAA designator of 8 bytes, then a vendor designator of 4.
+        const Bytes page = {0x00, 0x83, 0x00, c.pageLength, 0x01, 0x03, 0x00, 0x08, 0x50, 0x00, 0xC5, 0x00,
+                            0x12, 0x34, 0xAB, 0xCD, 0x02, 0x01, 0x00, 0x04, 'A', 'B', 'C', 'D'};
+        sim::scsi::RawReplies raw;
+        raw.vpdPages[0x83] = page;
+        disk0->setRawReplies(raw);
+        VPDPage83 read;
+        ASSERT_TRUE(read.Send(disk));
+        const std::vector<VPDPage83::Designator> designators(read.begin(), read.end());
+        EXPECT_EQ(designators.size(), c.listed);
+        if (c.listed == 2) {
+            EXPECT_EQ(designators[1].identifier, "ABCD");
+        }
+    }
 }
 
 // CHECK CONDITION sense in both formats, from the injected fault's sense.
