@@ -197,7 +197,7 @@ TEST_F(Associations, AnActiveSpareAndTheDriveItReplacesLinkBothWays)
 // Visited alone, the spare reads each logical drive's status once for the
 // whole visit, whatever the number of pairs it weighs (here (6, 2) and
 // (6, 3)). A status that cannot be read for the first logical drive leaves
-// the second.
+// the second, and is not kept: the next pair asks for it again.
 TEST_F(Associations, TheActiveSpareMapIsReadPerLogicalDrive)
 {
     Load({Disk(2), Disk(3), Disk(6)},
@@ -218,10 +218,8 @@ TEST_F(Associations, TheActiveSpareMapIsReadPerLogicalDrive)
         }
         Operations::AssociationPhysicalDrivePhysicalDrive operation;
         EXPECT_TRUE(operation.visit(*PhysicalDrive(6)).IsSuccess());
-        std::vector<std::string> reads(2, "answered");
-        if (failFirst) {
-            reads.front() = "failed";
-        }
+        const std::vector<std::string> reads = failFirst ? std::vector<std::string>{"failed", "answered", "answered"}
+                                                         : std::vector<std::string>{"answered", "answered"};
         EXPECT_EQ(StatusReads(), reads);
         EXPECT_EQ(Links(ASSOCIATION_ACTIVE_SPARE), (std::vector<std::string>{"PD:2 ASSOCIATION_ACTIVE_SPARE PD:6",
                                                      "PD:6 ASSOCIATION_ACTIVE_SPARE PD:2"}));

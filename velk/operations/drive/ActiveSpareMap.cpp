@@ -38,21 +38,21 @@ bool EntriesInReply(const DriveMaps::LogicalDriveStatusBytesOrWords499& entries,
 
 }  // namespace
 
-ActiveSparePredicate::ActiveSpareMap ActiveSparePredicate::BuildActiveSpareMap(
+std::optional<ActiveSparePredicate::ActiveSpareMap> ActiveSparePredicate::BuildActiveSpareMap(
     Common::shared_ptr<Core::Device> logicalDrive)
 {
-    ActiveSpareMap spares;
     auto* drive = dynamic_cast<Schema::LogicalDrive*>(logicalDrive.get());
     if (drive == nullptr) {
-        return spares;
+        return std::nullopt;
     }
     SenseLogicalDriveCommand<SenseLogicalDriveStatusTrait> status(drive->GetDriveNumber());
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
     BMICDevice& bmic = *drive;
     SendCommandAndPublishStatus(status, bmic, result);
     if (!result.IsSuccess()) {
-        return spares;
+        return std::nullopt;
     }
+    ActiveSpareMap spares;
     const StatusReply& reply = status.GetBuffer();
     const DriveMaps::LogicalDriveStatusMap494 active(bmic, reply);
     const DriveMaps::LogicalDriveStatusBytesOrWords499 entries(bmic, reply);

@@ -87,25 +87,31 @@ bool ActiveSparePredicate::Matches(Common::shared_ptr<Core::Device> device, Comm
     const unsigned short data = DeviceNumber(*candidate);
     const Core::DeviceFinder::DeviceList logicalDrives = FindLogicalDrives(controller);
     for (auto it = logicalDrives.begin(); it != logicalDrives.end(); ++it) {
-        const ActiveSpareMap& spares = SparesOf(*it);
-        const auto found = spares.find(spare);
-        if (found != spares.end() && found->second == data) {
+        const ActiveSpareMap* spares = SparesOf(*it);
+        if (spares == nullptr) {
+            continue;
+        }
+        const auto found = spares->find(spare);
+        if (found != spares->end() && found->second == data) {
             return true;
         }
     }
     return false;
 }
 
-const ActiveSparePredicate::ActiveSpareMap& ActiveSparePredicate::SparesOf(
+const ActiveSparePredicate::ActiveSpareMap* ActiveSparePredicate::SparesOf(
     const Common::shared_ptr<Core::Device>& logicalDrive)
 {
     auto found = built_.find(logicalDrive.get());
     if (found == built_.end()) {
-        found = built_.insert(Common::pair<const Core::Device*, ActiveSpareMap>(logicalDrive.get(),
-                                                                              BuildActiveSpareMap(logicalDrive)))
+        std::optional<ActiveSpareMap> read = BuildActiveSpareMap(logicalDrive);
+        if (!read) {
+            return nullptr;
+        }
+        found = built_.insert(Common::pair<const Core::Device*, ActiveSpareMap>(logicalDrive.get(), std::move(*read)))
                     .first;
     }
-    return found->second;
+    return &found->second;
 }
 
 }  // namespace Operations

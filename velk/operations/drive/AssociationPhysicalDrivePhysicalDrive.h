@@ -5,6 +5,7 @@
 // and whom they replace. Only spare drives of a controller with logical
 // drives are visited.
 
+#include <optional>
 #include <string>
 
 #include "velk/core/DeviceAssociationOperation.h"
@@ -44,15 +45,16 @@ public:
     bool Matches(Common::shared_ptr<Core::Device> device, Common::shared_ptr<Core::Device> candidate) override;
 
     // The active spares of one logical drive, each with the drive it
-    // replaces, as the controller's logical drive status gives them; empty
+    // replaces, as the controller's logical drive status gives them; none
     // when the status cannot be read. Fields the reply places outside
     // itself give no spare, or no replaced drive.
-    static ActiveSpareMap BuildActiveSpareMap(Common::shared_ptr<Core::Device> logicalDrive);
+    static std::optional<ActiveSpareMap> BuildActiveSpareMap(Common::shared_ptr<Core::Device> logicalDrive);
 
 private:
     // The map of the logical drive, built on its first lookup and kept for
-    // the rest of the visit, which asks it for every candidate.
-    const ActiveSpareMap& SparesOf(const Common::shared_ptr<Core::Device>& logicalDrive);
+    // the rest of the visit, which asks it for every candidate; null while
+    // the status cannot be read, which the next lookup asks again.
+    const ActiveSpareMap* SparesOf(const Common::shared_ptr<Core::Device>& logicalDrive);
 
     Common::map<const Core::Device*, ActiveSpareMap> built_;
 };
