@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "os_common/xml/XmlWritableText.h"
+
 namespace Xml {
 
 namespace {
@@ -27,11 +29,13 @@ std::vector<std::string> pathComponents(const std::string& path)
     return components;
 }
 
+// The text in a form a reader takes back: what XML cannot carry at all is
+// replaced (writableText), markup characters become references.
 std::string escaped(const std::string& text, bool attribute)
 {
     std::string out;
     out.reserve(text.size());
-    for (char c : text) {
+    for (char c : writableText(text)) {
         switch (c) {
         case '&':
             out += "&amp;";

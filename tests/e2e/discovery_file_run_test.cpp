@@ -2,11 +2,13 @@
 // controllers and enclosure processors with the versions of the images a
 // flash would take for them, and a file handed back with "/u" selects every
 // device it lists, also one whose id, read from the device, holds a line
-// feed.
+// feed, a control byte or a byte that is not UTF-8.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,8 +52,7 @@ TEST_F(HostPackageRun, DiscoveryGivesEachDeviceTheVersionOfItsImage)
 }
 
 // A device identification page whose only designator is a SCSI name string
-// (UTF-8, of the logical unit) with a line feed inside, NUL-padded to a
-// multiple of four bytes.
+// (UTF-8, of the logical unit), NUL-padded to a multiple of four bytes.
 std::string nameStringPage(const std::string& name)
 {
     std::vector<uint8_t> designator(name.begin(), name.end());
@@ -62,9 +63,25 @@ std::string nameStringPage(const std::string& name)
     return testsupport::hexText(page);
 }
 
-TEST_F(HostRun, ADiscoveryFileHandedBackSelectsADriveWhoseIdHoldsALineFeed)
+struct OddName {
+    const char* case_;
+    std::string name;       // hba0disk0's SCSI name string
+    std::string writtenId;  // its device's id as the discovery file writes it
+};
+
+void PrintTo(const OddName& odd, std::ostream* out)
 {
-    const std::string name = "iqn.2026-12.sim:disk\n01";
+    *out << odd.case_;
+}
+
+class OddNameRun : public HostRun, public ::testing::WithParamInterface<OddName> {};
+
+// The package's drives flash whatever hba0disk0's name string holds: the
+// discovery file carries its id as a reader takes it back, and handed back it
+// selects that drive and the others.
+TEST_P(OddNameRun, ADiscoveryFileHandedBackSelectsEveryDrive)
+{
+    const OddName& odd = GetParam();
     editDescription([&](auto& d) {
         d["storage"]["requestLog"] = "requests.jsonl";
         for (auto& adapter : d["storage"]["adapters"]) {
@@ -73,7 +90,7 @@ TEST_F(HostRun, ADiscoveryFileHandedBackSelectsADriveWhoseIdHoldsALineFeed)
             }
             for (auto& device : adapter["devices"]) {
                 if (device["name"] == "hba0disk0") {
-                    device["rawReplies"]["vpdPages"]["83"] = nameStringPage(name);
+                    device["rawReplies"]["vpdPages"]["83"] = nameStringPage(odd.name);
                 }
             }
         }
@@ -82,18 +99,32 @@ TEST_F(HostRun, ADiscoveryFileHandedBackSelectsADriveWhoseIdHoldsALineFeed)
     ASSERT_EQ(discoveryStatus, 3) << discovered;
     const std::string file = "C:\\ridurerad\\log\\" + componentName_ + "_disc.xml";
     const std::string document = readText(logFolder() / (componentName_ + "_disc.xml"));
-    ASSERT_NE(document.find("<device id=\"NONQJPD:iqn.2026-12.sim:disk&#10;01\">"), std::string::npos) << document;
+    ASSERT_NE(document.find("<device id=\"" + odd.writtenId + "\">"), std::string::npos) << document;
 
     const auto [output, status] = runHost({"/s", "/u", file});
+    EXPECT_EQ(output.find("Failed to parse XML data"), std::string::npos) << output;
     EXPECT_EQ(output.find("Could not find device"), std::string::npos) << output;
     EXPECT_TRUE(status == 1 || status == 2) << output;
-    // The drive took the package's image.
-    size_t downloads = 0;
+    // The drives of the package's model and its SATA model took the image
+    // through WRITE BUFFER, hba0disk0 among them.
+    std::set<std::string> flashed;
     for (const nlohmann::json& record : loggedRequests()) {
         const e2etest::Request request = e2etest::requestOf(record);
-        downloads += request.target == "hba0/5000C500000000A1" && request.command == "WRITE BUFFER" && request.succeeded;
+        if (request.command == "WRITE BUFFER" && request.succeeded) {
+            flashed.insert(request.target);
+        }
     }
-    EXPECT_GT(downloads, 0u) << output;
+    for (const char* target : {"ctrl0bay0", "ctrl0bay10", "ctrl1/CISS:0000000000000101", "ctrl1/CISS:0000000000000201",
+                               "hba0/5000C500000000A1"}) {
+        EXPECT_EQ(flashed.count(target), 1u) << target << "\n" << output;
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    HostRun, OddNameRun,
+    ::testing::Values(OddName{"LineFeed", "iqn.2026-12.sim:disk\n01", "NONQJPD:iqn.2026-12.sim:disk&#10;01"},
+                      OddName{"ControlByte", "iqn.2026-12.sim:disk\x01" "01", "NONQJPD:iqn.2026-12.sim:disk?01"},
+                      OddName{"NotUtf8", "iqn.2026-12.sim:disk\xFF" "01", "NONQJPD:iqn.2026-12.sim:disk?01"}),
+    [](const ::testing::TestParamInfo<OddName>& info) { return std::string(info.param.case_); });
 
 } // namespace

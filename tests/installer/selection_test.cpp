@@ -1,12 +1,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "support/storage_api_double.h"
 #include "os_common/hal/flashDevice.h"
+#include "os_common/xml/XmlHandlerElement.h"
 #include "os_common/xml/file/SelectionXmlHandler.h"
 #include "startup_fixture.h"
 
@@ -123,6 +125,62 @@ TEST_F(Selection, UnknownOrMissingDevices)
     EXPECT_THROW(handler.addDevice(nullptr), Ostrel::SelectionXmlHandler::InvalidNullDeviceException);
     KindDevice detached{"D", nullptr, {0}};
     EXPECT_THROW(handler.addDevice(&detached), Ostrel::SelectionXmlHandler::NullHwInterfaceException);
+}
+
+// A discovery file writes an id holding what XML cannot carry in its written
+// form; handed back, that form names the one device it stands for, and an
+// exact id wins over it.
+TEST(SelectionFile, AnIdWrittenInItsWrittenFormFindsItsDevice)
+{
+    const struct {
+        std::vector<std::string> devices;
+        std::string entry;
+        std::string selected; // empty: the entry names no device
+    } cases[] = {
+        {{"a\x01" "b", "c"}, "a\x01" "b", "a\x01" "b"},
+        {{"a\xFF" "b", "c"}, "a\xFF" "b", "a\xFF" "b"},
+        {{"a?b", "a\x01" "b"}, "a?b", "a?b"},
+        {{"a\x01" "b", "a\xFF" "b"}, "a\x01" "b", ""},
+        {{"c"}, "a\x01" "b", ""},
+    };
+    haltest::StorageApiDouble api;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.entry));
+        std::vector<std::unique_ptr<KindDevice>> devices;
+        hal::DeviceSet known;
+        for (const std::string& id : c.devices) {
+            devices.push_back(std::make_unique<KindDevice>(id, &api, std::set<int32_t>{0, 1}));
+            known.insert(devices.back().get());
+        }
+        Xml::XmlHandlerElement written("xq_rom_discovery", "");
+        written.addElement("takes_effect", "")->addAttribute("value", "immediate");
+        Xml::XmlHandlerElement* device = written.addElement("devices", "")->addElement("device", "");
+        device->addAttribute("id", c.entry);
+        Xml::XmlHandlerElement* item = device->addElement("fw_item", "");
+        item->addElement("action", "")->addAttribute("value", "upgrade");
+        item->addElement("takes_effect", "")->addAttribute("value", "immediate");
+        const std::string text = written.toString();
+        written.clear();
+
+        Ostrel::SelectionXmlHandler handler;
+        handler.parse(text);
+        handler.addDevices(known);
+        hal::DeviceSet selected;
+        std::string missing;
+        try {
+            handler.select(selected);
+        } catch (const Ostrel::SelectionXmlHandler::MissingSelectionDeviceException& e) {
+            missing = e.details();
+        }
+        if (c.selected.empty()) {
+            EXPECT_EQ(missing, "Could not find device a?b");
+            EXPECT_TRUE(selected.empty());
+        } else {
+            EXPECT_EQ(missing, "");
+            ASSERT_EQ(selected.size(), 1u);
+            EXPECT_EQ((*selected.begin())->getId(), c.selected);
+        }
+    }
 }
 
 TEST(SelectionFile, UserOptionsInFileOrder)

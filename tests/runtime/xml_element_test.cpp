@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "os_common/xml/XmlHandlerBase.h"
 #include "os_common/xml/XmlHandlerElement.h"
 
@@ -164,6 +167,48 @@ TEST_F(XmlTree, AttributeValuesReadBackUnchanged)
         document.parse(written.toString());
         written.clear();
         EXPECT_EQ(document.getElement("device")->getAttributeValue("id"), value);
+    }
+}
+
+// A value may hold bytes from a device that XML cannot carry: each such
+// character, or each byte that begins no well-formed UTF-8 sequence, is
+// written as '?', so the document always reads back; well-formed UTF-8 stays.
+TEST_F(XmlTree, WhatXmlCannotCarryIsWrittenAsAQuestionMark)
+{
+    const struct {
+        std::string value;
+        std::string written;
+    } cases[] = {
+        {"a\x01" "b", "a?b"},
+        {"\xFF", "?"},
+        {std::string("a\0b", 3), "a?b"},
+        {"\x1F\x7F", "?\x7F"},
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+        {"\xEF\xBF\xBD", "\xEF\xBF\xBD"},
+        {"\xEF\xBF\xBE|\xEF\xBF\xBF", "?|?"},
+        {"\xC0\xAF", "??"},
+        {"\xE2\x82", "??"},
+        {"\xED\xA0\x80", "???"},
+        {"\xF4\x90\x80\x80", "????"},
+        {"\xC3\xA9\x80", "\xC3\xA9?"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.value));
+        XmlHandlerElement written("devices", "");
+        written.addElement("device", "")->addAttribute("id", c.value);
+        written.addElement("name", c.value);
+        const std::string text = written.toString();
+        written.clear();
+        EXPECT_EQ(text,
+                  "<devices>\n\t<device id=\"" + c.written + "\" />\n\t<name>" + c.written + "</name>\n</devices>\n");
+
+        Xml::XmlHandlerBase document;
+        ASSERT_NO_THROW(document.parse(text)) << text;
+        // The parser keeps one byte of each character: ASCII reads back as written.
+        if (std::all_of(c.written.begin(), c.written.end(), [](char b) { return (b & 0x80) == 0; })) {
+            EXPECT_EQ(document.getElement("device")->getAttributeValue("id"), c.written);
+            EXPECT_EQ(document.getElement("name")->getValue(), c.written);
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "os_common/hal/flashDevice.h"
+#include "os_common/xml/XmlWritableText.h"
 #include "os_common/xml/file/XmlFileConstants.h"
 
 namespace Ostrel {
@@ -101,27 +102,41 @@ void SelectionXmlHandler::addDevices(hal::DeviceSet devices)
 void SelectionXmlHandler::select(hal::DeviceSet& selected)
 {
     std::map<std::string, hal::DeviceBase*> byId;
+    // A discovery file writes an id that holds what XML cannot carry in its
+    // written form (Xml::writableText). An entry that equals no id names the
+    // one device whose written id it equals; a written id that several
+    // devices share names none of them.
+    std::map<std::string, hal::DeviceBase*> byWrittenId;
     for (hal::DeviceBase* device : knownDevices) {
         byId.emplace(device->getId(), device);
+        const auto [written, added] = byWrittenId.emplace(Xml::writableText(device->getId()), device);
+        if (!added) {
+            written->second = nullptr;
+        }
     }
     for (const Xml::XmlHandlerElement* entry : root.getChildren(kDevices)) {
         if (entry->getValueAt(kAction) == "skip") {
             continue;
         }
         const std::string id = entry->getAttributeValue("id");
-        const auto known = byId.find(id);
-        if (known == byId.end()) {
+        hal::DeviceBase* device = nullptr;
+        if (const auto known = byId.find(id); known != byId.end()) {
+            device = known->second;
+        } else if (const auto written = byWrittenId.find(id); written != byWrittenId.end()) {
+            device = written->second;
+        }
+        if (device == nullptr) {
             throw MissingSelectionDeviceException(kSourceFile) << "Could not find device " << id;
         }
         const std::string takesEffect = entry->getValueAt(kTakesEffect);
-        if (auto* flashable = dynamic_cast<hal::FlashDeviceBase*>(known->second)) {
+        if (auto* flashable = dynamic_cast<hal::FlashDeviceBase*>(device)) {
             if (takesEffect == kImmediate) {
                 flashable->setFlashKind(hal::FlashKindImmediate, false);
             } else if (takesEffect == kDeferred) {
                 flashable->setFlashKind(hal::FlashKindDeferred, false);
             }
         }
-        selected.insert(known->second);
+        selected.insert(device);
     }
 }
 

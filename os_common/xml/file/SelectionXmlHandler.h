@@ -50,7 +50,9 @@ public:
     // word other than "deferred" or "immediate".
     virtual void validate() const;
     // Adds every device the file selects to the set, setting its flash kind;
-    // MissingSelectionDeviceException for a selected id no known device has.
+    // MissingSelectionDeviceException for a selected id that no known device
+    // has, exactly or as the one device of that written form
+    // (Xml::writableText).
     virtual void select(hal::DeviceSet& selected);
     // A device the file may name; null and interface-less devices throw.
     virtual void addDevice(hal::DeviceBase* device);
