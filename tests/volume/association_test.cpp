@@ -475,7 +475,7 @@ std::string ExposedIdentity(const std::string& serial, const std::string& naa, c
            (naa.empty() ? "" : R"(,"naa":")" + naa + '"') + "}" + more;
 }
 
-// The two lines of a storage volume's link with a device, in tree order.
+// The two lines of a storage volume's link with a device, the device's first.
 std::vector<std::string> Linked(const std::string& device, const std::string& volume)
 {
     return {device + " " + ASSOCIATION_STORAGE_VOLUME_DEVICE + " " + volume,
@@ -526,7 +526,7 @@ TEST_F(ExposedDriveMachine, AVolumeWhoseSerialNumberDiffersIsTheDriveOfItsWorldW
 {
     struct Case {
         const char* what;
-        std::string naa;  // the volume's identifier: empty, none
+        std::string naa;  // the disk's NAA name, the volume's identifier; empty: none
         std::vector<std::string> expected;
     };
     const Case cases[] = {
@@ -537,6 +537,8 @@ TEST_F(ExposedDriveMachine, AVolumeWhoseSerialNumberDiffersIsTheDriveOfItsWorldW
         SCOPED_TRACE(c.what);
         LoadExposing(Disks(4), {Drive(0, DataDrives(0, 1))}, 3, 1, ExposedIdentity("OTHERSERIAL", c.naa));
         ASSERT_EQ(PhysicalDrive(3)->GetAttributeText(ATTR_NAME_WWID), "5000C50000AB0003");
+        // Drive 1 without a world-wide name, drive 2 with an empty one: the
+        // names an empty identifier would meet.
         PhysicalDrive(1)->RemoveAttribute(ATTR_NAME_WWID);
         PhysicalDrive(2)->AddAttribute(
             Common::pair<std::string, Core::AttributeValue>(ATTR_NAME_WWID, Core::AttributeValue(std::string())));
