@@ -500,7 +500,8 @@ TEST_F(ExposedDriveMachine, TheControllerModeDecidesWhetherAVolumeIsADrive)
                           {0, ATTR_VALUE_CONTROLLER_MODE_KORVEX, "ATTR_VALUE_HBA_MODE_ENABLED_TRUE", false},
                           {1, ATTR_VALUE_CONTROLLER_MODE_HBA, "ATTR_VALUE_HBA_MODE_ENABLED_FALSE", true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.mode) + ", HBA mode enabled " + (c.hbaModeEnabled ? c.hbaModeEnabled : "as reported"));
+        SCOPED_TRACE(std::string(c.mode) + ", HBA mode enabled " +
+                     (c.hbaModeEnabled ? c.hbaModeEnabled : "as reported"));
         LoadExposing(Disks(4), {Drive(0, DataDrives(0, 1))}, 3, c.portMode);
         const DevicePtr controller = Controller();
         ASSERT_TRUE(controller);
@@ -562,7 +563,9 @@ TEST_F(ExposedDriveMachine, AVolumeNoDriveBacksIsARemoteVolumeOfItsIdentifier)
     const std::vector<std::string> remoteOnly = {remote + link + shown, shown + link + remote};
     struct Case {
         unsigned portMode;
-        bool driveNamedAsRemote;  // drive 3 is exposed with the remote volume's identifier; the remote volume is not shown
+        // Drive 3 is exposed with the remote volume's identifier, and the
+        // remote volume is not shown itself.
+        bool driveNamedAsRemote;
         std::vector<std::string> expected;
     };
     const Case cases[] = {
@@ -578,7 +581,8 @@ TEST_F(ExposedDriveMachine, AVolumeNoDriveBacksIsARemoteVolumeOfItsIdentifier)
         {2, true, {"PD:3" + link + shown, remote + link + shown, shown + link + "PD:3 " + remote}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE("port mode " + std::to_string(c.portMode) + (c.driveNamedAsRemote ? ", drive named as remote" : ""));
+        SCOPED_TRACE("port mode " + std::to_string(c.portMode) +
+                     (c.driveNamedAsRemote ? ", drive named as remote" : ""));
         const std::string identity =
             c.driveNamedAsRemote
                 ? ExposedIdentity("RAIDDISK3", "",

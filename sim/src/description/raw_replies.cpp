@@ -121,8 +121,9 @@ void readAtaRawReplies(const Value& v, ata::Identity& id) {
         o.optional("identifyDevice",
                    [&](const Value& f) { id.rawIdentify = readHexBytes(f, kIdentifyDeviceSize); });
         // The log directory (00) is built from the logs.
-        o.optional("logs",
-                   [&](const Value& f) { id.rawLogs = readRepliesByCode(f, "a log address", "log", kLargestAtaLog, true); });
+        o.optional("logs", [&](const Value& f) {
+            id.rawLogs = readRepliesByCode(f, "a log address", "log", kLargestAtaLog, true);
+        });
     });
 }
 
