@@ -136,9 +136,11 @@ protected:
         root_->Reenumerate(everything);
     }
 
-    // ctrl0: the first array controller.
+    // ctrl0: the first array controller; empty when none was found (or the
+    // machine never loaded).
     DevicePtr Controller()
     {
+        if (!root_) return DevicePtr();
         const std::vector<DevicePtr> controllers = Children(root_, ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
         return controllers.empty() ? DevicePtr() : controllers.front();
     }

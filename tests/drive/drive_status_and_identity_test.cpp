@@ -58,7 +58,9 @@ TEST_F(DriveStatusAndIdentity, TheStatusFollowsStateConditionWearSupportAndTheId
         const char* support;    // ATTR_NAME_ZMX_SUPPORT, empty when absent
         bool unsupportedForRaid;
         bool transient = false;  // a data drive of the configuration its logical drive is transformed from
+        const char* more = "";   // further members of the disk's description
     };
+    const char* const erasing = R"({"stateFlags":0,"extendedFlags":["eraseInProgress"]})";
     const Case cases[] = {
         {"healthy", "{}", ATTR_VALUE_STATUS_OK, "", false},
         {"state bit 1 only", R"({"stateFlags":2})", ATTR_VALUE_STATUS_OK, "", false},
@@ -82,6 +84,15 @@ TEST_F(DriveStatusAndIdentity, TheStatusFollowsStateConditionWearSupportAndTheId
          ATTR_VALUE_STATUS_TRANSIENT_DATA_DRIVE, "6", true, true},
         {"a transient data drive with support code 3", R"({"supportCode":3})", ATTR_VALUE_STATUS_NOT_SUPPORTED, "3",
          false, true},
+        // An erase keeps a failed state from deciding: the controller's
+        // erase-state word for the drive does.
+        {"no state bit, an erase in progress", erasing, ATTR_VALUE_STATUS_ERASE_IN_PROGRESS, "", false},
+        {"no state bit, the erase failed", erasing, ATTR_VALUE_STATUS_ERASE_FAILED, "", false, false,
+         R"(,"sanitize":{"eraseState":4})"},
+        {"no state bit, the erase completed", erasing, ATTR_VALUE_STATUS_ERASE_COMPLETED, "", false, false,
+         R"(,"sanitize":{"eraseState":3})"},
+        {"a healthy drive queued for an erase", R"({"extendedFlags":["eraseInProgress"]})",
+         ATTR_VALUE_STATUS_QUEUED_FOR_ERASE, "", false, false, R"(,"sanitize":{"eraseState":1})"},
     };
     // One more disk holds the logical drive, transformed from it and the
     // transient drives.
@@ -89,7 +100,7 @@ TEST_F(DriveStatusAndIdentity, TheStatusFollowsStateConditionWearSupportAndTheId
     const std::string holder = std::to_string(std::size(cases));
     std::string original = holder;
     for (unsigned i = 0; i < std::size(cases); ++i) {
-        disks.push_back(ReportedDisk(i, cases[i].report));
+        disks.push_back(ReportedDisk(i, cases[i].report, cases[i].more));
         original += cases[i].transient ? "," + std::to_string(i) : "";
     }
     disks.push_back(ReportedDisk(static_cast<unsigned>(std::size(cases)), "{}"));
@@ -122,12 +133,6 @@ TEST_F(DriveStatusAndIdentity, AHealthyDriveWithoutBlocksHasNoValidSize)
         Operations::ReadPhysicalDriveInfo::DeriveDriveStatus(visit);
         EXPECT_EQ(Drive(0)->GetAttributeText(ATTR_NAME_STATUS), status) << blocks;
     }
-}
-
-TEST_F(DriveStatusAndIdentity, AnEraseInProgressKeepsAFailedStateFromDecidingTheStatus)
-{
-    Load({ReportedDisk(0, R"({"stateFlags":0,"extendedFlags":["eraseInProgress"]})")}, {});
-    EXPECT_NE(Drive(0)->GetAttributeText(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_FAILED);
 }
 
 TEST_F(DriveStatusAndIdentity, OddBlockSizesAndShingledRecordingKeepAUsableDriveOutOfArrays)
@@ -181,28 +186,46 @@ TEST_F(DriveStatusAndIdentity, InterfaceProtocolMediaAndRotationFollowTheProtoco
               ATTR_VALUE_SHINGLED_MAGNETIC_RECORDING_SUPPORT_NONE);
 }
 
-TEST_F(DriveStatusAndIdentity, WriteBufferModesArePresentOnlyWhileTheDriveReportsThem)
+// One drive per WRITE BUFFER mode, each reporting its bit alone, and one
+// reporting none: each drive shows its own mode and no other.
+TEST_F(DriveStatusAndIdentity, EachWriteBufferModeIsPresentOnlyWhileTheDriveReportsIt)
 {
-    Load({ReportedDisk(0, R"({"writeBufferModes":["07","0D"]})"), ReportedDisk(1, "{}"),
-          ReportedDisk(2, R"({"writeBufferModes":["05","0E"]})")},
-         {});
-    const std::vector<std::string> modes = {
-        ATTR_NAME_DRIVE_SUPPORTS_WRITE_BUFFER_MODE_D, ATTR_NAME_DRIVE_SUPPORTS_WRITE_BUFFER_MODE_E,
-        ATTR_NAME_DRIVE_SUPPORTS_WRITE_BUFFER_MODE_7, ATTR_NAME_DRIVE_SUPPORTS_WRITE_BUFFER_MODE_5};
-    EXPECT_EQ(Texts(Drive(0), modes),
-              (TextMap{{ATTR_NAME_DRIVE_SUPPORTS_WRITE_BUFFER_MODE_D, "ATTR_VALUE_DRIVE_SUPPORTS_WRITE_BUFFER_MODE_D_TRUE"},
-                     {ATTR_NAME_DRIVE_SUPPORTS_WRITE_BUFFER_MODE_E, ""},
-                     {ATTR_NAME_DRIVE_SUPPORTS_WRITE_BUFFER_MODE_7, "ATTR_VALUE_DRIVE_SUPPORTS_WRITE_BUFFER_MODE_7_TRUE"},
-                     {ATTR_NAME_DRIVE_SUPPORTS_WRITE_BUFFER_MODE_5, ""}}));
-    EXPECT_EQ(Texts(Drive(2), modes),
-              (TextMap{{ATTR_NAME_DRIVE_SUPPORTS_WRITE_BUFFER_MODE_D, ""},
-                     {ATTR_NAME_DRIVE_SUPPORTS_WRITE_BUFFER_MODE_E, "ATTR_VALUE_DRIVE_SUPPORTS_WRITE_BUFFER_MODE_E_TRUE"},
-                     {ATTR_NAME_DRIVE_SUPPORTS_WRITE_BUFFER_MODE_7, ""},
-                     {ATTR_NAME_DRIVE_SUPPORTS_WRITE_BUFFER_MODE_5, "ATTR_VALUE_DRIVE_SUPPORTS_WRITE_BUFFER_MODE_5_TRUE"}}));
+    struct Mode {
+        const char* reported;
+        const char* name;
+        const char* value;
+    };
+    const Mode modes[] = {
+        {"0D", ATTR_NAME_DRIVE_SUPPORTS_WRITE_BUFFER_MODE_D, "ATTR_VALUE_DRIVE_SUPPORTS_WRITE_BUFFER_MODE_D_TRUE"},
+        {"0E", ATTR_NAME_DRIVE_SUPPORTS_WRITE_BUFFER_MODE_E, "ATTR_VALUE_DRIVE_SUPPORTS_WRITE_BUFFER_MODE_E_TRUE"},
+        {"07", ATTR_NAME_DRIVE_SUPPORTS_WRITE_BUFFER_MODE_7, "ATTR_VALUE_DRIVE_SUPPORTS_WRITE_BUFFER_MODE_7_TRUE"},
+        {"05", ATTR_NAME_DRIVE_SUPPORTS_WRITE_BUFFER_MODE_5, "ATTR_VALUE_DRIVE_SUPPORTS_WRITE_BUFFER_MODE_5_TRUE"},
+    };
+    const unsigned none = static_cast<unsigned>(std::size(modes));
+    std::vector<std::string> disks;
+    std::vector<std::string> names;
+    for (unsigned i = 0; i < none; ++i) {
+        disks.push_back(ReportedDisk(i, std::string(R"({"writeBufferModes":[")") + modes[i].reported + "\"]}"));
+        names.push_back(modes[i].name);
+    }
+    disks.push_back(ReportedDisk(none, "{}"));
+    Load(disks, {});
+    for (unsigned i = 0; i <= none; ++i) {
+        SCOPED_TRACE(i < none ? modes[i].reported : "no mode");
+        const DevicePtr drive = Drive(i);
+        ASSERT_TRUE(drive);
+        TextMap expected;
+        for (unsigned m = 0; m < none; ++m) {
+            expected[modes[m].name] = m == i ? modes[m].value : "";
+        }
+        EXPECT_EQ(Texts(drive, names), expected);
+    }
     // A mode from an earlier read goes once the drive no longer reports it.
-    Operations::PublishFlag(*Drive(1), ATTR_NAME_DRIVE_SUPPORTS_WRITE_BUFFER_MODE_7, true);
-    ReadAgain(Drive(1));
-    EXPECT_FALSE(Drive(1)->HasAttribute(ATTR_NAME_DRIVE_SUPPORTS_WRITE_BUFFER_MODE_7));
+    const DevicePtr drive = Drive(none);
+    ASSERT_TRUE(drive);
+    Operations::PublishFlag(*drive, ATTR_NAME_DRIVE_SUPPORTS_WRITE_BUFFER_MODE_7, true);
+    ReadAgain(drive);
+    EXPECT_FALSE(drive->HasAttribute(ATTR_NAME_DRIVE_SUPPORTS_WRITE_BUFFER_MODE_7));
 }
 
 TEST_F(DriveStatusAndIdentity, IdentityTextsSizesAndFlagsAsTheControllerReportsThem)

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -52,6 +54,35 @@ inline std::string NvmeDrive(const std::string& health, const std::string& logPa
                        ScsiTarget(0, Identity("NS1", "5002538A00000001") + R"(,"busType":"nvme","logPages":{)" +
                                          logPages + "}") +
                        "]");
+}
+
+// A wear record in a buffer of `size` bytes, at the offsets SAS page 36h
+// and SATA log B6h share: the power-on hours at 18, the utilization in
+// hundredths of a percent at 26 (both big-endian) and the two bytes at 28-29
+// that say whether the drive's log is full.
+inline std::vector<uint8_t> WearRecord(std::size_t size, uint16_t hours, uint16_t utilization, uint8_t byte28,
+                                       uint8_t byte29)
+{
+    std::vector<uint8_t> record(size, 0);
+    record[18] = static_cast<uint8_t>(hours >> 8);
+    record[19] = static_cast<uint8_t>(hours);
+    record[26] = static_cast<uint8_t>(utilization >> 8);
+    record[27] = static_cast<uint8_t>(utilization);
+    record[28] = byte28;
+    record[29] = byte29;
+    return record;
+}
+
+// SAS page 36h holding that record: a page of 256 bytes after its header,
+// one binary parameter 0000h.
+inline std::vector<uint8_t> WearPage(uint16_t hours, uint16_t utilization, uint8_t byte28, uint8_t byte29)
+{
+    std::vector<uint8_t> page = WearRecord(260, hours, utilization, byte28, byte29);
+    page[0] = 0x36;
+    page[2] = 0x01;  // page length 256
+    page[6] = 0x03;  // parameter 0000h, binary
+    page[7] = 0xFC;
+    return page;
 }
 
 // The attributes the read may publish, by name, and what a drive holds of them.

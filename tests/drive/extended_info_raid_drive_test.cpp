@@ -1,6 +1,7 @@
 // The extended drive information of solid-state drives behind a RAID
 // controller, read when a caller performs the operation on such a drive:
-// LOG SENSE and READ LOG EXT go to the drive through its controller.
+// LOG SENSE and READ LOG EXT go to the drive through its controller, past
+// the command cache.
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,10 @@
 
 #include "discovery/raid_machine.h"
 #include "extended_info_machine.h"
+#include "sim/scsi_logical_unit.h"
+#include "velk/schema/ArrayController.h"
 #include "velk/schema/PhysicalDrive.h"
+#include "velk/system/CommandCache.h"
 
 namespace {
 
@@ -70,6 +74,41 @@ TEST_F(RaidDriveExtendedInfo, OtherInterfacesAreNotRead)
         EXPECT_EQ(ReadAs(0, interfaceText).count(ATTR_NAME_EXINFO_SUPPORTED), 0u) << interfaceText;
         EXPECT_TRUE(plat::test::requestLog().entries().empty()) << interfaceText;
     }
+}
+
+// With the command cache on, each read of the log pages goes past it to the
+// drive: a read after the drive's wear page changed shows the change.
+class CachedRaidDriveExtendedInfo : public RaidDriveExtendedInfo {
+protected:
+    CachedRaidDriveExtendedInfo() { commandCache_ = true; }
+
+    // The LOG SENSE commands the drive was sent since the last read began.
+    static unsigned LogSenses()
+    {
+        unsigned count = 0;
+        for (const sim::RequestRecord& record : plat::test::requestLog().entries()) {
+            count += record.command == "LOG SENSE" ? 1 : 0;
+        }
+        return count;
+    }
+};
+
+TEST_F(CachedRaidDriveExtendedInfo, EachReadAsksTheDrivePastTheCommandCache)
+{
+    Load({kSsd}, {});
+    const DevicePtr controller = Controller();
+    ASSERT_TRUE(controller);
+    ASSERT_TRUE(Core::SysMod::IsDeviceCacheEnabled(
+        dynamic_cast<Schema::ArrayController&>(*controller).GetDeviceAddress()));
+    EXPECT_EQ(drivetest::Held(ReadAs(0, ATTR_VALUE_INTERFACE_SAS_SSD), ATTR_NAME_EXINFO_POWER_ON_HOURS), "300");
+    EXPECT_EQ(LogSenses(), 4u);
+
+    // The drive has run another hour.
+    sim::scsi::RawReplies later;
+    later.logPages[0x36] = drivetest::WearPage(301, 1234, 0, 0);
+    ASSERT_TRUE(plat::test::setPhysicalRawReplies("\\\\.\\Scsi1:", 0, later));
+    EXPECT_EQ(drivetest::Held(ReadAs(0, ATTR_VALUE_INTERFACE_SAS_SSD), ATTR_NAME_EXINFO_POWER_ON_HOURS), "301");
+    EXPECT_EQ(LogSenses(), 4u);
 }
 
 }  // namespace

@@ -72,18 +72,8 @@ Attributes Merge(Attributes a, const Attributes& b)
 // with these two bytes at 28-29.
 std::string RawWearPage(uint8_t byte28, uint8_t byte29)
 {
-    std::vector<uint8_t> page(260, 0);
-    page[0] = 0x36;
-    page[2] = 0x01;  // page length 256
-    page[6] = 0x03;  // parameter 0000h, binary
-    page[7] = 0xFC;
-    page[18] = 0x01;
-    page[19] = 0x2C;
-    page[26] = 0x04;
-    page[27] = 0xD2;
-    page[28] = byte28;
-    page[29] = byte29;
-    return R"(,"rawReplies":{"logPages":{"36":")" + testsupport::hexText(page) + R"("}})";
+    return R"(,"rawReplies":{"logPages":{"36":")" + testsupport::hexText(WearPage(300, 1234, byte28, byte29)) +
+           R"("}})";
 }
 
 // The hexadecimal bytes of the dump line that follows `heading` in sg_logs'
@@ -190,8 +180,11 @@ TEST_F(SasSsdLogs, TheLogsGiveTheDrivesWearAndEstimate)
                                   {ATTR_NAME_EXINFO_POWER_ON_HOURS, kNoEstimate},
                                   {ATTR_NAME_EXINFO_SSD_UTILIZATION, kNoEstimate},
                                   {ATTR_NAME_EXINFO_LOG_FULL, kNoEstimate}})},
-        // Only FFFFh at 28-29 says the log is full.
+        // Only FFFFh at 28-29 says the log is full: neither byte alone does.
         {"a wear page with FFh 00h at 28-29", cycles.substr(0, cycles.size() - 1), {}, RawWearPage(0xFF, 0x00)},
+        {"a wear page with 00h FFh at 28-29", cycles.substr(0, cycles.size() - 1), {}, RawWearPage(0x00, 0xFF)},
+        {"a wear page with FFh FFh at 28-29", cycles.substr(0, cycles.size() - 1),
+         {{ATTR_NAME_EXINFO_LOG_FULL, "ATTR_VALUE_EXINFO_LOG_FULL_TRUE"}}, RawWearPage(0xFF, 0xFF)},
         // The count is unsigned: past 2^31 it does not turn negative.
         {"many power cycles", R"("powerCycles":2147483648,)" + std::string(kHealthyWear),
          {{ATTR_NAME_EXINFO_POWER_CYCLES, "2147483648"}}},

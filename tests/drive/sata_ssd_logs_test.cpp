@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 
 #include "extended_info_machine.h"
+#include "support/hex_text.h"
 
 namespace {
 
@@ -37,33 +39,52 @@ Attributes Estimated(Attributes attributes, const std::string& days, bool within
     return attributes;
 }
 
+// The drive's wear log with these members.
+std::string WearLog(const std::string& members) { return R"("wearLog":{)" + members + "}"; }
+
+// The wear log given as bytes: 300 hours and 12.34 percent used, with these
+// two bytes at 28-29.
+std::string RawWearLog(uint8_t byte28, uint8_t byte29)
+{
+    return R"("rawReplies":{"logs":{"B6":")" + testsupport::hexText(WearRecord(512, 300, 1234, byte28, byte29)) +
+           R"("}})";
+}
+
 TEST_F(SataSsdLogs, TheWearLogGivesTheDrivesWearAndEstimate)
 {
     struct Case {
-        std::string wearLog;
+        std::string ata;  // the drive's further "ata" members
         Attributes expected;
     };
+    const Attributes rawRecord =
+        Estimated(Wear("300", "12.340000"), "88", false, ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_NONE);
     const Case cases[] = {
-        {R"("powerOnHours":20000,"utilization":5000)",
+        {WearLog(R"("powerOnHours":20000,"utilization":5000)"),
          Estimated(Wear("20000", "50.000000"), "833", false, ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_NONE)},
-        {R"("powerOnHours":8760,"utilization":9900,"full":true)",
+        {WearLog(R"("powerOnHours":8760,"utilization":9900,"full":true)"),
          Estimated(Wear("8760", "99.000000", "ATTR_VALUE_EXINFO_LOG_FULL_TRUE"), "3", true,
                    ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_2PERCENT)},
-        {R"("powerOnHours":20000,"utilization":9500)",
+        {WearLog(R"("powerOnHours":20000,"utilization":9500)"),
          Estimated(Wear("20000", "95.000000"), "43", true, ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_5PERCENT)},
         // Shown as read, estimated as fully used.
-        {R"("powerOnHours":5000,"utilization":15000)",
+        {WearLog(R"("powerOnHours":5000,"utilization":15000)"),
          Estimated(Wear("5000", "150.000000"), "0", true, ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_2PERCENT)},
         // No estimate, and no warnings either.
-        {R"("powerOnHours":5000,"utilization":0)", Wear("5000", "0.000000")},
-        {R"("powerOnHours":0,"utilization":5000)", Wear("0", "50.000000")},
+        {WearLog(R"("powerOnHours":5000,"utilization":0)"), Wear("5000", "0.000000")},
+        {WearLog(R"("powerOnHours":0,"utilization":5000)"), Wear("0", "50.000000")},
+        // Only FFFFh at 28-29 says the log is full: neither byte alone does.
+        {RawWearLog(0xFF, 0x00), rawRecord},
+        {RawWearLog(0x00, 0xFF), rawRecord},
+        {RawWearLog(0xFF, 0xFF), Estimated(Wear("300", "12.340000", "ATTR_VALUE_EXINFO_LOG_FULL_TRUE"), "88", false,
+                                           ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_NONE)},
     };
     for (const Case& c : cases) {
-        const DevicePtr drive = CsmiDrive(SataSsd(R"("wearLog":{)" + c.wearLog + "}"));
-        ASSERT_TRUE(drive) << c.wearLog;
+        SCOPED_TRACE(c.ata);
+        const DevicePtr drive = CsmiDrive(SataSsd(c.ata));
+        ASSERT_TRUE(drive);
         EXPECT_EQ(drive->GetAttributeText(ATTR_NAME_INTERFACE), ATTR_VALUE_INTERFACE_SATA_SSD);
         Read(drive);
-        EXPECT_EQ(ExtendedAttributes(drive), c.expected) << c.wearLog;
+        EXPECT_EQ(ExtendedAttributes(drive), c.expected);
         plat::test::resetMachine();
     }
 }

@@ -1,7 +1,7 @@
-// An ATA disk whose IDENTIFY DEVICE data is given as bytes ("rawReplies" of
-// its "ata"): the command and the IDENTIFY DEVICE data log carry them
-// unchanged, a test can set them at run time, and bad bytes are refused
-// with their path.
+// An ATA disk whose IDENTIFY DEVICE data or logs are given as bytes
+// ("rawReplies" of its "ata"): the command and the IDENTIFY DEVICE data log
+// carry the data unchanged, a test can set it at run time, a log is read in
+// whole pages and listed, and bad bytes are refused with their path.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -76,6 +76,28 @@ TEST_F(AtaRawIdentify, GivenBytesArriveUnchangedAndRunTimeBytesReplaceThem) {
     EXPECT_FALSE(plat::test::setIdentifyDeviceReply("\\\\.\\PhysicalDrive7", later));
 }
 
+// A log given as bytes is read in whole pages, zeros after the bytes, and
+// the log directory lists it.
+TEST_F(AtaRawIdentify, AGivenLogIsListedAndReadInWholePages) {
+    std::vector<uint8_t> given(600);
+    for (size_t i = 0; i < given.size(); ++i) {
+        given[i] = static_cast<uint8_t>(i * 5 + 1);
+    }
+    use(machine({{"storage", storage({{"logs", {{"B6", hexText(given)}}}})}}));
+    HANDLE drive = CreateFileA(kDrive, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+    const auto directory = atatest::send(drive, atatest::kIn, {0, 1, 0x00, 0, 0, 0x40, 0x2F, 0}, {},
+                                         std::vector<uint8_t>(512));
+    const auto log = atatest::send(drive, atatest::kIn, {0, 2, 0xB6, 0, 0, 0x40, 0x2F, 0}, {},
+                                   std::vector<uint8_t>(1024, 0xEE));
+    CloseHandle(drive);
+    ASSERT_TRUE(directory.ok && log.ok);
+    EXPECT_EQ(directory.data[2 * 0xB6], 2) << "two pages";
+    std::vector<uint8_t> pages = given;
+    pages.resize(1024, 0);
+    EXPECT_EQ(log.data, pages);
+}
+
 TEST_F(AtaRawIdentify, BadBytesAreRefusedWithTheirPath) {
     const std::string at = "/storage/adapters/0/targets/0/ata/rawReplies/";
     expectRefused(machine({{"storage", storage({{"identifyDevice", hexText(std::vector<uint8_t>(513))}})}}),
@@ -83,6 +105,10 @@ TEST_F(AtaRawIdentify, BadBytesAreRefusedWithTheirPath) {
     expectRefused(machine({{"storage", storage({{"identifyDevice", "0G"}})}}),
                   at + "identifyDevice: holds \"G\" at character 1, not a hexadecimal digit");
     expectRefused(machine({{"storage", storage({{"readLog", "00"}})}}), at + "readLog: unknown key");
+    expectRefused(machine({{"storage", storage({{"logs", {{"00", "01"}}}})}}),
+                  at + "logs/00: is not a log address of two hexadecimal digits, 01 to FF");
+    expectRefused(machine({{"storage", storage({{"logs", {{"B6", hexText(std::vector<uint8_t>(65537))}}}})}}),
+                  at + "logs/B6: is longer than 65536 bytes");
 }
 
 } // namespace

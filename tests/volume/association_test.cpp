@@ -25,6 +25,7 @@
 #include "velk/operations/drive/AssociationArrayControllerPhysicalDrive.h"
 #include "velk/operations/drive/AssociationPhysicalDrivePhysicalDrive.h"
 #include "velk/operations/drive/AssociationPortDevice.h"
+#include "velk/operations/drive/AssociationStorageVolumeDevice.h"
 #include "volume_machine.h"
 
 namespace {
@@ -397,12 +398,13 @@ TEST_F(Associations, PortsLinkTheDrivesThatNameThem)
 }
 
 // ctrl0 with these drives, its ports in that mode (0 RAID, 1 HBA, 2
-// mixed) and a disk Windows shows on its adapter that is physical drive
-// `exposed` passed through (the same identity); then one re-enumeration.
+// mixed) and a disk Windows shows on its adapter, by default physical drive
+// `exposed` passed through (the same identity; `identity` gives the disk
+// its own "identity" and further members); then one re-enumeration.
 class ExposedDriveMachine : public Associations {
 protected:
     void LoadExposing(const std::vector<std::string>& physical, const std::vector<std::string>& logical,
-                      unsigned exposed, unsigned portMode, const std::string& exposedSerial = "")
+                      unsigned exposed, unsigned portMode, const std::string& identity = "")
     {
         const std::filesystem::path sample = describedtest::SourceRoot() / "examples" / "machine";
         std::ifstream in(sample / "machine.json");
@@ -425,8 +427,7 @@ protected:
             }
             adapter["targets"] = nlohmann::ordered_json::parse(
                 R"([{"name":"exposed","address":{"path":0,"target":9,"lun":0},"kind":"scsiDisk",)" +
-                Identity("SIMSAS 1200", exposedSerial.empty() ? "RAIDDISK" + std::to_string(exposed) : exposedSerial,
-                         exposed) +
+                (identity.empty() ? Identity("SIMSAS 1200", "RAIDDISK" + std::to_string(exposed), exposed) : identity) +
                 R"(,"objects":["\\\\.\\PhysicalDrive9"]}])");
         }
         testsupport::AnchorDescriptionPaths(description, sample);
@@ -439,57 +440,162 @@ protected:
         root_ = (new Schema::ModRoot())->GetSharedThis();
         Reenumerate();
     }
+
+    // Links ctrl0's storage volumes anew from the attributes the devices
+    // hold now, as the association pass does once their old links are gone.
+    void AssociateVolumesAnew()
+    {
+        const DevicePtr controller = Controller();
+        ASSERT_TRUE(controller);
+        Unlink(controller);
+        for (const DevicePtr& volume : Children(controller, ATTR_VALUE_TYPE_STORAGE_VOLUME)) {
+            Operations::AssociationStorageVolumeDevice associate;
+            EXPECT_TRUE(associate.visit(*volume).IsSuccess());
+        }
+    }
+
+    static void Unlink(const DevicePtr& device)
+    {
+        if (const auto links = device->GetAssociation(ASSOCIATION_STORAGE_VOLUME_DEVICE)) {
+            device->RemoveAssociation(links);
+        }
+        for (auto it = device->BeginChildren(); it != device->EndChildren(); ++it) {
+            Unlink(*it);
+        }
+    }
 };
+
+// The identity of a disk like ctrl0's with this serial number and, unless
+// empty, NAA name, then further members.
+std::string ExposedIdentity(const std::string& serial, const std::string& naa, const std::string& more = "")
+{
+    return R"("identity":{"vendor":"SIMVEND","product":"SIMSAS 1200","revision":"A100","serial":")" + serial + '"' +
+           (naa.empty() ? "" : R"(,"naa":")" + naa + '"') + "}" + more;
+}
+
+// The two lines of a storage volume's link with a device, the device's first.
+std::vector<std::string> Linked(const std::string& device, const std::string& volume)
+{
+    return {device + " " + ASSOCIATION_STORAGE_VOLUME_DEVICE + " " + volume,
+            volume + " " + ASSOCIATION_STORAGE_VOLUME_DEVICE + " " + device};
+}
 
 // The controller's mode decides what a storage volume may be: a physical
 // drive in HBA or mixed mode (the drive's padded model and serial number
-// match the volume's), a logical drive otherwise.
+// match the volume's), a logical drive otherwise. The mode attribute wins
+// over the HBA-mode flag the controller's parameters give.
 TEST_F(ExposedDriveMachine, TheControllerModeDecidesWhetherAVolumeIsADrive)
 {
     struct Case {
         unsigned portMode;
         const char* mode;
+        const char* hbaModeEnabled;  // null: as the controller reports it
         bool linked;
     };
-    const Case cases[] = {{0, ATTR_VALUE_CONTROLLER_MODE_KORVEX, false},
-                          {1, ATTR_VALUE_CONTROLLER_MODE_HBA, true},
-                          {2, ATTR_VALUE_CONTROLLER_MODE_MIXED, true}};
+    const Case cases[] = {{0, ATTR_VALUE_CONTROLLER_MODE_KORVEX, nullptr, false},
+                          {1, ATTR_VALUE_CONTROLLER_MODE_HBA, nullptr, true},
+                          {2, ATTR_VALUE_CONTROLLER_MODE_MIXED, nullptr, true},
+                          {0, ATTR_VALUE_CONTROLLER_MODE_KORVEX, "ATTR_VALUE_HBA_MODE_ENABLED_TRUE", false},
+                          {1, ATTR_VALUE_CONTROLLER_MODE_HBA, "ATTR_VALUE_HBA_MODE_ENABLED_FALSE", true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.mode);
+        SCOPED_TRACE(std::string(c.mode) + ", HBA mode enabled " +
+                     (c.hbaModeEnabled ? c.hbaModeEnabled : "as reported"));
         LoadExposing(Disks(4), {Drive(0, DataDrives(0, 1))}, 3, c.portMode);
-        ASSERT_EQ(Controller()->GetAttributeText(ATTR_NAME_CONTROLLER_MODE), c.mode);
-        ASSERT_NE(PhysicalDrive(3)->GetAttributeText(ATTR_NAME_DRIVE_MODEL), "SIMVEND SIMSAS 1200") << "padded";
-        std::vector<std::string> expected;
-        if (c.linked) {
-            expected = {"PD:3 ASSOCIATION_STORAGE_VOLUME_DEVICE SV:5000C50000AB0003",
-                        "SV:5000C50000AB0003 ASSOCIATION_STORAGE_VOLUME_DEVICE PD:3"};
+        const DevicePtr controller = Controller();
+        ASSERT_TRUE(controller);
+        ASSERT_EQ(controller->GetAttributeText(ATTR_NAME_CONTROLLER_MODE), c.mode);
+        if (c.hbaModeEnabled != nullptr) {
+            // The flag a controller scheduled to change its mode at the next
+            // reboot carries beside the mode it runs in.
+            controller->AddAttribute(Common::pair<std::string, Core::AttributeValue>(
+                ATTR_NAME_HBA_MODE_ENABLED, Core::AttributeValue(c.hbaModeEnabled)));
+            AssociateVolumesAnew();
         }
-        EXPECT_EQ(Links(ASSOCIATION_STORAGE_VOLUME_DEVICE), expected);
+        ASSERT_NE(PhysicalDrive(3)->GetAttributeText(ATTR_NAME_DRIVE_MODEL), "SIMVEND SIMSAS 1200") << "padded";
+        EXPECT_EQ(Links(ASSOCIATION_STORAGE_VOLUME_DEVICE),
+                  c.linked ? Linked("PD:3", "SV:5000C50000AB0003") : std::vector<std::string>{});
     }
 }
 
 // A volume whose serial number is not the drive's (as a driver may report
-// it) is still the drive's when its identifier is the drive's world-wide name.
+// it) is still the drive's when its identifier is the drive's world-wide
+// name; a volume without an identifier is no drive by its world-wide name,
+// not even one whose name is empty or absent.
 TEST_F(ExposedDriveMachine, AVolumeWhoseSerialNumberDiffersIsTheDriveOfItsWorldWideName)
 {
-    LoadExposing(Disks(4), {Drive(0, DataDrives(0, 1))}, 3, 1, "OTHERSERIAL");
-    ASSERT_EQ(PhysicalDrive(3)->GetAttributeText(ATTR_NAME_WWID), "5000C50000AB0003");
-    EXPECT_EQ(Links(ASSOCIATION_STORAGE_VOLUME_DEVICE),
-              (std::vector<std::string>{"PD:3 ASSOCIATION_STORAGE_VOLUME_DEVICE SV:5000C50000AB0003",
-                                        "SV:5000C50000AB0003 ASSOCIATION_STORAGE_VOLUME_DEVICE PD:3"}));
+    struct Case {
+        const char* what;
+        std::string naa;  // the disk's NAA name, the volume's identifier; empty: none
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"named by the drive's name", "5000C50000AB0003", Linked("PD:3", "SV:5000C50000AB0003")},
+        {"without an identifier", "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoadExposing(Disks(4), {Drive(0, DataDrives(0, 1))}, 3, 1, ExposedIdentity("OTHERSERIAL", c.naa));
+        ASSERT_EQ(PhysicalDrive(3)->GetAttributeText(ATTR_NAME_WWID), "5000C50000AB0003");
+        // Drive 1 without a world-wide name, drive 2 with an empty one: the
+        // names an empty identifier would meet.
+        PhysicalDrive(1)->RemoveAttribute(ATTR_NAME_WWID);
+        PhysicalDrive(2)->AddAttribute(
+            Common::pair<std::string, Core::AttributeValue>(ATTR_NAME_WWID, Core::AttributeValue(std::string())));
+        AssociateVolumesAnew();
+        EXPECT_EQ(Links(ASSOCIATION_STORAGE_VOLUME_DEVICE), c.expected);
+    }
 }
 
-// In HBA mode a volume no physical drive backs is looked for among the
-// remote volumes.
+// A volume the last search for drives left unlinked is looked for among the
+// remote volumes: after the logical drives' search in RAID and mixed mode,
+// after the physical drives' in HBA mode. So in mixed mode a volume that is
+// a physical drive is looked for among the remote volumes as well. (ctrl0
+// also lists the remote volume among its logical drives outside HBA mode;
+// that logical drive is named by no identifier here, so that only the
+// remote volume can be the volume.)
 TEST_F(ExposedDriveMachine, AVolumeNoDriveBacksIsARemoteVolumeOfItsIdentifier)
 {
-    LoadExposing({Disk(0), Disk(1), Disk(2), Disk(3), External(20, 3)}, {RemoteVolume(7, 3, 0)}, 3, 1);
-    EXPECT_EQ(Links(ASSOCIATION_STORAGE_VOLUME_DEVICE),
-              (std::vector<std::string>{
-                  "PD:3 ASSOCIATION_STORAGE_VOLUME_DEVICE SV:5000C50000AB0003",
-                  "RV:600143800ABCDEF00000000000000007,V:7 ASSOCIATION_STORAGE_VOLUME_DEVICE SV:600143800ABCDEF00000000000000007",
-                  "SV:5000C50000AB0003 ASSOCIATION_STORAGE_VOLUME_DEVICE PD:3",
-                  "SV:600143800ABCDEF00000000000000007 ASSOCIATION_STORAGE_VOLUME_DEVICE RV:600143800ABCDEF00000000000000007,V:7"}));
+    const std::string remote = "RV:600143800ABCDEF00000000000000007,V:7";
+    const std::string shown = "SV:600143800ABCDEF00000000000000007";
+    const std::string link = std::string(" ") + ASSOCIATION_STORAGE_VOLUME_DEVICE + " ";
+    const std::vector<std::string> remoteOnly = {remote + link + shown, shown + link + remote};
+    struct Case {
+        unsigned portMode;
+        // Drive 3 is exposed with the remote volume's identifier, and the
+        // remote volume is not shown itself.
+        bool driveNamedAsRemote;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {0, false, remoteOnly},
+        {1, false,
+         {"PD:3" + link + "SV:5000C50000AB0003", remote + link + shown, "SV:5000C50000AB0003" + link + "PD:3",
+          shown + link + remote}},
+        {2, false,
+         {"PD:3" + link + "SV:5000C50000AB0003", remote + link + shown, "SV:5000C50000AB0003" + link + "PD:3",
+          shown + link + remote}},
+        {0, true, remoteOnly},
+        {1, true, {"PD:3" + link + shown, shown + link + "PD:3"}},
+        {2, true, {"PD:3" + link + shown, remote + link + shown, shown + link + "PD:3 " + remote}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("port mode " + std::to_string(c.portMode) +
+                     (c.driveNamedAsRemote ? ", drive named as remote" : ""));
+        const std::string identity =
+            c.driveNamedAsRemote
+                ? ExposedIdentity("RAIDDISK3", "",
+                                  R"(,"identifiers":[{"type":"naa","value":"600143800ABCDEF00000000000000007"}])")
+                : "";
+        LoadExposing({Disk(0), Disk(1), Disk(2), Disk(3), External(20, 3)},
+                     {RemoteVolume(7, 3, c.driveNamedAsRemote ? -1 : 0)}, 3, c.portMode, identity);
+        for (const DevicePtr& array : Children(Controller(), ATTR_VALUE_TYPE_ARRAY)) {
+            for (const DevicePtr& drive : Children(array, ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
+                drive->RemoveAttribute(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER);
+            }
+        }
+        AssociateVolumesAnew();
+        EXPECT_EQ(Links(ASSOCIATION_STORAGE_VOLUME_DEVICE), c.expected);
+    }
 }
 
 }  // namespace

@@ -47,36 +47,50 @@ protected:
         return text;
     }
 
-    std::string UniqueId(unsigned number) { return Sep(number)->GetAttributeText(ATTR_NAME_UNIQUE_ID); }
+    static std::string UniqueId(const DevicePtr& sep) { return sep->GetAttributeText(ATTR_NAME_UNIQUE_ID); }
 };
 
 TEST_F(SepFlashCapability, AControllerOffersItsQualifyingProcessorsAndTheProductsAllOfWhoseProcessorsQualify)
 {
     LoadProcessors({Processor(3, Operations::SepProduct01, "1.00"), Processor(4, Operations::SepProduct01, "0.99"),
                     Processor(5, Operations::SepProduct01, "1.10")});
-    EXPECT_EQ(Described(Controller()),
-              (Text{"ATTR_NAME_UNIQUE_ID: " + UniqueId(3) + " " + UniqueId(5), kFile, Batch(2), kFlashTypes}));
+    DevicePtr controller = Controller();
+    const DevicePtr sep3 = Sep(3);
+    const DevicePtr sep5 = Sep(5);
+    ASSERT_TRUE(controller && sep3 && sep5);
+    EXPECT_EQ(Described(controller),
+              (Text{"ATTR_NAME_UNIQUE_ID: " + UniqueId(sep3) + " " + UniqueId(sep5), kFile, Batch(2), kFlashTypes}));
 
     LoadProcessors({Processor(3, Operations::SepProduct15, "0.02"), Processor(4, Operations::SepProduct02, "0.02")});
-    EXPECT_EQ(Described(Controller()),
+    controller = Controller();
+    const DevicePtr product15 = Sep(3);
+    const DevicePtr product02 = Sep(4);
+    ASSERT_TRUE(controller && product15 && product02);
+    EXPECT_EQ(Described(controller),
               (Text{"ATTR_NAME_PRODUCT_ID: " + std::string(Operations::SepProduct02) + " " +
                         Operations::SepProduct15 + "{" + kReset + "; " + kHotPlug + "} UNKNOWN",
-                    "ATTR_NAME_UNIQUE_ID: " + UniqueId(4) + " " + UniqueId(3), kFile, Batch(2), kFlashTypes}));
+                    "ATTR_NAME_UNIQUE_ID: " + UniqueId(product02) + " " + UniqueId(product15), kFile, Batch(2),
+                    kFlashTypes}));
 }
 
 TEST_F(SepFlashCapability, AControllerWithoutAQualifyingProcessorOffersNothing)
 {
     LoadProcessors({Processor(3, Operations::SepProduct01, "0.99")});
-    EXPECT_EQ(Described(Controller()), Text{});
+    const DevicePtr controller = Controller();
+    ASSERT_TRUE(controller);
+    EXPECT_EQ(Described(controller), Text{});
 }
 
 TEST_F(SepFlashCapability, AProcessorOffersItsFileAndTheSlowResettingProductsTheResetChoices)
 {
     LoadProcessors({Processor(3, Operations::SepProduct15, "0.02"), Processor(4, Operations::SepProduct02, "0.02")});
-    EXPECT_EQ(Described(Sep(3)), (Text{kFile, kReset, kHotPlug}));
-    EXPECT_EQ(Described(Sep(4)), Text{kFile});
-
+    const DevicePtr product15 = Sep(3);
+    const DevicePtr product02 = Sep(4);
     const DevicePtr behindAdapter = HbaProcessor();
+    ASSERT_TRUE(product15 && product02 && behindAdapter);
+    EXPECT_EQ(Described(product15), (Text{kFile, kReset, kHotPlug}));
+    EXPECT_EQ(Described(product02), Text{kFile});
+
     EXPECT_EQ(Described(behindAdapter), Text{kFile});
     behindAdapter->AddAttribute(Common::pair<std::string, Core::AttributeValue>(
         ATTR_NAME_PRODUCT_ID, Core::AttributeValue(std::string(Operations::SepProduct15))));

@@ -25,6 +25,8 @@ protected:
     {
         LoadProcessors({Processor(3, "SIMSEP 12G      ")});
         sep_ = Sep(3);
+        // A missing processor fails the test here, before its body runs.
+        ASSERT_TRUE(sep_);
     }
 
     void TearDown() override

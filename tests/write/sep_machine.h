@@ -97,19 +97,26 @@ protected:
         plat::test::requestLog().clear();
     }
 
-    // ctrl0's processor of that device number.
+    // ctrl0's processor of that device number; empty, with a failure, when
+    // there is none.
     DevicePtr Sep(unsigned number)
     {
-        for (const DevicePtr& sep : Children(Controller(), ATTR_VALUE_TYPE_SEP)) {
+        const DevicePtr controller = Controller();
+        for (const DevicePtr& sep : controller ? Children(controller, ATTR_VALUE_TYPE_SEP) : std::vector<DevicePtr>()) {
             if (dynamic_cast<Schema::SEP&>(*sep).GetDeviceNumber() == number) return sep;
         }
         ADD_FAILURE() << "no enclosure processor " << number << " on ctrl0";
         return DevicePtr();
     }
 
-    // hba0's processor: the one whose controller is a host bus adapter.
+    // hba0's processor: the one whose controller is a host bus adapter;
+    // empty, with a failure, when there is none.
     DevicePtr HbaProcessor()
     {
+        if (!root_) {
+            ADD_FAILURE() << "no machine";
+            return DevicePtr();
+        }
         Core::DeviceFinder finder(root_);
         finder.AddAttribute(Common::pair<std::string, Core::AttributeValue>(
             ATTR_NAME_TYPE, Core::AttributeValue(std::string(ATTR_VALUE_TYPE_SEP))));
@@ -127,6 +134,7 @@ protected:
     // processor restarts.
     static void Restart(const DevicePtr& sep)
     {
+        ASSERT_TRUE(sep);
         auto& device = dynamic_cast<Schema::SEP&>(*sep);
         FlashSESFirmware download(14, kImage.data(), static_cast<uint32_t>(kImage.size()), 4096, 0);
         download.Execute(device);

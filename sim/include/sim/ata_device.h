@@ -104,6 +104,10 @@ struct Identity {
     // IDENTIFY DEVICE data given as bytes (a sector at most), reported as
     // given wherever the drive reports that data, in place of what it builds.
     std::optional<std::vector<uint8_t>> rawIdentify{};
+    // Logs given as bytes by log address (01h to FFh), kept in place of the
+    // drive's own log of that address: padded with zeros to whole pages and
+    // listed, at those pages, in the directories the drive builds.
+    std::map<uint8_t, std::vector<uint8_t>> rawLogs{};
 };
 
 // The nominal media rotation rate IDENTIFY DEVICE word 217 reports: 1 for

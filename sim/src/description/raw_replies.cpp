@@ -1,7 +1,7 @@
 // Replies given as hexadecimal text and answered as given: a SCSI disk's
 // "rawReplies" (standard INQUIRY data, VPD pages, REPORT LUNS parameter
 // data, log pages, mode parameter data and an enclosure's diagnostic
-// pages), an ATA drive's (IDENTIFY DEVICE data), a RAID controller's
+// pages), an ATA drive's (IDENTIFY DEVICE data and logs), a RAID controller's
 // (management reads, report-LUNs replies), a CSMI port's (its probe
 // replies), an expander's (SMP response frames) and an NVMe drive's
 // (Identify Controller data).
@@ -16,6 +16,8 @@ namespace {
 constexpr size_t kLargestReply = 4 + 0xFFFF;
 // IDENTIFY DEVICE data: one sector.
 constexpr size_t kIdentifyDeviceSize = 512;
+// An ATA log given as bytes: at most 128 pages of a sector.
+constexpr size_t kLargestAtaLog = 128 * 512;
 // A management read moves at most what its 16-bit transfer length names.
 constexpr size_t kLargestManagementRead = 0xFFFF;
 // A report-LUNs reply: its header and an entry for every 16-bit device number.
@@ -29,16 +31,17 @@ constexpr size_t kLargestSmpFrame = 1024;
 
 // An object of replies by two-digit hexadecimal code ({ "83": "0083…" }):
 // `kind` names what the code is in messages ("a page code", "an opcode"),
-// `what` what it gives ("page", "opcode").
+// `what` what it gives ("page", "opcode"); with `fromOne`, code 00 is none.
 std::map<uint8_t, std::vector<uint8_t>> readRepliesByCode(const Value& v, const std::string& kind,
-                                                          const std::string& what, size_t largest) {
+                                                          const std::string& what, size_t largest,
+                                                          bool fromOne = false) {
     std::map<uint8_t, std::vector<uint8_t>> replies;
     v.object([&](Object& codes) {
         codes.each([&](const std::string& code, const Value& reply) {
             const bool hex = code.size() == 2 && std::isxdigit(static_cast<unsigned char>(code[0])) != 0 &&
                              std::isxdigit(static_cast<unsigned char>(code[1])) != 0;
-            if (!hex) {
-                reply.fail("is not " + kind + " of two hexadecimal digits");
+            if (!hex || (fromOne && code == "00")) {
+                reply.fail("is not " + kind + " of two hexadecimal digits" + (fromOne ? ", 01 to FF" : ""));
             }
             const auto number = static_cast<uint8_t>(std::stoul(code, nullptr, 16));
             if (replies.count(number) != 0) {
@@ -117,6 +120,10 @@ void readAtaRawReplies(const Value& v, ata::Identity& id) {
     v.object([&](Object& o) {
         o.optional("identifyDevice",
                    [&](const Value& f) { id.rawIdentify = readHexBytes(f, kIdentifyDeviceSize); });
+        // The log directory (00) is built from the logs.
+        o.optional("logs", [&](const Value& f) {
+            id.rawLogs = readRepliesByCode(f, "a log address", "log", kLargestAtaLog, true);
+        });
     });
 }
 

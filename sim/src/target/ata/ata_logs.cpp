@@ -1,6 +1,7 @@
 // The logs of the ATA command set: READ LOG EXT and SMART READ LOG, each
 // through its own log directory, and the logs the drive keeps.
 #include <algorithm>
+#include <set>
 
 #include "registers.h"
 #include "sim/ata_device.h"
@@ -66,7 +67,11 @@ LogDirectory Device::directory(const std::optional<LogDirectory>& described) con
         return *described;
     }
     LogDirectory kept;
-    for (uint8_t address : {kIdentifyDeviceData, kSanitizeLog, kWearLog}) {
+    std::set<uint8_t> addresses{kIdentifyDeviceData, kSanitizeLog, kWearLog};
+    for (const auto& [address, bytes] : identity_.rawLogs) {
+        addresses.insert(address);
+    }
+    for (uint8_t address : addresses) {
         if (const size_t pages = logPages(address).size() / kSector; pages != 0) {
             kept.entries[address] = static_cast<uint16_t>(pages);
         }
@@ -88,12 +93,16 @@ std::vector<uint8_t> Device::listedLog(const std::optional<LogDirectory>& descri
     return log;
 }
 
-// The IDENTIFY DEVICE data log (0x30), and the sanitize and download
-// information (0xD0, page 0 laid out as a SCSI disk's VPD page 0xD0) and
-// wear (0xB6) logs of a drive that keeps them. Empty for any other address.
+// A log given as bytes, in whole pages; else the IDENTIFY DEVICE data log
+// (0x30), and the sanitize and download information (0xD0, page 0 laid out
+// as a SCSI disk's VPD page 0xD0) and wear (0xB6) logs of a drive that keeps
+// them. Empty for any other address.
 std::vector<uint8_t> Device::logPages(uint8_t address) const {
     std::vector<uint8_t> log;
-    if (address == kWearLog && identity_.wearLog) {
+    if (const auto raw = identity_.rawLogs.find(address); raw != identity_.rawLogs.end()) {
+        log = raw->second;
+        log.resize((log.size() + kSector - 1) / kSector * kSector, 0);
+    } else if (address == kWearLog && identity_.wearLog) {
         log = scsi::wearRecord(*identity_.wearLog, kSector);
     } else if (address == kSanitizeLog && (identity_.sanitizeLog || identity_.downloadPage)) {
         const std::vector<uint8_t> none;
