@@ -1,10 +1,15 @@
 // The discovery run of the sample package when hba0's drive of the package's
-// model answers a device identification page longer than 255 bytes: the
-// drive keeps its identity and stays among the package's drives.
+// model answers a device identification page longer than the 157 bytes first
+// asked for: the drive keeps its identity and stays among the package's
+// drives, whether its NAA designator lies past the first reply (read again
+// whole) or inside it while the second read fails.
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "host_run_fixture.h"
 #include "support/hex_text.h"
@@ -16,11 +21,27 @@ using e2etest::count;
 using e2etest::HostRun;
 using e2etest::readText;
 
-TEST_F(HostRun, ADriveWithALongIdentificationPageStaysAPackageDrive)
+struct PageRun {
+    const char* name;
+    std::vector<uint8_t> page;
+    nlohmann::ordered_json faults;  // the storage's faults, an array
+};
+
+void PrintTo(const PageRun& run, std::ostream* out)
 {
-    const std::string page = testsupport::hexText(testsupport::LongIdentificationPage("5000C500000000A1"));
+    *out << run.name;
+}
+
+class LongIdentificationPage : public HostRun, public ::testing::WithParamInterface<PageRun> {};
+
+TEST_P(LongIdentificationPage, TheDriveStaysAPackageDrive)
+{
+    const PageRun& run = GetParam();
+    const std::string page = testsupport::hexText(run.page);
     bool given = false;
     editDescription([&](auto& description) {
+        description["storage"]["faults"] = run.faults;
+        description["storage"]["requestLog"] = "requests.jsonl";
         for (auto& adapter : description["storage"]["adapters"]) {
             if (!adapter.contains("devices")) continue;
             for (auto& device : adapter["devices"]) {
@@ -41,6 +62,33 @@ TEST_F(HostRun, ADriveWithALongIdentificationPageStaysAPackageDrive)
     const std::string entry = document.substr(drive, document.find("</device>", drive) - drive);
     EXPECT_NE(entry.find("<product_id value=\"XQSIM0600\""), std::string::npos) << entry;
     EXPECT_EQ(count(document, "<product_id value=\"XQSIM0600\""), 4u) << document;
+
+    // Each fault hit the drive's second read of the page, the whole page.
+    std::vector<std::string> faulted;
+    for (const nlohmann::json& record : loggedRequests()) {
+        if (!record["fault"].get<std::string>().empty()) {
+            faulted.push_back(record["target"].get<std::string>() + " " + record["cdb"].get<std::string>());
+        }
+    }
+    EXPECT_EQ(faulted, std::vector<std::string>(run.faults.size(), "hba0/5000C500000000A1 12018300c800"));
 }
+
+// One UNIT ATTENTION, as a drive answers first after a reset, on the drive's
+// nth INQUIRY.
+nlohmann::ordered_json unitAttentionOnInquiry(unsigned nth)
+{
+    return {{"match", {{"target", "hba0disk0"}, {"command", "INQUIRY"}, {"nth", nth}}},
+            {"action", {{"kind", "checkCondition"}, {"sense", {{"key", 6}, {"asc", 0x29}, {"ascq", 0}}}}}};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HostRun, LongIdentificationPage,
+    ::testing::Values(PageRun{"NaaPastTheFirstReply", testsupport::LongIdentificationPage("5000C500000000A1"),
+                              nlohmann::ordered_json::array()},
+                      PageRun{"NaaInTheFirstReplyAndTheSecondReadFails",
+                              testsupport::NaaFirstIdentificationPage("5000C500000000A1"),
+                              // The drive's fifth INQUIRY is its second of the page.
+                              nlohmann::ordered_json::array({unitAttentionOnInquiry(5)})}),
+    [](const ::testing::TestParamInfo<PageRun>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -2,7 +2,8 @@
 // drive with long SCSI name strings sends it: fifteen designation
 // descriptors (protocol and code set, PIV, association and type, length,
 // designator), page length 0x0108, the drive's one NAA designator past the
-// first 157 bytes.
+// first 157 bytes; and a shorter page of more than 157 bytes whose NAA
+// designator comes first.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +48,23 @@ inline std::vector<uint8_t> Name(const std::string& text)
     return bytes;
 }
 
+// The bytes of a text of hexadecimal digit pairs.
+inline std::vector<uint8_t> Hex(const std::string& digits)
+{
+    std::vector<uint8_t> bytes;
+    for (std::size_t i = 0; i + 1 < digits.size(); i += 2) {
+        bytes.push_back(static_cast<uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
+    }
+    return bytes;
+}
+
+// Sets the page length, bytes 2 and 3, to what follows the 4-byte header.
+inline void SetPageLength(std::vector<uint8_t>& page)
+{
+    page[2] = static_cast<uint8_t>((page.size() - 4) >> 8);
+    page[3] = static_cast<uint8_t>(page.size() - 4);
+}
+
 }  // namespace identification
 
 // The page of a drive whose NAA (and logical unit) name is the 16 hexadecimal
@@ -54,10 +72,7 @@ inline std::vector<uint8_t> Name(const std::string& text)
 inline std::vector<uint8_t> LongIdentificationPage(const std::string& naa)
 {
     using namespace identification;
-    std::vector<uint8_t> naaBytes;
-    for (std::size_t i = 0; i + 1 < naa.size(); i += 2) {
-        naaBytes.push_back(static_cast<uint8_t>(std::stoi(naa.substr(i, 2), nullptr, 16)));
-    }
+    const std::vector<uint8_t> naaBytes = Hex(naa);
     std::vector<uint8_t> page = {0x00, 0x83, 0x00, 0x00};
     Append(page, kAscii, kLogicalUnit, kT10Vendor, Text("XQ      XQSIM0600       SASA0001"));
     Append(page, kUtf8, kLogicalUnit, kScsiName, Name("eui.0123456789ABCDEF"));
@@ -76,8 +91,25 @@ inline std::vector<uint8_t> LongIdentificationPage(const std::string& naa)
     // The last designator, after its 4-byte header, fills the page to its length.
     const std::size_t pageEnd = 4 + 0x0108;
     Append(page, kBinary, kLogicalUnit, kVendorSpecific, std::vector<uint8_t>(pageEnd - page.size() - 4, 0xA5));
-    page[2] = static_cast<uint8_t>((page.size() - 4) >> 8);
-    page[3] = static_cast<uint8_t>(page.size() - 4);
+    SetPageLength(page);
+    return page;
+}
+
+// A page of 200 bytes whose NAA designator (the hexadecimal digits `naa`, 8
+// or 16 bytes) and vendor identification come first; vendor-specific
+// designators follow: one that ends at byte 152, inside the first 157 bytes a
+// reader asks for, one across byte 157 and one to the page's end. So three
+// designators lie wholly inside the first 157 bytes, and five in the page.
+inline std::vector<uint8_t> NaaFirstIdentificationPage(const std::string& naa)
+{
+    using namespace identification;
+    std::vector<uint8_t> page = {0x00, 0x83, 0x00, 0x00};
+    Append(page, kBinary, kLogicalUnit, kNaa, Hex(naa));
+    Append(page, kAscii, kLogicalUnit, kT10Vendor, Text("XQ      XQSIM0600       SASA0001"));
+    Append(page, kBinary, kLogicalUnit, kVendorSpecific, std::vector<uint8_t>(152 - page.size() - 4, 0x5A));
+    Append(page, kBinary, kLogicalUnit, kVendorSpecific, std::vector<uint8_t>(12, 0x3C));
+    Append(page, kBinary, kLogicalUnit, kVendorSpecific, std::vector<uint8_t>(200 - page.size() - 4, 0xA5));
+    SetPageLength(page);
     return page;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/long_identification_page.h"
 #include "transport_fixture.h"
 #include "velk/commands/CISSScan.h"
 #include "velk/commands/SCSIIdentify.h"
@@ -287,6 +288,56 @@ TEST_F(ScsiCommands, DeviceIdentificationStopsAtADesignatorPastThePage) {
         if (c.listed == 2) {
             EXPECT_EQ(designators[1].identifier, "ABCD");
         }
+    }
+}
+
+// A page of 200 bytes is read again whole after the first 157. When that
+// second read fails (a UNIT ATTENTION, as after a reset), the first reply and
+// its success stand: the designators wholly inside its 157 bytes are listed,
+// the NAA 6 identifier first among them, and the volume keeps that
+// identifier.
+TEST_F(ScsiCommands, AFailedSecondIdentificationReadKeepsTheFirstReply) {
+    const std::string naaDigits = "6000C50012340ABCD000000000000001";
+    const Bytes naa = testsupport::identification::Hex(naaDigits);
+    sim::scsi::RawReplies raw;
+    raw.vpdPages[0x83] = testsupport::NaaFirstIdentificationPage(naaDigits);
+    disk0->setRawReplies(raw);
+
+    sim::FaultAction unitAttention;
+    unitAttention.kind = Kind::CheckCondition;
+    unitAttention.sense.key = sim::scsi::kUnitAttention;
+    unitAttention.sense.asc = 0x29;
+    sim::FaultMatch secondRead;
+    secondRead.command = "INQUIRY";
+    secondRead.nth = 2;
+    struct Case {
+        const char* name;
+        bool secondFails;
+        size_t listed;
+    };
+    for (const Case c : {Case{"second read answered", false, 5}, Case{"second read fails", true, 3}}) {
+        SCOPED_TRACE(c.name);
+        plat::test::faults().clear();
+        if (c.secondFails) inject(secondRead, unitAttention);
+        plat::test::requestLog().clear();
+        VPDPage83 read;
+        EXPECT_TRUE(read.Send(disk));
+        EXPECT_EQ(read.GetScsiStatus(), 0);
+        EXPECT_EQ(read.GetSenseKey(), 0);
+        const std::vector<VPDPage83::Designator> designators(read.begin(), read.end());
+        ASSERT_EQ(designators.size(), c.listed);
+        EXPECT_EQ(designators[0].identifier, std::string_view(reinterpret_cast<const char*>(naa.data()), naa.size()));
+        const auto log = requests();
+        ASSERT_EQ(log.size(), 2u);
+        EXPECT_EQ(log[0].transferLength, 157u);
+        EXPECT_EQ(log[1].transferLength, 200u);
+        EXPECT_EQ(log[1].senseKey, c.secondFails ? sim::scsi::kUnitAttention : 0);
+
+        plat::test::faults().clear();
+        if (c.secondFails) inject(secondRead, unitAttention);
+        VolumeIdentification::Result volume{};
+        EXPECT_TRUE(VolumeIdentification(&volume).Send(disk));
+        EXPECT_EQ(Bytes(volume.identifier, volume.identifier + 16), naa);
     }
 }
 

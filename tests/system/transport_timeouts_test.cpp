@@ -1,8 +1,8 @@
-// The time-out each path gives the driver: the plain SCSI pass-through and
-// the direct ATA and NVMe paths carry the caller's (1 second for 0); the
-// controller pass-through gives the controller the caller's (180 seconds for
-// 0) and its driver at least 180; the CSMI and AACAPI drivers get their own
-// fixed ones.
+// The time-out each path gives the driver: only the plain SCSI pass-through
+// and the direct ATA and NVMe paths carry the caller's (1 second for 0); the
+// controller, CSMI and AACAPI drivers get their own fixed ones, the
+// controller 180 seconds in its header and its request whatever the caller
+// gives.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,6 +43,17 @@ void bmic(const std::string& address, uint32_t timeout) {
     request.u32DataLength = sizeof data;
     request.u32Timeout = timeout;
     SendBMICRequest(address, request);
+}
+
+// The controller driver's own rescan, which it carries out without a device.
+void rescan(uint32_t timeout) {
+    const uint8_t cdb[16] = {0x02};
+    SCSIRequest request{};
+    request.u32Direction = 3;
+    request.pCdb = cdb;
+    request.u8CdbLength = sizeof cdb;
+    request.u32Timeout = timeout;
+    SendSCSIRequest(example::raidController(), request);
 }
 
 void ata(uint32_t timeout) {
@@ -102,18 +113,17 @@ TEST_F(TransportTimeouts, EachPathSendsItsTimeout) {
     const std::vector<TimeoutCase> cases = {
         {"SCSI pass-through, caller's", "sas0/0:1:0", [] { scsi(example::sasDisk(), 25); }, 25, std::nullopt},
         {"SCSI pass-through, none given", "sas0/0:1:0", [] { scsi(example::sasDisk(), 0); }, 1, std::nullopt},
-        {"controller pass-through", "ctrl0/CISS:0000000000000001", [] { scsi(example::raidDrive(), 25); }, 180, 25},
+        {"controller pass-through", "ctrl0/CISS:0000000000000001", [] { scsi(example::raidDrive(), 25); }, 180, 180},
         {"controller pass-through, none given", "ctrl0/CISS:0000000000000001", [] { scsi(example::raidDrive(), 0); }, 180, 180},
-        {"controller pass-through, longer than the driver's", "ctrl0/CISS:0000000000000001",
-         [] { scsi(example::raidDrive(), 600); }, 600, 600},
-        {"controller pass-through, past the request's field", "ctrl0/CISS:0000000000000001",
-         [] { scsi(example::raidDrive(), 70000); }, 65535, 65535},
-        {"controller command", "ctrl0/CISS:0000000000000000", [] { bmic(example::raidController(), 25); }, 180, 25},
+        {"controller pass-through, longer than 180", "ctrl0/CISS:0000000000000001",
+         [] { scsi(example::raidDrive(), 600); }, 180, 180},
+        {"controller command", "ctrl0/CISS:0000000000000000", [] { bmic(example::raidController(), 25); }, 180, 180},
         {"controller command, none given", "ctrl0/CISS:0000000000000000", [] { bmic(example::raidController(), 0); }, 180, 180},
+        {"controller rescan", "ctrl0", [] { rescan(25); }, 180, 180},
         {"CSMI SSP", "hba0/5000C500000000A1", [] { scsi(example::hbaDisk(), 25); }, 60, std::nullopt},
         {"CSMI SSP on a PQI controller", "pqi0/0000004000000001", [] { scsi(example::pqiDrive(), 0); }, 60, std::nullopt},
         {"AACAPI pass-through", "sis0/3:0:0", [] { scsi(example::sisNode(), 25); }, 180, 60},
-        {"logical read on the controller", "ctrl0/CISS:0000004000000000", [] { logicalRead(); }, 180, 60},
+        {"logical read on the controller", "ctrl0/CISS:0000004000000000", [] { logicalRead(); }, 180, 180},
         {"SMP over AACAPI", "sis0/500605B0000001FF", [] { smp(); }, 180, 60},
         {"AACAPI tunnel", "sis0/0000000000000501", [] { scsi(example::sisDrive(), 25); }, 180, 60},
         {"ATA pass-through, caller's", "ahci0/0:0:0", [] { ata(25); }, 25, std::nullopt},

@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "controller_flash_machine.h"
 #include "discovery/capability_text.h"
 #include "flash_log.h"
+#include "velk/commands/BmicCommand.h"
+#include "velk/schema/ArrayController.h"
 
 namespace {
 
@@ -72,23 +75,43 @@ TEST_F(ControllerFlash, TheImageIsCollectedInSegmentsWhoseSelectorsCarryCountAnd
     }
 }
 
+// ctrl0 as the flash reaches it: the time-out each controller command's
+// request block carries into the controller's transport, by opcode.
+class TimedCtrl0 : public Schema::ArrayController {
+public:
+    explicit TimedCtrl0(const Schema::ArrayController& ctrl0) : Schema::ArrayController(ctrl0) {}
+
+    using ConcreteSCSIDevice::Execute;
+    bool Execute(BmicCommand& command) override
+    {
+        timeouts[command.GetRequest()->bOpcode].push_back(command.GetRequest()->u32Timeout);
+        return ConcreteBMICDevice::Execute(command);
+    }
+
+    std::map<uint8_t, std::vector<uint32_t>> timeouts;
+};
+
 // Immediate activation sets flash selector 2 on every path; without it, the
-// flash from memory gives the controller 60 seconds, every other flash the
-// controller's own 180.
+// flash from memory gives its flash command 60 seconds, while every other
+// flash command and every collect keep the command layer's default (none).
+// The controller is asked for its own 180 seconds whatever the command
+// carries.
 TEST_F(ControllerFlash, TheFlashCommandsSelectorAndTimeOutFollowActivationAndPath)
 {
+    constexpr uint8_t kCollectOpcode = 0xD2;
+    constexpr uint8_t kFlashOpcode = 0xF7;
     const Bytes image = Image(100);
     WriteImageFile(u"C:\\ctrl.fw", image);
     struct Case {
         const char* qelm;  // empty: no argument
         bool fromFile;
         uint32_t selector;
-        uint32_t timeoutSeconds;
+        uint32_t flashTimeout;
     };
     const Case cases[] = {
-        {ATTR_VALUE_QELM_ENABLE, false, 2, 180}, {ATTR_VALUE_QELM_ENABLE, true, 2, 180},
-        {ATTR_VALUE_QELM_DISABLE, false, 0, 60}, {ATTR_VALUE_QELM_DISABLE, true, 0, 180},
-        {"enable", false, 0, 60},                {"", true, 0, 180},
+        {ATTR_VALUE_QELM_ENABLE, false, 2, 0}, {ATTR_VALUE_QELM_ENABLE, true, 2, 0},
+        {ATTR_VALUE_QELM_DISABLE, false, 0, 60}, {ATTR_VALUE_QELM_DISABLE, true, 0, 0},
+        {"enable", false, 0, 60},              {"", true, 0, 0},
         {"", false, 0, 60},
     };
     for (const Case& c : cases) {
@@ -96,11 +119,17 @@ TEST_F(ControllerFlash, TheFlashCommandsSelectorAndTimeOutFollowActivationAndPat
         Arguments arguments = c.fromFile ? Arguments{{ATTR_NAME_FIRMWARE_FILE_NAME, "C:\\ctrl.fw"}} : InMemory(image);
         if (*c.qelm != '\0') arguments.emplace_back(ATTR_NAME_QELM, c.qelm);
         plat::test::requestLog().clear();
-        EXPECT_EQ(Flash(arguments).GetAttributeText(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_SUCCESS);
-        const std::vector<sim::RequestRecord> flashes = Records(kFlash);
-        ASSERT_EQ(flashes.size(), 1u);
-        EXPECT_EQ(flashes[0].requestTimeoutSeconds.value_or(0), c.timeoutSeconds);
-        EXPECT_EQ(Records(kCollect).at(0).requestTimeoutSeconds.value_or(0), 180u) << "the collect keeps the default";
+        TimedCtrl0 ctrl0(dynamic_cast<Schema::ArrayController&>(*Controller()));
+        Operations::WriteFlashArrayControllerFirmware operation;
+        AddArguments(operation, arguments);
+        EXPECT_EQ(operation.visit(ctrl0).GetAttributeText(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_SUCCESS);
+        EXPECT_EQ(ctrl0.timeouts[kFlashOpcode], std::vector<uint32_t>{c.flashTimeout});
+        EXPECT_EQ(ctrl0.timeouts[kCollectOpcode], std::vector<uint32_t>{0}) << "the collect keeps the default";
+        ASSERT_EQ(Records(kFlash).size(), 1u);
+        for (const sim::RequestRecord& record : plat::test::requestLog().entries()) {
+            EXPECT_EQ(record.timeoutSeconds.value_or(0), 180u) << record.command;
+            EXPECT_EQ(record.requestTimeoutSeconds.value_or(0), 180u) << record.command;
+        }
         EXPECT_EQ(Firmware().flashSelector(), c.selector);
         EXPECT_EQ(Firmware().pendingImage(), image);
     }

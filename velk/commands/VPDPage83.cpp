@@ -42,7 +42,20 @@ bool DeviceIdentificationRead::Execute(SCSIDevice& device)
     }
     // The whole page, as far as an allocation length can reach.
     const uint32_t whole = std::min<uint32_t>(kDesignatorHeader + PageLength(), kMaximumLength);
-    return whole <= kLength || Read(device, static_cast<uint16_t>(whole));
+    if (whole <= kLength) {
+        return true;
+    }
+    // A failed second read takes nothing from the first: its reply and the
+    // statuses it left in the request stand, and with them the designators
+    // wholly inside it.
+    std::vector<uint8_t> first;
+    first.swap(reply_);
+    const Interface::SysMod::Command::SCSIRequest firstRequest = *GetRequest();
+    if (!Read(device, static_cast<uint16_t>(whole))) {
+        reply_.swap(first);
+        *GetRequest() = firstRequest;
+    }
+    return true;
 }
 
 DeviceIdentificationRead::DesignatorIterator DeviceIdentificationRead::FirstDesignator(uint16_t minimumPageLength) const

@@ -10,7 +10,8 @@
 
 // The device identification page, read as 157 bytes into the command's own
 // buffer; a page that announces more (its length is two bytes) is read again
-// whole, with the allocation length the first reply called for.
+// whole, with the allocation length the first reply called for. When that
+// second read fails, the first reply and its completion stand.
 class DeviceIdentificationRead : public ScsiCommand {
 public:
     static constexpr uint32_t kLength = 157;
@@ -60,7 +61,8 @@ public:
     DeviceIdentificationRead& operator=(const DeviceIdentificationRead&) = delete;
 
     // Sends the read into a zeroed buffer, and again into one large enough
-    // for the page when the first reply announces a longer page.
+    // for the page when the first reply announces a longer page; a failed
+    // second read leaves the first reply and answers as the first read did.
     bool Execute(SCSIDevice& device) override;
 
 protected:

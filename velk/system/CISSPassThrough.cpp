@@ -11,10 +11,7 @@ namespace Core::SysMod {
 
 namespace {
 
-// The time-out of a request whose caller gives none, and the least the
-// driver waits.
 constexpr uint32_t ControllerTimeout = 180;
-constexpr uint32_t MaxRequestTimeout = 0xFFFF;
 constexpr uint32_t PassThroughControlCode = 2;
 constexpr int TraceMask = 0x20;
 
@@ -56,8 +53,7 @@ void traceAfter(const uint8_t* cdb, std::size_t cdbLength, bool ok, uint32_t low
 
 bool SendCISSPassThrough(RequestContext& context, const NodeHandle& node, const uint8_t* deviceAddress,
                          uint32_t direction, const uint8_t* cdb, uint8_t cdbLength, void* data, uint32_t dataLength,
-                         uint32_t timeout, uint8_t* sense, uint32_t senseSize, uint8_t& scsiStatus,
-                         uint16_t& commandStatus)
+                         uint8_t* sense, uint32_t senseSize, uint8_t& scsiStatus, uint16_t& commandStatus)
 {
     if (!IsNodeOpen(node)) {
         context.lowLevelStatus = node.lastError;
@@ -69,10 +65,9 @@ bool SendCISSPassThrough(RequestContext& context, const NodeHandle& node, const 
 
     const uint32_t dataArea = direction == DirectionNone && dataLength == 0 ? NoDataAreaSize : dataLength;
     RequestBuffer buffer(DataOffset + dataArea);
-    const uint32_t requestTimeout = timeout == 0 ? ControllerTimeout : std::min(timeout, MaxRequestTimeout);
-    FillMiniportHeader(buffer, "BRLCISS", std::max(requestTimeout, ControllerTimeout), PassThroughControlCode);
+    FillMiniportHeader(buffer, "BRLCISS", ControllerTimeout, PassThroughControlCode);
     buffer.putBytes(AddressOffset, deviceAddress, 8);
-    buffer.put16(RequestTimeoutOffset, static_cast<uint16_t>(requestTimeout));
+    buffer.put16(RequestTimeoutOffset, ControllerTimeout);
     buffer[CdbLengthOffset] = static_cast<uint8_t>(cdbBytes);
     buffer.putBytes(CdbOffset, cdb, cdbBytes);
     buffer.put32(TransferDirectionOffset, DriverDirection(direction, PassThroughDirections));

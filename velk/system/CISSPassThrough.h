@@ -11,15 +11,12 @@
 namespace Core::SysMod {
 
 // Sends the command block to the device of the 8-byte CISS address (all zero:
-// the controller). The controller is given the caller's time-out in seconds
-// (at most 65535), 180 seconds when the caller gives none; the driver waits
-// 180 seconds, or longer when the controller is given longer. Succeeds when
+// the controller). The controller is always given 180 seconds. Succeeds when
 // the driver took the request; only then are the data (directions 0 and 4),
 // SCSI status, command status and up to 40 sense bytes returned. A driver
 // return code other than 0 fails with that code as the low-level status.
 bool SendCISSPassThrough(RequestContext& context, const NodeHandle& node, const uint8_t* deviceAddress,
                          uint32_t direction, const uint8_t* cdb, uint8_t cdbLength, void* data, uint32_t dataLength,
-                         uint32_t timeout, uint8_t* sense, uint32_t senseSize, uint8_t& scsiStatus,
-                         uint16_t& commandStatus);
+                         uint8_t* sense, uint32_t senseSize, uint8_t& scsiStatus, uint16_t& commandStatus);
 
 }  // namespace Core::SysMod

@@ -19,7 +19,7 @@ struct ProtocolCommand {
     uint8_t cdbLength = 0;
     void* data = nullptr;
     uint32_t dataLength = 0;            // in; out: bytes moved, where the path reports them
-    uint32_t timeout = 0;               // seconds; reaches the device on protocols 0, 1 and 5
+    uint32_t timeout = 0;               // seconds; reaches the device on protocol 5 only
     uint8_t* sense = nullptr;
     uint32_t senseLength = 0;           // buffer size in; out: bytes stored (protocol 5)
     // Out. The caller sets scsiStatus to its current value: a path that

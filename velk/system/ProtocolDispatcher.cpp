@@ -34,8 +34,8 @@ bool sendCISS(const NodeHandle& node, ProtocolCommand& command, const DecodedAdd
     RequestContext context(false);
     uint16_t commandStatus = command.commandStatus != nullptr ? *command.commandStatus : 0;
     const bool ok = SendCISSPassThrough(context, node, address.deviceAddress, command.direction, command.cdb,
-                                        command.cdbLength, command.data, command.dataLength, command.timeout,
-                                        command.sense, command.senseLength, command.scsiStatus, commandStatus);
+                                        command.cdbLength, command.data, command.dataLength, command.sense,
+                                        command.senseLength, command.scsiStatus, commandStatus);
     if (command.commandStatus != nullptr) {
         *command.commandStatus = commandStatus;
     }

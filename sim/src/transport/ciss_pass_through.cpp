@@ -84,6 +84,9 @@ ControlReply answerCissPassThrough(const ControlRequest& request, RequestRecord&
     const size_t length = buffer.payloadLength();
     const auto cdbLength = buffer.byte(kCdbLength);
     const auto direction = static_cast<uint32_t>(buffer.get(kDirection, 4));
+    if (length >= kRequest) {
+        record.requestTimeoutSeconds = static_cast<uint32_t>(buffer.get(kRequestTimeout, 2));
+    }
     if (buffer.controlCode() == kPassThrough && length >= kRequest && cdbLength != 0 && cdbLength <= 16 &&
         direction == kDriver && buffer.byte(kCdb) == kRescan) {
         return rescan(request, *controller, buffer, record);
@@ -95,7 +98,6 @@ ControlReply answerCissPassThrough(const ControlRequest& request, RequestRecord&
         return answered(buffer);
     }
     const size_t dataLength = length - kRequest;
-    record.requestTimeoutSeconds = static_cast<uint32_t>(buffer.get(kRequestTimeout, 2));
     record.transferLength = static_cast<uint32_t>(dataLength);
 
     CissAddress address;
