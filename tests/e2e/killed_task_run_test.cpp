@@ -73,8 +73,12 @@ INSTANTIATE_TEST_SUITE_P(
         // its hot-plug events paused, and behind the CSMI adapter.
         KilledRun{"ProcessorBehindCtrl0", "HostPackage", "ctrl0sep0", e2etest::kWriteBuffer},
         KilledRun{"ProcessorBehindHba0", "HostPackage", "hba0sep0", e2etest::kWriteBuffer},
-        // A drive by the controller's flash script, and one by direct WRITE BUFFER.
+        // A drive by the controller's flash script: in the first of ctrl0's
+        // tasks, whose pause the next one may take back, and in its last,
+        // whose pause only the clean-up can take back. A drive by direct
+        // WRITE BUFFER.
         KilledRun{"DriveByScript", "", "ctrl0", "BMIC WRITE 0x36"},
+        KilledRun{"DriveByScriptInLastTask", "", "ctrl0bay0", "BMIC WRITE 0x36"},
         KilledRun{"DriveByWriteBuffer", "", "ctrl1bay1", e2etest::kWriteBuffer}),
     [](const ::testing::TestParamInfo<KilledRun>& info) { return std::string(info.param.name); });
 
