@@ -1,8 +1,9 @@
 // The drive package on the example machine with one command of a drive flash
 // failing, through the description's faults: each run ends every drive in the
 // status its route gives the failed step, leaves no controller paused (its
-// hot-plug events neither), no device behind the CSMI adapter, and
-// closes its logs with every task's summary.
+// hot-plug events neither), no device behind the CSMI adapter, sends no
+// resume more than it paused but where a pause was refused, and closes its
+// logs with every task's summary.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "activity_pauses.h"
 #include "drive_package_run.h"
 #include "host_package_run.h"
 
@@ -48,6 +50,7 @@ struct FaultRun {
     nlohmann::ordered_json fault;        // the description's fault
     std::map<std::string, int> changed;  // the drives that do not end as without faults
     int hostStatus;
+    e2etest::PausesLeft left = {};  // what the run may leave paused or resumed too often
 };
 
 void PrintTo(const FaultRun& run, std::ostream* out)
@@ -97,14 +100,7 @@ TEST_P(DrivePackageFault, EndsEachDriveInTheStatusOfTheFailedStep)
         fired = fired || !record["fault"].get<std::string>().empty();
     }
     EXPECT_TRUE(fired) << "the fault never fired";
-    const nlohmann::json state = deviceState();
-    for (const char* controller : {"ctrl0", "ctrl1"}) {
-        EXPECT_EQ(state[controller]["controller"]["pauseDepth"], 0) << controller;
-        EXPECT_EQ(state[controller]["controller"]["hotPlugPaused"], false) << controller;
-    }
-    for (const auto& pause : state["hba0"]["activityPauses"]) {
-        EXPECT_EQ(pause["pauseDepth"], 0) << pause["address"];
-    }
+    e2etest::expectPausesTakenBack(deviceState(), run.left);
     // The engineering log closes with the summary of each of the five tasks.
     const std::string log = engineeringLog();
     EXPECT_EQ(e2etest::count(log, "Devices ["), 5u) << log;
@@ -115,8 +111,10 @@ INSTANTIATE_TEST_SUITE_P(
     HostRun, DrivePackageFault,
     ::testing::Values(
         // The controller refuses to pause its background activity: its drives
-        // are flashed all the same, and it is resumed after them.
-        FaultRun{"BackgroundActivityPause", failing("ctrl0", "BMIC WRITE 0x98", kInvalidField), {}, 2},
+        // are flashed all the same, and each of its two tasks resumes it after
+        // them.
+        FaultRun{"BackgroundActivityPause", failing("ctrl0", "BMIC WRITE 0x98", kInvalidField), {}, 2,
+                 {.unmatchedResumes = {{"ctrl0", 2}}}},
         // The controller refuses the flash scripts: a failed command stops each drive.
         FaultRun{"ScriptWrite",
                  failing("ctrl0", "BMIC WRITE 0x36", kInvalidField),

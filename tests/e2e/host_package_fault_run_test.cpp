@@ -4,8 +4,9 @@
 // ends in the status its own commands earn, the run in the worst of them,
 // every controller's background activity and hot-plug events are resumed as
 // often as they were paused, so is every device's behind the CSMI adapter,
-// but where the adapter refuses every resume, and the component log
-// completes every flash it began.
+// but where the adapter refuses every resume, no resume more is sent but
+// where a pause was refused, and the component log completes every flash it
+// began.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "activity_pauses.h"
 #include "host_package_run.h"
 
 namespace {
@@ -32,7 +34,7 @@ struct FaultRun {
     const char* kind;     // the fault's kind (see examples/machine/README.md)
     std::map<std::string, int> failed;  // the devices that do not end deferred, with their status
     int hostStatus;
-    unsigned csmiPausesLeft = 0;  // the adapter's pauses no resume it took could take back
+    e2etest::PausesLeft left = {};  // what the run may leave paused or resumed too often
 };
 
 void PrintTo(const FaultRun& run, std::ostream* out)
@@ -89,17 +91,9 @@ TEST_P(HostPackageFault, EndsInTheStatusOfTheFailedStep)
     for (const std::string& controller : e2etest::kControllers) {
         EXPECT_EQ(e2etest::pauseDepth(log, controller), 0u) << controller;
     }
-    // No controller keeps its hot-plug events paused, and the CSMI adapter
-    // holds no device's activity paused.
-    const nlohmann::json state = deviceState();
-    for (const char* controller : {"ctrl0", "ctrl1"}) {
-        EXPECT_EQ(state[controller]["controller"]["hotPlugPaused"], false) << controller;
-    }
-    unsigned csmiPauses = 0;
-    for (const auto& pause : state["hba0"]["activityPauses"]) {
-        csmiPauses += pause["pauseDepth"].get<unsigned>();
-    }
-    EXPECT_EQ(csmiPauses, run.csmiPausesLeft);
+    // No controller keeps its hot-plug events paused or took a resume it was
+    // not paused for, and the CSMI adapter holds no device's activity paused.
+    e2etest::expectPausesTakenBack(deviceState(), run.left);
     // Only a run that ends deferred asks for ctrl0's power cycle.
     EXPECT_EQ(powerCycles > 0, run.hostStatus == 2) << output;
     // The engineering log closes with every task's summary.
@@ -125,9 +119,10 @@ INSTANTIATE_TEST_SUITE_P(
         FaultRun{"SecondFlash", kCtrl0Name, e2etest::kFlash, 2, "commandStatus", {{e2etest::kCtrl0, kFailed}}, 0},
         // The emptying of the collection is not looked at.
         FaultRun{"Free", kCtrl0Name, "BMIC WRITE 0xD3", 0, "checkCondition", {}, 2},
-        // The pauses and resumes of ctrl0 are not looked at; a busy resume
-        // is sent again.
-        FaultRun{"EveryPause", kCtrl0Name, e2etest::kPause, 0, "checkCondition", {}, 2},
+        // The pauses and resumes of ctrl0 are not looked at (each of the five
+        // resumes then finds it not paused); a busy resume is sent again.
+        FaultRun{"EveryPause", kCtrl0Name, e2etest::kPause, 0, "checkCondition", {}, 2,
+                 {.unmatchedResumes = {{"ctrl0", 5}}}},
         FaultRun{"BusyResume", kCtrl0Name, e2etest::kResume, 1, "busy", {}, 2},
         // The enclosure-processor flash: a refused piece, behind the array
         // controller and behind the CSMI adapter.
@@ -141,10 +136,12 @@ INSTANTIATE_TEST_SUITE_P(
                  {{e2etest::kHba0Processor, kFailed}}, 0},
         FaultRun{"SecondPieceBehindHba0", "hba0sep0", e2etest::kWriteBuffer, 2, "checkCondition",
                  {{e2etest::kHba0Processor, kFailed}}, 0},
-        // The processor's activity behind the CSMI adapter is not looked at.
-        FaultRun{"PauseBehindHba0", "hba0", "CSMI PAUSE ACTIVITY", 0, "returnCode", {}, 2},
+        // The processor's pause behind the CSMI adapter is not looked at: its
+        // resume finds it not paused.
+        FaultRun{"PauseBehindHba0", "hba0", "CSMI PAUSE ACTIVITY", 0, "returnCode", {}, 2,
+                 {.unmatchedResumes = {{"hba0", 1}}}},
         // The adapter refuses every resume: the processor stays paused.
-        FaultRun{"ResumeBehindHba0", "hba0", "CSMI RESUME ACTIVITY", 0, "returnCode", {}, 2, 1},
+        FaultRun{"ResumeBehindHba0", "hba0", "CSMI RESUME ACTIVITY", 0, "returnCode", {}, 2, {.csmiPauses = 1}},
         // The management processor refuses the power cycle: the updates
         // stand, and the log asks for a manual one.
         FaultRun{"PowerCycleRefused", "", "BrlCiRecv", 0, "commandStatus", {}, 2}),

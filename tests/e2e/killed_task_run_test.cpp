@@ -10,6 +10,7 @@
 #include <ostream>
 #include <string>
 
+#include "activity_pauses.h"
 #include "drive_package_run.h"
 #include "host_package_run.h"
 
@@ -57,20 +58,7 @@ TEST_P(KilledTask, LeavesNoDevicePaused)
     EXPECT_TRUE(hung) << "the device never stopped answering";
     EXPECT_EQ(csmiPauses, 0);
 
-    const nlohmann::json state = deviceState();
-    for (const char* device : {"ctrl0", "ctrl1", "hba0"}) {
-        ASSERT_TRUE(state.contains(device)) << device << " is not in " << state.dump(1).substr(0, 2000);
-    }
-    for (const char* controller : {"ctrl0", "ctrl1"}) {
-        const nlohmann::json& kept = state[controller]["controller"];
-        EXPECT_EQ(kept["pauseDepth"], 0) << controller;
-        EXPECT_EQ(kept["hotPlugPaused"], false) << controller;
-        EXPECT_EQ(kept["unmatchedResumes"], 0) << controller;
-    }
-    for (const auto& pause : state["hba0"]["activityPauses"]) {
-        EXPECT_EQ(pause["pauseDepth"], 0) << pause["address"];
-        EXPECT_EQ(pause["unmatchedResumes"], 0) << pause["address"];
-    }
+    e2etest::expectPausesTakenBack(deviceState());
     // The engineering log closes with the run's status.
     const std::string log = engineeringLog();
     EXPECT_NE(log.find("Internal Exit Status: 106"), std::string::npos) << log;
@@ -85,8 +73,12 @@ INSTANTIATE_TEST_SUITE_P(
         // its hot-plug events paused, and behind the CSMI adapter.
         KilledRun{"ProcessorBehindCtrl0", "HostPackage", "ctrl0sep0", e2etest::kWriteBuffer},
         KilledRun{"ProcessorBehindHba0", "HostPackage", "hba0sep0", e2etest::kWriteBuffer},
-        // A drive by the controller's flash script, and one by direct WRITE BUFFER.
+        // A drive by the controller's flash script: in the first of ctrl0's
+        // tasks, whose pause the next one may take back, and in its last,
+        // whose pause only the clean-up can take back. A drive by direct
+        // WRITE BUFFER.
         KilledRun{"DriveByScript", "", "ctrl0", "BMIC WRITE 0x36"},
+        KilledRun{"DriveByScriptInLastTask", "", "ctrl0bay0", "BMIC WRITE 0x36"},
         KilledRun{"DriveByWriteBuffer", "", "ctrl1bay1", e2etest::kWriteBuffer}),
     [](const ::testing::TestParamInfo<KilledRun>& info) { return std::string(info.param.name); });
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -87,11 +88,33 @@ protected:
     }
 };
 
+// Every command a logical run sends, with how often: the controller's reads
+// of its own information, the array discovery (the logical LUN report, each
+// logical drive's status and configuration, the members' identities) and the
+// reads of the two arrays and their logical drives. No other discovery of the
+// controller adds its reads.
+const std::map<std::string, unsigned> kLogicalRun = {
+    {"RESCAN BUS", 1},     {"REPORT LOGICAL LUNS", 2}, {"BMIC READ 0x10", 2}, {"BMIC READ 0x11", 3},
+    {"BMIC READ 0x12", 7}, {"BMIC READ 0x15", 8},      {"BMIC READ 0x50", 12}, {"BMIC READ 0x59", 1},
+    {"BMIC READ 0x61", 2}, {"BMIC READ 0x64", 1},      {"BMIC READ 0x66", 1}, {"BMIC READ 0x70", 3},
+    {"BMIC READ 0x72", 1}, {"BMIC READ 0x80", 2},      {"BMIC READ 0xC1", 3},
+};
+
+std::map<std::string, unsigned> Counted(const std::vector<std::string>& commands)
+{
+    std::map<std::string, unsigned> counted;
+    for (const std::string& command : commands) {
+        ++counted[command];
+    }
+    return counted;
+}
+
 // Logical drive 1, which shares its array with logical drive 0, is deleted
 // on the running controller; every type but the physical one reads the change
 // and keeps the physical drives. The logical type runs only the array
 // discovery on the controller: neither the physical drives (REPORT PHYSICAL
-// LUNS) nor the enclosures (SENSE BUS PARAMETERS) are looked for.
+// LUNS) nor the enclosures (SENSE BUS PARAMETERS) nor the ports are looked
+// for.
 TEST_F(StorageReenumerate, AVanishedLogicalDriveIsRemovedAndThePhysicalDrivesStay)
 {
     struct Case {
@@ -121,6 +144,9 @@ TEST_F(StorageReenumerate, AVanishedLogicalDriveIsRemovedAndThePhysicalDrivesSta
         EXPECT_EQ(Status(Perform(c.arguments)), ATTR_VALUE_STATUS_SUCCESS);
         EXPECT_EQ(Records(kReportPhysicalLuns).empty(), c.logicalOnly);
         EXPECT_EQ(Records(kSenseBusParameters).empty(), c.logicalOnly);
+        if (c.logicalOnly) {
+            EXPECT_EQ(Counted(Sent()), kLogicalRun);
+        }
 
         EXPECT_EQ(Arrays(), (std::vector<std::string>{"{0} / {0,1}", "{2} / {2,3}"}));
         EXPECT_EQ(LogicalDrives(), 2u);
