@@ -79,7 +79,7 @@ private:
     LogFileEntry* entries_ = nullptr;  // entry 0 the main log, entry 1 the verbose log
     LogFileEntry* entriesEnd_ = nullptr;
     LogFileEntry* entriesReserved_ = nullptr;
-    uint64_t reserved_[2] = {};
+    [[maybe_unused]] uint64_t reserved_[2] = {};  // held for the shared layout
     DWORD verbose_ = 0;
 };
 
