@@ -1,8 +1,9 @@
 // The bridge finds a library device by its unique id through an index of the
 // tree, which answers exactly as a walk of the tree would: every device of
-// the example machine's tree is found, and a device taken out of the tree or
+// the example machine's tree is found, a device taken out of the tree or
 // left stale below a reset adapter is no longer found until a re-enumeration
-// brings it back.
+// brings it back, and a device earlier in the walk that comes to carry an
+// indexed id is found in place of the indexed one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,9 +37,24 @@ void collectIds(const DevicePtr& device, std::vector<std::string>& ids)
     }
 }
 
+using Attribute = Common::pair<std::string, Core::AttributeValue>;
+
 class LibraryDeviceIndex : public TransportMachine {
 protected:
     DevicePtr Root() { return Probe().findLibraryDevice(""); }
+
+    // The drive behind the CSMI adapter, found twice so that the second
+    // look-up is answered from the index, and the root's first child, which
+    // the walk reaches before it.
+    void IndexedAndEarlier(DevicePtr& indexed, DevicePtr& earlier)
+    {
+        indexed = Probe().findLibraryDevice(transporttest::kCsmiDrive);
+        ASSERT_TRUE(indexed);
+        ASSERT_EQ(Probe().findLibraryDevice(transporttest::kCsmiDrive).get(), indexed.get());
+        ASSERT_NE(Root()->BeginChildren(), Root()->EndChildren());
+        earlier = *Root()->BeginChildren();
+        ASSERT_NE(earlier.get(), indexed->GetParent().get());
+    }
 };
 
 TEST_F(LibraryDeviceIndex, EveryDeviceOfTheTreeIsFoundAsTheWalkFindsIt)
@@ -111,7 +127,6 @@ TEST_F(LibraryDeviceIndex, AnIdTwoDevicesCarryIsTheWalksFirstCarrier)
     ASSERT_EQ(later.size(), 2u);
     const DevicePtr second = later[0];
     const DevicePtr renamed = later[1];
-    using Attribute = Common::pair<std::string, Core::AttributeValue>;
     second->AddAttribute(Attribute(ATTR_NAME_UNIQUE_ID, Core::AttributeValue(id)));
     // A device found by walking has the index built again, the shared id in it.
     renamed->AddAttribute(Attribute(ATTR_NAME_UNIQUE_ID, Core::AttributeValue("renamed")));
@@ -122,6 +137,34 @@ TEST_F(LibraryDeviceIndex, AnIdTwoDevicesCarryIsTheWalksFirstCarrier)
     first->GetParent()->RemoveDevice(first);
     EXPECT_EQ(walkFor(Root(), id).get(), second.get());
     EXPECT_EQ(Probe().findLibraryDevice(id).get(), second.get());
+}
+
+// A device before the indexed one in the walk's order takes its id in place:
+// the walk finds that device first, and so does the look-up.
+TEST_F(LibraryDeviceIndex, AnEarlierDeviceTakingAnIndexedIdInPlaceIsFoundFirst)
+{
+    DevicePtr indexed, earlier;
+    IndexedAndEarlier(indexed, earlier);
+    if (HasFatalFailure()) return;
+
+    earlier->AddAttribute(Attribute(ATTR_NAME_UNIQUE_ID, Core::AttributeValue(transporttest::kCsmiDrive)));
+    EXPECT_EQ(walkFor(Root(), transporttest::kCsmiDrive).get(), earlier.get());
+    EXPECT_EQ(Probe().findLibraryDevice(transporttest::kCsmiDrive).get(), earlier.get());
+}
+
+// A copy of the indexed drive, carrying its id already, is attached below a
+// device the walk reaches first: that copy is found.
+TEST_F(LibraryDeviceIndex, ADeviceAttachedEarlierWithAnIndexedIdIsFoundFirst)
+{
+    DevicePtr indexed, earlier;
+    IndexedAndEarlier(indexed, earlier);
+    if (HasFatalFailure()) return;
+
+    const DevicePtr copy = indexed->Clone();
+    ASSERT_TRUE(earlier->AddDevice(copy));
+    ASSERT_EQ(copy->GetAttributeText(ATTR_NAME_UNIQUE_ID), transporttest::kCsmiDrive);
+    EXPECT_EQ(walkFor(Root(), transporttest::kCsmiDrive).get(), copy.get());
+    EXPECT_EQ(Probe().findLibraryDevice(transporttest::kCsmiDrive).get(), copy.get());
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The sample machine re-enumerated with the library's operations registered:
 // its three RAID controllers are read, each OK with its identity, cache,
-// battery and settings from its replies; a controller whose identify read
-// fails is not.
+// battery, settings and RAID features from its replies; a controller whose
+// identify read fails is not.
 
 #include <gtest/gtest.h>
 
@@ -102,6 +102,8 @@ TEST_F(SampleMachineRead, ItsControllersAreReadOkWithWhatTheyAnswer)
         {ATTR_NAME_BATTERY_STATUS, ATTR_VALUE_BATTERY_STATUS_OK},
         {ATTR_NAME_POST_PROMPT_TIMEOUT, "15"},
         {ATTR_NAME_CPLD_REVISION, "1"},  // older than the sample package's
+        // Its RAID feature page, beside its RAID 5 volume.
+        {ATTR_NAME_PARITY_RAID_SUPPORTED, "ATTR_VALUE_PARITY_RAID_SUPPORTED_TRUE"},
     };
     for (const auto& [name, text] : ctrl0Replies) {
         EXPECT_EQ(ctrl0->GetAttributeText(name), text) << name;

@@ -1,7 +1,11 @@
-// The device tree: attaching and updating discovered devices, removal,
-// running operations, associations, shared pointers and tree copies.
+// The device tree: attaching and updating discovered devices, the count of
+// identity changes, removal, running operations, associations, shared
+// pointers and tree copies.
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
 
 #include "device_test_support.h"
 #include "velk/core/DeviceAssociation.h"
@@ -68,6 +72,53 @@ TEST(DeviceModel, ADevicePublishedAgainToItsOwnParentStaysAsItIs) {
     EXPECT_EQ(node->GetAttributeText("KEEP"), "old");
     EXPECT_EQ(node->GetAttributeText(ATTR_NAME_UNIQUE_ID), "R:0,N:a");
     EXPECT_TRUE(node->IsPresent());
+}
+
+// What may change which device a search by unique id finds first is
+// counted: a newcomer attached, a unique id taken in place or given back by
+// a twin. A twin found again with the same id is not, even when its update
+// clears and refills the attributes, nor a unique id given again, nor any
+// other attribute.
+TEST(DeviceModel, IdentityChangesCountWhatCanMoveASearchByUniqueId) {
+    struct Case {
+        const char* what;
+        std::function<void(const DevicePtr& root, const DevicePtr& child)> change;
+        bool counted;
+    };
+    const Case cases[] = {
+        {"a newcomer attached", [](const DevicePtr& root, const DevicePtr&) { Attach(root, "b"); }, true},
+        {"a twin found again",
+         [](const DevicePtr& root, const DevicePtr&) { EXPECT_FALSE(root->AddDevice(NewNode("a"))); }, false},
+        {"a twin found again, its update clearing the attributes",
+         [](const DevicePtr& root, const DevicePtr& child) {
+             static_cast<Node&>(*child).clearsOnUpdate = true;
+             EXPECT_FALSE(root->AddDevice(NewNode("a")));
+             EXPECT_EQ(child->GetAttributeText(ATTR_NAME_UNIQUE_ID), "R:0,N:a");
+         },
+         false},
+        {"a twin found again, giving back a removed id",
+         [](const DevicePtr& root, const DevicePtr& child) {
+             child->RemoveAttribute(ATTR_NAME_UNIQUE_ID);
+             EXPECT_FALSE(root->AddDevice(NewNode("a")));
+         },
+         true},
+        {"a unique id taken in place",
+         [](const DevicePtr&, const DevicePtr& child) { child->AddAttribute(Attribute(ATTR_NAME_UNIQUE_ID, "other")); },
+         true},
+        {"a unique id given again",
+         [](const DevicePtr&, const DevicePtr& child) { child->AddAttribute(Attribute(ATTR_NAME_UNIQUE_ID, "R:0,N:a")); },
+         false},
+        {"another attribute",
+         [](const DevicePtr&, const DevicePtr& child) { child->AddAttribute(Attribute("CHANGE", "new")); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DevicePtr root = Root::Create("0");
+        DevicePtr child = Attach(root, "a");
+        const std::uint64_t before = Core::Device::IdentityChanges();
+        c.change(root, child);
+        EXPECT_EQ(Core::Device::IdentityChanges() != before, c.counted);
+    }
 }
 
 TEST(DeviceModel, RemovingAChildDetachesItsWholeSubtree) {

@@ -57,7 +57,13 @@ public:
         if (auto* visitor = dynamic_cast<Visitor<TestDevice>*>(&operation)) result = visitor->visit(*this);
         return result;
     }
-    void Update(DevicePtr twin) override { ++updates; lastTwin = twin.get(); }
+    // Like the library's drives and controllers, a device may clear its
+    // attributes before its twin's are copied over.
+    void Update(DevicePtr twin) override {
+        ++updates;
+        lastTwin = twin.get();
+        if (clearsOnUpdate) this->ClearAttributes();
+    }
 
     static Core::OperationRegistry::OperationList& Registry() {
         return DeviceOperationRegistry<TestDevice<Tag>>::Operations();
@@ -66,6 +72,7 @@ public:
     std::string key_;
     int updates = 0;
     const Core::Device* lastTwin = nullptr;
+    bool clearsOnUpdate = false;
 };
 
 // The root of a test tree: it holds itself like the library's root does.

@@ -1,5 +1,9 @@
 #include "velk/core/Device.h"
 
+#include <atomic>
+#include <string_view>
+#include <utility>
+
 #include "velk/core/AttributeConstants.h"
 #include "velk/core/DebugLog.h"
 #include "velk/core/DeviceAssociation.h"
@@ -16,6 +20,29 @@ using Common::Synchronization::RecursiveProcessMutex;
 namespace {
 
 using Attribute = Common::pair<std::string, AttributeValue>;
+
+std::atomic<std::uint64_t> identityChanges{0};
+
+// Whether storing the attribute would give the device a unique id it does
+// not carry now.
+bool TakesNewUniqueId(const AttributeSource& device, const Attribute& attribute) {
+    static constexpr std::string_view kUniqueId(ATTR_NAME_UNIQUE_ID);
+    if (attribute.first != kUniqueId) return false;
+    std::string converted;
+    return !device.HasAttributeValue(ATTR_NAME_UNIQUE_ID, attribute.second.TextIn(converted));
+}
+
+// Sets the flag for its life.
+class FlagHeld {
+public:
+    explicit FlagHeld(bool& flag) : flag_(flag) { flag_ = true; }
+    ~FlagHeld() { flag_ = false; }
+    FlagHeld(const FlagHeld&) = delete;
+    FlagHeld& operator=(const FlagHeld&) = delete;
+
+private:
+    bool& flag_;
+};
 
 // The position a leaf answers for its children: always empty.
 Common::list<Common::shared_ptr<Device>>& NoChildren() {
@@ -38,7 +65,8 @@ Device::Device()
       joinsParentLock_(true),
       parent_(nullptr),
       writeRegistrationPending_(false),
-      stale_(false) {}
+      stale_(false),
+      identityHeld_(false) {}
 
 Device::Device(const Device& other)
     : AttributePublisher(other),
@@ -50,7 +78,8 @@ Device::Device(const Device& other)
       joinsParentLock_(other.joinsParentLock_),
       parent_(nullptr),
       writeRegistrationPending_(false),
-      stale_(false) {}
+      stale_(false),
+      identityHeld_(false) {}
 
 Device::ReenumerationGuard::ReenumerationGuard()
     : SharedMutexLock(Common::Synchronization::GetLibraryReenumerationMutex()) {}
@@ -194,6 +223,20 @@ bool Device::AddChild(Common::shared_ptr<Device>) { return false; }
 
 Device::ChildIterator Device::RemoveChild(Common::shared_ptr<Device>) { return NoChildren().end(); }
 
+void Device::AddAttribute(const Attribute& attribute) {
+    const bool changes = !identityHeld_ && TakesNewUniqueId(*this, attribute);
+    AttributeSource::AddAttribute(attribute);
+    if (changes) ++identityChanges;
+}
+
+void Device::AddAttribute(Attribute&& attribute) {
+    const bool changes = !identityHeld_ && TakesNewUniqueId(*this, attribute);
+    AttributeSource::AddAttribute(std::move(attribute));
+    if (changes) ++identityChanges;
+}
+
+std::uint64_t Device::IdentityChanges() { return identityChanges.load(); }
+
 bool Device::AddDevice(Common::shared_ptr<Device> device) {
     TreeGuard guard(treeLock_);
     ChildIterator twin = FindSameDevice(BeginChildren(), EndChildren(), device);
@@ -205,21 +248,34 @@ bool Device::AddDevice(Common::shared_ptr<Device> device) {
         if (!AddChild(device)) return false;
         device->parent_ = this;
         device->AddAttribute(Attribute(ATTR_NAME_UNIQUE_ID, device->GetUniqueId()));
+        ++identityChanges;
         return true;
     }
     Common::shared_ptr<Device> existing = *twin;
     TreeGuard twinGuard(existing->treeLock_);
-    existing->stale_ = false;
-    // The very device published again is already up to date; copying its
-    // attributes onto itself would walk a list it is changing.
-    if (existing.get() != device.get()) {
-        existing->Update(device);
-        for (AttributeIterator it = device->BeginAttributes(); it != device->EndAttributes(); ++it) {
-            existing->AddAttribute(*it);
-        }
-    }
-    existing->AddAttribute(Attribute(ATTR_NAME_UNIQUE_ID, existing->GetUniqueId()));
+    existing->TakeOverTwin(device);
     return false;
+}
+
+void Device::TakeOverTwin(const Common::shared_ptr<Device>& twin) {
+    const bool hadId = HasAttribute(ATTR_NAME_UNIQUE_ID);
+    const std::string previousId = GetAttributeText(ATTR_NAME_UNIQUE_ID);
+    stale_ = false;
+    {
+        // An update clears the attributes and fills them again: the id
+        // dropped and stored again on the way is no change of identity.
+        FlagHeld held(identityHeld_);
+        // The very device published again is already up to date; copying its
+        // attributes onto itself would walk a list it is changing.
+        if (twin.get() != this) {
+            Update(twin);
+            for (AttributeIterator it = twin->BeginAttributes(); it != twin->EndAttributes(); ++it) {
+                AddAttribute(*it);
+            }
+        }
+        AddAttribute(Attribute(ATTR_NAME_UNIQUE_ID, GetUniqueId()));
+    }
+    if (!hadId || !HasAttributeValue(ATTR_NAME_UNIQUE_ID, previousId)) ++identityChanges;
 }
 
 Device::ChildIterator Device::RemoveDevice(Common::shared_ptr<Device> child) {

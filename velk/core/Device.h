@@ -5,6 +5,7 @@
 // operation at a time on itself and re-enumerates itself and its subtree.
 // Every device of one tree shares the root's recursive lock.
 
+#include <cstdint>
 #include <string>
 
 #include "velk/core/AttributePublisher.h"
@@ -122,6 +123,18 @@ public:
     // Detaches the child and its whole subtree (the descendants marked stale).
     ChildIterator RemoveDevice(Common::shared_ptr<Device> child) override;
 
+    // Stores the attribute; a unique id its device did not carry just before
+    // counts as an identity change.
+    void AddAttribute(const Common::pair<std::string, AttributeValue>& attribute) override;
+    void AddAttribute(Common::pair<std::string, AttributeValue>&& attribute) override;
+
+    // How many times, in this process, a device was attached to a parent or
+    // came to carry a unique id it did not carry (a twin's update that drops
+    // the id and stores it again is none): whoever keeps devices by unique
+    // id compares it with the count it kept them at, since either can change
+    // which device a search by that id finds first. Counted after the change.
+    static std::uint64_t IdentityChanges();
+
     // Keeps at most one association per name; an association without members is not kept.
     bool AddAssociation(Common::shared_ptr<DeviceAssociation> association) override;
     AssociationIterator RemoveAssociation(Common::shared_ptr<DeviceAssociation> association) override;
@@ -151,6 +164,9 @@ private:
     friend class DeviceComposite;
 
     void RemoveAllChildren();
+    // Makes the device present and takes over its rediscovered twin (nothing
+    // when the twin is the device itself, published again).
+    void TakeOverTwin(const Common::shared_ptr<Device>& twin);
     void ShareTreeLock(const Common::shared_ptr<Common::Synchronization::RecursiveProcessMutex>& lock);
     void AddUnavailableRecord(AttributeSource record, const std::string& operationName);
     void RegisterPendingWriteOperations();
@@ -176,6 +192,8 @@ private:
     Common::list<Common::shared_ptr<DeviceAssociation>> associations_;
     Common::list<Common::shared_ptr<AttributeSource>> unavailableOperations_;
     bool stale_;
+    // While set, a unique id stored is not counted as an identity change.
+    bool identityHeld_;
 };
 
 // The first position in [first, last) whose device the given device's

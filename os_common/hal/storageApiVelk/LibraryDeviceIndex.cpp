@@ -19,7 +19,7 @@ LibraryDeviceIndex::DevicePtr LibraryDeviceIndex::find(const DevicePtr& root, co
     {
         std::lock_guard<std::mutex> hold(mutex_);
         const auto entry = devices_.find(id);
-        if (entry == devices_.end() || shared_.count(id) != 0) {
+        if (!current() || entry == devices_.end() || shared_.count(id) != 0) {
             return DevicePtr();
         }
         device = entry->second;
@@ -50,7 +50,14 @@ void LibraryDeviceIndex::rebuild(const DevicePtr& root)
     std::lock_guard<std::mutex> hold(mutex_);
     devices_.clear();
     shared_.clear();
+    // Taken before the walk: a change during it makes the next use build again.
+    builtAt_ = Core::Device::IdentityChanges();
     add(root);
+}
+
+bool LibraryDeviceIndex::current() const
+{
+    return builtAt_ == Core::Device::IdentityChanges();
 }
 
 void LibraryDeviceIndex::add(const DevicePtr& device)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -15,7 +16,9 @@ namespace hal {
 // query makes a discovery cost grow with the square of the devices).
 //
 // An entry answers only while its device would still be the walk's answer:
-// present, carrying the id, and linked to the root through present devices.
+// present, carrying the id, linked to the root through present devices, and
+// no device attached to a tree or given a new unique id since the index was
+// built (such a device may now come first in the walk with that id).
 // Otherwise, and for an id that several devices carry, the caller walks the
 // tree; a device it finds that way has the index built again.
 class LibraryDeviceIndex {
@@ -33,8 +36,11 @@ public:
 
 private:
     void add(const DevicePtr& device);
+    // No device was attached or took a new unique id since the build.
+    bool current() const;
 
     mutable std::mutex mutex_;
+    std::uint64_t builtAt_ = 0;
     std::unordered_map<std::string, DevicePtr> devices_;
     std::unordered_set<std::string> shared_;
 };
