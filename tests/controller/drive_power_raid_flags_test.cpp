@@ -69,6 +69,8 @@ TEST_F(DrivePowerRaidFlags, RaidFeatures) {
     const std::vector<Attribute> softwareRaid = {{ATTR_NAME_IS_SOFTWARE_RAID, ATTR_VALUE_IS_SOFTWARE_RAID_TRUE}};
     sim::CissControllerSettings hba = identifyBits;
     hba.controllerMode = 1;
+    sim::CissControllerSettings raid5Page;
+    raid5Page.raidFeaturePage = sim::CissControllerSettings::RaidFeaturePage{true, false};
     const Case cases[] = {
         {"every page bit", Personality::FeaturePages,
          WithPages({Page(2, 1, {0xD3, 0x74, 0x01, 0x1F, 0x90, 0x05, 0, 0})}), pageFlags},
@@ -77,6 +79,8 @@ TEST_F(DrivePowerRaidFlags, RaidFeatures) {
          {Off(ATTR_NAME_NWAY_MIRRORING_SUPPORTED), On(ATTR_NAME_NWAY_MIRRORING_ENABLED), Off(ATTR_NAME_IS_QVR_SUPPORTED),
           Off(ATTR_NAME_RAID_50_SUPPORTED), On(ATTR_NAME_RAID_50_ENABLED), Off(ATTR_NAME_RAID_60_SUPPORTED),
           On(ATTR_NAME_RAID_60_ENABLED)}},
+        {"a RAID 5 controller's own RAID page offers parity RAID", Personality::FeaturePages, raid5Page,
+         {On(ATTR_NAME_PARITY_RAID_SUPPORTED)}},
         {"no page 2: every flag false", Personality::FeaturePages, WithPages({Page(5, 1, {0x01})}),
          {Off(ATTR_NAME_PARITY_RAID_SUPPORTED), Off(ATTR_NAME_RAID_50_SUPPORTED),
           Off(ATTR_NAME_CLEAR_CONTROLLER_CONFIG_SUPPORTED)}},

@@ -135,7 +135,7 @@ struct CissControllerSettings {
     // The RAID feature page (page 2, subpage 1) of SENSE FEATURE PAGES,
     // after a page of another code; absent, the reply holds no page.
     struct RaidFeaturePage {
-        bool raid5 = false;         // data byte 4, bit 3
+        bool raid5 = false;         // data byte 4, bit 3, with parity RAID: data byte 1, bit 4
         bool tripleMirror = false;  // data byte 5, bit 2
     };
     std::optional<RaidFeaturePage> raidFeaturePage;

@@ -48,6 +48,8 @@ void CissController::putFeaturePages(std::vector<uint8_t>& reply) const {
         // A page the reader walks past, then the RAID page.
         end = putPage(reply, end, 1, 0, std::vector<uint8_t>(6, 0xA5));
         std::vector<uint8_t> raid(8, 0);
+        // RAID 5 is a parity RAID: a controller offering it offers both.
+        raid[1] = settings_.raidFeaturePage->raid5 ? 0x10 : 0;
         raid[4] = settings_.raidFeaturePage->raid5 ? 0x08 : 0;
         raid[5] = settings_.raidFeaturePage->tripleMirror ? 0x04 : 0;
         end = putPage(reply, end, 2, 1, raid);
