@@ -189,6 +189,7 @@ class AdapterScanTest : public ::testing::Test {
 protected:
     struct Scan {
         uint32_t count = 0;
+        bool complete = false;
         std::map<std::string, std::vector<DeviceAddress>> lists;  // "raid", "csmi", "nvme", "other"
     };
 
@@ -226,7 +227,9 @@ protected:
         Common::list<std::string> other;
         StorageAdapterIterator::IteratorDiscoveryPredicate predicate;
         Scan result;
-        result.count = ScanStorageAdapters(raid, csmi, nvme, other, predicate);
+        const DiscoveryCount scanned = ScanStorageAdapters(raid, csmi, nvme, other, predicate);
+        result.count = static_cast<uint32_t>(scanned.found);
+        result.complete = scanned.complete;
         const std::pair<const char*, Common::list<std::string>*> lists[] = {
             {"raid", &raid}, {"csmi", &csmi}, {"nvme", &nvme}, {"other", &other}};
         for (const auto& [name, list] : lists) {
@@ -504,6 +507,42 @@ TEST_F(AdapterScanTest, ASisControllerWithoutItsVirtualNodeSaysSo)
     }
 }
 
+// A scan is complete only when the driver answered every probe it was sent:
+// one it refused leaves its fields as they were, and the scan says so.
+TEST_F(AdapterScanTest, AProbeTheDriverRefusesLeavesTheScanIncomplete)
+{
+    const auto& ciss = row(ATTR_VALUE_CONTROLLER_NAME_MODEL_0C10);
+    const std::string csmiPci = R"("pci":{"vendor":"E0A2","device":"0D10","subsystemVendor":"E0B2","subsystem":"0011"})";
+    const std::string cissAdapter = adapter("c0", pciOf(ciss), "XQCISSS3", cissDriver("S1"));
+    const std::string csmiAdapter = adapter("h0", csmiPci, "LSI_SAS2", csmiDriver("HBASERIAL"));
+    const struct {
+        const char* what;
+        std::string adapter;
+        const char* refused;  // the probe refused; none when empty
+        bool complete;
+    } cases[] = {
+        {"a controller answering every probe", cissAdapter, "", true},
+        {"a controller's driver information", cissAdapter, "CSMI GET DRIVER INFO", false},
+        {"a controller's status", cissAdapter, "CSMI GET CONTROLLER STATUS", false},
+        {"a controller's configuration", cissAdapter, "CSMI GET CONTROLLER CONFIGURATION", false},
+        {"a failed controller, whose configuration is not asked",
+         adapter("c0", pciOf(ciss), "XQCISSS3", cissDriver("S1", 2)), "CSMI GET CONTROLLER CONFIGURATION", true},
+        {"an adapter answering every probe", csmiAdapter, "", true},
+        {"an adapter's configuration", csmiAdapter, "CSMI GET CONTROLLER CONFIG", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string fault = *c.refused == '\0' ? std::string()
+                                                     : std::string(R"("faults":[{"match":{"command":")") + c.refused +
+                                                           R"("},"action":{"kind":"returnCode","code":1}}],)";
+        load(fault + R"("adapters":[)" + c.adapter + "]");
+        const Scan result = scan();
+        EXPECT_EQ(result.count, 1u);
+        EXPECT_EQ(result.complete, c.complete);
+        plat::test::resetMachine();
+    }
+}
+
 TEST_F(AdapterScanTest, TheAllowedListAndTheGenericSwitchDecideWhatACissControllerIs)
 {
     const auto& ciss = row(ATTR_VALUE_CONTROLLER_NAME_MODEL_0C10);
@@ -565,7 +604,7 @@ TEST_F(AdapterScanTest, AMachineWithoutAdaptersAddsNothing)
     Common::list<std::string> other;
     other.push_back("kept");
     StorageAdapterIterator::IteratorDiscoveryPredicate predicate;
-    EXPECT_EQ(ScanStorageAdapters(raid, csmi, nvme, other, predicate), 0u);
+    EXPECT_EQ(ScanStorageAdapters(raid, csmi, nvme, other, predicate).found, 0);
     EXPECT_EQ(raid.size() + csmi.size() + nvme.size(), 0u);
     EXPECT_EQ(other.size(), 1u);
 }
@@ -580,7 +619,7 @@ TEST_F(AdapterScanTest, TheBasePredicateMakesEveryAdapterAPlainOne)
     Common::list<std::string> nvme;
     Common::list<std::string> other;
     Interface::SysMod::Discovery::StorageAdapterDiscoveryPredicate predicate;
-    EXPECT_EQ(ScanStorageAdapters(raid, csmi, nvme, other, predicate), 10u);
+    EXPECT_EQ(ScanStorageAdapters(raid, csmi, nvme, other, predicate).found, 10);
     EXPECT_EQ(other.size(), 10u);
     for (const std::string& text : other) {
         DeviceAddress fields;

@@ -111,7 +111,9 @@ protected:
 TEST_F(ControllerDiscovery, EveryPhysicalKindIsFiledUnderItsCode) {
     DevicesByKind devices;
     devices[42].push_back("left over");
-    EXPECT_EQ(DiscoverCISSPhysicalDevices(controller(), devices), 8);
+    const DiscoveryCount found = DiscoverCISSPhysicalDevices(controller(), devices);
+    EXPECT_EQ(found.found, 8);
+    EXPECT_TRUE(found.complete);
 
     auto physical = [](const char* cissAddress, const char* number, const char* kind) {
         return behind({{FieldDeviceNumber, number},
@@ -150,33 +152,61 @@ TEST_F(ControllerDiscovery, TheListLengthCountsWholeEntriesWithinItsBound) {
         uint32_t claimed;
         int found;
         size_t requests;
+        bool complete;  // a list past the bound is not believed
     };
     const uint32_t bound = 24u * 65536u;
-    for (const Case c : {Case{48, 2, 2}, Case{50, 2, 2}, Case{23, 0, 1}, Case{bound + 24, 0, 1},
-                         Case{0xFFFFFFFF, 0, 1}}) {
+    for (const Case c : {Case{48, 2, 2, true}, Case{50, 2, 2, true}, Case{23, 0, 1, true},
+                         Case{bound + 24, 0, 1, false}, Case{0xFFFFFFFF, 0, 1, false}}) {
         sim::CissControllerSettings settings;
         settings.claimedListLength = c.claimed;
         makeController(settings);
         DevicesByKind devices;
-        EXPECT_EQ(DiscoverCISSPhysicalDevices(controller(), devices), c.found) << c.claimed;
+        const DiscoveryCount physical = DiscoverCISSPhysicalDevices(controller(), devices);
+        EXPECT_EQ(physical.found, c.found) << c.claimed;
+        EXPECT_EQ(physical.complete, c.complete) << c.claimed;
         EXPECT_EQ(requests().size(), c.requests) << c.claimed;
         Common::list<std::string> external;
         Common::map<unsigned short, std::string> logical;
-        const int entries = DiscoverCISSLogicalDevices(controller(), external, logical);
-        EXPECT_EQ(entries, c.found) << c.claimed;
+        const DiscoveryCount entries = DiscoverCISSLogicalDevices(controller(), external, logical);
+        EXPECT_EQ(entries.found, c.found) << c.claimed;
+        EXPECT_EQ(entries.complete, c.complete) << c.claimed;
         EXPECT_EQ(logical.size() + external.size(), static_cast<size_t>(c.found)) << c.claimed;
     }
 }
 
-TEST_F(ControllerDiscovery, AFailedReportFindsNothing) {
-    sim::FaultMatch match;
-    match.command = "REPORT PHYSICAL LUNS";
-    match.nth = 2;
-    inject(match, systemError(ERROR_IO_DEVICE));
-    DevicesByKind devices;
-    devices[0].push_back("left over");
-    EXPECT_EQ(DiscoverCISSPhysicalDevices(controller(), devices), 0);
-    EXPECT_EQ(devices.size(), 0u);
+// A report request that fails, or that the controller ends in CHECK
+// CONDITION (a unit attention after a reset), finds nothing, and says so.
+TEST_F(ControllerDiscovery, AFailedOrRefusedReportFindsNothing) {
+    const struct {
+        const char* what;
+        unsigned nth;
+        sim::FaultAction action;
+    } cases[] = {
+        {"the list failing", 2, systemError(ERROR_IO_DEVICE)},
+        {"a unit attention on the header", 1, unitAttention()},
+        {"a unit attention on the list", 2, unitAttention()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool physical : {true, false}) {
+            const char* report = physical ? "REPORT PHYSICAL LUNS" : "REPORT LOGICAL LUNS";
+            plat::test::faults().clear();
+            sim::FaultMatch match;
+            match.command = report;
+            match.nth = c.nth;
+            inject(match, c.action);
+            DevicesByKind devices;
+            devices[0].push_back("left over");
+            Common::list<std::string> external;
+            external.push_back("left over");
+            Common::map<unsigned short, std::string> logical;
+            const DiscoveryCount found = physical ? DiscoverCISSPhysicalDevices(controller(), devices)
+                                                  : DiscoverCISSLogicalDevices(controller(), external, logical);
+            EXPECT_EQ(found.found, 0) << report;
+            EXPECT_FALSE(found.complete) << report;
+            EXPECT_EQ(physical ? devices.size() : external.size() + logical.size(), 0u) << report;
+        }
+    }
 }
 
 TEST_F(ControllerDiscovery, LocalLogicalDevicesGoToTheMapAndExternalOnesToTheList) {
@@ -191,7 +221,7 @@ TEST_F(ControllerDiscovery, LocalLogicalDevicesGoToTheMapAndExternalOnesToTheLis
         Common::list<std::string> external;
         external.push_back("left over");
         Common::map<unsigned short, std::string> logical;
-        EXPECT_EQ(DiscoverCISSLogicalDevices(controller(c.subsystem), external, logical), 2);
+        EXPECT_EQ(DiscoverCISSLogicalDevices(controller(c.subsystem), external, logical).found, 2);
         auto logicalAddress = [](const char* cissAddress, const char* number, const char* id, const char* kind) {
             return behind({{FieldProtocol, "0"},
                            {FieldProtocolAddress, cissAddress},
@@ -235,7 +265,7 @@ TEST_F(ControllerDiscovery, ALogicalReportIsFiledByNumberTheLastEntryOfANumberWi
     makeController(settings);
     Common::list<std::string> external;
     Common::map<unsigned short, std::string> logical;
-    EXPECT_EQ(DiscoverCISSLogicalDevices(controller(), external, logical), 4);
+    EXPECT_EQ(DiscoverCISSLogicalDevices(controller(), external, logical).found, 4);
     EXPECT_TRUE(external.begin() == external.end());
     std::vector<std::pair<unsigned short, std::string>> filed;
     for (const auto& entry : logical) {
@@ -273,7 +303,7 @@ TEST_F(ControllerDiscovery, OnlyAnArrayControllerGetsAPlaceholder) {
 
 TEST_F(ControllerDiscovery, AnArrayControllerIsAskedForItsReport) {
     DevicesByKind devices;
-    EXPECT_EQ(DiscoverUnmaskedPhysicalDevices(controller(), devices), 8);
+    EXPECT_EQ(DiscoverUnmaskedPhysicalDevices(controller(), devices).found, 8);
     ASSERT_FALSE(requests().empty());
     EXPECT_EQ(requests()[0].command, "REPORT PHYSICAL LUNS");
 }
@@ -308,7 +338,7 @@ protected:
 
 TEST_F(SampleMachineDiscovery, TheSISNodeReportsTheControllersDevices) {
     DevicesByKind devices;
-    EXPECT_EQ(DiscoverUnmaskedPhysicalDevices(sisController(), devices), 2)
+    EXPECT_EQ(DiscoverUnmaskedPhysicalDevices(sisController(), devices).found, 2)
         << "the disk and the expander, listed as device 6";
     EXPECT_EQ(listOf(devices, 5), (std::vector<std::string>{address({{FieldBaseId, "SIS0"},
                                                                      {FieldNodePath, "\\\\.\\Scsi4:"},
@@ -332,7 +362,9 @@ TEST_F(SampleMachineDiscovery, TheSISNodeReportsTheControllersDevices) {
     plat::test::requestLog().clear();
     Common::list<std::string> external;
     Common::map<unsigned short, std::string> logical;
-    EXPECT_EQ(Core::SysMod::DiscoverCISSLogicalDevices(sisController(), external, logical), 0);
+    const DiscoveryCount none = Core::SysMod::DiscoverCISSLogicalDevices(sisController(), external, logical);
+    EXPECT_EQ(none.found, 0);
+    EXPECT_TRUE(none.complete);
     ASSERT_EQ(requests().size(), 1u) << "an empty list is not asked for again";
     EXPECT_EQ(requests()[0].cdb[0], 0xC4);
     EXPECT_EQ(requests()[0].scsiStatus, 0);

@@ -122,7 +122,9 @@ TEST_F(CSMIDiscovery, WalksPhysWidePortsAndCascadedExpanders) {
     const ULONGLONG start = GetTickCount64();
     DevicesByKind devices;
     devices[1].push_back("left over");
-    EXPECT_EQ(DiscoverUnmaskedPhysicalDevices(adapter(), devices), 6);
+    const DiscoveryCount found = DiscoverUnmaskedPhysicalDevices(adapter(), devices);
+    EXPECT_EQ(found.found, 6);
+    EXPECT_TRUE(found.complete);
     const ULONGLONG elapsed = GetTickCount64() - start;
 
     // Each kind's list in ascending order of the SAS address read low byte first.
@@ -176,7 +178,9 @@ TEST_F(CSMIDiscovery, AFailedPhyInformationRequestFindsNothing) {
         match.command = "CSMI GET PHY INFO";
         inject(match, c.action);
         DevicesByKind devices;
-        EXPECT_EQ(DiscoverCSMIPhysicalDevices(adapter(), devices), 0) << c.line;
+        const DiscoveryCount found = DiscoverCSMIPhysicalDevices(adapter(), devices);
+        EXPECT_EQ(found.found, 0) << c.line;
+        EXPECT_FALSE(found.complete) << c.line;
         EXPECT_EQ(devices.size(), 0u);
         EXPECT_EQ(debugMessages(0x08), (std::vector<std::string>{"Entered DiscoverCSMIPhysicalDevices.", c.line,
                                                                  "DiscoverCSMIPhysicalDevices discovered 0 devices"}));
@@ -185,15 +189,18 @@ TEST_F(CSMIDiscovery, AFailedPhyInformationRequestFindsNothing) {
 
 TEST_F(CSMIDiscovery, ANodeThatDoesNotOpenFindsNothing) {
     DevicesByKind devices;
-    EXPECT_EQ(DiscoverCSMIPhysicalDevices(adapter("\\\\.\\Scsi9:"), devices), 0);
+    const DiscoveryCount found = DiscoverCSMIPhysicalDevices(adapter("\\\\.\\Scsi9:"), devices);
+    EXPECT_EQ(found.found, 0);
+    EXPECT_FALSE(found.complete);
     const auto lines = debugMessages(0x08);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1].rfind("Node open failed in DiscoverCSMIPhysicalDevices. Code: 0x", 0), 0u) << lines[1];
     EXPECT_TRUE(requests().empty());
 }
 
-// A device that fails its INQUIRY, or a phy whose DISCOVER fails, is left
-// out; the walk goes on with the next phy.
+// A device that fails its INQUIRY, a phy whose DISCOVER fails or the phys
+// of an expander whose REPORT GENERAL fails are left out; the walk goes on
+// with the next phy, and says it is incomplete.
 TEST_F(CSMIDiscovery, AFailedRequestSkipsOnlyItsDeviceOrPhy) {
     struct Case {
         const char* what;
@@ -216,16 +223,21 @@ TEST_F(CSMIDiscovery, AFailedRequestSkipsOnlyItsDeviceOrPhy) {
     sim::FaultMatch discoverOfPhy3;  // exp0's phy to exp1: the fourth DISCOVER
     discoverOfPhy3.command = "SMP DISCOVER";
     discoverOfPhy3.nth = 4;
+    sim::FaultMatch reportGeneralOfExp1;
+    reportGeneralOfExp1.target = "exp1";
+    reportGeneralOfExp1.command = "SMP REPORT GENERAL";
     const Case cases[] = {
         {"a CHECK CONDITION", inquiryOfDiskA, checkCondition, {kDisks[1], kDisks[2]}, kExpanders},
         {"a refused INQUIRY", inquiryOfDiskB, refused, {kDisks[0], kDisks[2]}, kExpanders},
         {"a refused DISCOVER", discoverOfPhy3, refused, {kDisks[0], kDisks[1]}, {kExpanders[0]}},
+        {"a failed REPORT GENERAL", reportGeneralOfExp1, systemError(ERROR_IO_DEVICE), {kDisks[0], kDisks[1]},
+         kExpanders},
     };
     for (const Case& c : cases) {
         plat::test::faults().clear();
         inject(c.match, c.action);
         DevicesByKind devices;
-        DiscoverCSMIPhysicalDevices(adapter(), devices);
+        EXPECT_FALSE(DiscoverCSMIPhysicalDevices(adapter(), devices).complete) << c.what;
         EXPECT_EQ(listOf(devices, 0), c.disks) << c.what;
         EXPECT_EQ(listOf(devices, 5), c.expanders) << c.what;
         EXPECT_EQ(listOf(devices, 6), kSeps) << c.what;
@@ -239,7 +251,7 @@ TEST(CSMIDiscoveryBounds, APhyCountAboveThirtyTwoReadsThirtyTwo) {
         ASSERT_TRUE(machine.loaded()) << machine.error();
         debugMessages(0x08);
         DevicesByKind devices;
-        EXPECT_EQ(DiscoverCSMIPhysicalDevices(adapter(), devices), 6) << claimed;
+        EXPECT_EQ(DiscoverCSMIPhysicalDevices(adapter(), devices).found, 6) << claimed;
         const auto lines = debugMessages(0x08);
         ASSERT_GE(lines.size(), 3u);
         EXPECT_EQ(lines[1], "CSMI GetPhysInfo returns 32 phys") << claimed;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "example_machine.h"
+#include "platform/win32.h"
 #include "velk/system/AdapterDiskList.h"
 #include "velk/system/CommandCache.h"
 #include "velk/system/DiscoveryEntryPoints.h"
@@ -213,6 +214,72 @@ TEST_F(DiscoveryEntries, DiscoveriesBehindAnAdapterAreKeptInItsEnabledEntry) {
         EXPECT_EQ(d.run(address), fresh);
         EXPECT_EQ(sent(), freshSent);
     }
+}
+
+// A discovery that a failed or refused request cut short serves its caller
+// but is not kept in the entry: the next caller asks again, and what it
+// reads whole is kept.
+TEST_F(DiscoveryEntries, ADiscoveryCutShortIsNotKept) {
+    const struct {
+        Discovery discovery;
+        const char* command;  // its first request of that name fails
+        sim::FaultAction action;
+    } cases[] = {
+        {{"physical devices", "XQCISSS3", physical}, "REPORT PHYSICAL LUNS", unitAttention()},
+        {{"logical devices", "XQCISSS3", logical}, "REPORT LOGICAL LUNS", unitAttention()},
+        {{"disks", "PLAINSAS", disks}, "DEVICE NUMBER", systemError(ERROR_IO_DEVICE)},
+    };
+    for (const auto& c : cases) {
+        const Discovery& d = c.discovery;
+        SCOPED_TRACE(d.what);
+        const std::string address = adapter(d.service);
+        SetCommandCacheEnabled(false);
+        const std::string fresh = d.run(address);
+        SetCommandCacheEnabled(true);
+        AddDeviceCache(address);
+        SetDeviceCacheEnabled(address, true);
+        sent();
+
+        sim::FaultMatch match;
+        match.command = c.command;
+        match.nth = 1;
+        inject(match, c.action);
+        EXPECT_NE(d.run(address), fresh);
+        EXPECT_GT(sent(), 0u);
+        EXPECT_EQ(d.run(address), fresh);
+        EXPECT_GT(sent(), 0u);
+        EXPECT_EQ(d.run(address), fresh);
+        EXPECT_EQ(sent(), 0u);
+        plat::test::faults().clear();
+    }
+}
+
+// An adapter scan with a probe the driver refused is kept for no later
+// caller, and its controllers get no entries until a scan is read whole.
+TEST_F(DiscoveryEntries, AnAdapterScanWithARefusedProbeIsNotKept) {
+    SetCommandCacheEnabled(true);
+    SetDeviceCacheDefault(true);
+    sim::FaultMatch status;
+    status.command = "CSMI GET CONTROLLER STATUS";
+    status.nth = 1;
+    sim::FaultAction refused;
+    refused.kind = sim::FaultAction::Kind::ReturnCode;
+    refused.error = 1;
+    inject(status, refused);
+    StorageAdapterIterator first;
+    EXPECT_GT(sent(), 0u);
+    for (const std::string& controller : first.raidControllers) {
+        EXPECT_FALSE(HasDeviceCache(controller));
+    }
+    StorageAdapterIterator second;
+    EXPECT_GT(sent(), 0u);
+    EXPECT_NE(all(second), all(first));
+    for (const std::string& controller : second.raidControllers) {
+        EXPECT_TRUE(HasDeviceCache(controller));
+    }
+    StorageAdapterIterator third;
+    EXPECT_EQ(sent(), 0u);
+    EXPECT_EQ(all(third), all(second));
 }
 
 TEST_F(DiscoveryEntries, ALogicalDriveGetsABMICAddressOnlyWhenItHasNone) {

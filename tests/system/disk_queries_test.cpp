@@ -182,16 +182,16 @@ protected:
     static std::vector<DeviceAddress> scan(const std::string& adapter, uint32_t* count = nullptr) {
         Common::list<std::string> disks;
         disks.push_back("left from before");
-        const uint32_t found = ScanAdapterDisks(adapter, disks);
+        const DiscoveryCount found = ScanAdapterDisks(adapter, disks);
         if (count != nullptr) {
-            *count = found;
+            *count = static_cast<uint32_t>(found.found);
         }
         std::vector<DeviceAddress> parsed;
         for (const std::string& text : disks) {
             parsed.emplace_back();
             ParseDeviceAddress(text, parsed.back());
         }
-        EXPECT_EQ(found, parsed.size());
+        EXPECT_EQ(static_cast<size_t>(found.found), parsed.size());
         return parsed;
     }
     static std::string drive(int number) {
@@ -551,13 +551,70 @@ TEST_F(DiskMachine, WithoutAnIdentifierListTheDeviceIdentificationPageNamesTheDi
     EXPECT_EQ(inquiries, std::vector<std::vector<uint8_t>>(4, {0x12, 0x01, 0x83, 0x04, 0x00, 0x00}));
 }
 
+// A disk whose node does not open or that does not answer a read, its
+// identifier's included (from the list or else from the page), leaves the
+// scan incomplete: the scan says so, so that no caller keeps its list.
+TEST_F(DiskMachine, ADiskNotReadWholeLeavesTheScanIncomplete) {
+    struct Case {
+        const char* what;
+        bool openFails;
+        std::vector<const char*> failing;  // disk0's requests that fail
+        std::vector<std::string> numbers;  // the disks listed
+        std::string uniqueId;              // disk0's, when listed
+        bool complete;
+    };
+    const Case cases[] = {
+        {"every read answered", false, {}, {"0", "1", "2", "3"}, "500605B000000001", true},
+        {"the node", true, {}, {"1", "2", "3"}, "", false},
+        {"the device number", false, {"DEVICE NUMBER"}, {"1", "2", "3"}, "", false},
+        {"the device property", false, {"PROPERTY 0 QUERY 0"}, {"1", "2", "3"}, "", false},
+        {"the identifier list, the page answering", false, {"PROPERTY 2 QUERY 0"}, {"0", "1", "2", "3"},
+         "5000C5001234ABCD", true},
+        {"the identifier list and the page", false, {"PROPERTY 2 QUERY 0", "INQUIRY"}, {"0", "1", "2", "3"}, "",
+         false},
+    };
+    const std::string disk0Node = scan(adapterAddress(kSasId)).at(0)[FieldNodePath];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        plat::test::faults().clear();
+        if (c.openFails) {
+            sim::FaultMatch match;
+            match.object = disk0Node;
+            sim::FaultAction action;
+            action.kind = sim::FaultAction::Kind::OpenError;
+            action.error = ERROR_FILE_NOT_FOUND;
+            inject(match, action);
+        }
+        for (const char* command : c.failing) {
+            sim::FaultMatch match;
+            match.target = "disk0";
+            match.command = command;
+            inject(match, systemError(ERROR_IO_DEVICE));
+        }
+        Common::list<std::string> disks;
+        const DiscoveryCount found = ScanAdapterDisks(adapterAddress(kSasId), disks);
+        EXPECT_EQ(found.complete, c.complete);
+        std::vector<std::string> numbers;
+        for (const std::string& text : disks) {
+            DeviceAddress disk;
+            ParseDeviceAddress(text, disk);
+            numbers.push_back(disk[FieldDeviceNumber]);
+            if (disk[FieldDeviceNumber] == "0") {
+                EXPECT_EQ(disk[FieldUniqueId], c.uniqueId);
+            }
+        }
+        EXPECT_EQ(numbers, c.numbers);
+        EXPECT_EQ(found.found, static_cast<int>(c.numbers.size()));
+    }
+}
+
 using SampleMachineDisks = ExampleMachine;
 
 TEST_F(SampleMachineDisks, EachAdaptersDisksAndTheirVolumesAreListed) {
     GetVolumeMountPointCache().clear();
     Common::list<std::string> raid, csmi, nvme, other;
     StorageAdapterIterator::IteratorDiscoveryPredicate predicate;
-    ASSERT_GT(ScanStorageAdapters(raid, csmi, nvme, other, predicate), 0u);
+    ASSERT_GT(ScanStorageAdapters(raid, csmi, nvme, other, predicate).found, 0);
 
     // One line per disk: its adapter's service, its path, bus type and model,
     // then each partition with its mount paths.
@@ -567,7 +624,8 @@ TEST_F(SampleMachineDisks, EachAdaptersDisksAndTheirVolumesAreListed) {
             DeviceAddress adapter;
             ParseDeviceAddress(adapterText, adapter);
             Common::list<std::string> disks;
-            ScanAdapterDisks(adapterText, disks);
+            // Every disk of the sample machine is read whole.
+            EXPECT_TRUE(ScanAdapterDisks(adapterText, disks).complete) << adapter[FieldDriverService];
             for (const std::string& diskText : disks) {
                 DeviceAddress disk;
                 ParseDeviceAddress(diskText, disk);

@@ -71,6 +71,16 @@ inline sim::scsi::Sense hardwareError(uint8_t asc) {
     return sense;
 }
 
+// What a device answers first after a reset: CHECK CONDITION, UNIT
+// ATTENTION, power on or reset occurred.
+inline sim::FaultAction unitAttention() {
+    sim::FaultAction action;
+    action.kind = sim::FaultAction::Kind::CheckCondition;
+    action.sense.key = sim::scsi::kUnitAttention;
+    action.sense.asc = 0x29;
+    return action;
+}
+
 inline sim::FaultAction systemError(uint32_t error) {
     sim::FaultAction action;
     action.kind = sim::FaultAction::Kind::SystemError;

@@ -4,9 +4,9 @@
 
 namespace Core::SysMod {
 
-AdapterDiskList::AdapterDiskList(const std::string& adapterAddress) : disks()
+AdapterDiskList::AdapterDiskList(const std::string& adapterAddress) : disks(), complete(false)
 {
-    DiscoverAdapterDisks(adapterAddress, disks);
+    complete = DiscoverAdapterDisks(adapterAddress, disks);
 }
 
 }  // namespace Core::SysMod

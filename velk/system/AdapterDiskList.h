@@ -14,6 +14,8 @@ public:
     explicit AdapterDiskList(const std::string& adapterAddress);
 
     Common::list<std::string> disks;
+    // False when a disk of the list was not read whole.
+    bool complete;
 };
 
 }  // namespace Core::SysMod

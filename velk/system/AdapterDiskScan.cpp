@@ -42,7 +42,7 @@ bool MatchesIdeChannel(const std::string& channelLocation, const std::string& ch
     return channelLocation.compare(ChannelPrefixLength, std::string::npos, suffix) == 0;
 }
 
-uint32_t ScanAdapterDisks(const std::string& adapterAddress, Common::list<std::string>& disks)
+DiscoveryCount ScanAdapterDisks(const std::string& adapterAddress, Common::list<std::string>& disks)
 {
     disks.clear();
     GetVolumeMountPointCache().clear();
@@ -52,10 +52,10 @@ uint32_t ScanAdapterDisks(const std::string& adapterAddress, Common::list<std::s
     std::u16string baseId = Utf8ToWide(fields[FieldBaseId], MaxBaseIdCharacters);
     DEVINST adapter = 0;
     if (CM_Locate_DevNodeW(&adapter, baseId.data(), CM_LOCATE_DEVNODE_NORMAL) != CR_SUCCESS) {
-        return 0;
+        return DiscoveryCount();
     }
     const DiskInterfaces interfaces;
-    uint32_t found = 0;
+    DiscoveryCount found;
     ForEachChild(adapter, [&](DEVINST child, const std::string& childId) {
         if (childId.find("IDECHANNEL") == std::string::npos) {
             found += DescribeDisk(childId, interfaces, disks);

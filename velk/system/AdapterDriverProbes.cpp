@@ -121,36 +121,43 @@ void readConfiguration(const RequestBuffer& reply, EnStorageAdapterType type, De
 
 }  // namespace
 
-void ProbeAdapterDriver(DeviceAddress& fields, EnStorageAdapterType type)
+bool ProbeAdapterDriver(DeviceAddress& fields, EnStorageAdapterType type)
 {
     if (!HasMiniportProperty(fields, StorageMiniportProperty)) {
-        return;
+        return true;
     }
     NodeHandle node;
     OpenNode(fields, false, node);
     RequestContext context(type == StorageAdapterCISS);
     RequestBuffer reply(0);
 
-    if (answered(ProbeCSMIDriverInfo(context, node, reply), reply)) {
+    const bool driverAnswered = answered(ProbeCSMIDriverInfo(context, node, reply), reply);
+    if (driverAnswered) {
         fields[FieldDriverName] = payloadText(reply, DriverNameOffset);
         fields[FieldDriverVersion] = revisionText(reply, DriverRevisionOffset, ".", ".", ".");
     }
     fields[FieldStatus] = "UNKNOWN";
     fields[FieldDriverVersion] = AddDriverPassSuffix(fields[FieldDriverName], fields[FieldDriverVersion]);
 
-    if (answered(ProbeCSMIControllerStatus(context, node, reply), reply)) {
+    const bool statusAnswered = answered(ProbeCSMIControllerStatus(context, node, reply), reply);
+    if (statusAnswered) {
         fields[FieldStatus] = statusText(reply);
     }
     if (fields[FieldStatus] != "OK") {
-        return;
+        return driverAnswered && statusAnswered;
     }
     if (type == StorageAdapterCISS) {
-        if (answered(ProbeCSMIVendorControllerConfig(context, node, reply), reply)) {
-            readVendorConfiguration(reply, fields);
+        if (!answered(ProbeCSMIVendorControllerConfig(context, node, reply), reply)) {
+            return false;
         }
-    } else if (answered(ProbeCSMIControllerConfig(context, node, reply), reply)) {
+        readVendorConfiguration(reply, fields);
+    } else {
+        if (!answered(ProbeCSMIControllerConfig(context, node, reply), reply)) {
+            return false;
+        }
         readConfiguration(reply, type, fields);
     }
+    return driverAnswered;
 }
 
 }  // namespace Core::SysMod

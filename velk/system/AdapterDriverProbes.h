@@ -12,7 +12,8 @@ namespace Core::SysMod {
 // (type 3) or a CSMI host bus adapter (type 5) whose driver has the miniport
 // property: fills fields 12 and 13 (driver), 9 (status) and, for a
 // controller whose status is "OK", fields 5, 6, 7, 8 and 15 as far as its
-// type and the probes give them. A probe that fails leaves its fields alone.
-void ProbeAdapterDriver(DeviceAddress& fields, Interface::SysMod::Discovery::EnStorageAdapterType type);
+// type and the probes give them. A probe that fails leaves its fields alone;
+// false when one did.
+bool ProbeAdapterDriver(DeviceAddress& fields, Interface::SysMod::Discovery::EnStorageAdapterType type);
 
 }  // namespace Core::SysMod

@@ -91,7 +91,7 @@ bool classifyPhysical(const uint8_t* entry, PhysicalKind& kind, unsigned short& 
 
 }  // namespace
 
-int DiscoverCISSPhysicalDevices(const std::string& controllerAddress, DevicesByKind& devicesByKind)
+DiscoveryCount DiscoverCISSPhysicalDevices(const std::string& controllerAddress, DevicesByKind& devicesByKind)
 {
     devicesByKind.clear();
     DeviceAddress controller;
@@ -99,9 +99,9 @@ int DiscoverCISSPhysicalDevices(const std::string& controllerAddress, DevicesByK
     RequestBuffer report(0);
     std::size_t entries = 0;
     if (!ReadCISSReport(controllerAddress, ReportPhysical, PhysicalFormat, report, entries)) {
-        return 0;
+        return Incomplete();
     }
-    int found = 0;
+    DiscoveryCount found;
     for (std::size_t i = 0; i < entries; ++i) {
         const uint8_t* entry = report.data() + CISSReportHeaderSize + i * CISSReportEntrySize;
         PhysicalKind kind{};
@@ -116,13 +116,14 @@ int DiscoverCISSPhysicalDevices(const std::string& controllerAddress, DevicesByK
         fields[FieldKind] = kind.text;
         fields[FieldParentProtocolAddress] = controller[FieldProtocolAddress];
         FileDevice(devicesByKind, kind.code, fields);
-        ++found;
+        ++found.found;
     }
     return found;
 }
 
-int DiscoverCISSLogicalDevices(const std::string& controllerAddress, Common::list<std::string>& externalDevices,
-                               Common::map<unsigned short, std::string>& logicalDrives)
+DiscoveryCount DiscoverCISSLogicalDevices(const std::string& controllerAddress,
+                                          Common::list<std::string>& externalDevices,
+                                          Common::map<unsigned short, std::string>& logicalDrives)
 {
     externalDevices.clear();
     logicalDrives.clear();
@@ -132,7 +133,7 @@ int DiscoverCISSLogicalDevices(const std::string& controllerAddress, Common::lis
     RequestBuffer report(0);
     std::size_t entries = 0;
     if (!ReadCISSReport(controllerAddress, opcode, LogicalFormat, report, entries)) {
-        return 0;
+        return Incomplete();
     }
     const bool reversed = controller[FieldPciSubsystemIds] == Operations::ReversedIdentifierSubsystem;
     // Ordered here first, so that filing a report in any order costs no
@@ -160,7 +161,7 @@ int DiscoverCISSLogicalDevices(const std::string& controllerAddress, Common::lis
     for (const auto& [number, address] : local) {
         logicalDrives.insert({number, address});
     }
-    return static_cast<int>(entries);
+    return DiscoveryCount{static_cast<int>(entries)};
 }
 
 }  // namespace Core::SysMod

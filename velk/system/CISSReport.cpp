@@ -21,7 +21,9 @@ bool sendReport(const std::string& controllerAddress, uint8_t opcode, uint8_t fo
     request.u8CdbLength = ReportCdbLength;
     request.pData = reply.data();
     request.u32DataLength = static_cast<uint32_t>(reply.size());
-    return SendSCSIRequest(controllerAddress, request);
+    // A report the controller ends in CHECK CONDITION (a unit attention
+    // after a reset, say) carries no list.
+    return SendSCSIRequest(controllerAddress, request) && request.bScsiStatus == 0;
 }
 
 }  // namespace

@@ -18,7 +18,8 @@ constexpr uint32_t CISSReportMaxListLength = CISSReportEntrySize * 65536;
 
 // Asks for the header, then for the whole list. `report` holds the header
 // and `entries` whole entries after it. False (and no entries) when either
-// request fails or the list length is past the bound.
+// request fails or ends in another SCSI status than GOOD, or the list
+// length is past the bound.
 bool ReadCISSReport(const std::string& controllerAddress, uint8_t opcode, uint8_t format, RequestBuffer& report,
                     std::size_t& entries);
 

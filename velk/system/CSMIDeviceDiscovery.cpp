@@ -45,7 +45,8 @@ CSMIPhyEntry phyEntry(const RequestBuffer& reply, std::size_t index)
     return entry;
 }
 
-void walkPhys(RequestContext& context, const NodeHandle& node, CSMIPhysicalDeviceMap& devices)
+// False when a request of the walk failed or was refused.
+bool walkPhys(RequestContext& context, const NodeHandle& node, CSMIPhysicalDeviceMap& devices)
 {
     RequestBuffer reply(PhyInfoSize);
     uint32_t returnCode = 0;
@@ -53,24 +54,26 @@ void walkPhys(RequestContext& context, const NodeHandle& node, CSMIPhysicalDevic
         Common::DebugLogMasked(DiscoveryMask,
                                "CSMI GetPhyInfo failed in DiscoverCSMIPhysicalDevices. ReturnCode: 0x%08X, llError: 0x%08X",
                                returnCode, context.lowLevelStatus);
-        return;
+        return false;
     }
     const uint8_t phys = std::min(reply[NumberOfPhysOffset], MaxPhys);
     Common::DebugLogMasked(DiscoveryMask, "CSMI GetPhysInfo returns %d phys", phys);
+    bool answered = true;
     for (uint8_t i = 0; i < phys; ++i) {
         const CSMIPhyEntry entry = phyEntry(reply, i);
         const uint8_t type = entry.attachedDeviceType;
         const uint8_t protocols = entry.attachedTargetProtocols;
         if (type == AttachedEndDevice && (protocols & (TargetSATA | TargetSSP)) != 0) {
             Common::DebugLogMasked(DiscoveryMask, "Phy %d: End device.", i);
-            RecordCSMIEndDevice(context, node, entry, nullptr, i, devices);
+            answered = RecordCSMIEndDevice(context, node, entry, nullptr, i, devices) && answered;
         } else if ((type == AttachedEdgeExpander || type == AttachedFanoutExpander) && (protocols & TargetSMP) != 0) {
             Common::DebugLogMasked(DiscoveryMask, "Phy %d: Expander.", i);
-            WalkCSMIExpander(context, node, entry, nullptr, i, devices);
+            answered = WalkCSMIExpander(context, node, entry, nullptr, i, devices) && answered;
         } else {
             Common::DebugLogMasked(DiscoveryMask, "Phy %d: Unknown or not connected.", i);
         }
     }
+    return answered;
 }
 
 std::string csmiAddressText(uint8_t phy, const uint8_t* sasAddress)
@@ -102,7 +105,7 @@ bool classify(uint8_t flags, const char*& kind, unsigned short& code)
 
 }  // namespace
 
-int DiscoverCSMIPhysicalDevices(const std::string& adapterAddress, DevicesByKind& devicesByKind)
+DiscoveryCount DiscoverCSMIPhysicalDevices(const std::string& adapterAddress, DevicesByKind& devicesByKind)
 {
     devicesByKind.clear();
     Common::DebugLogMasked(DiscoveryMask, "Entered DiscoverCSMIPhysicalDevices.");
@@ -112,13 +115,13 @@ int DiscoverCSMIPhysicalDevices(const std::string& adapterAddress, DevicesByKind
     if (!IsNodeOpen(node)) {
         Common::DebugLogMasked(DiscoveryMask, "Node open failed in DiscoverCSMIPhysicalDevices. Code: 0x%08X",
                                node.lastError);
-        return 0;
+        return Incomplete();
     }
     RequestContext context(false);
     CSMIPhysicalDeviceMap devices;
-    walkPhys(context, node, devices);
+    DiscoveryCount found;
+    found.complete = walkPhys(context, node, devices);
 
-    int found = 0;
     for (const auto& record : devices) {
         const CSMIPhysicalDeviceInfo& info = record.second;
         const char* kind = nullptr;
@@ -132,9 +135,9 @@ int DiscoverCSMIPhysicalDevices(const std::string& adapterAddress, DevicesByKind
         fields[FieldParentProtocolAddress] = csmiAddressText(info.bParentPhyIdentifier, info.bParentSASAddress);
         fields[FieldKind] = kind;
         FileDevice(devicesByKind, code, fields);
-        ++found;
+        ++found.found;
     }
     CloseNode(node);
-    Common::DebugLogMasked(DiscoveryMask, "DiscoverCSMIPhysicalDevices discovered %d devices", found);
+    Common::DebugLogMasked(DiscoveryMask, "DiscoverCSMIPhysicalDevices discovered %d devices", found.found);
     return found;
 }

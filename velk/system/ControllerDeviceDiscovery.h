@@ -8,22 +8,28 @@
 
 #include "velk/core/List.h"
 #include "velk/core/Map.h"
+#include "velk/system/DiscoveryCount.h"
 
 // CISS discovery for an "ARRAY_CONTROLLER", CSMI discovery for any other
-// kind; empties the map first and returns the number of devices found.
-int DiscoverUnmaskedPhysicalDevices(const std::string& controllerAddress,
-                                    Common::map<unsigned short, Common::list<std::string>>& devicesByKind);
-int DiscoverCSMIPhysicalDevices(const std::string& adapterAddress,
-                                Common::map<unsigned short, Common::list<std::string>>& devicesByKind);
+// kind; empties the map first and answers the number of devices found.
+Core::SysMod::DiscoveryCount DiscoverUnmaskedPhysicalDevices(
+    const std::string& controllerAddress, Common::map<unsigned short, Common::list<std::string>>& devicesByKind);
+// Incomplete when the adapter's node does not open, or a phy information,
+// INQUIRY or SMP request of the walk fails or is refused.
+Core::SysMod::DiscoveryCount DiscoverCSMIPhysicalDevices(
+    const std::string& adapterAddress, Common::map<unsigned short, Common::list<std::string>>& devicesByKind);
 
 namespace Core::SysMod {
 
-int DiscoverCISSPhysicalDevices(const std::string& controllerAddress,
-                                Common::map<unsigned short, Common::list<std::string>>& devicesByKind);
+// Incomplete, with no device, when a report request fails or is refused.
+DiscoveryCount DiscoverCISSPhysicalDevices(const std::string& controllerAddress,
+                                           Common::map<unsigned short, Common::list<std::string>>& devicesByKind);
 // Empties both outputs; external logical devices go to the list, local ones
-// into the map by logical drive number. Returns the number of report entries.
-int DiscoverCISSLogicalDevices(const std::string& controllerAddress, Common::list<std::string>& externalDevices,
-                               Common::map<unsigned short, std::string>& logicalDrives);
+// into the map by logical drive number. Answers the number of report
+// entries; incomplete, with none, when a report request fails or is refused.
+DiscoveryCount DiscoverCISSLogicalDevices(const std::string& controllerAddress,
+                                          Common::list<std::string>& externalDevices,
+                                          Common::map<unsigned short, std::string>& logicalDrives);
 // 1 when an address for the number was added, 0 when the map had one.
 int MakeBMICLogicalDriveAddress(const std::string& controllerAddress, unsigned short number,
                                 Common::map<unsigned short, std::string>& logicalDrives);

@@ -18,11 +18,12 @@ void append(StringList& to, const StringList& from)
 
 // With the cache on and the address's entry enabled, the entry's result:
 // `load` copies it out when valid; otherwise `discover` runs into the
-// caller's containers and `keep` copies them into the entry. The lock is not
-// held while discovering, and the result is kept only in the entry it was
-// asked of, with nothing dropped meanwhile.
+// caller's containers and, when it was complete, `keep` copies them into the
+// entry. The lock is not held while discovering, and the result is kept only
+// in the entry it was asked of, with nothing dropped meanwhile. True unless
+// the discovery that ran was incomplete.
 template <typename Load, typename Keep, typename Discover>
-void cachedDiscovery(const std::string& address, bool _CACHE_STATE::*valid, Load load, Keep keep, Discover discover)
+bool cachedDiscovery(const std::string& address, bool _CACHE_STATE::*valid, Load load, Keep keep, Discover discover)
 {
     bool cached = false;
     uint64_t generation = 0;
@@ -32,15 +33,15 @@ void cachedDiscovery(const std::string& address, bool _CACHE_STATE::*valid, Load
         if (entry != nullptr) {
             if (entry->*valid) {
                 load(*entry);
-                return;
+                return true;
             }
             cached = true;
             generation = entry->generation;
         }
     }
-    discover();
-    if (!cached) {
-        return;
+    const bool complete = discover().complete;
+    if (!cached || !complete) {
+        return complete;
     }
     CommandCacheLock lock;
     _CACHE_STATE* entry = FindActiveCacheEntry(address);
@@ -48,6 +49,7 @@ void cachedDiscovery(const std::string& address, bool _CACHE_STATE::*valid, Load
         keep(*entry);
         entry->*valid = true;
     }
+    return true;
 }
 
 void appendAdapterLists(const AdapterDiscoveryResult& result, StringList& raidControllers, StringList& csmiAdapters,
@@ -83,15 +85,16 @@ void DiscoverStorageAdapters(StringList& raidControllers, StringList& csmiAdapte
         ScanStorageAdapters(raidControllers, csmiAdapters, nvmeDevices, otherAdapters, predicate);
         return;
     }
-    // The scan runs without the lock; its lists are kept only when the
-    // result was not forgotten or filled meanwhile.
+    // The scan runs without the lock; its lists are kept only when it was
+    // complete and the result was not forgotten or filled meanwhile.
     AdapterDiscoveryResult scanned;
-    ScanStorageAdapters(scanned.raidControllers, scanned.csmiAdapters, scanned.nvmeDevices, scanned.otherAdapters,
-                        predicate);
+    const bool complete = ScanStorageAdapters(scanned.raidControllers, scanned.csmiAdapters, scanned.nvmeDevices,
+                                              scanned.otherAdapters, predicate)
+                              .complete;
     CommandCacheLock lock;
     CommandCacheState& state = GetCommandCacheState();
     AdapterDiscoveryResult& kept = state.adapterResult;
-    if (state.commandCacheEnabled && !kept.valid && kept.generation == generation) {
+    if (complete && state.commandCacheEnabled && !kept.valid && kept.generation == generation) {
         kept.raidControllers = scanned.raidControllers;
         kept.csmiAdapters = scanned.csmiAdapters;
         kept.nvmeDevices = scanned.nvmeDevices;
@@ -104,27 +107,27 @@ void DiscoverStorageAdapters(StringList& raidControllers, StringList& csmiAdapte
     appendAdapterLists(kept.valid ? kept : scanned, raidControllers, csmiAdapters, nvmeDevices, otherAdapters);
 }
 
-void DiscoverAdapterDisks(const std::string& adapterAddress, StringList& disks)
+bool DiscoverAdapterDisks(const std::string& adapterAddress, StringList& disks)
 {
-    cachedDiscovery(
+    return cachedDiscovery(
         adapterAddress, &_CACHE_STATE::disksValid, [&](const _CACHE_STATE& entry) { disks = entry.disks; },
-        [&](_CACHE_STATE& entry) { entry.disks = disks; }, [&] { ScanAdapterDisks(adapterAddress, disks); });
+        [&](_CACHE_STATE& entry) { entry.disks = disks; }, [&] { return ScanAdapterDisks(adapterAddress, disks); });
 }
 
-void DiscoverPhysicalDevices(const std::string& controllerAddress,
+bool DiscoverPhysicalDevices(const std::string& controllerAddress,
                              Common::map<unsigned short, StringList>& devicesByKind)
 {
-    cachedDiscovery(
+    return cachedDiscovery(
         controllerAddress, &_CACHE_STATE::physicalDevicesValid,
         [&](const _CACHE_STATE& entry) { devicesByKind = entry.physicalDevices; },
         [&](_CACHE_STATE& entry) { entry.physicalDevices = devicesByKind; },
-        [&] { DiscoverUnmaskedPhysicalDevices(controllerAddress, devicesByKind); });
+        [&] { return DiscoverUnmaskedPhysicalDevices(controllerAddress, devicesByKind); });
 }
 
-void DiscoverLogicalDevices(const std::string& controllerAddress, StringList& externalDevices,
+bool DiscoverLogicalDevices(const std::string& controllerAddress, StringList& externalDevices,
                             Common::map<unsigned short, std::string>& logicalDrives)
 {
-    cachedDiscovery(
+    return cachedDiscovery(
         controllerAddress, &_CACHE_STATE::logicalDevicesValid,
         [&](const _CACHE_STATE& entry) {
             externalDevices = entry.logicalDevices;
@@ -134,7 +137,7 @@ void DiscoverLogicalDevices(const std::string& controllerAddress, StringList& ex
             entry.logicalDevices = externalDevices;
             entry.logicalDeviceNumbers = logicalDrives;
         },
-        [&] { DiscoverCISSLogicalDevices(controllerAddress, externalDevices, logicalDrives); });
+        [&] { return DiscoverCISSLogicalDevices(controllerAddress, externalDevices, logicalDrives); });
 }
 
 void AddBMICLogicalDrive(const std::string& controllerAddress, unsigned short number,

@@ -1,7 +1,8 @@
 #pragma once
 // The discovery entry points of the system layer. While the command cache is
 // on, the adapter scan's lists are kept for the process and the discoveries
-// behind a controller in the adapter's cache entry; callers get copies.
+// behind a controller in the adapter's cache entry, each once it was read
+// whole; callers get copies.
 
 #include <string>
 
@@ -12,18 +13,21 @@
 namespace Core::SysMod {
 
 // The adapter scan into the four lists (appended to). With the cache on, the
-// first scan's lists are kept and each of its RAID controllers gets a cache
-// entry; later calls get copies and their predicate is not asked.
+// first complete scan's lists are kept and each of its RAID controllers gets
+// a cache entry; later calls get copies and their predicate is not asked.
 void DiscoverStorageAdapters(Common::list<std::string>& raidControllers, Common::list<std::string>& csmiAdapters,
                              Common::list<std::string>& nvmeDevices, Common::list<std::string>& otherAdapters,
                              Interface::SysMod::Discovery::StorageAdapterDiscoveryPredicate& predicate);
+// Each of the three below answers whether its result was read whole (or
+// taken from the cache); one that a failed or refused request cut short is
+// not kept.
 // The disks of an adapter.
-void DiscoverAdapterDisks(const std::string& adapterAddress, Common::list<std::string>& disks);
+bool DiscoverAdapterDisks(const std::string& adapterAddress, Common::list<std::string>& disks);
 // The physical devices behind a controller or CSMI adapter, by kind code.
-void DiscoverPhysicalDevices(const std::string& controllerAddress,
+bool DiscoverPhysicalDevices(const std::string& controllerAddress,
                              Common::map<unsigned short, Common::list<std::string>>& devicesByKind);
 // A controller's external logical devices and its logical drives by number.
-void DiscoverLogicalDevices(const std::string& controllerAddress, Common::list<std::string>& externalDevices,
+bool DiscoverLogicalDevices(const std::string& controllerAddress, Common::list<std::string>& externalDevices,
                             Common::map<unsigned short, std::string>& logicalDrives);
 // Adds the "BMIC:" address of a logical drive the map has no address for.
 void AddBMICLogicalDrive(const std::string& controllerAddress, unsigned short number,

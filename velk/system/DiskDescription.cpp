@@ -31,8 +31,9 @@ bool QueryProperty(const NodeHandle& node, DWORD property, std::vector<uint8_t>&
                          PropertyReplySize, &returned, status, DeviceControlTries);
 }
 
-// The device identification page, when the disk gives no identifier list.
-std::string ReadPageIdentifier(const NodeHandle& node)
+// The device identification page, when the disk gives no identifier list;
+// false when the page's read fails.
+bool ReadPageIdentifier(const NodeHandle& node, std::string& identifier)
 {
     static constexpr uint8_t Cdb[6] = {0x12, 0x01, 0x83, 0x04, 0x00, 0x00};
     std::vector<uint8_t> page(DevicePageSize, 0);
@@ -46,18 +47,20 @@ std::string ReadPageIdentifier(const NodeHandle& node)
     command.dataLength = DevicePageSize;
     command.timeout = 1;
     if (!SendProtocolCommand(node, command)) {
-        return std::string();
+        return false;
     }
-    return PickPageIdentifier(page.data(), std::min<std::size_t>(command.dataLength, page.size()));
+    identifier = PickPageIdentifier(page.data(), std::min<std::size_t>(command.dataLength, page.size()));
+    return true;
 }
 
 }  // namespace
 
-uint32_t DescribeDisk(const std::string& deviceId, const DiskInterfaces& interfaces, Common::list<std::string>& disks)
+DiscoveryCount DescribeDisk(const std::string& deviceId, const DiskInterfaces& interfaces,
+                            Common::list<std::string>& disks)
 {
     std::string path;
     if (!interfaces.Find(deviceId, path)) {
-        return 0;
+        return DiscoveryCount();
     }
     DeviceAddress fields;
     fields[FieldBaseId] = deviceId;
@@ -68,30 +71,31 @@ uint32_t DescribeDisk(const std::string& deviceId, const DiskInterfaces& interfa
     NodeHandle node;
     OpenNode(fields, false, node);
     if (!IsNodeOpen(node)) {
-        return 0;
+        return Incomplete();
     }
     STORAGE_DEVICE_NUMBER number{};
     DWORD returned = 0;
     uint32_t status = 0;
     if (!DeviceControl(node.handle, IOCTL_STORAGE_GET_DEVICE_NUMBER, nullptr, 0, &number, sizeof number, &returned,
                        status, DeviceControlTries)) {
-        return 0;
+        return Incomplete();
     }
     fields[FieldDeviceNumber] = Common::NumberToString<unsigned int>(number.DeviceNumber);
     fields[FieldPhysicalDrivePath] = "\\\\.\\PhysicalDrive" + fields[FieldDeviceNumber];
 
     std::vector<uint8_t> reply;
+    DiscoveryCount described{1};
     if (QueryProperty(node, StorageDeviceIdProperty, reply)) {
         fields[FieldUniqueId] = PickDiskIdentifier(reply.data(), reply.size());
     } else {
-        fields[FieldUniqueId] = ReadPageIdentifier(node);
+        described.complete = ReadPageIdentifier(node, fields[FieldUniqueId]);
     }
     if (!QueryProperty(node, StorageDeviceProperty, reply)) {
-        return 0;
+        return Incomplete();
     }
     ApplyDiskDescriptor(reply.data(), reply.size(), fields);
     disks.push_back(FormatDeviceAddress(fields));
-    return 1;
+    return described;
 }
 
 }  // namespace Core::SysMod

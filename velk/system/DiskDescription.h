@@ -4,17 +4,19 @@
 // identifier.
 
 #include "velk/core/List.h"
+#include "velk/system/DiscoveryCount.h"
 #include "velk/system/DiskInterfaces.h"
 
-#include <cstdint>
 #include <string>
 
 namespace Core::SysMod {
 
-// Appends the address of the disk with that device-instance id and returns
-// 1; appends nothing and returns 0 when the device is no disk (no disk
+// Appends the address of the disk with that device-instance id and answers
+// 1; appends nothing and answers 0 when the device is no disk (no disk
 // interface among those listed, no device number or no device property
-// reply).
-uint32_t DescribeDisk(const std::string& deviceId, const DiskInterfaces& interfaces, Common::list<std::string>& disks);
+// reply). Incomplete when a disk's node does not open or a request to it
+// fails, its identifier's included.
+DiscoveryCount DescribeDisk(const std::string& deviceId, const DiskInterfaces& interfaces,
+                            Common::list<std::string>& disks);
 
 }  // namespace Core::SysMod

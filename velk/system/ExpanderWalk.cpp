@@ -64,7 +64,8 @@ constexpr std::size_t SMPResponseSize = CSMILayout::SmpFrameHeaderSize + CSMILay
 // One SMP request frame to the walk's expander through the adapter's CSMI
 // SMP pass-through; the response frame (from its frame type on) fills
 // `response`, a buffer of SMPResponseSize bytes, and its byte count lands in
-// `responseBytes`. False when the request did not reach the driver.
+// `responseBytes`. False when the request did not reach the driver or the
+// driver refused it.
 bool sendSMP(RequestContext& context, const NodeHandle& node, const ExpanderWalkRecord& expander, uint8_t function,
              uint32_t requestLength, uint8_t phy, RequestBuffer& response, uint32_t& responseBytes)
 {
@@ -83,16 +84,16 @@ bool sendSMP(RequestContext& context, const NodeHandle& node, const ExpanderWalk
     const bool ok = SendCSMIIoctl(context, node, CSMISmpPassThrough, buffer, returnCode);
     buffer.getBytes(SmpResponse, response.data(), SMPResponseSize);
     responseBytes = buffer.get32(SmpResponseBytes);
-    return ok;
+    return ok && returnCode == 0;
 }
 
 }  // namespace
 
-void RecordCSMIEndDevice(RequestContext& context, const NodeHandle& node, const CSMIPhyEntry& entry,
+bool RecordCSMIEndDevice(RequestContext& context, const NodeHandle& node, const CSMIPhyEntry& entry,
                          const ExpanderWalkRecord* parent, uint8_t phyIndex, CSMIPhysicalDeviceMap& devices)
 {
     if (entry.attachedDeviceType != AttachedEndDevice) {
-        return;
+        return true;
     }
     static constexpr uint8_t inquiry[6] = {0x12, 0x00, 0x00, 0x00, InquiryLength, 0x00};
     CSMITarget target;
@@ -106,7 +107,7 @@ void RecordCSMIEndDevice(RequestContext& context, const NodeHandle& node, const 
     if (!SendCSMISSPPassThrough(context, node, 0, target, inquiry, sizeof inquiry, data, dataLength, sense,
                                 SenseSize, scsiStatus) ||
         scsiStatus != 0) {
-        return;
+        return false;
     }
     const std::string product =
         Common::FieldToString(reinterpret_cast<const char*>(data + ProductIdOffset), ProductIdSize);
@@ -118,24 +119,25 @@ void RecordCSMIEndDevice(RequestContext& context, const NodeHandle& node, const 
         break;
     case SequentialAccess:
         Common::DebugLogMasked(DiscoveryMask, "Sequential Access Device. Product ID: %s", product.c_str());
-        return;
+        return true;
     case EnclosureServices:
         Common::DebugLogMasked(DiscoveryMask, "SES Device. Product ID: %s", product.c_str());
         flags = EnclosureServices | AttachedEndDevice;
         break;
     default:
-        return;
+        return true;
     }
     if (!isRecorded(devices, entry.attachedSASAddress)) {
         record(devices, flags, entry, parent, phyIndex);
     }
+    return true;
 }
 
-void WalkCSMIExpander(RequestContext& context, const NodeHandle& node, const CSMIPhyEntry& entry,
+bool WalkCSMIExpander(RequestContext& context, const NodeHandle& node, const CSMIPhyEntry& entry,
                       const ExpanderWalkRecord* parent, uint8_t phyIndex, CSMIPhysicalDeviceMap& devices)
 {
     if (isRecorded(devices, entry.attachedSASAddress)) {
-        return;
+        return true;
     }
     record(devices, entry.attachedDeviceType, entry, parent, phyIndex);
 
@@ -150,15 +152,19 @@ void WalkCSMIExpander(RequestContext& context, const NodeHandle& node, const CSM
     uint32_t responseBytes = 0;
     if (!sendSMP(context, node, expander, ReportGeneral, ReportGeneralLength, 0, response, responseBytes) ||
         responseBytes == 0) {
-        return;
+        return false;
     }
     expander.numberOfPhys = response[NumberOfPhys];
     Common::DebugLogMasked(DiscoveryMask, "Expander reports %d phys", expander.numberOfPhys);
 
+    bool answered = true;
     for (uint8_t i = 0; i < expander.numberOfPhys; ++i) {
         Common::Sleep(DiscoverPauseMs);
-        if (!sendSMP(context, node, expander, Discover, DiscoverLength, i, response, responseBytes) ||
-            std::memcmp(response.data() + AttachedSASAddress, expander.sasAddress, sizeof expander.sasAddress) == 0) {
+        if (!sendSMP(context, node, expander, Discover, DiscoverLength, i, response, responseBytes)) {
+            answered = false;
+            continue;
+        }
+        if (std::memcmp(response.data() + AttachedSASAddress, expander.sasAddress, sizeof expander.sasAddress) == 0) {
             continue;
         }
         CSMIPhyEntry found;
@@ -171,13 +177,14 @@ void WalkCSMIExpander(RequestContext& context, const NodeHandle& node, const CSM
         response.getBytes(AttachedSASAddress, found.attachedSASAddress, sizeof found.attachedSASAddress);
 
         if (found.attachedDeviceType > AttachedEndDevice) {
-            WalkCSMIExpander(context, node, found, &expander, i, devices);
+            answered = WalkCSMIExpander(context, node, found, &expander, i, devices) && answered;
         } else if (found.attachedDeviceType == AttachedEndDevice &&
                    ((response[VirtualPhyByte] & VirtualPhy) != 0 ||
                     (found.attachedTargetProtocols & (TargetSATA | TargetSSP)) != 0)) {
-            RecordCSMIEndDevice(context, node, found, &expander, i, devices);
+            answered = RecordCSMIEndDevice(context, node, found, &expander, i, devices) && answered;
         }
     }
+    return answered;
 }
 
 }  // namespace Core::SysMod

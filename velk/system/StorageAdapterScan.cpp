@@ -158,12 +158,14 @@ void handOut(DEVINST node, const std::string& service, DeviceAddress& fields, Ad
     }
 }
 
-// One adapter: true when its address was handed out.
-bool scanAdapter(const std::u16string& interfacePath, StorageAdapterDiscoveryPredicate& predicate, AdapterLists& lists)
+// One adapter: 1 when its address was handed out; incomplete when a probe
+// of its driver was not answered.
+DiscoveryCount scanAdapter(const std::u16string& interfacePath, StorageAdapterDiscoveryPredicate& predicate,
+                           AdapterLists& lists)
 {
     DEVINST node = 0;
     if (!locateNode(interfacePath, node)) {
-        return false;
+        return DiscoveryCount();
     }
     DeviceAddress fields;
     fields[FieldBaseId] = GetDevNodeProperty(node, DEVPKEY_Device_InstanceId);
@@ -172,11 +174,11 @@ bool scanAdapter(const std::u16string& interfacePath, StorageAdapterDiscoveryPre
     const std::string service = serviceOf(node);
     fields[FieldDriverService] = service;
     if (!ParseHardwareIds(hardwareId, service, fields)) {
-        return false;
+        return DiscoveryCount();
     }
     EnStorageAdapterType type = StorageAdapterGeneric;
     if (!predicate.Classify(fields, type)) {
-        return false;
+        return DiscoveryCount();
     }
     fields[FieldControllerMode] = "NO";
     fields[FieldLocation] = "UNKNOWN";
@@ -184,11 +186,12 @@ bool scanAdapter(const std::u16string& interfacePath, StorageAdapterDiscoveryPre
     fields[FieldDriverVersion] = GetDevNodeProperty(node, DEVPKEY_Device_DriverVersion);
     describeType(node, type, service, fields);
 
+    DiscoveryCount handedOut{1};
     switch (type) {
     case StorageAdapterCISS:
     case StorageAdapterPQI:
     case StorageAdapterCSMIHBA:
-        ProbeAdapterDriver(fields, type);
+        handedOut.complete = ProbeAdapterDriver(fields, type);
         break;
     case StorageAdapterSIS:
         probeSisController(node, fields);
@@ -200,26 +203,24 @@ bool scanAdapter(const std::u16string& interfacePath, StorageAdapterDiscoveryPre
         break;
     }
     handOut(node, service, fields, lists);
-    return true;
+    return handedOut;
 }
 
 }  // namespace
 
-uint32_t ScanStorageAdapters(Common::list<std::string>& raidControllers, Common::list<std::string>& csmiAdapters,
-                             Common::list<std::string>& nvmeDevices, Common::list<std::string>& otherAdapters,
-                             StorageAdapterDiscoveryPredicate& predicate)
+DiscoveryCount ScanStorageAdapters(Common::list<std::string>& raidControllers, Common::list<std::string>& csmiAdapters,
+                                   Common::list<std::string>& nvmeDevices, Common::list<std::string>& otherAdapters,
+                                   StorageAdapterDiscoveryPredicate& predicate)
 {
     GetDriverServiceTable();  // made by the first scan
     std::vector<std::u16string> interfaces;
     if (!ListDeviceInterfaces(GUID_DEVINTERFACE_STORAGEPORT, interfaces)) {
-        return 0;
+        return DiscoveryCount();
     }
     AdapterLists lists{raidControllers, csmiAdapters, nvmeDevices, otherAdapters};
-    uint32_t count = 0;
+    DiscoveryCount count;
     for (const std::u16string& path : interfaces) {
-        if (scanAdapter(path, predicate, lists)) {
-            ++count;
-        }
+        count += scanAdapter(path, predicate, lists);
     }
     return count;
 }

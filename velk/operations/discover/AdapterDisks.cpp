@@ -8,8 +8,11 @@ namespace Operations {
 Common::list<std::string> AdapterDisks(const Core::DeviceOperation& operation, const std::string& adapterAddress)
 {
     return OncePerReenumeration<Common::list<std::string>>(
-        operation, "adapter disks " + adapterAddress,
-        [&](Common::list<std::string>& disks) { disks = Core::SysMod::AdapterDiskList(adapterAddress).disks; });
+        operation, "adapter disks " + adapterAddress, [&](Common::list<std::string>& disks) {
+            Core::SysMod::AdapterDiskList listed(adapterAddress);
+            disks = listed.disks;
+            return listed.complete;
+        });
 }
 
 }  // namespace Operations

@@ -12,7 +12,7 @@ DevicesByKind AdapterDomainWalk(const Core::DeviceOperation& operation, const Co
 {
     const std::string address = adapter.GetDeviceAddress();
     return OncePerReenumeration<DevicesByKind>(operation, "adapter domain walk " + address, [&](DevicesByKind& walked) {
-        Core::SysMod::DiscoverPhysicalDevices(address, walked);
+        return Core::SysMod::DiscoverPhysicalDevices(address, walked);
     });
 }
 

@@ -4,7 +4,8 @@
 // found once per re-enumeration: the drive, tape-drive, enclosure,
 // enclosure-processor, expander and external-controller discoveries of the
 // same run, and their visits of each box and cage, all read the first
-// answer. Outside a re-enumeration every call asks again.
+// answer read whole; after a failed or refused request the next asks again.
+// Outside a re-enumeration every call asks again.
 
 #include "velk/core/DeviceOperation.h"
 #include "velk/system/PhysicalDeviceAddressMap.h"

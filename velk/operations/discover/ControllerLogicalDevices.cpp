@@ -12,7 +12,7 @@ Found ControllerLogicalDevices(const Core::DeviceOperation& operation, const Con
 {
     const std::string address = controller.GetDeviceAddress();
     return OncePerReenumeration<Found>(operation, "controller logical devices " + address, [&](Found& found) {
-        Core::SysMod::DiscoverLogicalDevices(address, found.externalDevices, found.logicalDrives);
+        return Core::SysMod::DiscoverLogicalDevices(address, found.externalDevices, found.logicalDrives);
     });
 }
 

@@ -1,0 +1,55 @@
+// The host package's discovery on a machine whose RAID controller was just
+// reset: one UNIT ATTENTION on ctrl1's first REPORT PHYSICAL LUNS, what a
+// controller answers first after a reset, costs the discovery nothing. The
+// discovery file still lists ctrl1's enclosure processor, and ctrl1's drives
+// are reached at their own addresses, not at the placeholder of a device the
+// controller did not report.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host_package_run.h"
+
+namespace {
+
+using e2etest::HostPackageRun;
+using e2etest::readText;
+using e2etest::Request;
+
+// ctrl1's drives (device numbers 0, 1, 2 and 9) by the addresses the
+// request log gives them.
+const std::set<std::string> kCtrl1Drives = {"ctrl1/CISS:0000000000000001", "ctrl1/CISS:0000000000000101",
+                                            "ctrl1/CISS:0000000000000201", "ctrl1/CISS:0000000000000901"};
+
+TEST_F(HostPackageRun, AUnitAttentionOnAControllersFirstDeviceReportCostsTheDiscoveryNothing)
+{
+    editDescription([](auto& d) {
+        d["storage"]["faults"].push_back(nlohmann::ordered_json::parse(
+            R"({"match":{"target":"ctrl1","command":"REPORT PHYSICAL LUNS","nth":1},)"
+            R"("action":{"kind":"checkCondition","sense":{"key":6,"asc":41,"ascq":0}}})"));
+    });
+    const auto [output, exitCode] = runHost({"/d"});
+    ASSERT_EQ(exitCode, 3) << output;
+
+    const std::string document = readText(logFolder() / (componentName_ + "_disc.xml"));
+    EXPECT_NE(document.find("<device id=\"AC:1500659906,S:8\">"), std::string::npos) << document;
+
+    const std::vector<Request> log = requests();
+    size_t refused = 0;
+    std::set<std::string> drivesAsked;
+    for (const Request& request : log) {
+        refused += request.target == "ctrl1/CISS:0000000000000000" && request.command == "REPORT PHYSICAL LUNS" &&
+                   !request.succeeded;
+        if (kCtrl1Drives.count(request.target) != 0 && request.command == "INQUIRY" && request.succeeded) {
+            drivesAsked.insert(request.target);
+        }
+    }
+    EXPECT_EQ(refused, 1u) << "the fault answered one report";
+    EXPECT_EQ(drivesAsked, kCtrl1Drives);
+}
+
+}  // namespace
