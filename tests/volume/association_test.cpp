@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,26 +90,48 @@ protected:
         return DevicePtr();
     }
 
+    // Describes ctrl0 anew in the running machine; the library's tree stays
+    // as it was.
+    void Describe(const std::vector<std::string>& physical, const std::vector<std::string>& logical,
+                  std::vector<std::pair<std::string, std::string>> keys = {})
+    {
+        keys.insert(keys.begin(), {"boxes", "[]"});
+        keys.emplace_back("physical", List(physical));
+        keys.emplace_back("logical", List(logical));
+        std::string error;
+        testsupport::StopUnlessLoaded(describedtest::LoadSampleWithKeys(keys, path_, &error), error);
+    }
+
     // Describes ctrl0 anew and re-enumerates the tree found so far.
     void Redescribe(const std::vector<std::string>& physical, const std::vector<std::string>& logical,
                     std::vector<std::pair<std::string, std::string>> keys = {})
     {
-        const DevicePtr kept = root_;
-        Load(physical, logical, keys);
-        root_ = kept;
+        Describe(physical, logical, keys);
         Reenumerate();
     }
 
-    // The logical drive status reads sent, "answered" or "failed" each.
+    // The logical drive status reads sent, "answered", "short" or "failed"
+    // each.
     static std::vector<std::string> StatusReads()
     {
         std::vector<std::string> reads;
         for (const sim::RequestRecord& record : plat::test::requestLog().entries()) {
             if (record.command == "BMIC READ 0x12") {
-                reads.push_back(record.systemError != 0 ? "failed" : "answered");
+                reads.push_back(record.systemError != 0 ? "failed" : record.residual != 0 ? "short" : "answered");
             }
         }
         return reads;
+    }
+
+    // Takes the active-spare links from these drives of ctrl0.
+    void UnlinkActiveSpares(const std::vector<unsigned>& drives)
+    {
+        for (const unsigned drive : drives) {
+            const DevicePtr device = PhysicalDrive(drive);
+            if (device->HasAssociation(ASSOCIATION_ACTIVE_SPARE)) {
+                device->RemoveAssociation(device->GetAssociation(ASSOCIATION_ACTIVE_SPARE));
+            }
+        }
     }
 };
 
@@ -195,37 +218,93 @@ TEST_F(Associations, AnActiveSpareAndTheDriveItReplacesLinkBothWays)
     }
 }
 
+// Data drives 2 and 3 in logical drives 0 and 1, and spare 6 active in
+// logical drive 1 for `replaced` (a controller of 128 drives).
+std::vector<std::string> SpareFor(unsigned replaced)
+{
+    return {Drive(0, R"({"data":[2,3]})"),
+            Drive(1, R"({"data":[2,3],"spares":[6],"activeSpares":[6]})",
+                  R"({"replacedDrives":[{"spare":6,"replaced":)" + std::to_string(replaced) + "}]}")};
+}
+
+// The two lines of an active-spare link of spare 6 and that data drive.
+std::vector<std::string> SpareLinks(unsigned replaced)
+{
+    const std::string data = "PD:" + std::to_string(replaced);
+    return {data + " ASSOCIATION_ACTIVE_SPARE PD:6", "PD:6 ASSOCIATION_ACTIVE_SPARE " + data};
+}
+
 // Visited alone, the spare reads each logical drive's status once for the
-// whole visit, whatever the number of pairs it weighs (here (6, 2) and
+// whole visit, whatever the number of pairs it weighs ((6, 2), then
 // (6, 3)). A status that cannot be read for the first logical drive leaves
-// the second, and is not kept: the next pair asks for it again.
+// the second, and is not kept: the next pair asks for it again. A status
+// that comes back short serves the pair that read it with the spares found
+// in what came back, and is not kept either: cut after its spares it links
+// that pair, cut before them the next pair's fresh read links it.
 TEST_F(Associations, TheActiveSpareMapIsReadPerLogicalDrive)
 {
-    Load({Disk(2), Disk(3), Disk(6)},
-         {Drive(0, R"({"data":[2,3]})"),
-          Drive(1, R"({"data":[2,3],"spares":[6],"activeSpares":[6]})", R"({"replacedDrives":[{"spare":6,"replaced":2}]})")},
-         {{"maxPhysicalDrives", "128"}});
-    for (const bool failFirst : {false, true}) {
-        SCOPED_TRACE(failFirst ? "the first status read fails" : "every read answers");
-        for (const unsigned drive : {2u, 6u}) {
-            const DevicePtr device = PhysicalDrive(drive);
-            if (device->HasAssociation(ASSOCIATION_ACTIVE_SPARE)) {
-                device->RemoveAssociation(device->GetAssociation(ASSOCIATION_ACTIVE_SPARE));
-            }
-        }
+    struct Case {
+        const char* what;
+        unsigned replaced;
+        std::optional<sim::FaultAction::Kind> fault;  // on the nth status read
+        unsigned nth;
+        uint32_t cut;  // bytes a short reply lacks
+        std::vector<std::string> reads;
+    };
+    using Kind = sim::FaultAction::Kind;
+    const Case cases[] = {
+        {"every read answers", 2, std::nullopt, 0, 0, {"answered", "answered"}},
+        {"the first status read fails", 2, Kind::SystemError, 1, 0, {"failed", "answered", "answered"}},
+        {"the spare's status comes back short after its spares", 2, Kind::ShortAnswer, 2, 1,
+         {"answered", "short", "answered"}},
+        {"the spare's status comes back short before its spares", 3, Kind::ShortAnswer, 2, 1000,
+         {"answered", "short", "answered"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Load({Disk(2), Disk(3), Disk(6)}, SpareFor(c.replaced), {{"maxPhysicalDrives", "128"}});
+        UnlinkActiveSpares({2, 3, 6});
         plat::test::requestLog().clear();
-        if (failFirst) {
-            FailCtrl0Command("BMIC READ 0x12", 1);
+        if (c.fault) {
+            sim::Fault fault;
+            fault.match.target = "ctrl0/CISS:0000000000000000";
+            fault.match.command = "BMIC READ 0x12";
+            fault.match.nth = c.nth;
+            fault.action.kind = *c.fault;
+            fault.action.error = 31;
+            fault.action.bytes = c.cut;
+            plat::test::faults().add(fault);
         }
         Operations::AssociationPhysicalDrivePhysicalDrive operation;
         EXPECT_TRUE(operation.visit(*PhysicalDrive(6)).IsSuccess());
-        const std::vector<std::string> reads = failFirst ? std::vector<std::string>{"failed", "answered", "answered"}
-                                                         : std::vector<std::string>{"answered", "answered"};
-        EXPECT_EQ(StatusReads(), reads);
-        EXPECT_EQ(Links(ASSOCIATION_ACTIVE_SPARE), (std::vector<std::string>{"PD:2 ASSOCIATION_ACTIVE_SPARE PD:6",
-                                                     "PD:6 ASSOCIATION_ACTIVE_SPARE PD:2"}));
+        EXPECT_EQ(StatusReads(), c.reads);
+        EXPECT_EQ(Links(ASSOCIATION_ACTIVE_SPARE), SpareLinks(c.replaced));
         plat::test::faults().clear();
     }
+}
+
+// The map lives for one visit. The controller moves spare 6 from drive 2 to
+// drive 3 and back: the re-enumeration after the first move (its operations
+// serve every re-enumeration) and the same operation visiting again after
+// the second each read the status anew.
+TEST_F(Associations, AnActiveSpareThatMovesIsReadAnewByTheNextVisit)
+{
+    Load({Disk(2), Disk(3), Disk(6)}, SpareFor(2), {{"maxPhysicalDrives", "128"}});
+    ASSERT_EQ(Links(ASSOCIATION_ACTIVE_SPARE), SpareLinks(2));
+
+    Describe({Disk(2), Disk(3), Disk(6)}, SpareFor(3), {{"maxPhysicalDrives", "128"}});
+    UnlinkActiveSpares({2, 3, 6});
+    Reenumerate();
+    EXPECT_EQ(Links(ASSOCIATION_ACTIVE_SPARE), SpareLinks(3)) << "the re-enumeration after the move";
+
+    Operations::AssociationPhysicalDrivePhysicalDrive operation;
+    UnlinkActiveSpares({2, 3, 6});
+    EXPECT_TRUE(operation.visit(*PhysicalDrive(6)).IsSuccess());
+    ASSERT_EQ(Links(ASSOCIATION_ACTIVE_SPARE), SpareLinks(3));
+    Describe({Disk(2), Disk(3), Disk(6)}, SpareFor(2), {{"maxPhysicalDrives", "128"}});
+    UnlinkActiveSpares({2, 3, 6});
+    EXPECT_TRUE(operation.visit(*PhysicalDrive(6)).IsSuccess());
+    EXPECT_EQ(Links(ASSOCIATION_ACTIVE_SPARE), SpareLinks(2)) << "the second visit after the move back";
 }
 
 // Only the spares of a controller with logical drives are visited.

@@ -12,6 +12,10 @@ namespace {
 
 using StatusReply = DriveMaps::LogicalDriveStatusReply;
 
+// The command status of a reply the controller moved fewer bytes of than
+// were asked for (a data underrun, which counts as success).
+constexpr uint16_t kDataUnderrun = 2;
+
 // The drive that spare i replaces: a byte each up to 128 drives, a 16-bit
 // word each beyond.
 bool ReplacedDrive(const DriveMaps::LogicalDriveStatusBytesOrWords499& entries, std::size_t i, unsigned short& drive)
@@ -39,8 +43,9 @@ bool EntriesInReply(const DriveMaps::LogicalDriveStatusBytesOrWords499& entries,
 }  // namespace
 
 std::optional<ActiveSparePredicate::ActiveSpareMap> ActiveSparePredicate::BuildActiveSpareMap(
-    Common::shared_ptr<Core::Device> logicalDrive)
+    Common::shared_ptr<Core::Device> logicalDrive, bool& whole)
 {
+    whole = false;
     auto* drive = dynamic_cast<Schema::LogicalDrive*>(logicalDrive.get());
     if (drive == nullptr) {
         return std::nullopt;
@@ -52,6 +57,7 @@ std::optional<ActiveSparePredicate::ActiveSpareMap> ActiveSparePredicate::BuildA
     if (!result.IsSuccess()) {
         return std::nullopt;
     }
+    whole = status.GetCommandStatus() != kDataUnderrun;
     ActiveSpareMap spares;
     const StatusReply& reply = status.GetBuffer();
     const DriveMaps::LogicalDriveStatusMap494 active(bmic, reply);

@@ -87,31 +87,34 @@ bool ActiveSparePredicate::Matches(Common::shared_ptr<Core::Device> device, Comm
     const unsigned short data = DeviceNumber(*candidate);
     const Core::DeviceFinder::DeviceList logicalDrives = FindLogicalDrives(controller);
     for (auto it = logicalDrives.begin(); it != logicalDrives.end(); ++it) {
-        const ActiveSpareMap* spares = SparesOf(*it);
-        if (spares == nullptr) {
-            continue;
-        }
-        const auto found = spares->find(spare);
-        if (found != spares->end() && found->second == data) {
+        if (Replaces(*it, spare, data)) {
             return true;
         }
     }
     return false;
 }
 
-const ActiveSparePredicate::ActiveSpareMap* ActiveSparePredicate::SparesOf(
-    const Common::shared_ptr<Core::Device>& logicalDrive)
+bool ActiveSparePredicate::Replaces(const Common::shared_ptr<Core::Device>& logicalDrive, unsigned short spare,
+                                    unsigned short data)
 {
-    auto found = built_.find(logicalDrive.get());
-    if (found == built_.end()) {
-        std::optional<ActiveSpareMap> read = BuildActiveSpareMap(logicalDrive);
-        if (!read) {
-            return nullptr;
-        }
-        found = built_.insert(Common::pair<const Core::Device*, ActiveSpareMap>(logicalDrive.get(), std::move(*read)))
-                    .first;
+    const auto standsIn = [spare, data](const ActiveSpareMap& spares) {
+        const auto found = spares.find(spare);
+        return found != spares.end() && found->second == data;
+    };
+    const auto kept = built_.find(logicalDrive.get());
+    if (kept != built_.end()) {
+        return standsIn(kept->second);
     }
-    return &found->second;
+    bool whole = false;
+    std::optional<ActiveSpareMap> read = BuildActiveSpareMap(logicalDrive, whole);
+    if (!read) {
+        return false;
+    }
+    const bool replaces = standsIn(*read);
+    if (whole) {
+        built_.insert(Common::pair<const Core::Device*, ActiveSpareMap>(logicalDrive.get(), std::move(*read)));
+    }
+    return replaces;
 }
 
 }  // namespace Operations

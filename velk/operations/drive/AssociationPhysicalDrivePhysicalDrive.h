@@ -47,14 +47,19 @@ public:
     // The active spares of one logical drive, each with the drive it
     // replaces, as the controller's logical drive status gives them; none
     // when the status cannot be read. Fields the reply places outside
-    // itself give no spare, or no replaced drive.
-    static std::optional<ActiveSpareMap> BuildActiveSpareMap(Common::shared_ptr<Core::Device> logicalDrive);
+    // itself give no spare, or no replaced drive. `whole` tells whether the
+    // controller moved the whole reply: one answered short (a data underrun)
+    // still gives the spares found in what came back.
+    static std::optional<ActiveSpareMap> BuildActiveSpareMap(Common::shared_ptr<Core::Device> logicalDrive,
+                                                             bool& whole);
 
 private:
-    // The map of the logical drive, built on its first lookup and kept for
-    // the rest of the visit, which asks it for every candidate; null while
-    // the status cannot be read, which the next lookup asks again.
-    const ActiveSpareMap* SparesOf(const Common::shared_ptr<Core::Device>& logicalDrive);
+    // Whether the logical drive's map has `spare` standing in for `data`.
+    // The map is built on the logical drive's first lookup and kept for the
+    // rest of the visit, which asks it for every candidate. A status that
+    // cannot be read, or that came back short, is not kept: the short one
+    // serves the lookup that read it, and the next lookup asks again.
+    bool Replaces(const Common::shared_ptr<Core::Device>& logicalDrive, unsigned short spare, unsigned short data);
 
     Common::map<const Core::Device*, ActiveSpareMap> built_;
 };
