@@ -187,6 +187,9 @@ TEST_F(XmlTree, WhatXmlCannotCarryIsWrittenAsAQuestionMark)
         {"\xEF\xBF\xBD", "\xEF\xBF\xBD"},
         {"\xEF\xBF\xBE|\xEF\xBF\xBF", "?|?"},
         {"\xC0\xAF", "??"},
+        {"\xE0\x81\x81", "???"},
+        {"\xE0\x80\xAF", "???"},
+        {"\xF0\x80\x81\x81", "????"},
         {"\xE2\x82", "??"},
         {"\xED\xA0\x80", "???"},
         {"\xF4\x90\x80\x80", "????"},
@@ -203,7 +206,7 @@ TEST_F(XmlTree, WhatXmlCannotCarryIsWrittenAsAQuestionMark)
                   "<devices>\n\t<device id=\"" + c.written + "\" />\n\t<name>" + c.written + "</name>\n</devices>\n");
 
         Xml::XmlHandlerBase document;
-        ASSERT_NO_THROW(document.parse(text)) << text;
+        EXPECT_NO_THROW(document.parse(text)) << text;
         // The parser keeps one byte of each character: ASCII reads back as written.
         if (std::all_of(c.written.begin(), c.written.end(), [](char b) { return (b & 0x80) == 0; })) {
             EXPECT_EQ(document.getElement("device")->getAttributeValue("id"), c.written);
