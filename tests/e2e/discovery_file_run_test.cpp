@@ -2,7 +2,7 @@
 // controllers and enclosure processors with the versions of the images a
 // flash would take for them, and a file handed back with "/u" selects every
 // device it lists, also one whose id, read from the device, holds a line
-// feed, a control byte or a byte that is not UTF-8.
+// feed, a control byte, a byte that is not UTF-8 or a character beyond ASCII.
 
 #include <gtest/gtest.h>
 
@@ -124,7 +124,13 @@ INSTANTIATE_TEST_SUITE_P(
     HostRun, OddNameRun,
     ::testing::Values(OddName{"LineFeed", "iqn.2026-12.sim:disk\n01", "NONQJPD:iqn.2026-12.sim:disk&#10;01"},
                       OddName{"ControlByte", "iqn.2026-12.sim:disk\x01" "01", "NONQJPD:iqn.2026-12.sim:disk?01"},
-                      OddName{"NotUtf8", "iqn.2026-12.sim:disk\xFF" "01", "NONQJPD:iqn.2026-12.sim:disk?01"}),
+                      OddName{"NotUtf8", "iqn.2026-12.sim:disk\xFF" "01", "NONQJPD:iqn.2026-12.sim:disk?01"},
+                      OddName{"TwoByteUtf8", "iqn.2026-12.sim:disk\xC3\xA9" "01",
+                              "NONQJPD:iqn.2026-12.sim:disk\xC3\xA9" "01"},
+                      OddName{"ThreeByteUtf8", "iqn.2026-12.sim:disk\xE2\x82\xAC" "01",
+                              "NONQJPD:iqn.2026-12.sim:disk\xE2\x82\xAC" "01"},
+                      OddName{"FourByteUtf8", "iqn.2026-12.sim:disk\xF0\x9F\x98\x80" "01",
+                              "NONQJPD:iqn.2026-12.sim:disk\xF0\x9F\x98\x80" "01"}),
     [](const ::testing::TestParamInfo<OddName>& info) { return std::string(info.param.case_); });
 
 } // namespace

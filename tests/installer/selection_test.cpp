@@ -127,21 +127,29 @@ TEST_F(Selection, UnknownOrMissingDevices)
     EXPECT_THROW(handler.addDevice(&detached), Ostrel::SelectionXmlHandler::NullHwInterfaceException);
 }
 
-// A discovery file writes an id holding what XML cannot carry in its written
-// form; handed back, that form names the one device it stands for, and an
-// exact id wins over it.
+// A discovery file writes an id holding what XML cannot carry, or a character
+// beyond ASCII, in a form the parser gives back changed; handed back, that
+// form names the one device it stands for, and an exact id wins over it.
 TEST(SelectionFile, AnIdWrittenInItsWrittenFormFindsItsDevice)
 {
     const struct {
         std::vector<std::string> devices;
         std::string entry;
-        std::string selected; // empty: the entry names no device
+        std::string selected;  // empty: the entry names no device
+        std::string missing{}; // the id the failure names when it names none
     } cases[] = {
         {{"a\x01" "b", "c"}, "a\x01" "b", "a\x01" "b"},
         {{"a\xFF" "b", "c"}, "a\xFF" "b", "a\xFF" "b"},
         {{"a?b", "a\x01" "b"}, "a?b", "a?b"},
-        {{"a\x01" "b", "a\xFF" "b"}, "a\x01" "b", ""},
-        {{"c"}, "a\x01" "b", ""},
+        {{"a\x01" "b", "a\xFF" "b"}, "a\x01" "b", "", "a?b"},
+        {{"c"}, "a\x01" "b", "", "a?b"},
+        // U+00E9, U+20AC and U+1F600 read back as one byte, one byte and two
+        // bytes, a NUL among them.
+        {{"a\xC3\xA9" "b", "c"}, "a\xC3\xA9" "b", "a\xC3\xA9" "b"},
+        {{"a\xE2\x82\xAC" "b", "c"}, "a\xE2\x82\xAC" "b", "a\xE2\x82\xAC" "b"},
+        {{"a\xF0\x9F\x98\x80" "b", "c"}, "a\xF0\x9F\x98\x80" "b", "a\xF0\x9F\x98\x80" "b"},
+        // U+00E9 and U+01E9 both read back as E9.
+        {{"a\xC3\xA9" "b", "a\xC7\xA9" "b"}, "a\xC3\xA9" "b", "", "a\xE9" "b"},
     };
     haltest::StorageApiDouble api;
     for (const auto& c : cases) {
@@ -172,14 +180,12 @@ TEST(SelectionFile, AnIdWrittenInItsWrittenFormFindsItsDevice)
         } catch (const Ostrel::SelectionXmlHandler::MissingSelectionDeviceException& e) {
             missing = e.details();
         }
-        if (c.selected.empty()) {
-            EXPECT_EQ(missing, "Could not find device a?b");
-            EXPECT_TRUE(selected.empty());
-        } else {
-            EXPECT_EQ(missing, "");
-            ASSERT_EQ(selected.size(), 1u);
-            EXPECT_EQ((*selected.begin())->getId(), c.selected);
+        std::vector<std::string> ids;
+        for (const hal::DeviceBase* device : selected) {
+            ids.push_back(device->getId());
         }
+        EXPECT_EQ(ids, c.selected.empty() ? std::vector<std::string>() : std::vector<std::string>{c.selected});
+        EXPECT_EQ(missing, c.missing.empty() ? std::string() : "Could not find device " + c.missing);
     }
 }
 

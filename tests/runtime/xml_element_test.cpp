@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 
 #include "os_common/xml/XmlHandlerBase.h"
 #include "os_common/xml/XmlHandlerElement.h"
+#include "os_common/xml/XmlWritableText.h"
 
 namespace {
 
@@ -173,24 +173,32 @@ TEST_F(XmlTree, AttributeValuesReadBackUnchanged)
 // A value may hold bytes from a device that XML cannot carry: each such
 // character, or each byte that begins no well-formed UTF-8 sequence, is
 // written as '?', so the document always reads back; well-formed UTF-8 stays.
+// The parser keeps the low byte of each UTF-16 unit it reads, and
+// Xml::readBackText knows what it gives back.
 TEST_F(XmlTree, WhatXmlCannotCarryIsWrittenAsAQuestionMark)
 {
     const struct {
         std::string value;
         std::string written;
+        std::string readBack{}; // empty: read back as written
     } cases[] = {
         {"a\x01" "b", "a?b"},
         {"\xFF", "?"},
         {std::string("a\0b", 3), "a?b"},
         {"\x1F\x7F", "?\x7F"},
-        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
-        {"\xEF\xBF\xBD", "\xEF\xBF\xBD"},
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80",
+         std::string("caf\xE9 \xAC =\0", 9)},
+        {"\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF", "\xFF\xFF"},
+        {"\xEF\xBF\xBD", "\xEF\xBF\xBD", "\xFD"},
         {"\xEF\xBF\xBE|\xEF\xBF\xBF", "?|?"},
         {"\xC0\xAF", "??"},
+        {"\xE0\x81\x81", "???"},
+        {"\xE0\x80\xAF", "???"},
+        {"\xF0\x80\x81\x81", "????"},
         {"\xE2\x82", "??"},
         {"\xED\xA0\x80", "???"},
         {"\xF4\x90\x80\x80", "????"},
-        {"\xC3\xA9\x80", "\xC3\xA9?"},
+        {"\xC3\xA9\x80", "\xC3\xA9?", "\xE9?"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.value));
@@ -203,12 +211,11 @@ TEST_F(XmlTree, WhatXmlCannotCarryIsWrittenAsAQuestionMark)
                   "<devices>\n\t<device id=\"" + c.written + "\" />\n\t<name>" + c.written + "</name>\n</devices>\n");
 
         Xml::XmlHandlerBase document;
-        ASSERT_NO_THROW(document.parse(text)) << text;
-        // The parser keeps one byte of each character: ASCII reads back as written.
-        if (std::all_of(c.written.begin(), c.written.end(), [](char b) { return (b & 0x80) == 0; })) {
-            EXPECT_EQ(document.getElement("device")->getAttributeValue("id"), c.written);
-            EXPECT_EQ(document.getElement("name")->getValue(), c.written);
-        }
+        EXPECT_NO_THROW(document.parse(text)) << text;
+        const std::string readBack = c.readBack.empty() ? c.written : c.readBack;
+        EXPECT_EQ(document.getElement("device")->getAttributeValue("id"), readBack);
+        EXPECT_EQ(document.getElement("name")->getValue(), readBack);
+        EXPECT_EQ(Xml::readBackText(c.value), readBack);
     }
 }
 

@@ -102,16 +102,17 @@ void SelectionXmlHandler::addDevices(hal::DeviceSet devices)
 void SelectionXmlHandler::select(hal::DeviceSet& selected)
 {
     std::map<std::string, hal::DeviceBase*> byId;
-    // A discovery file writes an id that holds what XML cannot carry in its
-    // written form (Xml::writableText). An entry that equals no id names the
-    // one device whose written id it equals; a written id that several
-    // devices share names none of them.
-    std::map<std::string, hal::DeviceBase*> byWrittenId;
+    // An id that holds what XML cannot carry, or a character beyond ASCII,
+    // reads back changed from the discovery file it was written into
+    // (Xml::readBackText). An entry that equals no id names the one device
+    // whose id reads back as it; a form that several devices share names none
+    // of them.
+    std::map<std::string, hal::DeviceBase*> byReadBackId;
     for (hal::DeviceBase* device : knownDevices) {
         byId.emplace(device->getId(), device);
-        const auto [written, added] = byWrittenId.emplace(Xml::writableText(device->getId()), device);
+        const auto [readBack, added] = byReadBackId.emplace(Xml::readBackText(device->getId()), device);
         if (!added) {
-            written->second = nullptr;
+            readBack->second = nullptr;
         }
     }
     for (const Xml::XmlHandlerElement* entry : root.getChildren(kDevices)) {
@@ -122,8 +123,8 @@ void SelectionXmlHandler::select(hal::DeviceSet& selected)
         hal::DeviceBase* device = nullptr;
         if (const auto known = byId.find(id); known != byId.end()) {
             device = known->second;
-        } else if (const auto written = byWrittenId.find(id); written != byWrittenId.end()) {
-            device = written->second;
+        } else if (const auto readBack = byReadBackId.find(id); readBack != byReadBackId.end()) {
+            device = readBack->second;
         }
         if (device == nullptr) {
             throw MissingSelectionDeviceException(kSourceFile) << "Could not find device " << id;

@@ -51,8 +51,8 @@ public:
     virtual void validate() const;
     // Adds every device the file selects to the set, setting its flash kind;
     // MissingSelectionDeviceException for a selected id that no known device
-    // has, exactly or as the one device of that written form
-    // (Xml::writableText).
+    // has, exactly or as the one device whose id reads back from a written
+    // document as that id (Xml::readBackText).
     virtual void select(hal::DeviceSet& selected);
     // A device the file may name; null and interface-less devices throw.
     virtual void addDevice(hal::DeviceBase* device);
