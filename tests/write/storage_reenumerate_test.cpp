@@ -1,19 +1,22 @@
 // Re-enumeration of ctrl0's subtree on demand: the whole subtree, its
 // logical side only (a logical drive deleted on the running controller is
-// removed, the physical drives stay the same devices) or the controller and
-// its storage enclosures; a failed enclosure discovery; the controller-status
-// filter and the offered types.
+// removed, the physical drives stay the same devices, no remote volume is
+// looked for) or the controller and its storage enclosures; a failed
+// enclosure discovery; the controller-status filter and the offered types.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "controller_flash_machine.h"
 #include "discovery/capability_text.h"
 #include "discovery/raid_machine.h"
+#include "sim/scsi_disk.h"
 #include "velk/core/Filter.h"
 #include "velk/operations/write/WriteStorageReenumerate.h"
 
@@ -180,6 +183,48 @@ TEST_F(StorageReenumerate, ALogicalDriveDeletedFromItsOwnArrayTakesTheArrayAlong
         EXPECT_EQ(Objects(Children(Controller(), ATTR_VALUE_TYPE_ARRAY)), Objects({arrays[0], arrays[2]}));
         EXPECT_EQ(Objects(Children(arrays[2], ATTR_VALUE_TYPE_LOGICAL_DRIVE)), Objects({kept}));
         EXPECT_EQ(OtherChildren(), others);
+        plat::test::resetMachine();
+    }
+}
+
+// ctrl0 presents a logical device of an external array (volume 5) besides
+// its logical drive, and the running controller gains a second one (volume
+// 6, in box 4). The whole subtree's re-enumeration publishes it as a remote
+// volume; the logical one runs only the array discovery on the controller,
+// so the controller's remote volumes stay as they were.
+TEST_F(StorageReenumerate, OnlyAWholeReenumerationLooksForRemoteVolumes)
+{
+    const std::string volume5 = "RV:600143800ABCDEF00000000000000005,V:5";
+    const std::string volume6 = "RV:600143800ABCDEF00000000000000006,V:6";
+    struct Case {
+        const char* type;
+        std::vector<std::string> volumes;
+    };
+    const Case cases[] = {
+        {ATTR_VALUE_REENUMERATE_TYPE_LOGICAL, {volume5}},
+        {ATTR_VALUE_REENUMERATE_TYPE_DEFAULT, {volume5, volume6}},
+    };
+    const auto remoteVolumes = [this] {
+        std::vector<std::string> ids;
+        for (const DevicePtr& volume : Children(Controller(), ATTR_VALUE_TYPE_REMOTE_VOLUME)) {
+            ids.push_back(volume->GetUniqueId());
+        }
+        return ids;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        Load({Disk(0), Disk(1)},
+             {LogicalDrive(0, Data("[0,1]")),
+              R"({"name":"ctrl0rv5","number":5,"identifier":"600143800ABCDEF00000000000000005","external":true,)"
+              R"("boxIndex":3,)" + Identity("REMOTE VOLUME", "RV5", 0x205) + R"(,"members":{},"configuration":{}})"});
+        ASSERT_EQ(remoteVolumes(), std::vector<std::string>{volume5});
+
+        sim::ScsiDiskSettings disk;
+        disk.identity.product = "REMOTE VOLUME";
+        SimulatedCtrl0()->addLogical(6, {0x60, 0x01, 0x43, 0x80, 0x0A, 0xBC, 0xDE, 0xF0, 0, 0, 0, 0, 0, 0, 0, 6},
+                                     std::make_shared<sim::ScsiDisk>("ctrl0rv6", disk), true, 4);
+        EXPECT_EQ(Status(Perform({{ATTR_NAME_REENUMERATE_TYPE, c.type}})), ATTR_VALUE_STATUS_SUCCESS);
+        EXPECT_EQ(remoteVolumes(), c.volumes);
         plat::test::resetMachine();
     }
 }
