@@ -130,13 +130,18 @@ struct SharedRead {
     std::string (*read)(const Core::DeviceOperation&, const Core::Device&);
 };
 
-sim::FaultMatch First(const char* target, const char* command)
+sim::FaultMatch Nth(const char* target, const char* command, unsigned nth)
 {
     sim::FaultMatch match;
     match.target = target;
     match.command = command;
-    match.nth = 1;
+    match.nth = nth;
     return match;
+}
+
+sim::FaultMatch First(const char* target, const char* command)
+{
+    return Nth(target, command, 1);
 }
 
 std::string DomainWalk(const Core::DeviceOperation& operation, const Core::Device& adapter)
@@ -173,9 +178,10 @@ std::string Disks(const Core::DeviceOperation& operation, const Core::Device& ad
     return text;
 }
 
-// Within one run, a read that a failed or refused request cut short serves
-// the caller that made it and no other: the next caller asks again and gets
-// every device, and what it read whole is kept for the rest of the run.
+// Within one run, a read that a failed, refused or short-answered request
+// cut short serves the caller that made it and no other: the next caller
+// asks again and gets every device, and what it read whole is kept for the
+// rest of the run.
 TEST_F(SharedReads, AReadCutShortIsReadAgainByTheRunsNextCaller)
 {
     // What a controller answers first after a reset, and a request the
@@ -187,6 +193,13 @@ TEST_F(SharedReads, AReadCutShortIsReadAgainByTheRunsNextCaller)
     sim::FaultAction failed;
     failed.kind = sim::FaultAction::Kind::SystemError;
     failed.error = 31;
+    // A reply that moves that many bytes less than asked for, or than it gives.
+    auto cut = [](uint32_t bytes) {
+        sim::FaultAction action;
+        action.kind = sim::FaultAction::Kind::ShortAnswer;
+        action.bytes = bytes;
+        return action;
+    };
     const std::string ctrl0 = "ctrl0/CISS:0000000000000000";
     const SharedRead reads[] = {
         {"ctrl0's physical report", "XQCISSS3", First(ctrl0.c_str(), "REPORT PHYSICAL LUNS"), unitAttention,
@@ -197,6 +210,22 @@ TEST_F(SharedReads, AReadCutShortIsReadAgainByTheRunsNextCaller)
          DomainWalk},
         {"hba0's domain walk, its phys", "LSI_SAS2", First("", "CSMI GET PHY INFO"), failed, DomainWalk},
         {"sas0's disk list", "PLAINSAS", First("", "DEVICE NUMBER"), failed, Disks},
+        {"ctrl0's physical report, a header that moved nothing", "XQCISSS3",
+         First(ctrl0.c_str(), "REPORT PHYSICAL LUNS"), cut(8), DomainWalk},
+        {"ctrl0's physical report, a list short of its last entry", "XQCISSS3",
+         Nth(ctrl0.c_str(), "REPORT PHYSICAL LUNS", 2), cut(24), DomainWalk},
+        {"ctrl0's logical report, a header that moved nothing", "XQCISSS3",
+         First(ctrl0.c_str(), "REPORT LOGICAL LUNS"), cut(8), LogicalDevices},
+        {"ctrl0's logical report, a list short of its last entry", "XQCISSS3",
+         Nth(ctrl0.c_str(), "REPORT LOGICAL LUNS", 2), cut(24), LogicalDevices},
+        // 2080 bytes less 1984: phy 0's entry is the last returned.
+        {"hba0's domain walk, its phys short of all but phy 0", "LSI_SAS2", First("", "CSMI GET PHY INFO"),
+         cut(1984), DomainWalk},
+        // The expander's phy 2, to a disk: 8 bytes come, the attached address not.
+        {"hba0's domain walk, a DISCOVER short of the attached address", "LSI_SAS2", Nth("", "SMP DISCOVER", 3),
+         cut(100), DomainWalk},
+        // PhysicalDrive12's number does not come, only the device type before it.
+        {"sas0's disk list, a device number short", "PLAINSAS", First("sas0disk1", "DEVICE NUMBER"), cut(8), Disks},
     };
     for (const SharedRead& r : reads) {
         SCOPED_TRACE(r.what);

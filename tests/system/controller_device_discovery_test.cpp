@@ -153,10 +153,13 @@ TEST_F(ControllerDiscovery, TheListLengthCountsWholeEntriesWithinItsBound) {
         int found;
         size_t requests;
         bool complete;  // a list past the bound is not believed
+        // The logical report holds 48 bytes of list: asked for the 50 it
+        // claims, it moves less (a data underrun).
+        bool logicalComplete;
     };
     const uint32_t bound = 24u * 65536u;
-    for (const Case c : {Case{48, 2, 2, true}, Case{50, 2, 2, true}, Case{23, 0, 1, true},
-                         Case{bound + 24, 0, 1, false}, Case{0xFFFFFFFF, 0, 1, false}}) {
+    for (const Case c : {Case{48, 2, 2, true, true}, Case{50, 2, 2, true, false}, Case{23, 0, 1, true, true},
+                         Case{bound + 24, 0, 1, false, false}, Case{0xFFFFFFFF, 0, 1, false, false}}) {
         sim::CissControllerSettings settings;
         settings.claimedListLength = c.claimed;
         makeController(settings);
@@ -169,7 +172,7 @@ TEST_F(ControllerDiscovery, TheListLengthCountsWholeEntriesWithinItsBound) {
         Common::map<unsigned short, std::string> logical;
         const DiscoveryCount entries = DiscoverCISSLogicalDevices(controller(), external, logical);
         EXPECT_EQ(entries.found, c.found) << c.claimed;
-        EXPECT_EQ(entries.complete, c.complete) << c.claimed;
+        EXPECT_EQ(entries.complete, c.logicalComplete) << c.claimed;
         EXPECT_EQ(logical.size() + external.size(), static_cast<size_t>(c.found)) << c.claimed;
     }
 }
@@ -205,6 +208,87 @@ TEST_F(ControllerDiscovery, AFailedOrRefusedReportFindsNothing) {
             EXPECT_EQ(found.found, 0) << report;
             EXPECT_FALSE(found.complete) << report;
             EXPECT_EQ(physical ? devices.size() : external.size() + logical.size(), 0u) << report;
+        }
+    }
+}
+
+// A report answered short (a data underrun, command status 2) is read as it
+// came and says it is incomplete: a header that moved nothing gives no list,
+// one short of its flags still gives the list's length, and a list short of
+// its last entry leaves that entry out (its zeros would name the controller
+// itself). A list the controller could not carry (command status 4) moved
+// nothing either.
+TEST_F(ControllerDiscovery, AReportAnsweredShortIsReadAsItCameAndSaysSo) {
+    const std::vector<std::string> physicalWhole = {
+        "CISS:0000000000000501", "CISS:0000000000000502", "CISS:0000000000000300", "CISS:0000000000000701",
+        "CISS:0000000000000B01", "CISS:0000000000000801", "CISS:0000000000000901", "CISS:0A00000000000A01"};
+    const std::vector<std::string> logicalWhole = {"0=CISS:0000004000000000", "external=CISS:0100004001000000"};
+    // The last entry of each report: the device numbered 16131, logical drive 1.
+    std::vector<std::string> physicalButLast = physicalWhole;
+    physicalButLast.erase(physicalButLast.begin() + 2);
+    const std::vector<std::string> logicalButLast = {logicalWhole[0]};
+    auto cut = [](uint32_t bytes) {
+        sim::FaultAction action;
+        action.kind = sim::FaultAction::Kind::ShortAnswer;
+        action.bytes = bytes;
+        return action;
+    };
+    sim::FaultAction notCarried;
+    notCarried.kind = sim::FaultAction::Kind::CommandStatus;
+    notCarried.error = 4;
+    const struct {
+        const char* what;
+        unsigned nth;
+        sim::FaultAction action;
+        size_t requests;
+        std::vector<std::string> physical;
+        std::vector<std::string> logical;
+    } cases[] = {
+        {"a header that moved nothing", 1, cut(8), 1, {}, {}},
+        {"a header short of its flags", 1, cut(4), 2, physicalWhole, logicalWhole},
+        {"a list short of its last entry", 2, cut(24), 2, physicalButLast, logicalButLast},
+        {"a list the controller could not carry", 2, notCarried, 2, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool physical : {true, false}) {
+            const char* report = physical ? "REPORT PHYSICAL LUNS" : "REPORT LOGICAL LUNS";
+            plat::test::faults().clear();
+            plat::test::requestLog().clear();
+            sim::FaultMatch match;
+            match.command = report;
+            match.nth = c.nth;
+            inject(match, c.action);
+            std::vector<std::string> read;
+            DiscoveryCount found;
+            if (physical) {
+                DevicesByKind devices;
+                found = DiscoverCISSPhysicalDevices(controller(), devices);
+                for (const auto& kind : devices) {
+                    for (const std::string& text : kind.second) {
+                        DeviceAddress fields;
+                        ParseDeviceAddress(text, fields);
+                        read.push_back(fields[FieldProtocolAddress]);
+                    }
+                }
+                EXPECT_EQ(found.found, static_cast<int>(read.size())) << report;
+            } else {
+                Common::list<std::string> external;
+                Common::map<unsigned short, std::string> logical;
+                found = DiscoverCISSLogicalDevices(controller(), external, logical);
+                DeviceAddress fields;
+                for (const auto& drive : logical) {
+                    ParseDeviceAddress(drive.second, fields);
+                    read.push_back(std::to_string(drive.first) + "=" + fields[FieldProtocolAddress]);
+                }
+                for (const std::string& text : external) {
+                    ParseDeviceAddress(text, fields);
+                    read.push_back("external=" + fields[FieldProtocolAddress]);
+                }
+            }
+            EXPECT_FALSE(found.complete) << report;
+            EXPECT_EQ(read, physical ? c.physical : c.logical) << report;
+            EXPECT_EQ(requests().size(), c.requests) << report;
         }
     }
 }

@@ -244,6 +244,60 @@ TEST_F(CSMIDiscovery, AFailedRequestSkipsOnlyItsDeviceOrPhy) {
     }
 }
 
+// A reply answered short (less than the reply itself announces, or than the
+// fields the walk reads) leaves the walk incomplete; it is read as it came,
+// the bytes it lacks as zeros, but an INQUIRY that moved no data classifies
+// nothing. A standard INQUIRY moving its 36 bytes of the 116 asked for is
+// whole (the walk above).
+TEST_F(CSMIDiscovery, AShortAnswerLeavesTheWalkIncomplete) {
+    struct Case {
+        const char* what;
+        sim::FaultMatch match;
+        uint32_t shortBy;
+        std::vector<std::string> disks;
+        std::vector<std::string> expanders;
+        std::vector<std::string> seps;
+    };
+    sim::FaultMatch phyInformation;
+    phyInformation.command = "CSMI GET PHY INFO";
+    sim::FaultMatch inquiryOfDiskA;
+    inquiryOfDiskA.target = "diskA";
+    inquiryOfDiskA.command = "INQUIRY";
+    sim::FaultMatch inquiryOfSep0 = inquiryOfDiskA;
+    inquiryOfSep0.target = "sep0";
+    sim::FaultMatch reportGeneralOfExp1;
+    reportGeneralOfExp1.target = "exp1";
+    reportGeneralOfExp1.command = "SMP REPORT GENERAL";
+    sim::FaultMatch discoverOfPhy3;  // exp0's phy to exp1: the fourth DISCOVER
+    discoverOfPhy3.command = "SMP DISCOVER";
+    discoverOfPhy3.nth = 4;
+    const Case cases[] = {
+        // 2080 bytes less 1984: the header, the count and phy 0's entry.
+        {"phy information holding phy 0 alone", phyInformation, 1984, {kDisks[0]}, {}, {}},
+        {"an INQUIRY short of its revision", inquiryOfDiskA, 4, kDisks, kExpanders, kSeps},
+        {"an INQUIRY that moved nothing", inquiryOfSep0, 36, kDisks, kExpanders, {}},
+        // 72 bytes less 64: the phy count at byte 9 is not there.
+        {"a REPORT GENERAL short of its phy count", reportGeneralOfExp1, 64, {kDisks[0], kDisks[1]}, kExpanders,
+         kSeps},
+        {"a DISCOVER short of its own length only", discoverOfPhy3, 8, kDisks, kExpanders, kSeps},
+        {"a DISCOVER short of the attached address", discoverOfPhy3, 100, {kDisks[0], kDisks[1]}, {kExpanders[0]},
+         kSeps},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        plat::test::faults().clear();
+        sim::FaultAction cut;
+        cut.kind = Kind::ShortAnswer;
+        cut.bytes = c.shortBy;
+        inject(c.match, cut);
+        DevicesByKind devices;
+        EXPECT_FALSE(DiscoverCSMIPhysicalDevices(adapter(), devices).complete);
+        EXPECT_EQ(listOf(devices, 0), c.disks);
+        EXPECT_EQ(listOf(devices, 5), c.expanders);
+        EXPECT_EQ(listOf(devices, 6), c.seps);
+    }
+}
+
 // A driver claiming more phys than its 2080-byte reply holds is read for the 32 it holds.
 TEST(CSMIDiscoveryBounds, APhyCountAboveThirtyTwoReadsThirtyTwo) {
     for (const char* claimed : {"40", "255"}) {

@@ -552,26 +552,43 @@ TEST_F(DiskMachine, WithoutAnIdentifierListTheDeviceIdentificationPageNamesTheDi
 }
 
 // A disk whose node does not open or that does not answer a read, its
-// identifier's included (from the list or else from the page), leaves the
-// scan incomplete: the scan says so, so that no caller keeps its list.
+// identifier's included (from the list or else from the page), or that
+// returns less than a reply gives (a short answer), leaves the scan
+// incomplete: the scan says so, so that no caller keeps its list. A reply
+// answered short is read as it came, the bytes it lacks as zeros.
 TEST_F(DiskMachine, ADiskNotReadWholeLeavesTheScanIncomplete) {
+    const sim::FaultAction failed = systemError(ERROR_IO_DEVICE);
+    auto cut = [](uint32_t bytes) {
+        sim::FaultAction action;
+        action.kind = sim::FaultAction::Kind::ShortAnswer;
+        action.bytes = bytes;
+        return action;
+    };
     struct Case {
         const char* what;
         bool openFails;
-        std::vector<const char*> failing;  // disk0's requests that fail
-        std::vector<std::string> numbers;  // the disks listed
-        std::string uniqueId;              // disk0's, when listed
+        std::vector<std::pair<const char*, sim::FaultAction>> faults;  // on disk0's requests of those names
+        std::vector<std::string> numbers;                              // the disks listed
+        std::string uniqueId;                                          // disk0's, when listed
         bool complete;
     };
     const Case cases[] = {
         {"every read answered", false, {}, {"0", "1", "2", "3"}, "500605B000000001", true},
         {"the node", true, {}, {"1", "2", "3"}, "", false},
-        {"the device number", false, {"DEVICE NUMBER"}, {"1", "2", "3"}, "", false},
-        {"the device property", false, {"PROPERTY 0 QUERY 0"}, {"1", "2", "3"}, "", false},
-        {"the identifier list, the page answering", false, {"PROPERTY 2 QUERY 0"}, {"0", "1", "2", "3"},
+        {"the device number", false, {{"DEVICE NUMBER", failed}}, {"1", "2", "3"}, "", false},
+        {"the device property", false, {{"PROPERTY 0 QUERY 0", failed}}, {"1", "2", "3"}, "", false},
+        {"the identifier list, the page answering", false, {{"PROPERTY 2 QUERY 0", failed}}, {"0", "1", "2", "3"},
          "5000C5001234ABCD", true},
-        {"the identifier list and the page", false, {"PROPERTY 2 QUERY 0", "INQUIRY"}, {"0", "1", "2", "3"}, "",
-         false},
+        {"the identifier list and the page", false, {{"PROPERTY 2 QUERY 0", failed}, {"INQUIRY", failed}},
+         {"0", "1", "2", "3"}, "", false},
+        {"the device number short of its partition number", false, {{"DEVICE NUMBER", cut(4)}},
+         {"0", "1", "2", "3"}, "500605B000000001", false},
+        {"the identifier list short of its identifier's last bytes", false, {{"PROPERTY 2 QUERY 0", cut(4)}},
+         {"0", "1", "2", "3"}, "500605B000000000", false},
+        {"the device property short of its last byte", false, {{"PROPERTY 0 QUERY 0", cut(1)}},
+         {"0", "1", "2", "3"}, "500605B000000001", false},
+        {"the identifier list failing, the page short", false, {{"PROPERTY 2 QUERY 0", failed}, {"INQUIRY", cut(4)}},
+         {"0", "1", "2", "3"}, "5000C5001234ABCD", false},
     };
     const std::string disk0Node = scan(adapterAddress(kSasId)).at(0)[FieldNodePath];
     for (const Case& c : cases) {
@@ -585,11 +602,11 @@ TEST_F(DiskMachine, ADiskNotReadWholeLeavesTheScanIncomplete) {
             action.error = ERROR_FILE_NOT_FOUND;
             inject(match, action);
         }
-        for (const char* command : c.failing) {
+        for (const auto& [command, action] : c.faults) {
             sim::FaultMatch match;
             match.target = "disk0";
             match.command = command;
-            inject(match, systemError(ERROR_IO_DEVICE));
+            inject(match, action);
         }
         Common::list<std::string> disks;
         const DiscoveryCount found = ScanAdapterDisks(adapterAddress(kSasId), disks);

@@ -8,6 +8,7 @@
 #include "velk/system/DeviceBehindController.h"
 #include "velk/system/OpenAddress.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -49,6 +50,13 @@ std::string identifierText(const uint8_t* identifier, bool reversed)
         bytes[i] = reversed ? identifier[i - i % 4 + 3 - i % 4] : identifier[i];
     }
     return Common::BytesToHexString(bytes, IdentifierSize, "");
+}
+
+// In a report answered short, an entry the controller did not move is left
+// zero; its all-zero address would name the controller itself.
+bool unmoved(const uint8_t* entry, bool whole)
+{
+    return !whole && std::all_of(entry, entry + AddressSize, [](uint8_t byte) { return byte == 0; });
 }
 
 struct PhysicalKind {
@@ -98,15 +106,15 @@ DiscoveryCount DiscoverCISSPhysicalDevices(const std::string& controllerAddress,
     ParseDeviceAddress(controllerAddress, controller);
     RequestBuffer report(0);
     std::size_t entries = 0;
-    if (!ReadCISSReport(controllerAddress, ReportPhysical, PhysicalFormat, report, entries)) {
+    DiscoveryCount found;
+    if (!ReadCISSReport(controllerAddress, ReportPhysical, PhysicalFormat, report, entries, found.complete)) {
         return Incomplete();
     }
-    DiscoveryCount found;
     for (std::size_t i = 0; i < entries; ++i) {
         const uint8_t* entry = report.data() + CISSReportHeaderSize + i * CISSReportEntrySize;
         PhysicalKind kind{};
         unsigned short number = 0;
-        if (!classifyPhysical(entry, kind, number)) {
+        if (unmoved(entry, found.complete) || !classifyPhysical(entry, kind, number)) {
             continue;
         }
         DeviceAddress fields = AddressBehind(controller);
@@ -132,7 +140,8 @@ DiscoveryCount DiscoverCISSLogicalDevices(const std::string& controllerAddress,
     const uint8_t opcode = ProtocolNumber(controller) == ProtocolSIS ? ReportSISLogical : ReportLogical;
     RequestBuffer report(0);
     std::size_t entries = 0;
-    if (!ReadCISSReport(controllerAddress, opcode, LogicalFormat, report, entries)) {
+    bool whole = false;
+    if (!ReadCISSReport(controllerAddress, opcode, LogicalFormat, report, entries, whole)) {
         return Incomplete();
     }
     const bool reversed = controller[FieldPciSubsystemIds] == Operations::ReversedIdentifierSubsystem;
@@ -142,6 +151,9 @@ DiscoveryCount DiscoverCISSLogicalDevices(const std::string& controllerAddress,
     std::map<unsigned short, std::string> local;
     for (std::size_t i = 0; i < entries; ++i) {
         const uint8_t* entry = report.data() + CISSReportHeaderSize + i * CISSReportEntrySize;
+        if (unmoved(entry, whole)) {
+            continue;
+        }
         const auto number = static_cast<unsigned short>(entry[0] | entry[1] << 8);
         const bool external = entry[4] == 1;
         DeviceAddress fields = AddressBehind(controller);
@@ -161,7 +173,7 @@ DiscoveryCount DiscoverCISSLogicalDevices(const std::string& controllerAddress,
     for (const auto& [number, address] : local) {
         logicalDrives.insert({number, address});
     }
-    return DiscoveryCount{static_cast<int>(entries)};
+    return DiscoveryCount{static_cast<int>(entries), whole};
 }
 
 }  // namespace Core::SysMod

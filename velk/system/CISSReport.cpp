@@ -1,6 +1,7 @@
 #include "velk/system/CISSReport.h"
 
 #include "velk/commands/SCSIRequest.h"
+#include "velk/system/OpenAddress.h"
 #include "velk/system/SCSITransport.h"
 
 namespace Core::SysMod {
@@ -10,7 +11,17 @@ namespace {
 constexpr uint32_t ReportTimeout = 1000;
 constexpr uint8_t ReportCdbLength = 12;
 
-bool sendReport(const std::string& controllerAddress, uint8_t opcode, uint8_t format, RequestBuffer& reply)
+// Controller command statuses that leave the reply whole: success, and a
+// data overrun (the controller had more than fit the buffer, which it filled).
+constexpr uint16_t CommandSuccess = 0;
+constexpr uint16_t CommandOverrun = 3;
+
+// False when the request failed or the controller ended it in another SCSI
+// status than GOOD. `whole` tells whether the reply filled the buffer: the
+// controller pass-through says so by its command status (2 for a data
+// underrun), the other paths by the bytes they moved.
+bool sendReport(const std::string& controllerAddress, uint8_t opcode, uint8_t format, RequestBuffer& reply,
+                bool& whole)
 {
     uint8_t cdb[ReportCdbLength] = {opcode, format};
     PutBigEndian(cdb + 6, reply.size(), 4);
@@ -21,19 +32,29 @@ bool sendReport(const std::string& controllerAddress, uint8_t opcode, uint8_t fo
     request.u8CdbLength = ReportCdbLength;
     request.pData = reply.data();
     request.u32DataLength = static_cast<uint32_t>(reply.size());
+    DeviceAddress fields;
+    NodeHandle node;
+    OpenAddress(controllerAddress, fields, node);
+    uint16_t commandStatus = CommandSuccess;
     // A report the controller ends in CHECK CONDITION (a unit attention
     // after a reset, say) carries no list.
-    return SendSCSIRequest(controllerAddress, request) && request.bScsiStatus == 0;
+    if (!SendSCSICommand(node, fields, request, &commandStatus) || request.bScsiStatus != 0) {
+        return false;
+    }
+    whole = (commandStatus == CommandSuccess || commandStatus == CommandOverrun) &&
+            request.u32DataLength >= reply.size();
+    return true;
 }
 
 }  // namespace
 
 bool ReadCISSReport(const std::string& controllerAddress, uint8_t opcode, uint8_t format, RequestBuffer& report,
-                    std::size_t& entries)
+                    std::size_t& entries, bool& whole)
 {
     entries = 0;
+    whole = false;
     RequestBuffer header(CISSReportHeaderSize);
-    if (!sendReport(controllerAddress, opcode, format, header)) {
+    if (!sendReport(controllerAddress, opcode, format, header, whole)) {
         return false;
     }
     const uint32_t listLength = static_cast<uint32_t>(header[0]) << 24 | static_cast<uint32_t>(header[1]) << 16 |
@@ -45,9 +66,11 @@ bool ReadCISSReport(const std::string& controllerAddress, uint8_t opcode, uint8_
         return true;
     }
     report = RequestBuffer(CISSReportHeaderSize + listLength);
-    if (!sendReport(controllerAddress, opcode, format, report)) {
+    bool listWhole = false;
+    if (!sendReport(controllerAddress, opcode, format, report, listWhole)) {
         return false;
     }
+    whole = whole && listWhole;
     entries = listLength / CISSReportEntrySize;
     return true;
 }

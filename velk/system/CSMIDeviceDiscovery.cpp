@@ -45,7 +45,7 @@ CSMIPhyEntry phyEntry(const RequestBuffer& reply, std::size_t index)
     return entry;
 }
 
-// False when a request of the walk failed or was refused.
+// False when a request of the walk failed, was refused or was answered short.
 bool walkPhys(RequestContext& context, const NodeHandle& node, CSMIPhysicalDeviceMap& devices)
 {
     RequestBuffer reply(PhyInfoSize);
@@ -58,7 +58,9 @@ bool walkPhys(RequestContext& context, const NodeHandle& node, CSMIPhysicalDevic
     }
     const uint8_t phys = std::min(reply[NumberOfPhysOffset], MaxPhys);
     Common::DebugLogMasked(DiscoveryMask, "CSMI GetPhysInfo returns %d phys", phys);
-    bool answered = true;
+    // A driver that returned less than the entries of the phys it counts
+    // left the others as they were sent: zero, phys with nothing attached.
+    bool answered = context.bytesReturned >= PhyEntriesOffset + phys * PhyEntrySize;
     for (uint8_t i = 0; i < phys; ++i) {
         const CSMIPhyEntry entry = phyEntry(reply, i);
         const uint8_t type = entry.attachedDeviceType;

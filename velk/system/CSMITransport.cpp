@@ -109,7 +109,8 @@ bool SendCSMIIoctl(RequestContext& context, const NodeHandle& node, uint32_t opc
         return false;
     }
     FillMiniportHeader(buffer, IndustrySignature, CSMITimeout, opcode);
-    const bool ok = SendMiniportRequest(node, buffer, context.lowLevelStatus);
+    const bool ok = SendMiniportRequest(node, buffer, static_cast<uint32_t>(buffer.size()), context.lowLevelStatus,
+                                        &context.bytesReturned);
     returnCode = buffer.get32(MiniportReturnCodeOffset);
     Common::DebugLogMasked(TraceMask, "CSMI(Opcode: 0x%08X) Status: %s, ReturnCode: 0x%08X, LLError: 0x%08X", opcode,
                            StatusText(ok), returnCode, context.lowLevelStatus);

@@ -27,8 +27,8 @@ enum CSMIOpcode : uint32_t {
 };
 
 // Fills the header ("CSMISAS") and sends the buffer; the driver's return code
-// comes back in returnCode, for the caller to judge. The result is whether
-// the request reached the driver.
+// comes back in returnCode and the bytes it returned in the context, for the
+// caller to judge. The result is whether the request reached the driver.
 bool SendCSMIIoctl(RequestContext& context, const NodeHandle& node, uint32_t opcode, RequestBuffer& buffer,
                    uint32_t& returnCode);
 

@@ -15,18 +15,20 @@
 Core::SysMod::DiscoveryCount DiscoverUnmaskedPhysicalDevices(
     const std::string& controllerAddress, Common::map<unsigned short, Common::list<std::string>>& devicesByKind);
 // Incomplete when the adapter's node does not open, or a phy information,
-// INQUIRY or SMP request of the walk fails or is refused.
+// INQUIRY or SMP request of the walk fails, is refused or is answered short.
 Core::SysMod::DiscoveryCount DiscoverCSMIPhysicalDevices(
     const std::string& adapterAddress, Common::map<unsigned short, Common::list<std::string>>& devicesByKind);
 
 namespace Core::SysMod {
 
-// Incomplete, with no device, when a report request fails or is refused.
+// Incomplete, with no device, when a report request fails or is refused;
+// incomplete, with what the report gave, when one is answered short.
 DiscoveryCount DiscoverCISSPhysicalDevices(const std::string& controllerAddress,
                                            Common::map<unsigned short, Common::list<std::string>>& devicesByKind);
 // Empties both outputs; external logical devices go to the list, local ones
 // into the map by logical drive number. Answers the number of report
-// entries; incomplete, with none, when a report request fails or is refused.
+// entries; incomplete, with none, when a report request fails or is refused,
+// and with what the report gave when one is answered short.
 DiscoveryCount DiscoverCISSLogicalDevices(const std::string& controllerAddress,
                                           Common::list<std::string>& externalDevices,
                                           Common::map<unsigned short, std::string>& logicalDrives);

@@ -1,8 +1,10 @@
 #pragma once
 // What a discovery found (devices, report entries, disks or adapters), and
-// whether every request it sent was answered. A discovery with a failed or
-// refused request in it may have missed devices: its result serves the
-// caller that asked, but is kept for no later caller, who asks again.
+// whether every request it sent was answered in full. A discovery with a
+// failed or refused request in it, or one answered short (less data than
+// asked for, or than the reply itself announces), may have missed devices:
+// its result serves the caller that asked, but is kept for no later caller,
+// who asks again.
 
 namespace Core::SysMod {
 

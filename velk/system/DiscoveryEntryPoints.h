@@ -19,8 +19,8 @@ void DiscoverStorageAdapters(Common::list<std::string>& raidControllers, Common:
                              Common::list<std::string>& nvmeDevices, Common::list<std::string>& otherAdapters,
                              Interface::SysMod::Discovery::StorageAdapterDiscoveryPredicate& predicate);
 // Each of the three below answers whether its result was read whole (or
-// taken from the cache); one that a failed or refused request cut short is
-// not kept.
+// taken from the cache); one that a failed, refused or short-answered
+// request cut short is not kept.
 // The disks of an adapter.
 bool DiscoverAdapterDisks(const std::string& adapterAddress, Common::list<std::string>& disks);
 // The physical devices behind a controller or CSMI adapter, by kind code.

@@ -9,6 +9,8 @@
 
 #include "platform/disk_ioctl.h"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace Core::SysMod {
@@ -17,9 +19,15 @@ namespace {
 
 constexpr DWORD PropertyReplySize = 8192;
 constexpr uint32_t DevicePageSize = 1024;
+// A property reply begins with its version and its whole size.
+constexpr DWORD DescriptorHeaderSize = 8;
+constexpr std::size_t DescriptorSizeOffset = 4;
+constexpr std::size_t PageHeaderSize = 4;
 
 // A standard query of one property of the disk into a zeroed reply buffer.
-bool QueryProperty(const NodeHandle& node, DWORD property, std::vector<uint8_t>& reply)
+// `whole` tells whether the driver returned the whole descriptor, as far as
+// the buffer holds it: the size it gives, or the header that gives it.
+bool QueryProperty(const NodeHandle& node, DWORD property, std::vector<uint8_t>& reply, bool& whole)
 {
     STORAGE_PROPERTY_QUERY query{};
     query.PropertyId = property;
@@ -27,12 +35,18 @@ bool QueryProperty(const NodeHandle& node, DWORD property, std::vector<uint8_t>&
     reply.assign(PropertyReplySize, 0);
     DWORD returned = 0;
     uint32_t status = 0;
-    return DeviceControl(node.handle, IOCTL_STORAGE_QUERY_PROPERTY, &query, sizeof query, reply.data(),
-                         PropertyReplySize, &returned, status, DeviceControlTries);
+    if (!DeviceControl(node.handle, IOCTL_STORAGE_QUERY_PROPERTY, &query, sizeof query, reply.data(),
+                       PropertyReplySize, &returned, status, DeviceControlTries)) {
+        return false;
+    }
+    DWORD size = 0;
+    std::memcpy(&size, reply.data() + DescriptorSizeOffset, sizeof size);
+    whole = returned >= DescriptorHeaderSize && returned >= std::min(size, PropertyReplySize);
+    return true;
 }
 
 // The device identification page, when the disk gives no identifier list;
-// false when the page's read fails.
+// false when the page's read fails or moved less than the page it gives.
 bool ReadPageIdentifier(const NodeHandle& node, std::string& identifier)
 {
     static constexpr uint8_t Cdb[6] = {0x12, 0x01, 0x83, 0x04, 0x00, 0x00};
@@ -46,11 +60,14 @@ bool ReadPageIdentifier(const NodeHandle& node, std::string& identifier)
     command.data = page.data();
     command.dataLength = DevicePageSize;
     command.timeout = 1;
+    uint32_t moved = 0;
+    command.transferred = &moved;
     if (!SendProtocolCommand(node, command)) {
         return false;
     }
     identifier = PickPageIdentifier(page.data(), std::min<std::size_t>(command.dataLength, page.size()));
-    return true;
+    const std::size_t pageLength = static_cast<std::size_t>(page[2]) << 8 | page[3];
+    return moved >= std::min<std::size_t>(PageHeaderSize + pageLength, DevicePageSize);
 }
 
 }  // namespace
@@ -80,19 +97,22 @@ DiscoveryCount DescribeDisk(const std::string& deviceId, const DiskInterfaces& i
                        status, DeviceControlTries)) {
         return Incomplete();
     }
+    DiscoveryCount described{1, returned >= sizeof number};
     fields[FieldDeviceNumber] = Common::NumberToString<unsigned int>(number.DeviceNumber);
     fields[FieldPhysicalDrivePath] = "\\\\.\\PhysicalDrive" + fields[FieldDeviceNumber];
 
     std::vector<uint8_t> reply;
-    DiscoveryCount described{1};
-    if (QueryProperty(node, StorageDeviceIdProperty, reply)) {
+    bool whole = false;
+    if (QueryProperty(node, StorageDeviceIdProperty, reply, whole)) {
         fields[FieldUniqueId] = PickDiskIdentifier(reply.data(), reply.size());
+        described.complete = described.complete && whole;
     } else {
-        described.complete = ReadPageIdentifier(node, fields[FieldUniqueId]);
+        described.complete = ReadPageIdentifier(node, fields[FieldUniqueId]) && described.complete;
     }
-    if (!QueryProperty(node, StorageDeviceProperty, reply)) {
+    if (!QueryProperty(node, StorageDeviceProperty, reply, whole)) {
         return Incomplete();
     }
+    described.complete = described.complete && whole;
     ApplyDiskDescriptor(reply.data(), reply.size(), fields);
     disks.push_back(FormatDeviceAddress(fields));
     return described;

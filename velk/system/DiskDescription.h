@@ -15,7 +15,7 @@ namespace Core::SysMod {
 // 1; appends nothing and answers 0 when the device is no disk (no disk
 // interface among those listed, no device number or no device property
 // reply). Incomplete when a disk's node does not open or a request to it
-// fails, its identifier's included.
+// fails or returns less than its reply gives, its identifier's included.
 DiscoveryCount DescribeDisk(const std::string& deviceId, const DiskInterfaces& interfaces,
                             Common::list<std::string>& disks);
 

@@ -7,6 +7,7 @@
 #include "velk/system/CSMITransport.h"
 #include "velk/system/RequestBuffer.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Core::SysMod {
@@ -16,6 +17,7 @@ namespace {
 constexpr int DiscoveryMask = 0x08;
 constexpr uint32_t InquiryLength = 116;
 constexpr uint32_t SenseSize = 40;
+constexpr std::size_t AdditionalLengthOffset = 4;
 constexpr std::size_t ProductIdOffset = 16;
 constexpr std::size_t ProductIdSize = 16;
 constexpr uint8_t DirectAccess = 0x00;
@@ -30,6 +32,9 @@ constexpr uint32_t DiscoverLength = 12;
 constexpr unsigned DiscoverPauseMs = 50;
 
 // REPORT GENERAL and DISCOVER response bytes.
+constexpr std::size_t FunctionResult = 2;
+constexpr std::size_t ResponseLength = 3;  // the dwords after the 4-byte header
+constexpr uint8_t FunctionAccepted = 0x00;
 constexpr std::size_t NumberOfPhys = 9;
 constexpr std::size_t AttachedDeviceType = 12;
 constexpr std::size_t AttachedTargetProtocols = 15;
@@ -87,6 +92,21 @@ bool sendSMP(RequestContext& context, const NodeHandle& node, const ExpanderWalk
     return ok && returnCode == 0;
 }
 
+// Whether an SMP response came whole: its header, and for an accepted
+// function the bytes its response length gives and the `fieldsRead` the walk
+// reads. A function the expander did not accept answers with the header alone.
+bool smpResponseWhole(const RequestBuffer& response, uint32_t responseBytes, std::size_t fieldsRead)
+{
+    if (responseBytes < CSMILayout::SmpFrameHeaderSize) {
+        return false;
+    }
+    if (response[FunctionResult] != FunctionAccepted) {
+        return true;
+    }
+    const std::size_t announced = CSMILayout::SmpFrameHeaderSize + 4 * std::size_t{response[ResponseLength]};
+    return responseBytes >= fieldsRead && responseBytes >= announced;
+}
+
 }  // namespace
 
 bool RecordCSMIEndDevice(RequestContext& context, const NodeHandle& node, const CSMIPhyEntry& entry,
@@ -103,12 +123,17 @@ bool RecordCSMIEndDevice(RequestContext& context, const NodeHandle& node, const 
     uint32_t dataLength = InquiryLength;
     uint8_t sense[SenseSize] = {};
     uint8_t scsiStatus = 0;
-    // A device that ends its INQUIRY in CHECK CONDITION sent no data to classify.
+    // A device that ends its INQUIRY in CHECK CONDITION, or that moves none
+    // of its data, sent nothing to classify.
     if (!SendCSMISSPPassThrough(context, node, 0, target, inquiry, sizeof inquiry, data, dataLength, sense,
                                 SenseSize, scsiStatus) ||
-        scsiStatus != 0) {
+        scsiStatus != 0 || dataLength == 0) {
         return false;
     }
+    // A device may move less than asked for: its additional length tells how
+    // much it has. Less than that, or than the fields read here, is short.
+    const std::size_t announced = std::min<std::size_t>(InquiryLength, data[AdditionalLengthOffset] + 5u);
+    const bool whole = dataLength >= ProductIdOffset + ProductIdSize && dataLength >= announced;
     const std::string product =
         Common::FieldToString(reinterpret_cast<const char*>(data + ProductIdOffset), ProductIdSize);
     uint8_t flags = 0;
@@ -119,18 +144,18 @@ bool RecordCSMIEndDevice(RequestContext& context, const NodeHandle& node, const 
         break;
     case SequentialAccess:
         Common::DebugLogMasked(DiscoveryMask, "Sequential Access Device. Product ID: %s", product.c_str());
-        return true;
+        return whole;
     case EnclosureServices:
         Common::DebugLogMasked(DiscoveryMask, "SES Device. Product ID: %s", product.c_str());
         flags = EnclosureServices | AttachedEndDevice;
         break;
     default:
-        return true;
+        return whole;
     }
     if (!isRecorded(devices, entry.attachedSASAddress)) {
         record(devices, flags, entry, parent, phyIndex);
     }
-    return true;
+    return whole;
 }
 
 bool WalkCSMIExpander(RequestContext& context, const NodeHandle& node, const CSMIPhyEntry& entry,
@@ -154,16 +179,17 @@ bool WalkCSMIExpander(RequestContext& context, const NodeHandle& node, const CSM
         responseBytes == 0) {
         return false;
     }
+    bool answered = smpResponseWhole(response, responseBytes, NumberOfPhys + 1);
     expander.numberOfPhys = response[NumberOfPhys];
     Common::DebugLogMasked(DiscoveryMask, "Expander reports %d phys", expander.numberOfPhys);
 
-    bool answered = true;
     for (uint8_t i = 0; i < expander.numberOfPhys; ++i) {
         Common::Sleep(DiscoverPauseMs);
         if (!sendSMP(context, node, expander, Discover, DiscoverLength, i, response, responseBytes)) {
             answered = false;
             continue;
         }
+        answered = smpResponseWhole(response, responseBytes, VirtualPhyByte + 1) && answered;
         if (std::memcmp(response.data() + AttachedSASAddress, expander.sasAddress, sizeof expander.sasAddress) == 0) {
             continue;
         }

@@ -50,13 +50,14 @@ enum CSMITargetProtocol : uint8_t {
 // Records an end device (of attached device type 0x10) by the peripheral
 // type of its INQUIRY data: disks and enclosure processors; tapes are only
 // logged. `parent` is null for a device on an adapter phy. False when the
-// INQUIRY failed or was refused.
+// INQUIRY failed, was refused or was answered short.
 bool RecordCSMIEndDevice(RequestContext& context, const NodeHandle& node, const CSMIPhyEntry& entry,
                          const ExpanderWalkRecord* parent, uint8_t phyIndex, CSMIPhysicalDeviceMap& devices);
 
 // Records the expander the entry attaches and everything behind it. An
 // expander already recorded is not walked again. False when a request of
-// the walk failed or was refused (what the others found is recorded).
+// the walk failed, was refused or was answered short (what the others found
+// is recorded).
 bool WalkCSMIExpander(RequestContext& context, const NodeHandle& node, const CSMIPhyEntry& entry,
                       const ExpanderWalkRecord* parent, uint8_t phyIndex, CSMIPhysicalDeviceMap& devices);
 

@@ -31,11 +31,16 @@ bool SendMiniportRequest(const NodeHandle& node, RequestBuffer& buffer, uint32_t
     return SendMiniportRequest(node, buffer, static_cast<uint32_t>(buffer.size()), lowLevelStatus);
 }
 
-bool SendMiniportRequest(const NodeHandle& node, RequestBuffer& buffer, uint32_t inputSize, uint32_t& lowLevelStatus)
+bool SendMiniportRequest(const NodeHandle& node, RequestBuffer& buffer, uint32_t inputSize, uint32_t& lowLevelStatus,
+                         uint32_t* bytesReturned)
 {
     DWORD returned = 0;
-    return DeviceControl(node.handle, IOCTL_SCSI_MINIPORT, buffer.data(), inputSize, buffer.data(),
-                         static_cast<DWORD>(buffer.size()), &returned, lowLevelStatus, DeviceControlTries);
+    const bool ok = DeviceControl(node.handle, IOCTL_SCSI_MINIPORT, buffer.data(), inputSize, buffer.data(),
+                                  static_cast<DWORD>(buffer.size()), &returned, lowLevelStatus, DeviceControlTries);
+    if (bytesReturned != nullptr) {
+        *bytesReturned = returned;
+    }
+    return ok;
 }
 
 }  // namespace Core::SysMod

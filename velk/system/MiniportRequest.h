@@ -24,8 +24,9 @@ void FillMiniportHeader(RequestBuffer& buffer, const char* signature, uint32_t t
 // Sends the whole buffer as input and output of IOCTL_SCSI_MINIPORT through
 // the retrying wrapper.
 bool SendMiniportRequest(const NodeHandle& node, RequestBuffer& buffer, uint32_t& lowLevelStatus);
-// The same with an input shorter than the buffer.
+// The same with an input shorter than the buffer; `bytesReturned`, when
+// given, receives how many bytes of the buffer the driver returned.
 bool SendMiniportRequest(const NodeHandle& node, RequestBuffer& buffer, uint32_t inputSize,
-                         uint32_t& lowLevelStatus);
+                         uint32_t& lowLevelStatus, uint32_t* bytesReturned = nullptr);
 
 }  // namespace Core::SysMod

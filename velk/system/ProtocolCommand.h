@@ -26,6 +26,9 @@ struct ProtocolCommand {
     // fails before the device answers leaves it so.
     uint8_t scsiStatus = 0;
     uint16_t* commandStatus = nullptr;  // written on protocols 0 and 1 when not null
+    // Written on protocol 5 when not null: the bytes the driver moved (that
+    // path leaves dataLength as asked).
+    uint32_t* transferred = nullptr;
     uint32_t lowLevelStatus = 0;
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the protocol dispatcher hands to the controller and CSMI paths beside
 // the request: which signature the CSMI probes use, and the low-level status
-// the path leaves.
+// the path leaves (and, after a CSMI request, the bytes the driver returned).
 
 #include <cstdint>
 
@@ -12,6 +12,7 @@ struct RequestContext {
 
     bool useVendorSignature;      // CSMI probes: the maker's signature instead of the industry one
     uint32_t lowLevelStatus = 0;  // see DeviceControl
+    uint32_t bytesReturned = 0;   // of the buffer, by the last CSMI request that reached the driver
 };
 
 }  // namespace Core::SysMod

@@ -45,6 +45,9 @@ bool SendSCSIPassThrough(const NodeHandle& node, ProtocolCommand& command)
     bool ok = DeviceControl(node.handle, IOCTL_SCSI_PASS_THROUGH_DIRECT, &request, sizeof request, &request,
                             sizeof request, &returned, command.lowLevelStatus, DeviceControlTries);
     if (ok) {
+        if (command.transferred != nullptr) {
+            *command.transferred = std::min<uint32_t>(record.DataTransferLength, command.dataLength);
+        }
         ok = record.ScsiStatus == 0;
         if (returned > sizeof(SCSI_PASS_THROUGH_DIRECT) && command.sense != nullptr && command.senseLength != 0) {
             if (command.senseLength > SenseAreaSize) {

@@ -24,7 +24,7 @@ bool SendSCSIRequest(const std::string& address, Interface::SysMod::Command::SCS
 }
 
 bool SendSCSICommand(const NodeHandle& node, const DeviceAddress& fields,
-                     Interface::SysMod::Command::SCSIRequest& request)
+                     Interface::SysMod::Command::SCSIRequest& request, uint16_t* commandStatus)
 {
     const bool tracing = Common::IsDebugLogEnabled();
     const std::string cdbText = tracing ? HexBytes(request.pCdb, request.u8CdbLength) : std::string();
@@ -44,6 +44,7 @@ bool SendSCSICommand(const NodeHandle& node, const DeviceAddress& fields,
     command.cdb = request.pCdb;
     command.cdbLength = request.u8CdbLength;
     TakeTransfer(command, request);
+    command.commandStatus = commandStatus;
     const bool ok = SendProtocolCommand(node, command);
     ReturnTransfer(command, request);
 

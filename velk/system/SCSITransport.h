@@ -16,9 +16,13 @@ namespace Core::SysMod {
 
 // The request's command block by the protocol of the address; the statuses
 // and sense come back in the block (the command status is always 0 here).
+// A caller of SendSCSICommand that gives `commandStatus` gets there the
+// controller's command status of the controller pass-through (protocols 0
+// and 1; 2 when the device moved less data than asked for); other paths
+// leave it as it was.
 bool SendSCSIRequest(const std::string& address, Interface::SysMod::Command::SCSIRequest& request);
 bool SendSCSICommand(const NodeHandle& node, const DeviceAddress& fields,
-                     Interface::SysMod::Command::SCSIRequest& request);
+                     Interface::SysMod::Command::SCSIRequest& request, uint16_t* commandStatus = nullptr);
 
 // A controller command as a BMIC read (0x26) or write (0x27) command block to
 // the controller of the address. Only the controller pass-through (protocol

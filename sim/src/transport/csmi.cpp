@@ -143,14 +143,18 @@ std::string unknownName(uint32_t opcode) {
 }
 
 // The requests the port answers itself; pass-through goes on to a device,
-// whose own faults apply there.
+// whose own faults apply there. An injected short answer leaves in `cut`
+// how many bytes of the payload's end the driver does not return.
 csmi::Outcome answerOwn(const ControlRequest& request, RequestRecord& record, CsmiPort& port, MiniportBuffer& b,
-                        uint32_t opcode) {
+                        uint32_t opcode, size_t& cut) {
     record.target = request.object.adapter->name();
     const DriverFault fault = driverFault(
         {request.object.name, record.transport, port.name(), record.target, record.command, uint8_t(opcode)}, record);
     if (fault.systemError != 0 || fault.returnCode) {
         return {fault.systemError, fault.returnCode.value_or(csmi::kSuccess)};
+    }
+    if (fault.action && fault.action->kind == FaultAction::Kind::ShortAnswer) {
+        cut = std::min<size_t>(fault.action->bytes, b.payloadLength());
     }
     if (const std::optional<std::vector<uint8_t>> given = rawReply(port.rawReplies(), opcode)) {
         // The payload as given, cut to the payload the caller sent.
@@ -195,6 +199,7 @@ ControlReply answerCsmi(const ControlRequest& request, RequestRecord& record) {
     record.command = known ? known->name : unknownName(opcode);
 
     csmi::Outcome outcome;
+    size_t cut = 0;
     if (!known || known->signature != signatureOf(b)) {
         outcome.returnCode = csmi::kBadControlCode;
     } else if (b.payloadLength() < known->payload) {
@@ -205,7 +210,7 @@ ControlReply answerCsmi(const ControlRequest& request, RequestRecord& record) {
     } else if (opcode == csmi::kSmpPassThrough) {
         outcome = csmi::smpPassThrough(request.object, record.transport, port->domain(), b, record);
     } else {
-        outcome = answerOwn(request, record, *port, b, opcode);
+        outcome = answerOwn(request, record, *port, b, opcode, cut);
     }
     if (outcome.systemError != 0) {
         reply.error = outcome.systemError;
@@ -213,6 +218,8 @@ ControlReply answerCsmi(const ControlRequest& request, RequestRecord& record) {
     }
     b.setReturnCode(outcome.returnCode);
     reply.output = std::move(b.bytes());
+    // A short answer returns fewer bytes; the caller's buffer keeps its own there.
+    reply.output.resize(reply.output.size() - cut);
     return reply;
 }
 

@@ -162,6 +162,10 @@ Outcome smpPassThrough(const DeviceObject& object, const std::string& transport,
     }
     std::vector<uint8_t> response = expander->smp(request);
     response.resize(std::min(response.size(), kSmpFrameSize));
+    if (fault.action && fault.action->kind == FaultAction::Kind::ShortAnswer) {
+        // The response frame comes back that many bytes short, and its byte count with it.
+        response.resize(response.size() - std::min<size_t>(response.size(), fault.action->bytes));
+    }
     buffer.clear(kSmpResponse, kSmpFrameSize);
     buffer.write(kSmpResponse, response);
     buffer.put(kSmpConnectionStatus, kOpenAccept, 4);

@@ -1,9 +1,10 @@
 #pragma once
 // What several discoveries of one re-enumeration read alike, read by the
 // first of them and kept under its name in the run's context for the
-// others. Only a read that every request answered is kept: after a failed
-// or refused one the next caller of the run reads again. Outside a
-// re-enumeration (the library's default context) every call reads again.
+// others. Only a read that every request answered in full is kept: after a
+// failed, refused or short-answered one the next caller of the run reads
+// again. Outside a re-enumeration (the library's default context) every
+// call reads again.
 
 #include <string>
 
