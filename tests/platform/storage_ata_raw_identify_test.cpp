@@ -77,25 +77,43 @@ TEST_F(AtaRawIdentify, GivenBytesArriveUnchangedAndRunTimeBytesReplaceThem) {
 }
 
 // A log given as bytes is read in whole pages, zeros after the bytes, and
-// the log directory lists it.
+// the log directory lists its page count in the word of its address, also
+// at an address the drive keeps no log of its own (0x80, host specific) and
+// at the last word of the directory (0xFF).
 TEST_F(AtaRawIdentify, AGivenLogIsListedAndReadInWholePages) {
-    std::vector<uint8_t> given(600);
-    for (size_t i = 0; i < given.size(); ++i) {
-        given[i] = static_cast<uint8_t>(i * 5 + 1);
+    struct Case {
+        uint8_t address;
+        size_t length;
+        uint8_t pages;
+    };
+    const Case cases[] = {
+        {0xB6, 600, 2},
+        {0x80, 300, 1},
+        {0xFF, 1025, 3},
+    };
+    for (const Case& c : cases) {
+        const std::string address = hexText({c.address});
+        SCOPED_TRACE(address);
+        std::vector<uint8_t> given(c.length);
+        for (size_t i = 0; i < given.size(); ++i) {
+            given[i] = static_cast<uint8_t>(i * 5 + 1);
+        }
+        use(machine({{"storage", storage({{"logs", {{address, hexText(given)}}}})}}));
+        HANDLE drive = CreateFileA(kDrive, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
+        const auto directory = atatest::send(drive, atatest::kIn, {0, 1, 0x00, 0, 0, 0x40, 0x2F, 0}, {},
+                                             std::vector<uint8_t>(512));
+        const auto log = atatest::send(drive, atatest::kIn, {0, c.pages, c.address, 0, 0, 0x40, 0x2F, 0}, {},
+                                       std::vector<uint8_t>(c.pages * 512u, 0xEE));
+        CloseHandle(drive);
+        ASSERT_TRUE(directory.ok && log.ok);
+        EXPECT_EQ(log.record.CurrentTaskFile[6], 0x50) << "read without error";
+        EXPECT_EQ(directory.data[2 * c.address], c.pages);
+        EXPECT_EQ(directory.data[2 * c.address + 1], 0);
+        std::vector<uint8_t> pages = given;
+        pages.resize(c.pages * 512u, 0);
+        EXPECT_EQ(log.data, pages);
     }
-    use(machine({{"storage", storage({{"logs", {{"B6", hexText(given)}}}})}}));
-    HANDLE drive = CreateFileA(kDrive, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                               OPEN_EXISTING, 0, nullptr);
-    const auto directory = atatest::send(drive, atatest::kIn, {0, 1, 0x00, 0, 0, 0x40, 0x2F, 0}, {},
-                                         std::vector<uint8_t>(512));
-    const auto log = atatest::send(drive, atatest::kIn, {0, 2, 0xB6, 0, 0, 0x40, 0x2F, 0}, {},
-                                   std::vector<uint8_t>(1024, 0xEE));
-    CloseHandle(drive);
-    ASSERT_TRUE(directory.ok && log.ok);
-    EXPECT_EQ(directory.data[2 * 0xB6], 2) << "two pages";
-    std::vector<uint8_t> pages = given;
-    pages.resize(1024, 0);
-    EXPECT_EQ(log.data, pages);
 }
 
 TEST_F(AtaRawIdentify, BadBytesAreRefusedWithTheirPath) {

@@ -79,7 +79,7 @@ protected:
 // Every refused argument set leaves the processors and the controller alone.
 TEST_F(SepFlashOperation, RefusedArgumentsTouchNoProcessor)
 {
-    LoadThree("PID-05", image_);
+    ASSERT_NO_FATAL_FAILURE(LoadThree("PID-05", image_));
     const DevicePtr sep = Ctrl0Sep(1);
     const Arguments memory = InMemory(image_);
     const std::string product(Operations::SepProduct05);
@@ -137,7 +137,7 @@ TEST_F(SepFlashOperation, RefusedArgumentsTouchNoProcessor)
 // though the refused second id kept it from being paused.
 TEST_F(SepFlashOperation, AnUnknownSecondUniqueIdResumesWithoutAPause)
 {
-    LoadThree("PID-05", image_);
+    ASSERT_NO_FATAL_FAILURE(LoadThree("PID-05", image_));
     expectedUnmatchedResumes_ = 1;
     const Core::OperationReturn result =
         Flash(Controller(), Plus(InMemory(image_), {Target(Ctrl0Sep(1)), {ATTR_NAME_UNIQUE_ID, "NO SUCH SEP"}}));
@@ -226,7 +226,7 @@ TEST_F(SepFlashOperation, OneProcessorByUniqueIdWithoutReset)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        LoadThree("PID-05", image_);
+        ASSERT_NO_FATAL_FAILURE(LoadThree("PID-05", image_));
         const DevicePtr sep = c.behindAdapter ? HbaSep(1) : Ctrl0Sep(2);
         if (c.fails) FaultWriteBuffer("ctrl0sep2", CheckCondition(0x04, 0x44), 2);
         const uint64_t start = Now();
@@ -253,7 +253,7 @@ TEST_F(SepFlashOperation, OneProcessorByUniqueIdWithoutReset)
 // and a processor named twice is flashed once.
 TEST_F(SepFlashOperation, AUniqueIdCountsWhateverItsActionCodeAndOnce)
 {
-    LoadThree("PID-05", image_);
+    ASSERT_NO_FATAL_FAILURE(LoadThree("PID-05", image_));
     Operations::WriteFlashSEPFirmware operation;
     AddArguments(operation, Plus(InMemory(image_), {Target(Ctrl0Sep(3)), kNoReset}));
     for (const int code : {0, 1}) {
@@ -287,7 +287,7 @@ TEST_F(SepFlashOperation, SerialResetsFollowTheLatestFailure)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.product) + " " + c.failure);
-        LoadThree(c.product, image_);
+        ASSERT_NO_FATAL_FAILURE(LoadThree(c.product, image_));
         FaultWriteBuffer("ctrl0sep2", CheckCondition(c.senseKey, c.asc), 2);
         const Core::OperationReturn result = Flash(
             Controller(), Plus(InMemory(image_), {Target(Ctrl0Sep(1)), Target(Ctrl0Sep(2)), Target(Ctrl0Sep(3))}));
@@ -400,7 +400,7 @@ TEST_F(SepFlashOperation, TheParallelRunFlashesInBatches)
 // without a reset each is resumed once all downloads ended.
 TEST_F(SepFlashOperation, AParallelRunWithoutResetLeavesNothingPaused)
 {
-    LoadThree("PID-05", image_);
+    ASSERT_NO_FATAL_FAILURE(LoadThree("PID-05", image_));
     const Core::OperationReturn result =
         Flash(Hba(), Plus(InMemory(image_), {Target(HbaSep(0)), Target(HbaSep(1)), kParallel, kNoReset}));
     EXPECT_EQ(Status(result), ATTR_VALUE_STATUS_SUCCESS);
@@ -418,6 +418,7 @@ TEST_F(SepFlashOperation, AParallelRunWithoutResetLeavesNothingPaused)
 TEST_F(SepFlashOperation, MixedProductsAreFlashedInTheirOwnModes)
 {
     Load({{1, "PID-05", {}, {{"absentMilliseconds", 30000}}}, {2, "PID-01"}, {3, "PID-12"}}, {}, image_);
+    ASSERT_TRUE(Ctrl0Sep(1) && Ctrl0Sep(2) && Ctrl0Sep(3));
     const Core::OperationReturn result = Flash(
         Controller(), Plus(InMemory(image_), {Target(Ctrl0Sep(1)), Target(Ctrl0Sep(2)), Target(Ctrl0Sep(3))}));
     EXPECT_EQ(Status(result), ATTR_VALUE_STATUS_SUCCESS);
@@ -461,6 +462,7 @@ TEST_F(SepFlashOperation, TheTargetsAreOrderedByTheFirstProcessorsProduct)
         std::vector<Processor> processors;
         for (unsigned n = 1; n <= 3; ++n) processors.push_back({n, c.product, {{"box", c.boxes[n - 1]}}});
         Load(processors, {}, image_);
+        ASSERT_TRUE(Ctrl0Sep(1) && Ctrl0Sep(2) && Ctrl0Sep(3));
         ASSERT_EQ(Ctrl0Sep(2)->GetAttributeText(ATTR_NAME_BOX), std::to_string(c.boxes[1]));
         // Selected in the order 3, 1, 2.
         const Core::OperationReturn result = Flash(
@@ -478,7 +480,7 @@ TEST_F(SepFlashOperation, TheTargetsAreOrderedByTheFirstProcessorsProduct)
 // From a file the same image goes out.
 TEST_F(SepFlashOperation, AProcessorIsFlashedAloneFromMemoryOrAFile)
 {
-    LoadThree("PID-05", image_);
+    ASSERT_NO_FATAL_FAILURE(LoadThree("PID-05", image_));
     FILE* file = _wfopen(u"C:\\sepimage.bin", u"wb");
     ASSERT_NE(file, nullptr);
     ASSERT_EQ(std::fwrite(image_.data(), 1, image_.size(), file), image_.size());
@@ -523,7 +525,7 @@ TEST_F(SepFlashOperation, TheHotPlugChoiceSelectsThePauseAndItsResume)
         {"processor, hot-plug events kept", true, {keepHotPlug}, 0},
         {"processor, any other text", true, {{ATTR_NAME_DISABLE_HOTPLUG_EVENTS, "TRUE"}}, 0},
     };
-    LoadThree("PID-05", image_);
+    ASSERT_NO_FATAL_FAILURE(LoadThree("PID-05", image_));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         plat::test::requestLog().clear();
@@ -579,7 +581,7 @@ TEST_F(SepFlashOperation, AProcessorBelowItsMinimumRevisionIsNotFlashed)
 // A failed download still resumes the controller the visit paused.
 TEST_F(SepFlashOperation, AProcessorVisitResumesAfterAFailedFlash)
 {
-    LoadThree("PID-05", image_);
+    ASSERT_NO_FATAL_FAILURE(LoadThree("PID-05", image_));
     FaultWriteBuffer("ctrl0sep1", CheckCondition(0x04, 0x44), 2);
     const Core::OperationReturn result = Flash(Ctrl0Sep(1), InMemory(image_));
     EXPECT_FALSE(result.IsSuccess());
@@ -631,6 +633,8 @@ TEST_F(SepFlashOperation, AProcessorVisitWaitsAMinuteAtMostForItsReturn)
 TEST_F(SepFlashOperation, AKilledOperationThreadLeavesItsBatchToFinish)
 {
     Load({}, {{"PID-01"}, {"PID-01"}}, image_);
+    // Without them nothing is sent and the wait below would never end.
+    ASSERT_TRUE(HbaSep(0) && HbaSep(1));
     FaultWriteBuffer("", Delay(5000));
     struct Performer {
         DevicePtr hba;
@@ -665,11 +669,13 @@ TEST_F(SepFlashOperation, APerformedParallelFlashNeedsNoLockItsCallerHolds)
     std::vector<Processor> processors;
     for (unsigned n = 1; n <= 3; ++n) processors.push_back({n, "PID-05", {}, {{"absentMilliseconds", 30000}}});
     Load(processors, {}, image_, true);  // a family the flash's firmware rule admits at any version
+    const DevicePtr controller = Controller();
+    ASSERT_TRUE(controller);
     const Common::shared_ptr<Core::DeviceOperation> operation =
-        Controller()->GetOperation(OPERATION_WRITE_FLASH_SEP_FIRMWARE);
+        controller->GetOperation(OPERATION_WRITE_FLASH_SEP_FIRMWARE);
     ASSERT_TRUE(operation);
     AddArguments(*operation, Plus(InMemory(image_), {{ATTR_NAME_PRODUCT_ID, Padded("PID-05")}, kParallel}));
-    EXPECT_EQ(Status(Controller()->PerformOperation(operation)), ATTR_VALUE_STATUS_SUCCESS);
+    EXPECT_EQ(Status(controller->PerformOperation(operation)), ATTR_VALUE_STATUS_SUCCESS);
     EXPECT_EQ(TargetsOfMode(kModeActivate).size(), 3u);
     for (const unsigned n : {1u, 2u, 3u}) {
         const auto unit = Ctrl0Unit(n);

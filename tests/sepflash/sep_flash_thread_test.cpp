@@ -95,27 +95,53 @@ TEST_F(SepFlashThreads, Mode7AndMode14SendTheImageInPiecesAndPauseOnlyBehindTheA
     }
 }
 
+// A failed piece ends the download; behind the adapter the processor is
+// resumed once as it was paused once, on the failed flash and on a later one,
+// which sends no piece.
 TEST_F(SepFlashThreads, AFailedPieceEndsTheDownloadAndALaterFlashSendsNothing)
 {
+    struct Case {
+        bool behindHba;
+        bool mode7;
+        Strings pieces;
+    };
+    const Case cases[] = {
+        {false, true, {"7 0 4096", "7 4096 4096"}},
+        {true, true, {"7 0 4096", "7 4096 4096"}},
+        {true, false, {"14 0 3000", "14 3000 3000"}},
+    };
     const std::vector<uint8_t> image = Image(10000);
-    Load({{10, "PID-07"}}, {image});
-    const DevicePtr sep = Ctrl0Sep(10);
-    ASSERT_TRUE(sep);
-    FailWriteBuffer("ctrl0sep10", Sense(sim::scsi::kHardwareError, 0x44), 2);
-    Mode7SEPFlashThreadable flash(sep, Operations::SepProduct07, image.data(), 10000, true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.behindHba ? "hba0 " : "ctrl0 ") + (c.mode7 ? "mode 7" : "mode 14"));
+        Load({{10, "PID-07"}}, {image});
+        const DevicePtr sep = c.behindHba ? HbaSep() : Ctrl0Sep(10);
+        const std::shared_ptr<sim::CsmiPort> port = HbaPort();
+        ASSERT_TRUE(sep && port);
+        FailWriteBuffer(c.behindHba ? "hba0sep0" : "ctrl0sep10", Sense(sim::scsi::kHardwareError, 0x44), 2);
+        std::unique_ptr<SEPFlashThreadable> flash;
+        if (c.mode7) {
+            flash.reset(new Mode7SEPFlashThreadable(sep, Operations::SepProduct07, image.data(), 10000, !c.behindHba));
+        } else {
+            flash.reset(
+                new ModeESEPFlashThreadable(sep, Operations::SepProduct07, image.data(), 10000, 3000, !c.behindHba));
+        }
+        const Strings csmi = c.behindHba ? Strings{"CSMI PAUSE ACTIVITY", "CSMI RESUME ACTIVITY"} : Strings{};
 
-    flash.Flash();
-    EXPECT_EQ(WriteBuffers(), (Strings{"7 0 4096", "7 4096 4096"}));
-    const Core::OperationReturn failed = flash.GetResult();
-    EXPECT_FALSE(failed.IsSuccess());
-    EXPECT_EQ(failed.GetAttributeText(ATTR_NAME_UNIQUE_ID), sep->GetAttributeText(ATTR_NAME_UNIQUE_ID));
-    EXPECT_EQ(systemtest::debugMessages(2), (Strings{"Flash started", "Flash failed"}));
+        flash->Flash();
+        EXPECT_EQ(WriteBuffers(), c.pieces);
+        EXPECT_EQ(Commands("CSMI"), csmi);
+        EXPECT_FALSE(port->paused(kHbaSep));
+        const Core::OperationReturn failed = flash->GetResult();
+        EXPECT_FALSE(failed.IsSuccess());
+        EXPECT_EQ(failed.GetAttributeText(ATTR_NAME_UNIQUE_ID), sep->GetAttributeText(ATTR_NAME_UNIQUE_ID));
+        EXPECT_EQ(systemtest::debugMessages(2), (Strings{"Flash started", "Flash failed"}));
 
-    plat::test::requestLog().clear();
-    flash.Flash();
-    EXPECT_TRUE(plat::test::requestLog().entries().empty());
-    EXPECT_EQ(Status(flash.GetResult()), Status(failed));
-    EXPECT_EQ(systemtest::debugMessages(2), (Strings{"Flash started", "Flash failed"}));
+        plat::test::requestLog().clear();
+        flash->Flash();
+        EXPECT_EQ(Commands(""), csmi);
+        EXPECT_EQ(Status(flash->GetResult()), Status(failed));
+        EXPECT_EQ(systemtest::debugMessages(2), (Strings{"Flash started", "Flash failed"}));
+    }
 }
 
 // The processor answers a piece with CHECK CONDITION, ILLEGAL REQUEST, ASC

@@ -191,9 +191,14 @@ protected:
         }
     }
 
-    // The operation with the arguments, visiting the device.
+    // The operation with the arguments, visiting the device; a failure, with
+    // a failed test, when there is no device.
     static Core::OperationReturn Flash(const DevicePtr& device, const Arguments& arguments)
     {
+        if (!device) {
+            ADD_FAILURE() << "no device to flash";
+            return Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
+        }
         Operations::WriteFlashSEPFirmware operation;
         AddArguments(operation, arguments);
         return operation.visit(*device);

@@ -25,6 +25,7 @@ constexpr unsigned kSep = 3;
 
 void Set(const DevicePtr& device, const std::string& name, const std::string& value)
 {
+    ASSERT_TRUE(device);
     device->RemoveAttribute(name);
     if (!value.empty()) device->AddAttribute(Attribute(name, Core::AttributeValue(value)));
 }
@@ -42,16 +43,23 @@ protected:
     void SetUp() override
     {
         LoadProcessors({septest::Processor(kSep, Operations::SepProduct05)});
+        controller_ = Controller();
+        sep_ = Sep(kSep);
+        // A missing controller or processor fails the test here, before its
+        // body runs.
+        ASSERT_TRUE(controller_ && sep_);
     }
 
     // ctrl0's firmware version ("" none), name and family.
     void SetController(const std::string& version, const std::string& name, const std::string& family)
     {
-        Set(Controller(), ATTR_NAME_FIRMWARE_VERSION, version);
-        Set(Controller(), ATTR_NAME_CONTROLLER_NAME, name);
-        Set(Controller(), ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY, family);
+        Set(controller_, ATTR_NAME_FIRMWARE_VERSION, version);
+        Set(controller_, ATTR_NAME_CONTROLLER_NAME, name);
+        Set(controller_, ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY, family);
     }
 
+    DevicePtr controller_;
+    DevicePtr sep_;
     Operations::WriteFlashSESFirmware flash_;
     Operations::WriteResetSEP reset_;
 };
@@ -91,8 +99,8 @@ TEST_F(SepReset, TheFlashAdmitsItsControllerFamiliesAndTheResetItsThirteenModels
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.version) + " " + c.name + " " + c.family);
         SetController(c.version, c.name, c.family);
-        EXPECT_EQ(Reason(flash_, Sep(kSep)), c.flash);
-        EXPECT_EQ(Reason(reset_, Sep(kSep)), c.reset);
+        EXPECT_EQ(Reason(flash_, sep_), c.flash);
+        EXPECT_EQ(Reason(reset_, sep_), c.reset);
     }
 }
 
@@ -114,10 +122,10 @@ TEST_F(SepReset, TheResetNeedsAProductActivatedByModeFifteenAtItsMinimumRevision
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.product) + c.revision);
-        Set(Sep(kSep), ATTR_NAME_PRODUCT_ID, c.product);
-        Set(Sep(kSep), ATTR_NAME_FIRMWARE_REVISION, c.revision);
-        EXPECT_EQ(Reason(reset_, Sep(kSep)), c.reason);
-        EXPECT_EQ(Reason(flash_, Sep(kSep)), "");
+        Set(sep_, ATTR_NAME_PRODUCT_ID, c.product);
+        Set(sep_, ATTR_NAME_FIRMWARE_REVISION, c.revision);
+        EXPECT_EQ(Reason(reset_, sep_), c.reason);
+        EXPECT_EQ(Reason(flash_, sep_), "");
     }
 }
 
@@ -126,6 +134,7 @@ TEST_F(SepReset, BehindAHostBusAdapterTheFlashNeedsCsmiAndNeitherAsksTheControll
     const DevicePtr sep = HbaProcessor();
     ASSERT_TRUE(sep);
     const DevicePtr adapter = Operations::FindParentController(sep);
+    ASSERT_TRUE(adapter);
     EXPECT_EQ(Reason(flash_, sep), "");
     EXPECT_EQ(Reason(reset_, sep), "");
     Set(adapter, ATTR_NAME_ADAPTER_TYPE, "ATTR_VALUE_ADAPTER_TYPE_SCSI_HBA");
@@ -136,18 +145,18 @@ TEST_F(SepReset, BehindAHostBusAdapterTheFlashNeedsCsmiAndNeitherAsksTheControll
 TEST_F(SepReset, ALockedControllerRefusesBoth)
 {
     SetController("", "", ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_TOSKARY);
-    Set(Controller(), ATTR_NAME_ENCRYPTION_CONTROLLER_LOCKED, ATTR_VALUE_ENCRYPTION_CONTROLLER_LOCKED_TRUE);
-    EXPECT_EQ(Reason(flash_, Sep(kSep)), ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_CONTROLLER_LOCKED);
-    EXPECT_EQ(Reason(reset_, Sep(kSep)), ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_CONTROLLER_LOCKED);
+    Set(controller_, ATTR_NAME_ENCRYPTION_CONTROLLER_LOCKED, ATTR_VALUE_ENCRYPTION_CONTROLLER_LOCKED_TRUE);
+    EXPECT_EQ(Reason(flash_, sep_), ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_CONTROLLER_LOCKED);
+    EXPECT_EQ(Reason(reset_, sep_), ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_CONTROLLER_LOCKED);
 }
 
 TEST_F(SepReset, TheResetSendsOneActivationAndNothingElse)
 {
     plat::test::VirtualClockScope clock;
-    EXPECT_TRUE(Flash(Sep(kSep), Download("14", kImage)).IsSuccess());
+    EXPECT_TRUE(Flash(sep_, Download("14", kImage)).IsSuccess());
     plat::test::requestLog().clear();
     const uint64_t start = GetTickCount64();
-    const Core::OperationReturn result = reset_.visit(dynamic_cast<Schema::SEP&>(*Sep(kSep)));
+    const Core::OperationReturn result = reset_.visit(dynamic_cast<Schema::SEP&>(*sep_));
     EXPECT_EQ(result.GetAttributeText(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_SUCCESS);
     EXPECT_FALSE(result.HasAttribute(ATTR_NAME_UNIQUE_ID));
     EXPECT_EQ(Requests(), (std::vector<Request>{{15, 0, 0, 0}}));
@@ -155,7 +164,7 @@ TEST_F(SepReset, TheResetSendsOneActivationAndNothingElse)
     EXPECT_EQ(GetTickCount64(), start);
 
     // Nothing is pending now: the processor refuses the second activation.
-    const Core::OperationReturn again = reset_.visit(dynamic_cast<Schema::SEP&>(*Sep(kSep)));
+    const Core::OperationReturn again = reset_.visit(dynamic_cast<Schema::SEP&>(*sep_));
     EXPECT_EQ(again.GetAttributeText(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_DEVICE_FLASH_ERROR);
     EXPECT_EQ(again.GetAttributeText(ATTR_NAME_SCSI_ASC), "44");
 }
@@ -224,12 +233,14 @@ std::vector<std::string> Described(const std::string& limit)
 
 TEST_F(SepReset, TheFlashDescribesItsModesAndTheirArguments)
 {
-    EXPECT_EQ(CapabilityText(*flash_.GetCapability(Sep(kSep))), Described("16777215"));
-    Set(Controller(), ATTR_NAME_DRIVER_NAME, "archba.sys");
-    EXPECT_EQ(CapabilityText(*flash_.GetCapability(Sep(kSep))), Described("258048"));
+    const DevicePtr behindAdapter = HbaProcessor();
+    ASSERT_TRUE(behindAdapter);
+    EXPECT_EQ(CapabilityText(*flash_.GetCapability(sep_)), Described("16777215"));
+    Set(controller_, ATTR_NAME_DRIVER_NAME, "archba.sys");
+    EXPECT_EQ(CapabilityText(*flash_.GetCapability(sep_)), Described("258048"));
     // Behind the host bus adapter no driver caps a request.
-    EXPECT_EQ(CapabilityText(*flash_.GetCapability(HbaProcessor())), Described("16777215"));
-    EXPECT_EQ(CapabilityText(*reset_.GetCapability(Sep(kSep))), std::vector<std::string>{});
+    EXPECT_EQ(CapabilityText(*flash_.GetCapability(behindAdapter)), Described("16777215"));
+    EXPECT_EQ(CapabilityText(*reset_.GetCapability(sep_)), std::vector<std::string>{});
     EXPECT_EQ(flash_.GetKind(), Core::DeviceOperation::KIND_WRITE);
     EXPECT_EQ(reset_.GetKind(), Core::DeviceOperation::KIND_WRITE);
     EXPECT_EQ(flash_.GetRunMask(), 7);

@@ -33,8 +33,11 @@ TEST_F(SesFlashInterleave, ChunkedFlashesOnTwoThreadsTakeTurnsChunkByChunk)
 {
     LoadProcessors({septest::Processor(3, Operations::SepProduct05), septest::Processor(4, Operations::SepProduct05)});
     plat::test::VirtualClockScope clock;
-    FlashOnThread first(Sep(3));
-    FlashOnThread second(Sep(4));
+    const DevicePtr sep3 = Sep(3);
+    const DevicePtr sep4 = Sep(4);
+    ASSERT_TRUE(sep3 && sep4);
+    FlashOnThread first(sep3);
+    FlashOnThread second(sep4);
     {
         Common::Synchronization::Thread one(&first);
         Common::Synchronization::Thread two(&second);

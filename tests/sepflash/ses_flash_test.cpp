@@ -44,6 +44,7 @@ sim::FaultAction FlashError(uint32_t information)
 
 class SesFlash : public SesFlashMachine {
 protected:
+    // A missing processor fails the test here, before its body runs.
     void SetUp() override { Load(""); }
 
     // ctrl0's processor with these further keys, on virtual time (which
@@ -53,6 +54,8 @@ protected:
         LoadProcessors({septest::Processor(kSep, Operations::SepProduct05, "0100", "", rest)});
         plat::test::useVirtualClock(true);
         systemtest::debugMessages(2);
+        sep_ = Sep(kSep);
+        ASSERT_TRUE(sep_);
     }
 
     void TearDown() override
@@ -73,6 +76,8 @@ protected:
         }
         return times;
     }
+
+    DevicePtr sep_;
 };
 
 TEST_F(SesFlash, EachModeSendsItsRequestsAndPausesAfterEveryFullChunk)
@@ -118,9 +123,9 @@ TEST_F(SesFlash, EachModeSendsItsRequestsAndPausesAfterEveryFullChunk)
         SCOPED_TRACE(c.name);
         plat::test::requestLog().clear();
         const uint64_t start = GetTickCount64();
-        const Core::OperationReturn result = Flash(Sep(kSep), c.arguments);
+        const Core::OperationReturn result = Flash(sep_, c.arguments);
         EXPECT_EQ(result.GetAttributeText(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_SUCCESS);
-        EXPECT_EQ(result.GetAttributeText(ATTR_NAME_UNIQUE_ID), Sep(kSep)->GetUniqueId());
+        EXPECT_EQ(result.GetAttributeText(ATTR_NAME_UNIQUE_ID), sep_->GetUniqueId());
         EXPECT_EQ(Requests(), c.sent);
         // The processor answered the first ping: only the chunks' pauses passed.
         EXPECT_EQ(GetTickCount64() - start, c.pauses);
@@ -130,13 +135,13 @@ TEST_F(SesFlash, EachModeSendsItsRequestsAndPausesAfterEveryFullChunk)
 
 TEST_F(SesFlash, AnActivationIgnoresTheImageArgumentsAndNamesBufferZero)
 {
-    EXPECT_TRUE(Flash(Sep(kSep), Download("14", kImage)).IsSuccess());
+    EXPECT_TRUE(Flash(sep_, Download("14", kImage)).IsSuccess());
     plat::test::requestLog().clear();
     const Core::OperationReturn result =
-        Flash(Sep(kSep), {{ATTR_NAME_SCSI_WRITE_BUFFER_MODE, "15"},
-                                {ATTR_NAME_BUFFER_SIZE, "-1"},
-                                {ATTR_NAME_SCSI_WRITE_TRANSFER_SIZE, "0"},
-                                {ATTR_NAME_SCSI_WRITE_BUFFER_ID, "2"}});
+        Flash(sep_, {{ATTR_NAME_SCSI_WRITE_BUFFER_MODE, "15"},
+                     {ATTR_NAME_BUFFER_SIZE, "-1"},
+                     {ATTR_NAME_SCSI_WRITE_TRANSFER_SIZE, "0"},
+                     {ATTR_NAME_SCSI_WRITE_BUFFER_ID, "2"}});
     EXPECT_EQ(result.GetAttributeText(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_SUCCESS);
     EXPECT_EQ(Requests(), (std::vector<Request>{{15, 0, 0, 0}}));
 }
@@ -179,7 +184,7 @@ TEST_F(SesFlash, RefusedArgumentsSendNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         plat::test::requestLog().clear();
-        const Core::OperationReturn result = Flash(Sep(kSep), c.arguments);
+        const Core::OperationReturn result = Flash(sep_, c.arguments);
         EXPECT_EQ(result.GetAttributeText(ATTR_NAME_STATUS), c.status);
         EXPECT_EQ(result.GetAttributeText(ATTR_NAME_ARGUMENT_NAME), c.argument);
         EXPECT_EQ(result.HasAttribute(ATTR_NAME_UNIQUE_ID), c.namesProcessor);
@@ -223,10 +228,10 @@ TEST_F(SesFlash, AFailedDownloadEndsTheTransferWithItsStatusAndIsNeitherActivate
         if (c.fault) plat::test::faults().add(*c.fault);
         plat::test::requestLog().clear();
         const uint64_t start = GetTickCount64();
-        const Core::OperationReturn result = Flash(Sep(kSep), c.arguments);
+        const Core::OperationReturn result = Flash(sep_, c.arguments);
         EXPECT_EQ(result.GetAttributeText(ATTR_NAME_STATUS), c.status);
         EXPECT_EQ(result.GetAttributeText(ATTR_NAME_ADDITIONAL_STATUS), c.additionalStatus);
-        EXPECT_EQ(result.GetAttributeText(ATTR_NAME_UNIQUE_ID), Sep(kSep)->GetUniqueId());
+        EXPECT_EQ(result.GetAttributeText(ATTR_NAME_UNIQUE_ID), sep_->GetUniqueId());
         EXPECT_EQ(Requests(), c.sent);
         EXPECT_TRUE(PingTimes(start).empty());
         EXPECT_EQ(systemtest::debugMessages(2).back(), "Flash failed");
@@ -240,7 +245,7 @@ TEST_F(SesFlash, AProcessorThatDoesNotAnswerIsPingedFiveTimesOverAMinuteAndTheFl
     unanswered.error = 31;
     plat::test::faults().add(ProcessorFault("BMIC READ 0x15", 0, unanswered));
     const uint64_t start = GetTickCount64();
-    const Core::OperationReturn result = Flash(Sep(kSep), Download("5", kImage));
+    const Core::OperationReturn result = Flash(sep_, Download("5", kImage));
     EXPECT_EQ(result.GetAttributeText(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_SUCCESS);
     EXPECT_EQ(PingTimes(start), (std::vector<uint64_t>{0, 15000, 30000, 45000, 60000}));
     EXPECT_EQ(GetTickCount64() - start, 60000u);
@@ -252,10 +257,10 @@ TEST_F(SesFlash, AProcessorThatDoesNotAnswerIsPingedFiveTimesOverAMinuteAndTheFl
 
 TEST_F(SesFlash, TheWaitEndsAtThePingThatFindsTheRestartedProcessorUnderItsNewNumber)
 {
-    Load(R"("restart":{"absentMilliseconds":20000,"number":40})");
+    ASSERT_NO_FATAL_FAILURE(Load(R"("restart":{"absentMilliseconds":20000,"number":40})"));
     const uint64_t start = GetTickCount64();
     const Core::OperationReturn result =
-        Flash(Sep(kSep), Download("239", kImage, {{ATTR_NAME_SCSI_WRITE_TRANSFER_SIZE, "16384"}}));
+        Flash(sep_, Download("239", kImage, {{ATTR_NAME_SCSI_WRITE_TRANSFER_SIZE, "16384"}}));
     EXPECT_EQ(result.GetAttributeText(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_SUCCESS);
     EXPECT_EQ(PingTimes(start), (std::vector<uint64_t>{0, 15000, 30000}));
     EXPECT_EQ(GetTickCount64() - start, 30000u);
@@ -291,7 +296,7 @@ TEST_F(SesFlash, TheProcessorKeepsADownloadToTheBufferItBeganInAndActivatesNamin
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
         plat::test::requestLog().clear();
-        EXPECT_EQ(c.request.Send(dynamic_cast<Schema::SEP&>(*Sep(kSep))), c.asc == 0);
+        EXPECT_EQ(c.request.Send(dynamic_cast<Schema::SEP&>(*sep_)), c.asc == 0);
         ASSERT_EQ(WriteBuffers().size(), 1u);
         EXPECT_EQ(WriteBuffers()[0].asc, c.asc);
     }

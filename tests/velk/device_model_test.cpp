@@ -105,8 +105,20 @@ TEST(DeviceModel, IdentityChangesCountWhatCanMoveASearchByUniqueId) {
         {"a unique id taken in place",
          [](const DevicePtr&, const DevicePtr& child) { child->AddAttribute(Attribute(ATTR_NAME_UNIQUE_ID, "other")); },
          true},
+        {"a unique id taken in place from a kept attribute",
+         [](const DevicePtr&, const DevicePtr& child) {
+             const Attribute kept(ATTR_NAME_UNIQUE_ID, "other");
+             child->AddAttribute(kept);
+         },
+         true},
         {"a unique id given again",
          [](const DevicePtr&, const DevicePtr& child) { child->AddAttribute(Attribute(ATTR_NAME_UNIQUE_ID, "R:0,N:a")); },
+         false},
+        {"a unique id given again from a kept attribute",
+         [](const DevicePtr&, const DevicePtr& child) {
+             const Attribute kept(ATTR_NAME_UNIQUE_ID, "R:0,N:a");
+             child->AddAttribute(kept);
+         },
          false},
         {"another attribute",
          [](const DevicePtr&, const DevicePtr& child) { child->AddAttribute(Attribute("CHANGE", "new")); }, false},

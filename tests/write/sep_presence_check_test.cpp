@@ -45,10 +45,16 @@ std::string TwoPaths(const std::string& connector, unsigned box, unsigned active
 
 class SepPresenceCheck : public SepMachine {
 protected:
-    // The device numbers of the processors ctrl0 lists now.
+    // The device numbers of the processors ctrl0 lists now; none, with a
+    // failure, when there is no controller.
     std::vector<unsigned> Listed()
     {
-        const auto& scsi = dynamic_cast<const ConcreteSCSIDevice&>(*Controller());
+        const DevicePtr controller = Controller();
+        if (!controller) {
+            ADD_FAILURE() << "no controller ctrl0";
+            return {};
+        }
+        const auto& scsi = dynamic_cast<const ConcreteSCSIDevice&>(*controller);
         Core::SysMod::PhysicalDeviceAddressMap addresses(scsi);
         std::vector<unsigned> numbers;
         for (auto it = addresses.begin(Core::SysMod::KindSEP); it != addresses.end(Core::SysMod::KindSEP); ++it) {
@@ -85,7 +91,9 @@ TEST_F(SepPresenceCheck, ARestartedProcessorIsAwayForItsTimeThenBackUnderItsNewN
 {
     LoadProcessors({Processor(3, kProduct, "0100", "", RestartAfter(20000, R"(,"number":9,"naa":"5000C50000AB000B")"))});
     ASSERT_EQ(Listed(), std::vector<unsigned>{3});
-    Restart(Sep(3));
+    const DevicePtr sep = Sep(3);
+    ASSERT_TRUE(sep);
+    Restart(sep);
 
     Operations::SepIdentifyFields fields;
     EXPECT_EQ(Listed(), std::vector<unsigned>{});
@@ -143,8 +151,10 @@ TEST_F(SepPresenceCheck, APingFindsTheProcessorByItsWorldWideIdOrTheRecordedPlac
         processors.insert(processors.end(), c.others.begin(), c.others.end());
         LoadProcessors(processors, c.multiPath ? std::vector<std::pair<std::string, std::string>>{{"featurePages", kMultiPathPages}}
                                                : std::vector<std::pair<std::string, std::string>>{});
-        SEPPresenceCheck check(Sep(3));
-        Restart(Sep(3));
+        const DevicePtr sep = Sep(3);
+        ASSERT_TRUE(sep);
+        SEPPresenceCheck check(sep);
+        Restart(sep);
         Sleep(c.wait);
         EXPECT_EQ(check.Ping(), c.found);
     }
@@ -153,10 +163,13 @@ TEST_F(SepPresenceCheck, APingFindsTheProcessorByItsWorldWideIdOrTheRecordedPlac
 TEST_F(SepPresenceCheck, BehindAHostBusAdapterOrWithoutAControllerNothingIsSentAndNothingFound)
 {
     LoadProcessors({Processor(3, kProduct)});
-    SEPPresenceCheck behindAdapter(HbaProcessor());
+    const DevicePtr behindAdapterSep = HbaProcessor();
+    const DevicePtr sep = Sep(3);
+    ASSERT_TRUE(behindAdapterSep && sep);
+    SEPPresenceCheck behindAdapter(behindAdapterSep);
     EXPECT_FALSE(behindAdapter.Ping());
     // A processor made from its address alone has no controller above it.
-    const std::string address = dynamic_cast<ConcreteSCSIDevice&>(*Sep(3)).GetDeviceAddress();
+    const std::string address = dynamic_cast<ConcreteSCSIDevice&>(*sep).GetDeviceAddress();
     SEPPresenceCheck alone(DevicePtr(new Schema::SEP(address, 0, "")));
     EXPECT_FALSE(alone.Ping());
     EXPECT_EQ(Sent(), std::vector<std::string>{});
@@ -167,13 +180,17 @@ TEST_F(SepPresenceCheck, AFailedIdentifyIsNeverCompared)
     // Its identify failed when the check was made, and fails again: the
     // zeroed replies do not make it found.
     LoadProcessors({Processor(3, kProduct)});
+    const DevicePtr unidentified = Sep(3);
+    ASSERT_TRUE(unidentified);
     FailIdentify(3);
-    SEPPresenceCheck unrecorded(Sep(3));
+    SEPPresenceCheck unrecorded(unidentified);
     EXPECT_FALSE(unrecorded.Ping());
 
     // The scan ends at the first processor whose identify fails.
     LoadProcessors({Processor(2, kProduct), Processor(3, kProduct)});
-    SEPPresenceCheck check(Sep(3));
+    const DevicePtr sep = Sep(3);
+    ASSERT_TRUE(sep);
+    SEPPresenceCheck check(sep);
     EXPECT_TRUE(check.Ping());
     FailIdentify(2);
     plat::test::requestLog().clear();
@@ -186,11 +203,14 @@ TEST_F(SepPresenceCheck, AFailedIdentifyIsNeverCompared)
 TEST_F(SepPresenceCheck, APingListsTheProcessorsAfreshWhileTheCommandCacheIsOn)
 {
     LoadProcessors({Processor(3, kProduct, "0100", "", RestartAfter(1000, R"(,"number":9)"))});
+    const DevicePtr controller = Controller();
+    const DevicePtr sep = Sep(3);
+    ASSERT_TRUE(controller && sep);
     Core::SysMod::SetCommandCacheEnabled(true);
     Core::SysMod::SetDeviceCacheDefault(true);
-    Core::SysMod::AddDeviceCache(dynamic_cast<const ConcreteSCSIDevice&>(*Controller()).GetDeviceAddress());
-    SEPPresenceCheck check(Sep(3));
-    Restart(Sep(3));
+    Core::SysMod::AddDeviceCache(dynamic_cast<const ConcreteSCSIDevice&>(*controller).GetDeviceAddress());
+    SEPPresenceCheck check(sep);
+    Restart(sep);
     // The list kept while the processor is away.
     ASSERT_EQ(Listed(), std::vector<unsigned>{});
     Sleep(1000);
