@@ -111,16 +111,24 @@ protected:
         std::filesystem::remove(path_);
     }
 
-    // ctrl0 with these drives and further ciss keys, in no box unless the
-    // keys describe boxes; then one re-enumeration.
-    void Load(const std::vector<std::string>& physical, const std::vector<std::string>& logical,
-              std::vector<std::pair<std::string, std::string>> keys = {})
+    // Describes ctrl0 with these drives and further ciss keys, in no box
+    // unless the keys describe boxes, in the running machine; the library's
+    // tree stays as it was.
+    void DescribeCtrl0(const std::vector<std::string>& physical, const std::vector<std::string>& logical,
+                  std::vector<std::pair<std::string, std::string>> keys = {})
     {
         keys.insert(keys.begin(), {"boxes", "[]"});
         keys.emplace_back("physical", List(physical));
         keys.emplace_back("logical", List(logical));
         std::string error;
         testsupport::StopUnlessLoaded(describedtest::LoadSampleWithKeys(keys, path_, &error), error);
+    }
+
+    // ctrl0 described so (DescribeCtrl0); then one re-enumeration.
+    void Load(const std::vector<std::string>& physical, const std::vector<std::string>& logical,
+              std::vector<std::pair<std::string, std::string>> keys = {})
+    {
+        DescribeCtrl0(physical, logical, std::move(keys));
         if (commandCache_) {
             Core::SysMod::SetCommandCacheEnabled(true);
             Core::SysMod::SetDeviceCacheDefault(true);

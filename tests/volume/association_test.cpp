@@ -90,23 +90,11 @@ protected:
         return DevicePtr();
     }
 
-    // Describes ctrl0 anew in the running machine; the library's tree stays
-    // as it was.
-    void Describe(const std::vector<std::string>& physical, const std::vector<std::string>& logical,
-                  std::vector<std::pair<std::string, std::string>> keys = {})
-    {
-        keys.insert(keys.begin(), {"boxes", "[]"});
-        keys.emplace_back("physical", List(physical));
-        keys.emplace_back("logical", List(logical));
-        std::string error;
-        testsupport::StopUnlessLoaded(describedtest::LoadSampleWithKeys(keys, path_, &error), error);
-    }
-
     // Describes ctrl0 anew and re-enumerates the tree found so far.
     void Redescribe(const std::vector<std::string>& physical, const std::vector<std::string>& logical,
                     std::vector<std::pair<std::string, std::string>> keys = {})
     {
-        Describe(physical, logical, keys);
+        DescribeCtrl0(physical, logical, keys);
         Reenumerate();
     }
 
@@ -292,7 +280,7 @@ TEST_F(Associations, AnActiveSpareThatMovesIsReadAnewByTheNextVisit)
     Load({Disk(2), Disk(3), Disk(6)}, SpareFor(2), {{"maxPhysicalDrives", "128"}});
     ASSERT_EQ(Links(ASSOCIATION_ACTIVE_SPARE), SpareLinks(2));
 
-    Describe({Disk(2), Disk(3), Disk(6)}, SpareFor(3), {{"maxPhysicalDrives", "128"}});
+    DescribeCtrl0({Disk(2), Disk(3), Disk(6)}, SpareFor(3), {{"maxPhysicalDrives", "128"}});
     UnlinkActiveSpares({2, 3, 6});
     Reenumerate();
     EXPECT_EQ(Links(ASSOCIATION_ACTIVE_SPARE), SpareLinks(3)) << "the re-enumeration after the move";
@@ -301,7 +289,7 @@ TEST_F(Associations, AnActiveSpareThatMovesIsReadAnewByTheNextVisit)
     UnlinkActiveSpares({2, 3, 6});
     EXPECT_TRUE(operation.visit(*PhysicalDrive(6)).IsSuccess());
     ASSERT_EQ(Links(ASSOCIATION_ACTIVE_SPARE), SpareLinks(3));
-    Describe({Disk(2), Disk(3), Disk(6)}, SpareFor(2), {{"maxPhysicalDrives", "128"}});
+    DescribeCtrl0({Disk(2), Disk(3), Disk(6)}, SpareFor(2), {{"maxPhysicalDrives", "128"}});
     UnlinkActiveSpares({2, 3, 6});
     EXPECT_TRUE(operation.visit(*PhysicalDrive(6)).IsSuccess());
     EXPECT_EQ(Links(ASSOCIATION_ACTIVE_SPARE), SpareLinks(2)) << "the second visit after the move back";
