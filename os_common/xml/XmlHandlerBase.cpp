@@ -20,15 +20,27 @@ XmlHandlerBase::~XmlHandlerBase()
 
 void XmlHandlerBase::load(FileManager::FileInterface& file)
 {
-    if (!file.exists() || !file.isOpen()) {
-        throw InvalidXmlFileException(kSourceFile) << "Failed to open XML file";
-    }
-    XmlHandlerParser().parseFile(&file, &root);
+    XmlHandlerParser parser;
+    loadWith(file, parser);
 }
 
 void XmlHandlerBase::parse(const std::string& text)
 {
-    XmlHandlerParser().parseText(text, &root);
+    XmlHandlerParser parser;
+    parseWith(text, parser);
+}
+
+void XmlHandlerBase::loadWith(FileManager::FileInterface& file, XmlHandlerParser& parser)
+{
+    if (!file.exists() || !file.isOpen()) {
+        throw InvalidXmlFileException(kSourceFile) << "Failed to open XML file";
+    }
+    parser.parseFile(&file, &root);
+}
+
+void XmlHandlerBase::parseWith(const std::string& text, XmlHandlerParser& parser)
+{
+    parser.parseText(text, &root);
 }
 
 void XmlHandlerBase::loadFile(const std::string& path)

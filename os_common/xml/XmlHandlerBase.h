@@ -80,6 +80,10 @@ public:
     std::string toString() const override;
 
 protected:
+    // load and parse through the given parser.
+    void loadWith(FileManager::FileInterface& file, XmlHandlerParser& parser);
+    void parseWith(const std::string& text, XmlHandlerParser& parser);
+
     XmlHandlerElement root;
 };
 

@@ -216,6 +216,41 @@ void XmlHandlerParser::startElement(const char16_t* name, const char16_t** attri
     stack_.push_back(element);
 }
 
+XmlHandlerElement* XmlHandlerParser::openElement() const
+{
+    return stack_.empty() ? XmlHandlerElement::NullElement::instance() : stack_.back();
+}
+
+std::string XmlHandlerParser::utf8Text(const char16_t* text)
+{
+    std::string out;
+    for (std::size_t i = 0; text != nullptr && text[i] != 0; ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = '?';
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
 void XmlHandlerParser::endElement()
 {
     if (!stack_.empty()) {

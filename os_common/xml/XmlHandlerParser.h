@@ -57,6 +57,14 @@ public:
     virtual void endElement();
     virtual void characterData(const char16_t* data, int length);
 
+protected:
+    // The element the last startElement opened (the null element while none
+    // is open).
+    XmlHandlerElement* openElement() const;
+    // A name, value or text of the document as it holds it, in UTF-8 (an
+    // unpaired surrogate, which no well-formed document holds, as '?').
+    static std::string utf8Text(const char16_t* text);
+
 private:
     void freeParser();
 

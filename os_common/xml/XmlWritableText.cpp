@@ -1,7 +1,6 @@
 #include "os_common/xml/XmlWritableText.h"
 
 #include <cstddef>
-#include <string_view>
 
 namespace Xml {
 
@@ -59,49 +58,22 @@ bool isXmlCharacter(char32_t c)
            (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-// Calls `character` for each character of the text as the writer carries it,
-// with its code point and its bytes as written: '?' stands for each character
-// XML cannot carry and for each byte that begins no well-formed sequence.
-template <typename Character>
-void forEachWritable(const std::string& text, Character&& character)
-{
-    const std::string_view view(text);
-    for (std::size_t at = 0; at < view.size();) {
-        char32_t codePoint = 0;
-        const std::size_t length = decode(text, at, codePoint);
-        if (length != 0 && isXmlCharacter(codePoint)) {
-            character(codePoint, view.substr(at, length));
-        } else {
-            character(static_cast<char32_t>(kReplacement), std::string_view(&kReplacement, 1));
-        }
-        at += length != 0 ? length : 1;
-    }
-}
-
 } // namespace
 
 std::string writableText(const std::string& text)
 {
     std::string out;
     out.reserve(text.size());
-    forEachWritable(text, [&](char32_t, std::string_view written) { out += written; });
-    return out;
-}
-
-std::string readBackText(const std::string& text)
-{
-    const auto lowByte = [](char32_t unit) { return static_cast<char>(unit & 0xFFu); };
-    std::string out;
-    out.reserve(text.size());
-    forEachWritable(text, [&](char32_t codePoint, std::string_view) {
-        if (codePoint < 0x10000) {
-            out += lowByte(codePoint);
+    for (std::size_t at = 0; at < text.size();) {
+        char32_t codePoint = 0;
+        const std::size_t length = decode(text, at, codePoint);
+        if (length != 0 && isXmlCharacter(codePoint)) {
+            out.append(text, at, length);
         } else {
-            const char32_t offset = codePoint - 0x10000;
-            out += lowByte(0xD800 + (offset >> 10));
-            out += lowByte(0xDC00 + (offset & 0x3FFu));
+            out += kReplacement;
         }
-    });
+        at += length != 0 ? length : 1;
+    }
     return out;
 }
 

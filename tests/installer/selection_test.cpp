@@ -127,33 +127,61 @@ TEST_F(Selection, UnknownOrMissingDevices)
     EXPECT_THROW(handler.addDevice(&detached), Ostrel::SelectionXmlHandler::NullHwInterfaceException);
 }
 
-// A discovery file writes an id holding what XML cannot carry, or a character
-// beyond ASCII, in a form the parser gives back changed; handed back, that
-// form names the one device it stands for, and an exact id wins over it.
-TEST(SelectionFile, AnIdWrittenInItsWrittenFormFindsItsDevice)
+// A discovery file writes an id holding what XML cannot carry with '?' in
+// its place, and one beyond ASCII as it is, though the parser gives it back
+// one byte a character. Handed back, an entry names the device whose entry it
+// was, or none when its id could be more than one device's.
+TEST(SelectionFile, AnEntryNamesTheDeviceWhoseEntryItWas)
 {
+    struct Entry {
+        std::string id; // the device id the discovery file wrote it from
+        std::string action = "upgrade";
+    };
     const struct {
+        const char* case_;
         std::vector<std::string> devices;
-        std::string entry;
-        std::string selected;  // empty: the entry names no device
-        std::string missing{}; // the id the failure names when it names none
+        std::vector<Entry> entries;
+        std::vector<std::string> selected;
+        std::string missing{}; // the id, as the file holds it, the failure names
     } cases[] = {
-        {{"a\x01" "b", "c"}, "a\x01" "b", "a\x01" "b"},
-        {{"a\xFF" "b", "c"}, "a\xFF" "b", "a\xFF" "b"},
-        {{"a?b", "a\x01" "b"}, "a?b", "a?b"},
-        {{"a\x01" "b", "a\xFF" "b"}, "a\x01" "b", "", "a?b"},
-        {{"c"}, "a\x01" "b", "", "a?b"},
-        // U+00E9, U+20AC and U+1F600 read back as one byte, one byte and two
-        // bytes, a NUL among them.
-        {{"a\xC3\xA9" "b", "c"}, "a\xC3\xA9" "b", "a\xC3\xA9" "b"},
-        {{"a\xE2\x82\xAC" "b", "c"}, "a\xE2\x82\xAC" "b", "a\xE2\x82\xAC" "b"},
-        {{"a\xF0\x9F\x98\x80" "b", "c"}, "a\xF0\x9F\x98\x80" "b", "a\xF0\x9F\x98\x80" "b"},
-        // U+00E9 and U+01E9 both read back as E9.
-        {{"a\xC3\xA9" "b", "a\xC7\xA9" "b"}, "a\xC3\xA9" "b", "", "a\xE9" "b"},
+        {"control byte", {"a\x01" "b", "c"}, {{"a\x01" "b"}}, {"a\x01" "b"}},
+        {"not UTF-8", {"a\xFF" "b", "c"}, {{"a\xFF" "b"}}, {"a\xFF" "b"}},
+        {"no device", {"c"}, {{"a\x01" "b"}}, {}, "a?b"},
+        // U+00E9, U+20AC and U+1F600 the parser gives back as one byte, one
+        // byte and two bytes, a NUL among them.
+        {"two-byte character", {"a\xC3\xA9" "b", "c"}, {{"a\xC3\xA9" "b"}}, {"a\xC3\xA9" "b"}},
+        {"three-byte character", {"a\xE2\x82\xAC" "b", "c"}, {{"a\xE2\x82\xAC" "b"}}, {"a\xE2\x82\xAC" "b"}},
+        {"four-byte character", {"a\xF0\x9F\x98\x80" "b", "c"}, {{"a\xF0\x9F\x98\x80" "b"}},
+         {"a\xF0\x9F\x98\x80" "b"}},
+        // U+0169 comes back as 'i': one device's id beside the other's as the
+        // parser gives it back.
+        {"U+0169 beside i, i skipped", {"a\xC5\xA9" "b", "aib"}, {{"a\xC5\xA9" "b"}, {"aib", "skip"}},
+         {"a\xC5\xA9" "b"}},
+        {"U+0169 skipped beside i", {"a\xC5\xA9" "b", "aib"}, {{"a\xC5\xA9" "b", "skip"}, {"aib"}}, {"aib"}},
+        {"U+0169 beside i, both", {"a\xC5\xA9" "b", "aib"}, {{"a\xC5\xA9" "b"}, {"aib"}},
+         {"a\xC5\xA9" "b", "aib"}},
+        // U+00E9 comes back as the byte E9, which a discovery file writes '?'.
+        {"U+00E9 beside byte E9, E9 skipped", {"a\xC3\xA9" "b", "a\xE9" "b"}, {{"a\xC3\xA9" "b"}, {"a\xE9" "b", "skip"}},
+         {"a\xC3\xA9" "b"}},
+        {"U+00E9 skipped beside byte E9", {"a\xC3\xA9" "b", "a\xE9" "b"}, {{"a\xC3\xA9" "b", "skip"}, {"a\xE9" "b"}},
+         {"a\xE9" "b"}},
+        // U+00E9 and U+01E9 both come back as E9: two devices' ids alike as
+        // the parser gives them back, and an entry whose device is gone
+        // beside the other's.
+        {"U+00E9 beside U+01E9", {"a\xC3\xA9" "b", "a\xC7\xA9" "b"}, {{"a\xC3\xA9" "b", "skip"}, {"a\xC7\xA9" "b"}},
+         {"a\xC7\xA9" "b"}},
+        {"U+01E9 gone beside U+00E9", {"a\xC3\xA9" "b"}, {{"a\xC3\xA9" "b", "skip"}, {"a\xC7\xA9" "b"}}, {},
+         "a\xC7\xA9" "b"},
+        // '?' in an id: one device's exact id and another's written form, two
+        // devices' written forms, two entries written alike.
+        {"exact id beside written form", {"a?b", "a\x01" "b"}, {{"a?b"}}, {}, "a?b"},
+        {"two written forms", {"a\x01" "b", "a\xFF" "b"}, {{"a\x01" "b"}}, {}, "a?b"},
+        {"two entries alike", {"a\x01" "b"}, {{"a\x01" "b"}, {"a\x02" "b", "skip"}}, {}, "a?b"},
+        {"two entries alike, exact id", {"a?b"}, {{"a?b"}, {"a\x02" "b", "skip"}}, {}, "a?b"},
     };
     haltest::StorageApiDouble api;
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.entry));
+        SCOPED_TRACE(c.case_);
         std::vector<std::unique_ptr<KindDevice>> devices;
         hal::DeviceSet known;
         for (const std::string& id : c.devices) {
@@ -162,11 +190,14 @@ TEST(SelectionFile, AnIdWrittenInItsWrittenFormFindsItsDevice)
         }
         Xml::XmlHandlerElement written("xq_rom_discovery", "");
         written.addElement("takes_effect", "")->addAttribute("value", "immediate");
-        Xml::XmlHandlerElement* device = written.addElement("devices", "")->addElement("device", "");
-        device->addAttribute("id", c.entry);
-        Xml::XmlHandlerElement* item = device->addElement("fw_item", "");
-        item->addElement("action", "")->addAttribute("value", "upgrade");
-        item->addElement("takes_effect", "")->addAttribute("value", "immediate");
+        Xml::XmlHandlerElement* list = written.addElement("devices", "");
+        for (const Entry& e : c.entries) {
+            Xml::XmlHandlerElement* device = list->addElement("device", "");
+            device->addAttribute("id", e.id);
+            Xml::XmlHandlerElement* item = device->addElement("fw_item", "");
+            item->addElement("action", "")->addAttribute("value", e.action);
+            item->addElement("takes_effect", "")->addAttribute("value", "immediate");
+        }
         const std::string text = written.toString();
         written.clear();
 
@@ -180,11 +211,11 @@ TEST(SelectionFile, AnIdWrittenInItsWrittenFormFindsItsDevice)
         } catch (const Ostrel::SelectionXmlHandler::MissingSelectionDeviceException& e) {
             missing = e.details();
         }
-        std::vector<std::string> ids;
+        std::set<std::string> ids;
         for (const hal::DeviceBase* device : selected) {
-            ids.push_back(device->getId());
+            ids.insert(device->getId());
         }
-        EXPECT_EQ(ids, c.selected.empty() ? std::vector<std::string>() : std::vector<std::string>{c.selected});
+        EXPECT_EQ(ids, std::set<std::string>(c.selected.begin(), c.selected.end())) << text;
         EXPECT_EQ(missing, c.missing.empty() ? std::string() : "Could not find device " + c.missing);
     }
 }

@@ -4,7 +4,6 @@
 
 #include "os_common/xml/XmlHandlerBase.h"
 #include "os_common/xml/XmlHandlerElement.h"
-#include "os_common/xml/XmlWritableText.h"
 
 namespace {
 
@@ -173,8 +172,7 @@ TEST_F(XmlTree, AttributeValuesReadBackUnchanged)
 // A value may hold bytes from a device that XML cannot carry: each such
 // character, or each byte that begins no well-formed UTF-8 sequence, is
 // written as '?', so the document always reads back; well-formed UTF-8 stays.
-// The parser keeps the low byte of each UTF-16 unit it reads, and
-// Xml::readBackText knows what it gives back.
+// The parser keeps the low byte of each UTF-16 unit it reads.
 TEST_F(XmlTree, WhatXmlCannotCarryIsWrittenAsAQuestionMark)
 {
     const struct {
@@ -194,7 +192,9 @@ TEST_F(XmlTree, WhatXmlCannotCarryIsWrittenAsAQuestionMark)
         {"\xC0\xAF", "??"},
         {"\xE0\x81\x81", "???"},
         {"\xE0\x80\xAF", "???"},
+        {"\xE0\x82\x80", "???"},
         {"\xF0\x80\x81\x81", "????"},
+        {"\xF0\x80\xA0\x80", "????"},
         {"\xE2\x82", "??"},
         {"\xED\xA0\x80", "???"},
         {"\xF4\x90\x80\x80", "????"},
@@ -215,7 +215,6 @@ TEST_F(XmlTree, WhatXmlCannotCarryIsWrittenAsAQuestionMark)
         const std::string readBack = c.readBack.empty() ? c.written : c.readBack;
         EXPECT_EQ(document.getElement("device")->getAttributeValue("id"), readBack);
         EXPECT_EQ(document.getElement("name")->getValue(), readBack);
-        EXPECT_EQ(Xml::readBackText(c.value), readBack);
     }
 }
 

@@ -1,8 +1,12 @@
 #include "os_common/xml/file/SelectionXmlHandler.h"
 
+#include <cstddef>
+#include <iterator>
 #include <map>
+#include <string_view>
 
 #include "os_common/hal/flashDevice.h"
+#include "os_common/xml/XmlHandlerParser.h"
 #include "os_common/xml/XmlWritableText.h"
 #include "os_common/xml/file/XmlFileConstants.h"
 
@@ -17,6 +21,31 @@ constexpr const char* kAction = "fw_item/action/value";
 constexpr const char* kTakesEffect = "fw_item/takes_effect/value";
 const std::string kDeferred = "deferred";
 const std::string kImmediate = "immediate";
+constexpr char kReplaced = '?';
+
+// Parses as the base does and keeps, beside the tree, the id of every element
+// that has one as the document holds it: the tree keeps one byte of each
+// character, and ids that differ beyond ASCII can be alike there.
+class IdRecordingParser : public Xml::XmlHandlerParser {
+public:
+    explicit IdRecordingParser(std::map<const Xml::XmlHandlerElement*, std::string>& ids) : ids_(ids)
+    {
+        ids_.clear();
+    }
+
+    void startElement(const char16_t* name, const char16_t** attributes) override
+    {
+        XmlHandlerParser::startElement(name, attributes);
+        for (std::size_t i = 0; attributes != nullptr && attributes[i] != nullptr; i += 2) {
+            if (std::u16string_view(attributes[i]) == u"id") {
+                ids_[openElement()] = utf8Text(attributes[i + 1]);
+            }
+        }
+    }
+
+private:
+    std::map<const Xml::XmlHandlerElement*, std::string>& ids_;
+};
 
 } // namespace
 
@@ -28,14 +57,16 @@ SelectionXmlHandler::~SelectionXmlHandler()
 
 void SelectionXmlHandler::load(FileManager::FileInterface& file)
 {
-    XmlHandlerBase::load(file);
+    IdRecordingParser parser(fileIds_);
+    loadWith(file, parser);
     validate();
     readUserOptions();
 }
 
 void SelectionXmlHandler::parse(const std::string& text)
 {
-    XmlHandlerBase::parse(text);
+    IdRecordingParser parser(fileIds_);
+    parseWith(text, parser);
     validate();
     readUserOptions();
 }
@@ -99,32 +130,42 @@ void SelectionXmlHandler::addDevices(hal::DeviceSet devices)
     }
 }
 
+std::string SelectionXmlHandler::fileId(const Xml::XmlHandlerElement& entry) const
+{
+    const auto recorded = fileIds_.find(&entry);
+    return recorded != fileIds_.end() ? recorded->second : entry.getAttributeValue("id");
+}
+
 void SelectionXmlHandler::select(hal::DeviceSet& selected)
 {
-    std::map<std::string, hal::DeviceBase*> byId;
-    // An id that holds what XML cannot carry, or a character beyond ASCII,
-    // reads back changed from the discovery file it was written into
-    // (Xml::readBackText). An entry that equals no id names the one device
-    // whose id reads back as it; a form that several devices share names none
-    // of them.
-    std::map<std::string, hal::DeviceBase*> byReadBackId;
+    // Every known device under its id and, where a discovery file writes the
+    // id changed ('?' for each character XML cannot carry and each byte that
+    // is not UTF-8), under that written form too.
+    std::multimap<std::string, hal::DeviceBase*> byId;
     for (hal::DeviceBase* device : knownDevices) {
-        byId.emplace(device->getId(), device);
-        const auto [readBack, added] = byReadBackId.emplace(Xml::readBackText(device->getId()), device);
-        if (!added) {
-            readBack->second = nullptr;
+        const std::string id = device->getId();
+        byId.emplace(id, device);
+        if (std::string written = Xml::writableText(id); written != id) {
+            byId.emplace(std::move(written), device);
         }
     }
-    for (const Xml::XmlHandlerElement* entry : root.getChildren(kDevices)) {
+    const Xml::XmlHandlerElement::ElementList entries = root.getChildren(kDevices);
+    std::map<std::string, std::size_t> entriesHolding;
+    for (const Xml::XmlHandlerElement* entry : entries) {
+        ++entriesHolding[fileId(*entry)];
+    }
+    for (const Xml::XmlHandlerElement* entry : entries) {
         if (entry->getValueAt(kAction) == "skip") {
             continue;
         }
-        const std::string id = entry->getAttributeValue("id");
+        const std::string id = fileId(*entry);
+        // A replaced character may stand for any that was replaced: two
+        // entries holding the same such id may be two devices' entries.
+        const bool sharedReplacedId = id.find(kReplaced) != std::string::npos && entriesHolding[id] > 1;
+        const auto [first, last] = byId.equal_range(id);
         hal::DeviceBase* device = nullptr;
-        if (const auto known = byId.find(id); known != byId.end()) {
-            device = known->second;
-        } else if (const auto readBack = byReadBackId.find(id); readBack != byReadBackId.end()) {
-            device = readBack->second;
+        if (first != last && std::next(first) == last && !sharedReplacedId) {
+            device = first->second;
         }
         if (device == nullptr) {
             throw MissingSelectionDeviceException(kSourceFile) << "Could not find device " << id;

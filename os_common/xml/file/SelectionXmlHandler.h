@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,10 +50,13 @@ public:
     // device list, takes-effect value, device id or action, or a takes-effect
     // word other than "deferred" or "immediate".
     virtual void validate() const;
-    // Adds every device the file selects to the set, setting its flash kind;
-    // MissingSelectionDeviceException for a selected id that no known device
-    // has, exactly or as the one device whose id reads back from a written
-    // document as that id (Xml::readBackText).
+    // Adds every device the file selects to the set, setting its flash kind.
+    // An entry's id, as the file holds it, names the known device that has
+    // it, exactly or as the form a discovery file writes it in
+    // (Xml::writableText). MissingSelectionDeviceException, naming the id as
+    // the file holds it, for a selected entry that names no device, or whose
+    // id could be more than one device's: two known devices have it, or it
+    // holds a replaced character ('?') and another entry holds it too.
     virtual void select(hal::DeviceSet& selected);
     // A device the file may name; null and interface-less devices throw.
     virtual void addDevice(hal::DeviceBase* device);
@@ -64,7 +68,13 @@ protected:
     void readUserOptions();
 
 private:
+    // The entry's id as the file holds it (UTF-8), where the tree holds the
+    // parser's narrowed form.
+    std::string fileId(const Xml::XmlHandlerElement& entry) const;
+
     hal::DeviceSet knownDevices;
+    // The id of every element that has one, as the file holds it.
+    std::map<const Xml::XmlHandlerElement*, std::string> fileIds_;
     std::vector<UserOption> userOptions_;
 };
 
