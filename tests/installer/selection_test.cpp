@@ -220,6 +220,59 @@ TEST(SelectionFile, AnEntryNamesTheDeviceWhoseEntryItWas)
     }
 }
 
+// An entry's id is read as the characters the file holds, whatever its
+// encoding; an unpaired surrogate, which no character is, stands as '?'.
+TEST(SelectionFile, AnIdIsTheCharactersTheFileHolds)
+{
+    const auto utf16 = [](const std::u16string& text) {
+        std::string bytes = "\xFF\xFE";
+        for (char16_t unit : text) {
+            bytes += static_cast<char>(unit & 0xFF);
+            bytes += static_cast<char>(unit >> 8);
+        }
+        return bytes;
+    };
+    const std::u16string entry16 = u"<devices><device id=\"a\xD83D\xDE00" u"b\"><fw_item><action value=\"upgrade\"/>"
+                                   u"<takes_effect value=\"immediate\"/></fw_item></device>";
+    const struct {
+        const char* case_;
+        std::string text;
+        std::string selected;
+        std::string missing{};
+    } cases[] = {
+        {"Latin-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + document(entry("a\xE9" "b", "upgrade", "immediate")),
+         "a\xC3\xA9" "b"},
+        {"UTF-16, a surrogate pair",
+         utf16(u"<x><takes_effect value=\"immediate\"/>" + entry16 + u"</devices></x>"), "a\xF0\x9F\x98\x80" "b"},
+        {"UTF-16, an unpaired surrogate",
+         utf16(u"<x><takes_effect value=\"immediate\"/><devices><device id=\"a\xD83D" u"b\"><fw_item>"
+               u"<action value=\"upgrade\"/><takes_effect value=\"immediate\"/></fw_item></device></devices></x>"),
+         "", "a?b"},
+    };
+    haltest::StorageApiDouble api;
+    KindDevice emoji{"a\xF0\x9F\x98\x80" "b", &api, {0, 1}};
+    KindDevice eAcute{"a\xC3\xA9" "b", &api, {0, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.case_);
+        Ostrel::SelectionXmlHandler handler;
+        handler.parse(c.text);
+        handler.addDevices({&emoji, &eAcute});
+        hal::DeviceSet selected;
+        std::string missing;
+        try {
+            handler.select(selected);
+        } catch (const Ostrel::SelectionXmlHandler::MissingSelectionDeviceException& e) {
+            missing = e.details();
+        }
+        std::vector<std::string> ids;
+        for (const hal::DeviceBase* device : selected) {
+            ids.push_back(device->getId());
+        }
+        EXPECT_EQ(ids, c.selected.empty() ? std::vector<std::string>() : std::vector<std::string>{c.selected});
+        EXPECT_EQ(missing, c.missing.empty() ? std::string() : "Could not find device " + c.missing);
+    }
+}
+
 TEST(SelectionFile, UserOptionsInFileOrder)
 {
     Ostrel::SelectionXmlHandler handler;

@@ -1,0 +1,174 @@
+// A discovery file handed back with "/u" through the host, for two drives of
+// the drive package whose SCSI name strings differ only beyond ASCII, where
+// the parser gives them back alike: each entry names its own drive, a
+// skipped drive is never flashed, and an entry whose drive is no longer found
+// names none.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "drive_package_run.h"
+#include "request_records.h"
+#include "support/hex_text.h"
+
+namespace {
+
+using e2etest::DrivePackageRun;
+using e2etest::readText;
+
+constexpr const char* kDisk0 = "hba0/5000C500000000A1";
+constexpr const char* kDisk1 = "hba0/5000C500000000B1";
+
+// A device identification page whose only designator is a SCSI name string
+// (of the logical unit), NUL-padded to a multiple of four bytes.
+std::string nameStringPage(const std::string& name)
+{
+    std::vector<uint8_t> designator(name.begin(), name.end());
+    designator.resize((designator.size() + 4) / 4 * 4, 0);
+    std::vector<uint8_t> page = {0x00, 0x83, 0x00, static_cast<uint8_t>(designator.size() + 4),
+                                 0x03, 0x08, 0x00, static_cast<uint8_t>(designator.size())};
+    page.insert(page.end(), designator.begin(), designator.end());
+    return testsupport::hexText(page);
+}
+
+struct DrivePair {
+    const char* case_;
+    std::string name0;  // hba0disk0's SCSI name string
+    std::string name1;  // hba0disk1's
+    std::string entry1; // hba0disk1's name string as its entry in the discovery file holds it
+    bool skip0;         // the action of hba0disk0's entry is "skip"
+    bool skip1;
+    bool refuseName1;   // hba0disk1's page 0x83 read is refused once in the "/s /u" run
+    std::set<std::string> flashed;  // of the two drives
+    std::string missing{};          // the entry the run names not found
+};
+
+void PrintTo(const DrivePair& pair, std::ostream* out)
+{
+    *out << pair.case_;
+}
+
+class SelectionFileRun : public DrivePackageRun, public ::testing::WithParamInterface<DrivePair> {
+protected:
+    // hba0disk1 becomes a drive of the package's model beside hba0disk0, and
+    // each answers page 0x83 with its name string.
+    void nameDrives(const DrivePair& pair)
+    {
+        editDescription([&](auto& d) {
+            for (auto& adapter : d["storage"]["adapters"]) {
+                if (adapter["name"] != "hba0") {
+                    continue;
+                }
+                nlohmann::ordered_json disk0;
+                for (auto& device : adapter["devices"]) {
+                    if (device["name"] == "hba0disk0") {
+                        device["rawReplies"]["vpdPages"]["83"] = nameStringPage(pair.name0);
+                        disk0 = device;
+                    }
+                }
+                for (auto& device : adapter["devices"]) {
+                    if (device["name"] == "hba0disk1") {
+                        device["identity"]["vendor"] = "XQ";
+                        device["identity"]["product"] = "XQSIM0600";
+                        device["identity"]["revision"] = "A100";
+                        device["downloadPage"] = disk0["downloadPage"];
+                        device["firmwareImages"] = disk0["firmwareImages"];
+                        device["rawReplies"]["vpdPages"]["83"] = nameStringPage(pair.name1);
+                    }
+                }
+            }
+        });
+    }
+
+    // Refuses the first INQUIRY for page 0x83 hba0disk1 receives.
+    void refuseName1Once()
+    {
+        editDescription([](auto& d) {
+            d["storage"]["faults"] = nlohmann::ordered_json::array(
+                {{{"match", {{"target", "hba0disk1"}, {"command", "INQUIRY"}, {"nth", kName1Inquiry}}},
+                  {"action",
+                   {{"kind", "checkCondition"}, {"sense", {{"key", 5}, {"asc", 0x24}, {"ascq", 0}}}}}}});
+        });
+    }
+
+    // The drives WRITE BUFFER reached and was answered good.
+    std::set<std::string> flashedDrives() const
+    {
+        std::set<std::string> flashed;
+        for (const nlohmann::json& record : loggedRequests()) {
+            const e2etest::Request request = e2etest::requestOf(record);
+            if (request.command == "WRITE BUFFER" && request.succeeded &&
+                (request.target == kDisk0 || request.target == kDisk1)) {
+                flashed.insert(request.target);
+            }
+        }
+        return flashed;
+    }
+
+    // Which of hba0disk1's INQUIRY requests in a run reads page 0x83: after
+    // the standard data and the list of pages.
+    static constexpr int kName1Inquiry = 4;
+};
+
+// Sets the action of the entry with the id to "skip".
+void skipEntry(std::string& document, const std::string& id)
+{
+    const size_t device = document.find("<device id=\"" + id + "\">");
+    ASSERT_NE(device, std::string::npos) << id << "\n" << document;
+    const std::string head = "<action value=\"";
+    const size_t at = document.find(head, device) + head.size();
+    document.replace(at, document.find('"', at) - at, "skip");
+}
+
+TEST_P(SelectionFileRun, EachEntryNamesItsOwnDrive)
+{
+    const DrivePair& pair = GetParam();
+    nameDrives(pair);
+    const auto [discovered, discoveryStatus] = runHost({"/d"});
+    ASSERT_EQ(discoveryStatus, 3) << discovered;
+    std::string document = readText(logFolder() / (componentName_ + "_disc.xml"));
+    if (pair.skip0) {
+        skipEntry(document, "NONQJPD:" + pair.name0);
+    }
+    if (pair.skip1) {
+        skipEntry(document, "NONQJPD:" + pair.entry1);
+    }
+    std::ofstream(logFolder() / "selection.xml", std::ios::binary) << document;
+    if (pair.refuseName1) {
+        refuseName1Once();
+    }
+
+    const auto [output, status] = runHost({"/s", "/u", "C:\\ridurerad\\log\\selection.xml"});
+    EXPECT_EQ(flashedDrives(), pair.flashed) << output;
+
+    if (pair.missing.empty()) {
+        EXPECT_EQ(output.find("Could not find device"), std::string::npos) << output;
+        EXPECT_TRUE(status == 1 || status == 2) << output;
+    } else {
+        EXPECT_NE(output.find("Could not find device NONQJPD:" + pair.missing), std::string::npos) << output;
+        EXPECT_EQ(status, 0) << output;
+    }
+}
+
+const std::string kTildeI = "iqn.2026-12.sim:disk\xC5\xA9" "01";  // U+0169, given back as 'i'
+const std::string kI = "iqn.2026-12.sim:diski01";
+const std::string kEAcute = "iqn.2026-12.sim:disk\xC3\xA9" "01";  // U+00E9, given back as the byte E9
+const std::string kByteE9 = "iqn.2026-12.sim:disk\xE9" "01";
+const std::string kJCaron = "iqn.2026-12.sim:disk\xC7\xA9" "01";  // U+01E9, given back as the byte E9
+
+INSTANTIATE_TEST_SUITE_P(
+    HostRun, SelectionFileRun,
+    ::testing::Values(DrivePair{"TildeBesideISkipped", kTildeI, kI, kI, false, true, false, {kDisk0}},
+                      DrivePair{"TildeBesideIBothKept", kTildeI, kI, kI, false, false, false, {kDisk0, kDisk1}},
+                      DrivePair{"EAcuteBesideByteE9Skipped", kEAcute, kByteE9, "iqn.2026-12.sim:disk?01", false, true, false, {kDisk0}},
+                      DrivePair{"JCaronNotFoundBesideEAcuteSkipped", kEAcute, kJCaron, kJCaron, true, false, true, {},
+                                kJCaron}),
+    [](const ::testing::TestParamInfo<DrivePair>& info) { return std::string(info.param.case_); });
+
+} // namespace
