@@ -178,6 +178,8 @@ TEST(SelectionFile, AnEntryNamesTheDeviceWhoseEntryItWas)
         {"two written forms", {"a\x01" "b", "a\xFF" "b"}, {{"a\x01" "b"}}, {}, "a?b"},
         {"two entries alike", {"a\x01" "b"}, {{"a\x01" "b"}, {"a\x02" "b", "skip"}}, {}, "a?b"},
         {"two entries alike, exact id", {"a?b"}, {{"a?b"}, {"a\x02" "b", "skip"}}, {}, "a?b"},
+        // Without '?' an id is one device's, in as many entries as it stands.
+        {"one id in two entries", {"a\xC3\xA9" "b"}, {{"a\xC3\xA9" "b", "skip"}, {"a\xC3\xA9" "b"}}, {"a\xC3\xA9" "b"}},
     };
     haltest::StorageApiDouble api;
     for (const auto& c : cases) {
