@@ -6,20 +6,19 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <ostream>
 #include <set>
 #include <string>
-#include <vector>
 
 #include "host_package_run.h"
-#include "support/hex_text.h"
+#include "support/name_string_page.h"
 
 namespace {
 
 using e2etest::HostPackageRun;
 using e2etest::HostRun;
 using e2etest::readText;
+using testsupport::nameStringPage;
 
 // "<version> <action>" of the device's entry in a discovery document.
 std::string versionAndAction(const std::string& document, const std::string& id)
@@ -49,18 +48,6 @@ TEST_F(HostPackageRun, DiscoveryGivesEachDeviceTheVersionOfItsImage)
     for (const char* processor : {"AC:2993686580,S:3", "AC:1500659906,S:8", "HBA:2405799005,S:500605B0000000FE"}) {
         EXPECT_EQ(versionAndAction(document, processor), "0200 upgrade") << processor << "\n" << document;
     }
-}
-
-// A device identification page whose only designator is a SCSI name string
-// (UTF-8, of the logical unit), NUL-padded to a multiple of four bytes.
-std::string nameStringPage(const std::string& name)
-{
-    std::vector<uint8_t> designator(name.begin(), name.end());
-    designator.resize((designator.size() + 4) / 4 * 4, 0);
-    std::vector<uint8_t> page = {0x00, 0x83, 0x00, static_cast<uint8_t>(designator.size() + 4),
-                                 0x03, 0x08, 0x00, static_cast<uint8_t>(designator.size())};
-    page.insert(page.end(), designator.begin(), designator.end());
-    return testsupport::hexText(page);
 }
 
 struct OddName {

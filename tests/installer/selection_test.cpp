@@ -127,6 +127,31 @@ TEST_F(Selection, UnknownOrMissingDevices)
     EXPECT_THROW(handler.addDevice(&detached), Ostrel::SelectionXmlHandler::NullHwInterfaceException);
 }
 
+// What a selection document selects of the known devices: the ids selected
+// and the details of the failure when it names none.
+struct Selected {
+    std::set<std::string> ids;
+    std::string missing;
+};
+
+Selected selectFrom(const std::string& text, const hal::DeviceSet& known)
+{
+    Ostrel::SelectionXmlHandler handler;
+    handler.parse(text);
+    handler.addDevices(known);
+    hal::DeviceSet selected;
+    Selected outcome;
+    try {
+        handler.select(selected);
+    } catch (const Ostrel::SelectionXmlHandler::MissingSelectionDeviceException& e) {
+        outcome.missing = e.details();
+    }
+    for (const hal::DeviceBase* device : selected) {
+        outcome.ids.insert(device->getId());
+    }
+    return outcome;
+}
+
 // A discovery file writes an id holding what XML cannot carry with '?' in
 // its place, and one beyond ASCII as it is, though the parser gives it back
 // one byte a character. Handed back, an entry names the device whose entry it
@@ -161,8 +186,8 @@ TEST(SelectionFile, AnEntryNamesTheDeviceWhoseEntryItWas)
         {"U+0169 beside i, both", {"a\xC5\xA9" "b", "aib"}, {{"a\xC5\xA9" "b"}, {"aib"}},
          {"a\xC5\xA9" "b", "aib"}},
         // U+00E9 comes back as the byte E9, which a discovery file writes '?'.
-        {"U+00E9 beside byte E9, E9 skipped", {"a\xC3\xA9" "b", "a\xE9" "b"}, {{"a\xC3\xA9" "b"}, {"a\xE9" "b", "skip"}},
-         {"a\xC3\xA9" "b"}},
+        {"U+00E9 beside byte E9, E9 skipped", {"a\xC3\xA9" "b", "a\xE9" "b"},
+         {{"a\xC3\xA9" "b"}, {"a\xE9" "b", "skip"}}, {"a\xC3\xA9" "b"}},
         {"U+00E9 skipped beside byte E9", {"a\xC3\xA9" "b", "a\xE9" "b"}, {{"a\xC3\xA9" "b", "skip"}, {"a\xE9" "b"}},
          {"a\xE9" "b"}},
         // U+00E9 and U+01E9 both come back as E9: two devices' ids alike as
@@ -203,22 +228,9 @@ TEST(SelectionFile, AnEntryNamesTheDeviceWhoseEntryItWas)
         const std::string text = written.toString();
         written.clear();
 
-        Ostrel::SelectionXmlHandler handler;
-        handler.parse(text);
-        handler.addDevices(known);
-        hal::DeviceSet selected;
-        std::string missing;
-        try {
-            handler.select(selected);
-        } catch (const Ostrel::SelectionXmlHandler::MissingSelectionDeviceException& e) {
-            missing = e.details();
-        }
-        std::set<std::string> ids;
-        for (const hal::DeviceBase* device : selected) {
-            ids.insert(device->getId());
-        }
-        EXPECT_EQ(ids, std::set<std::string>(c.selected.begin(), c.selected.end())) << text;
-        EXPECT_EQ(missing, c.missing.empty() ? std::string() : "Could not find device " + c.missing);
+        const Selected outcome = selectFrom(text, known);
+        EXPECT_EQ(outcome.ids, std::set<std::string>(c.selected.begin(), c.selected.end())) << text;
+        EXPECT_EQ(outcome.missing, c.missing.empty() ? std::string() : "Could not find device " + c.missing);
     }
 }
 
@@ -226,7 +238,12 @@ TEST(SelectionFile, AnEntryNamesTheDeviceWhoseEntryItWas)
 // encoding; an unpaired surrogate, which no character is, stands as '?'.
 TEST(SelectionFile, AnIdIsTheCharactersTheFileHolds)
 {
-    const auto utf16 = [](const std::u16string& text) {
+    // A UTF-16 document (little-endian, with its byte order mark) with one
+    // entry of the id.
+    const auto utf16Document = [](const std::u16string& id) {
+        const std::u16string text = u"<x><takes_effect value=\"immediate\"/><devices><device id=\"" + id +
+                                    u"\"><fw_item><action value=\"upgrade\"/><takes_effect value=\"immediate\"/>"
+                                    u"</fw_item></device></devices></x>";
         std::string bytes = "\xFF\xFE";
         for (char16_t unit : text) {
             bytes += static_cast<char>(unit & 0xFF);
@@ -234,44 +251,26 @@ TEST(SelectionFile, AnIdIsTheCharactersTheFileHolds)
         }
         return bytes;
     };
-    const std::u16string entry16 = u"<devices><device id=\"a\xD83D\xDE00" u"b\"><fw_item><action value=\"upgrade\"/>"
-                                   u"<takes_effect value=\"immediate\"/></fw_item></device>";
     const struct {
         const char* case_;
         std::string text;
-        std::string selected;
+        std::set<std::string> selected;
         std::string missing{};
     } cases[] = {
-        {"Latin-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + document(entry("a\xE9" "b", "upgrade", "immediate")),
-         "a\xC3\xA9" "b"},
-        {"UTF-16, a surrogate pair",
-         utf16(u"<x><takes_effect value=\"immediate\"/>" + entry16 + u"</devices></x>"), "a\xF0\x9F\x98\x80" "b"},
-        {"UTF-16, an unpaired surrogate",
-         utf16(u"<x><takes_effect value=\"immediate\"/><devices><device id=\"a\xD83D" u"b\"><fw_item>"
-               u"<action value=\"upgrade\"/><takes_effect value=\"immediate\"/></fw_item></device></devices></x>"),
-         "", "a?b"},
+        {"Latin-1",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + document(entry("a\xE9" "b", "upgrade", "immediate")),
+         {"a\xC3\xA9" "b"}},
+        {"UTF-16, a surrogate pair", utf16Document(u"a\xD83D\xDE00" u"b"), {"a\xF0\x9F\x98\x80" "b"}},
+        {"UTF-16, an unpaired surrogate", utf16Document(u"a\xD83D" u"b"), {}, "a?b"},
     };
     haltest::StorageApiDouble api;
     KindDevice emoji{"a\xF0\x9F\x98\x80" "b", &api, {0, 1}};
     KindDevice eAcute{"a\xC3\xA9" "b", &api, {0, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.case_);
-        Ostrel::SelectionXmlHandler handler;
-        handler.parse(c.text);
-        handler.addDevices({&emoji, &eAcute});
-        hal::DeviceSet selected;
-        std::string missing;
-        try {
-            handler.select(selected);
-        } catch (const Ostrel::SelectionXmlHandler::MissingSelectionDeviceException& e) {
-            missing = e.details();
-        }
-        std::vector<std::string> ids;
-        for (const hal::DeviceBase* device : selected) {
-            ids.push_back(device->getId());
-        }
-        EXPECT_EQ(ids, c.selected.empty() ? std::vector<std::string>() : std::vector<std::string>{c.selected});
-        EXPECT_EQ(missing, c.missing.empty() ? std::string() : "Could not find device " + c.missing);
+        const Selected outcome = selectFrom(c.text, {&emoji, &eAcute});
+        EXPECT_EQ(outcome.ids, c.selected);
+        EXPECT_EQ(outcome.missing, c.missing.empty() ? std::string() : "Could not find device " + c.missing);
     }
 }
 
