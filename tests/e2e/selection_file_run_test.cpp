@@ -6,36 +6,23 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <fstream>
 #include <ostream>
 #include <set>
 #include <string>
-#include <vector>
 
 #include "drive_package_run.h"
 #include "request_records.h"
-#include "support/hex_text.h"
+#include "support/name_string_page.h"
 
 namespace {
 
 using e2etest::DrivePackageRun;
 using e2etest::readText;
+using testsupport::nameStringPage;
 
 constexpr const char* kDisk0 = "hba0/5000C500000000A1";
 constexpr const char* kDisk1 = "hba0/5000C500000000B1";
-
-// A device identification page whose only designator is a SCSI name string
-// (of the logical unit), NUL-padded to a multiple of four bytes.
-std::string nameStringPage(const std::string& name)
-{
-    std::vector<uint8_t> designator(name.begin(), name.end());
-    designator.resize((designator.size() + 4) / 4 * 4, 0);
-    std::vector<uint8_t> page = {0x00, 0x83, 0x00, static_cast<uint8_t>(designator.size() + 4),
-                                 0x03, 0x08, 0x00, static_cast<uint8_t>(designator.size())};
-    page.insert(page.end(), designator.begin(), designator.end());
-    return testsupport::hexText(page);
-}
 
 struct DrivePair {
     const char* case_;
@@ -145,6 +132,15 @@ TEST_P(SelectionFileRun, EachEntryNamesItsOwnDrive)
     }
 
     const auto [output, status] = runHost({"/s", "/u", "C:\\ridurerad\\log\\selection.xml"});
+    if (pair.refuseName1) {
+        bool refused = false;
+        for (const nlohmann::json& record : loggedRequests()) {
+            const e2etest::Request request = e2etest::requestOf(record);
+            refused = refused || (request.target == kDisk1 && request.command == "INQUIRY" && request.cdb.size() > 2 &&
+                                  request.cdb[2] == 0x83 && !request.fault.empty());
+        }
+        ASSERT_TRUE(refused) << "the fault missed hba0disk1's page 0x83 read";
+    }
     EXPECT_EQ(flashedDrives(), pair.flashed) << output;
 
     if (pair.missing.empty()) {
@@ -166,7 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
     HostRun, SelectionFileRun,
     ::testing::Values(DrivePair{"TildeBesideISkipped", kTildeI, kI, kI, false, true, false, {kDisk0}},
                       DrivePair{"TildeBesideIBothKept", kTildeI, kI, kI, false, false, false, {kDisk0, kDisk1}},
-                      DrivePair{"EAcuteBesideByteE9Skipped", kEAcute, kByteE9, "iqn.2026-12.sim:disk?01", false, true, false, {kDisk0}},
+                      DrivePair{"EAcuteBesideByteE9Skipped", kEAcute, kByteE9, "iqn.2026-12.sim:disk?01", false, true,
+                                false, {kDisk0}},
                       DrivePair{"JCaronNotFoundBesideEAcuteSkipped", kEAcute, kJCaron, kJCaron, true, false, true, {},
                                 kJCaron}),
     [](const ::testing::TestParamInfo<DrivePair>& info) { return std::string(info.param.case_); });
