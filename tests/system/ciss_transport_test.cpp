@@ -196,13 +196,12 @@ TEST_F(CISSController, AControllerCommandReturnsTheCommandStatus) {
 // all but the residual count of an underrun; nothing of a command the
 // controller could not carry.
 TEST_F(CISSController, AReadLearnsTheBytesTheDeviceMoved) {
-    auto action = [](Kind kind, uint32_t value) {
-        sim::FaultAction a;
-        a.kind = kind;
-        a.bytes = value;
-        a.error = value;
-        return a;
-    };
+    sim::FaultAction longAnswer;
+    longAnswer.kind = Kind::LongAnswer;
+    longAnswer.bytes = 4;
+    sim::FaultAction notCarried;
+    notCarried.kind = Kind::CommandStatus;
+    notCarried.error = 4;
     const struct {
         const char* what;
         std::optional<sim::FaultAction> fault;
@@ -211,10 +210,10 @@ TEST_F(CISSController, AReadLearnsTheBytesTheDeviceMoved) {
         uint32_t moved;
     } cases[] = {
         {"a whole answer", std::nullopt, 36, 0, 36},
-        {"an answer 10 bytes short", action(Kind::ShortAnswer, 10), 36, 2, 26},
+        {"an answer 10 bytes short", shortAnswer(10), 36, 2, 26},
         {"a buffer longer than the answer", std::nullopt, 96, 2, 36},
-        {"an answer longer than the buffer", action(Kind::LongAnswer, 4), 36, 3, 36},
-        {"a command the controller could not carry", action(Kind::CommandStatus, 4), 36, 4, 0},
+        {"an answer longer than the buffer", longAnswer, 36, 3, 36},
+        {"a command the controller could not carry", notCarried, 36, 4, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -106,6 +106,17 @@ protected:
         sim::attachDriver(adapter, ciss);
         storage->addObject(kNode, adapter);
     }
+
+    // The report's nth request from now on (each one for 0) meets the
+    // action, and no other fault is left; the request log starts empty.
+    static void faultReport(const char* report, unsigned nth, const sim::FaultAction& action) {
+        plat::test::faults().clear();
+        plat::test::requestLog().clear();
+        sim::FaultMatch match;
+        match.command = report;
+        match.nth = nth;
+        inject(match, action);
+    }
 };
 
 TEST_F(ControllerDiscovery, EveryPhysicalKindIsFiledUnderItsCode) {
@@ -193,11 +204,7 @@ TEST_F(ControllerDiscovery, AFailedOrRefusedReportFindsNothing) {
         SCOPED_TRACE(c.what);
         for (const bool physical : {true, false}) {
             const char* report = physical ? "REPORT PHYSICAL LUNS" : "REPORT LOGICAL LUNS";
-            plat::test::faults().clear();
-            sim::FaultMatch match;
-            match.command = report;
-            match.nth = c.nth;
-            inject(match, c.action);
+            faultReport(report, c.nth, c.action);
             DevicesByKind devices;
             devices[0].push_back("left over");
             Common::list<std::string> external;
@@ -241,12 +248,6 @@ TEST_F(ControllerDiscovery, AReportAnsweredShortIsReadAsFarAsItCameAndSaysSo) {
     std::vector<std::string> physicalButTwo = physicalButLast;
     physicalButTwo.erase(physicalButTwo.begin() + 1);
     const std::vector<std::string> logicalButLast = {logicalWhole[0]};
-    auto cut = [](uint32_t bytes) {
-        sim::FaultAction action;
-        action.kind = sim::FaultAction::Kind::ShortAnswer;
-        action.bytes = bytes;
-        return action;
-    };
     sim::FaultAction notCarried;
     notCarried.kind = sim::FaultAction::Kind::CommandStatus;
     notCarried.error = 4;
@@ -258,31 +259,26 @@ TEST_F(ControllerDiscovery, AReportAnsweredShortIsReadAsFarAsItCameAndSaysSo) {
         std::vector<std::string> physical;
         std::vector<std::string> logical;
     } cases[] = {
-        {"a header that moved nothing", 1, cut(8), 1, {}, {}},
-        {"a header short of its flags", 1, cut(4), 2, physicalWhole, logicalWhole},
-        {"a list short of its last entry", 2, cut(24), 2, physicalButLast, logicalButLast},
-        {"a list short of its last entry's last byte", 2, cut(1), 2, physicalButLast, logicalButLast},
+        {"a header that moved nothing", 1, shortAnswer(8), 1, {}, {}},
+        {"a header short of its flags", 1, shortAnswer(4), 2, physicalWhole, logicalWhole},
+        {"a list short of its last entry", 2, shortAnswer(24), 2, physicalButLast, logicalButLast},
+        {"a list short of its last entry's last byte", 2, shortAnswer(1), 2, physicalButLast, logicalButLast},
         // Physical: the device type and flags not moved; logical: the
         // identifier's last 10 or 13 bytes.
-        {"a list cut 10 bytes into its last entry", 2, cut(10), 2, physicalButLast, logicalButLast},
-        {"a list cut 13 bytes into its last entry", 2, cut(13), 2, physicalButLast, logicalButLast},
+        {"a list cut 10 bytes into its last entry", 2, shortAnswer(10), 2, physicalButLast, logicalButLast},
+        {"a list cut 13 bytes into its last entry", 2, shortAnswer(13), 2, physicalButLast, logicalButLast},
         // Four bytes of the last address moved: the external device's byte 4 not.
-        {"a list cut after its last entry's fourth byte", 2, cut(20), 2, physicalButLast, logicalButLast},
+        {"a list cut after its last entry's fourth byte", 2, shortAnswer(20), 2, physicalButLast, logicalButLast},
         // The last entry not moved at all; logical drive 0's identifier cut
         // after 10 bytes.
-        {"a list cut into the entry before its last", 2, cut(30), 2, physicalButTwo, {}},
+        {"a list cut into the entry before its last", 2, shortAnswer(30), 2, physicalButTwo, {}},
         {"a list the controller could not carry", 2, notCarried, 2, {}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         for (const bool physical : {true, false}) {
             const char* report = physical ? "REPORT PHYSICAL LUNS" : "REPORT LOGICAL LUNS";
-            plat::test::faults().clear();
-            plat::test::requestLog().clear();
-            sim::FaultMatch match;
-            match.command = report;
-            match.nth = c.nth;
-            inject(match, c.action);
+            faultReport(report, c.nth, c.action);
             std::vector<std::string> read;
             DiscoveryCount found;
             DeviceAddress fields;
@@ -327,14 +323,7 @@ TEST_F(ControllerDiscovery, AHeaderShortOfItsListLengthGivesNoList) {
     makeController(settings);
     for (const bool physical : {true, false}) {
         const char* report = physical ? "REPORT PHYSICAL LUNS" : "REPORT LOGICAL LUNS";
-        plat::test::faults().clear();
-        plat::test::requestLog().clear();
-        sim::FaultMatch match;
-        match.command = report;
-        sim::FaultAction cut;
-        cut.kind = sim::FaultAction::Kind::ShortAnswer;
-        cut.bytes = 5;
-        inject(match, cut);
+        faultReport(report, 0, shortAnswer(5));
         DevicesByKind devices;
         Common::list<std::string> external;
         Common::map<unsigned short, std::string> logical;
