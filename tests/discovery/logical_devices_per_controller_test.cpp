@@ -73,6 +73,12 @@ protected:
                 }),
             error);
         Operations::RegisterOperations();
+        Enumerate();
+    }
+
+    // A fresh root and its first re-enumeration.
+    void Enumerate()
+    {
         root_ = (new Schema::ModRoot())->GetSharedThis();
         Reenumerate();
     }
@@ -116,16 +122,39 @@ protected:
     }
 };
 
+// What each controller holds after a re-enumeration of the fixture's machine.
+const std::map<std::string, std::vector<std::string>> kHeld = {
+    {"PCTRL0SERIAL01",
+     {"LD:0 own CISS:0000004000000000 600508B1001CC0C0000000000000C000",
+      "LD:1 own CISS:0100004000000000 600508B1001CC0C0000000000000C001"}},
+    {"PCTRL1SERIAL01",
+     {"LD:0 own CISS:0000004000000000 600508B1001CC1C1000000000000C100", "RV:600143800ABCDEF0000000000000C105,V:5"}},
+};
+
 TEST_F(LogicalDevicesPerController, EachControllerKeepsItsOwnAddressesAndIdentifiers)
 {
-    EXPECT_EQ(LogicalDevices(), (std::map<std::string, std::vector<std::string>>{
-                                    {"PCTRL0SERIAL01",
-                                     {"LD:0 own CISS:0000004000000000 600508B1001CC0C0000000000000C000",
-                                      "LD:1 own CISS:0100004000000000 600508B1001CC0C0000000000000C001"}},
-                                    {"PCTRL1SERIAL01",
-                                     {"LD:0 own CISS:0000004000000000 600508B1001CC1C1000000000000C100",
-                                      "RV:600143800ABCDEF0000000000000C105,V:5"}},
-                                }));
+    EXPECT_EQ(LogicalDevices(), kHeld);
+}
+
+// ctrl1's first logical list answered 20 bytes short: of its last entry, the
+// external device's, the controller moved the first four bytes only (not
+// byte 4, which marks it external). The run files nothing from that entry,
+// so its logical drive 5 is no local drive at a half-moved address, neither
+// in that run nor after a later one without the fault.
+TEST_F(LogicalDevicesPerController, AnEntryTheControllerMovedInPartIsNoDevice)
+{
+    sim::Fault fault;
+    fault.match.target = "ctrl1/CISS:0000000000000000";
+    fault.match.command = "REPORT LOGICAL LUNS";
+    fault.match.nth = 2;
+    fault.action.kind = sim::FaultAction::Kind::ShortAnswer;
+    fault.action.bytes = 20;
+    plat::test::faults().add(fault);
+    Enumerate();
+    EXPECT_EQ(LogicalDevices(), kHeld);
+    plat::test::faults().clear();
+    Reenumerate();
+    EXPECT_EQ(LogicalDevices(), kHeld);
 }
 
 }  // namespace

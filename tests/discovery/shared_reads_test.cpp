@@ -201,6 +201,8 @@ TEST_F(SharedReads, AReadCutShortIsReadAgainByTheRunsNextCaller)
         return action;
     };
     const std::string ctrl0 = "ctrl0/CISS:0000000000000000";
+    const char* sis0 = "sis0/3:0:0";  // its virtual node
+    const char* pqi0 = "pqi0/0000000000000000";
     const SharedRead reads[] = {
         {"ctrl0's physical report", "XQCISSS3", First(ctrl0.c_str(), "REPORT PHYSICAL LUNS"), unitAttention,
          DomainWalk},
@@ -218,6 +220,22 @@ TEST_F(SharedReads, AReadCutShortIsReadAgainByTheRunsNextCaller)
          First(ctrl0.c_str(), "REPORT LOGICAL LUNS"), cut(8), LogicalDevices},
         {"ctrl0's logical report, a list short of its last entry", "XQCISSS3",
          Nth(ctrl0.c_str(), "REPORT LOGICAL LUNS", 2), cut(24), LogicalDevices},
+        // Cut inside an entry: the last one's device type and flags, the
+        // logical drive's identifier after 10 bytes.
+        {"ctrl0's physical report, a list cut 10 bytes into its last entry", "XQCISSS3",
+         Nth(ctrl0.c_str(), "REPORT PHYSICAL LUNS", 2), cut(10), DomainWalk},
+        {"ctrl0's logical report, a list cut 6 bytes into its identifier", "XQCISSS3",
+         Nth(ctrl0.c_str(), "REPORT LOGICAL LUNS", 2), cut(10), LogicalDevices},
+        // The controllers whose paths report the bytes moved (the SIS
+        // controller's AACAPI pass-through, the PQI controller's SSP).
+        {"sis0's physical report, a header that moved nothing", "ARCHBA", First(sis0, "REPORT PHYSICAL LUNS"),
+         cut(8), DomainWalk},
+        {"sis0's physical report, a list short of its last entry", "ARCHBA", Nth(sis0, "REPORT PHYSICAL LUNS", 2),
+         cut(24), DomainWalk},
+        {"pqi0's physical report, a header that moved nothing", "SMARTPQI", First(pqi0, "REPORT PHYSICAL LUNS"),
+         cut(8), DomainWalk},
+        {"pqi0's physical report, a list short of its last entry", "SMARTPQI", Nth(pqi0, "REPORT PHYSICAL LUNS", 2),
+         cut(24), DomainWalk},
         // 2080 bytes less 1984: phy 0's entry is the last returned.
         {"hba0's domain walk, its phys short of all but phy 0", "LSI_SAS2", First("", "CSMI GET PHY INFO"),
          cut(1984), DomainWalk},

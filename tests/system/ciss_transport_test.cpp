@@ -18,6 +18,7 @@
 #include "velk/system/ATATransport.h"
 #include "velk/system/ActivityPauses.h"
 #include "velk/system/CSMITransport.h"
+#include "velk/system/OpenAddress.h"
 #include "velk/system/SCSITransport.h"
 
 namespace {
@@ -188,6 +189,49 @@ TEST_F(CISSController, AControllerCommandReturnsTheCommandStatus) {
     EXPECT_EQ(request.wCommandStatus, 2);
     EXPECT_EQ(request.i32LowLevelStatus, 0);
     EXPECT_EQ(requests()[0].residual + requests()[0].dataIn.length, 4096u);
+}
+
+// What a read through the controller pass-through moved, as the controller
+// reports it: all of a whole answer, and of an overrun (the buffer is full);
+// all but the residual count of an underrun; nothing of a command the
+// controller could not carry.
+TEST_F(CISSController, AReadLearnsTheBytesTheDeviceMoved) {
+    sim::FaultAction longAnswer;
+    longAnswer.kind = Kind::LongAnswer;
+    longAnswer.bytes = 4;
+    sim::FaultAction notCarried;
+    notCarried.kind = Kind::CommandStatus;
+    notCarried.error = 4;
+    const struct {
+        const char* what;
+        std::optional<sim::FaultAction> fault;
+        uint32_t buffer;
+        uint16_t commandStatus;
+        uint32_t moved;
+    } cases[] = {
+        {"a whole answer", std::nullopt, 36, 0, 36},
+        {"an answer 10 bytes short", shortAnswer(10), 36, 2, 26},
+        {"a buffer longer than the answer", std::nullopt, 96, 2, 36},
+        {"an answer longer than the buffer", longAnswer, 36, 3, 36},
+        {"a command the controller could not carry", notCarried, 36, 4, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        plat::test::faults().clear();
+        if (c.fault) {
+            fault("INQUIRY", *c.fault);
+        }
+        Inquiry inquiry(c.buffer);
+        DeviceAddress fields;
+        NodeHandle node;
+        OpenAddress(device(kSasDrive), fields, node);
+        uint16_t commandStatus = 0xFFFF;
+        uint32_t moved = 0xFFFFFFFF;
+        ASSERT_TRUE(SendSCSICommand(node, fields, inquiry.request, &commandStatus, &moved));
+        EXPECT_EQ(commandStatus, c.commandStatus);
+        EXPECT_EQ(moved, c.moved);
+        EXPECT_EQ(inquiry.request.u32DataLength, c.buffer) << "the data length stays as asked";
+    }
 }
 
 // The pauses of the controller's background activity still counted for the

@@ -106,6 +106,17 @@ protected:
         sim::attachDriver(adapter, ciss);
         storage->addObject(kNode, adapter);
     }
+
+    // The report's nth request from now on (each one for 0) meets the
+    // action, and no other fault is left; the request log starts empty.
+    static void faultReport(const char* report, unsigned nth, const sim::FaultAction& action) {
+        plat::test::faults().clear();
+        plat::test::requestLog().clear();
+        sim::FaultMatch match;
+        match.command = report;
+        match.nth = nth;
+        inject(match, action);
+    }
 };
 
 TEST_F(ControllerDiscovery, EveryPhysicalKindIsFiledUnderItsCode) {
@@ -193,11 +204,7 @@ TEST_F(ControllerDiscovery, AFailedOrRefusedReportFindsNothing) {
         SCOPED_TRACE(c.what);
         for (const bool physical : {true, false}) {
             const char* report = physical ? "REPORT PHYSICAL LUNS" : "REPORT LOGICAL LUNS";
-            plat::test::faults().clear();
-            sim::FaultMatch match;
-            match.command = report;
-            match.nth = c.nth;
-            inject(match, c.action);
+            faultReport(report, c.nth, c.action);
             DevicesByKind devices;
             devices[0].push_back("left over");
             Common::list<std::string> external;
@@ -212,27 +219,35 @@ TEST_F(ControllerDiscovery, AFailedOrRefusedReportFindsNothing) {
     }
 }
 
-// A report answered short (a data underrun, command status 2) is read as it
-// came and says it is incomplete: a header that moved nothing gives no list,
-// one short of its flags still gives the list's length, and a list short of
-// its last entry leaves that entry out (its zeros would name the controller
-// itself). A list the controller could not carry (command status 4) moved
-// nothing either.
-TEST_F(ControllerDiscovery, AReportAnsweredShortIsReadAsItCameAndSaysSo) {
-    const std::vector<std::string> physicalWhole = {
-        "CISS:0000000000000501", "CISS:0000000000000502", "CISS:0000000000000300", "CISS:0000000000000701",
-        "CISS:0000000000000B01", "CISS:0000000000000801", "CISS:0000000000000901", "CISS:0A00000000000A01"};
-    const std::vector<std::string> logicalWhole = {"0=CISS:0000004000000000", "external=CISS:0100004001000000"};
-    // The last entry of each report: the device numbered 16131, logical drive 1.
+// A report answered short (a data underrun, command status 2, with the
+// residual count of the bytes not moved) is read as far as it came and says
+// it is incomplete: a header that moved nothing gives no list, one short of
+// its flags still gives the list's length, and of a list only the entries
+// the controller moved whole are read; one cut anywhere inside (in its
+// reserved bytes, its device type, its identifier, its address) is left out
+// with every entry after it. A list the controller could not carry (command
+// status 4) moved nothing.
+TEST_F(ControllerDiscovery, AReportAnsweredShortIsReadAsFarAsItCameAndSaysSo) {
+    // Physical devices as "kind code, kind, address"; logical ones as
+    // "number or external = address identifier".
+    const std::vector<std::string> physicalWhole = {"0 PHYSICAL_DRIVE CISS:0000000000000501",
+                                                    "0 PHYSICAL_DRIVE CISS:0000000000000502",
+                                                    "0 PHYSICAL_DRIVE CISS:0000000000000300",
+                                                    "1 TAPE_DRIVE CISS:0000000000000701",
+                                                    "4 UNKNOWN CISS:0000000000000B01",
+                                                    "5 EXPANDER CISS:0000000000000801",
+                                                    "6 SEP CISS:0000000000000901",
+                                                    "7 EXTERNAL_ARRAY_CONTROLLER CISS:0A00000000000A01"};
+    const std::vector<std::string> logicalWhole = {
+        "0=CISS:0000004000000000 600508B1001C4D2A0102030405060708",
+        "external=CISS:0100004001000000 11121314212223243132333441424344"};
+    // The last entry of each report: the device numbered 16131, logical drive
+    // 1; the physical one before it: the device numbered 261.
     std::vector<std::string> physicalButLast = physicalWhole;
     physicalButLast.erase(physicalButLast.begin() + 2);
+    std::vector<std::string> physicalButTwo = physicalButLast;
+    physicalButTwo.erase(physicalButTwo.begin() + 1);
     const std::vector<std::string> logicalButLast = {logicalWhole[0]};
-    auto cut = [](uint32_t bytes) {
-        sim::FaultAction action;
-        action.kind = sim::FaultAction::Kind::ShortAnswer;
-        action.bytes = bytes;
-        return action;
-    };
     sim::FaultAction notCarried;
     notCarried.kind = sim::FaultAction::Kind::CommandStatus;
     notCarried.error = 4;
@@ -244,31 +259,37 @@ TEST_F(ControllerDiscovery, AReportAnsweredShortIsReadAsItCameAndSaysSo) {
         std::vector<std::string> physical;
         std::vector<std::string> logical;
     } cases[] = {
-        {"a header that moved nothing", 1, cut(8), 1, {}, {}},
-        {"a header short of its flags", 1, cut(4), 2, physicalWhole, logicalWhole},
-        {"a list short of its last entry", 2, cut(24), 2, physicalButLast, logicalButLast},
+        {"a header that moved nothing", 1, shortAnswer(8), 1, {}, {}},
+        {"a header short of its flags", 1, shortAnswer(4), 2, physicalWhole, logicalWhole},
+        {"a list short of its last entry", 2, shortAnswer(24), 2, physicalButLast, logicalButLast},
+        {"a list short of its last entry's last byte", 2, shortAnswer(1), 2, physicalButLast, logicalButLast},
+        // Physical: the device type and flags not moved; logical: the
+        // identifier's last 10 or 13 bytes.
+        {"a list cut 10 bytes into its last entry", 2, shortAnswer(10), 2, physicalButLast, logicalButLast},
+        {"a list cut 13 bytes into its last entry", 2, shortAnswer(13), 2, physicalButLast, logicalButLast},
+        // Four bytes of the last address moved: the external device's byte 4 not.
+        {"a list cut after its last entry's fourth byte", 2, shortAnswer(20), 2, physicalButLast, logicalButLast},
+        // The last entry not moved at all; logical drive 0's identifier cut
+        // after 10 bytes.
+        {"a list cut into the entry before its last", 2, shortAnswer(30), 2, physicalButTwo, {}},
         {"a list the controller could not carry", 2, notCarried, 2, {}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         for (const bool physical : {true, false}) {
             const char* report = physical ? "REPORT PHYSICAL LUNS" : "REPORT LOGICAL LUNS";
-            plat::test::faults().clear();
-            plat::test::requestLog().clear();
-            sim::FaultMatch match;
-            match.command = report;
-            match.nth = c.nth;
-            inject(match, c.action);
+            faultReport(report, c.nth, c.action);
             std::vector<std::string> read;
             DiscoveryCount found;
+            DeviceAddress fields;
             if (physical) {
                 DevicesByKind devices;
                 found = DiscoverCISSPhysicalDevices(controller(), devices);
                 for (const auto& kind : devices) {
                     for (const std::string& text : kind.second) {
-                        DeviceAddress fields;
                         ParseDeviceAddress(text, fields);
-                        read.push_back(fields[FieldProtocolAddress]);
+                        read.push_back(std::to_string(kind.first) + " " + fields[FieldKind] + " " +
+                                       fields[FieldProtocolAddress]);
                     }
                 }
                 EXPECT_EQ(found.found, static_cast<int>(read.size())) << report;
@@ -276,20 +297,41 @@ TEST_F(ControllerDiscovery, AReportAnsweredShortIsReadAsItCameAndSaysSo) {
                 Common::list<std::string> external;
                 Common::map<unsigned short, std::string> logical;
                 found = DiscoverCISSLogicalDevices(controller(), external, logical);
-                DeviceAddress fields;
                 for (const auto& drive : logical) {
                     ParseDeviceAddress(drive.second, fields);
-                    read.push_back(std::to_string(drive.first) + "=" + fields[FieldProtocolAddress]);
+                    read.push_back(std::to_string(drive.first) + "=" + fields[FieldProtocolAddress] + " " +
+                                   fields[FieldUniqueId]);
                 }
                 for (const std::string& text : external) {
                     ParseDeviceAddress(text, fields);
-                    read.push_back("external=" + fields[FieldProtocolAddress]);
+                    read.push_back("external=" + fields[FieldProtocolAddress] + " " + fields[FieldUniqueId]);
                 }
+                EXPECT_EQ(found.found, static_cast<int>(read.size())) << report;
             }
             EXPECT_FALSE(found.complete) << report;
             EXPECT_EQ(read, physical ? c.physical : c.logical) << report;
             EXPECT_EQ(requests().size(), c.requests) << report;
         }
+    }
+}
+
+// A header that moved only the first three bytes of its list length gives
+// no list: its last byte is not read as a zero (the length 264 is no 256).
+TEST_F(ControllerDiscovery, AHeaderShortOfItsListLengthGivesNoList) {
+    sim::CissControllerSettings settings;
+    settings.claimedListLength = 264;
+    makeController(settings);
+    for (const bool physical : {true, false}) {
+        const char* report = physical ? "REPORT PHYSICAL LUNS" : "REPORT LOGICAL LUNS";
+        faultReport(report, 0, shortAnswer(5));
+        DevicesByKind devices;
+        Common::list<std::string> external;
+        Common::map<unsigned short, std::string> logical;
+        const DiscoveryCount found = physical ? DiscoverCISSPhysicalDevices(controller(), devices)
+                                              : DiscoverCISSLogicalDevices(controller(), external, logical);
+        EXPECT_EQ(found.found, 0) << report;
+        EXPECT_FALSE(found.complete) << report;
+        EXPECT_EQ(requests().size(), 1u) << report;
     }
 }
 

@@ -81,6 +81,14 @@ inline sim::FaultAction unitAttention() {
     return action;
 }
 
+// An answer that moves that many bytes less than it would.
+inline sim::FaultAction shortAnswer(uint32_t bytes) {
+    sim::FaultAction action;
+    action.kind = sim::FaultAction::Kind::ShortAnswer;
+    action.bytes = bytes;
+    return action;
+}
+
 inline sim::FaultAction systemError(uint32_t error) {
     sim::FaultAction action;
     action.kind = sim::FaultAction::Kind::SystemError;

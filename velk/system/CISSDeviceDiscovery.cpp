@@ -8,7 +8,6 @@
 #include "velk/system/DeviceBehindController.h"
 #include "velk/system/OpenAddress.h"
 
-#include <algorithm>
 #include <map>
 #include <string>
 
@@ -50,13 +49,6 @@ std::string identifierText(const uint8_t* identifier, bool reversed)
         bytes[i] = reversed ? identifier[i - i % 4 + 3 - i % 4] : identifier[i];
     }
     return Common::BytesToHexString(bytes, IdentifierSize, "");
-}
-
-// In a report answered short, an entry the controller did not move is left
-// zero; its all-zero address would name the controller itself.
-bool unmoved(const uint8_t* entry, bool whole)
-{
-    return !whole && std::all_of(entry, entry + AddressSize, [](uint8_t byte) { return byte == 0; });
 }
 
 struct PhysicalKind {
@@ -114,7 +106,7 @@ DiscoveryCount DiscoverCISSPhysicalDevices(const std::string& controllerAddress,
         const uint8_t* entry = report.data() + CISSReportHeaderSize + i * CISSReportEntrySize;
         PhysicalKind kind{};
         unsigned short number = 0;
-        if (unmoved(entry, found.complete) || !classifyPhysical(entry, kind, number)) {
+        if (!classifyPhysical(entry, kind, number)) {
             continue;
         }
         DeviceAddress fields = AddressBehind(controller);
@@ -151,9 +143,6 @@ DiscoveryCount DiscoverCISSLogicalDevices(const std::string& controllerAddress,
     std::map<unsigned short, std::string> local;
     for (std::size_t i = 0; i < entries; ++i) {
         const uint8_t* entry = report.data() + CISSReportHeaderSize + i * CISSReportEntrySize;
-        if (unmoved(entry, whole)) {
-            continue;
-        }
         const auto number = static_cast<unsigned short>(entry[0] | entry[1] << 8);
         const bool external = entry[4] == 1;
         DeviceAddress fields = AddressBehind(controller);

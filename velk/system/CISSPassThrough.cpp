@@ -23,11 +23,33 @@ constexpr std::size_t CdbOffset = 40;
 constexpr std::size_t TransferDirectionOffset = 56;
 constexpr std::size_t ScsiStatusOffset = 76;
 constexpr std::size_t CommandStatusOffset = 78;
+constexpr std::size_t ResidualOffset = 80;  // the data bytes not moved, on a data underrun
 constexpr std::size_t SenseOffset = 92;
 constexpr std::size_t SenseSize = 40;
 constexpr std::size_t DataOffset = 148;
 constexpr std::size_t MaxCdbLength = 16;
 constexpr uint32_t NoDataAreaSize = 8;
+
+// Command statuses by what they say of the data.
+constexpr uint16_t CommandSuccess = 0;
+constexpr uint16_t CommandUnderrun = 2;
+constexpr uint16_t CommandOverrun = 3;  // the device had more than fit: the data area is full
+
+// The data bytes the device moved: all of them but the residual count on a
+// data underrun, all on success or an overrun, none when the controller
+// ended the command otherwise.
+uint32_t dataMoved(const RequestBuffer& buffer, uint16_t commandStatus, uint32_t dataLength)
+{
+    switch (commandStatus) {
+    case CommandSuccess:
+    case CommandOverrun:
+        return dataLength;
+    case CommandUnderrun:
+        return dataLength - std::min(buffer.get32(ResidualOffset), dataLength);
+    default:
+        return 0;
+    }
+}
 
 void traceBefore(const uint8_t* cdb, std::size_t cdbLength, uint32_t direction, uint32_t dataLength,
                  uint32_t senseSize)
@@ -90,6 +112,7 @@ bool SendCISSPassThrough(RequestContext& context, const NodeHandle& node, const 
         }
         scsiStatus = buffer[ScsiStatusOffset];
         commandStatus = buffer.get16(CommandStatusOffset);
+        context.dataMoved = dataMoved(buffer, commandStatus, dataLength);
         if (sense != nullptr) {
             buffer.getBytes(SenseOffset, sense, std::min<std::size_t>(senseSize, SenseSize));
         }

@@ -4,6 +4,8 @@
 #include "velk/system/OpenAddress.h"
 #include "velk/system/SCSITransport.h"
 
+#include <algorithm>
+
 namespace Core::SysMod {
 
 namespace {
@@ -15,13 +17,15 @@ constexpr uint8_t ReportCdbLength = 12;
 // data overrun (the controller had more than fit the buffer, which it filled).
 constexpr uint16_t CommandSuccess = 0;
 constexpr uint16_t CommandOverrun = 3;
+constexpr std::size_t ListLengthSize = 4;
 
 // False when the request failed or the controller ended it in another SCSI
-// status than GOOD. `whole` tells whether the reply filled the buffer: the
-// controller pass-through says so by its command status (2 for a data
-// underrun), the other paths by the bytes they moved.
+// status than GOOD. `moved` is the bytes the reply moved, as the path
+// reports them; `whole` tells whether it filled the buffer: the controller
+// pass-through says so by its command status (2 for a data underrun) and
+// the residual count, the other paths by the bytes they moved.
 bool sendReport(const std::string& controllerAddress, uint8_t opcode, uint8_t format, RequestBuffer& reply,
-                bool& whole)
+                std::size_t& moved, bool& whole)
 {
     uint8_t cdb[ReportCdbLength] = {opcode, format};
     PutBigEndian(cdb + 6, reply.size(), 4);
@@ -36,13 +40,14 @@ bool sendReport(const std::string& controllerAddress, uint8_t opcode, uint8_t fo
     NodeHandle node;
     OpenAddress(controllerAddress, fields, node);
     uint16_t commandStatus = CommandSuccess;
+    uint32_t transferred = 0;
     // A report the controller ends in CHECK CONDITION (a unit attention
     // after a reset, say) carries no list.
-    if (!SendSCSICommand(node, fields, request, &commandStatus) || request.bScsiStatus != 0) {
+    if (!SendSCSICommand(node, fields, request, &commandStatus, &transferred) || request.bScsiStatus != 0) {
         return false;
     }
-    whole = (commandStatus == CommandSuccess || commandStatus == CommandOverrun) &&
-            request.u32DataLength >= reply.size();
+    moved = transferred;
+    whole = (commandStatus == CommandSuccess || commandStatus == CommandOverrun) && moved >= reply.size();
     return true;
 }
 
@@ -54,8 +59,13 @@ bool ReadCISSReport(const std::string& controllerAddress, uint8_t opcode, uint8_
     entries = 0;
     whole = false;
     RequestBuffer header(CISSReportHeaderSize);
-    if (!sendReport(controllerAddress, opcode, format, header, whole)) {
+    std::size_t moved = 0;
+    if (!sendReport(controllerAddress, opcode, format, header, moved, whole)) {
         return false;
+    }
+    // A header that did not move the list length gives no list.
+    if (moved < ListLengthSize) {
+        return true;
     }
     const uint32_t listLength = static_cast<uint32_t>(header[0]) << 24 | static_cast<uint32_t>(header[1]) << 16 |
                                 static_cast<uint32_t>(header[2]) << 8 | header[3];
@@ -67,11 +77,14 @@ bool ReadCISSReport(const std::string& controllerAddress, uint8_t opcode, uint8_
     }
     report = RequestBuffer(CISSReportHeaderSize + listLength);
     bool listWhole = false;
-    if (!sendReport(controllerAddress, opcode, format, report, listWhole)) {
+    if (!sendReport(controllerAddress, opcode, format, report, moved, listWhole)) {
         return false;
     }
     whole = whole && listWhole;
-    entries = listLength / CISSReportEntrySize;
+    // Only the entries the controller moved whole are read.
+    const std::size_t movedEntries =
+        moved > CISSReportHeaderSize ? (moved - CISSReportHeaderSize) / CISSReportEntrySize : 0;
+    entries = std::min<std::size_t>(listLength / CISSReportEntrySize, movedEntries);
     return true;
 }
 

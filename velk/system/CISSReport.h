@@ -17,11 +17,12 @@ constexpr std::size_t CISSReportEntrySize = 24;
 constexpr uint32_t CISSReportMaxListLength = CISSReportEntrySize * 65536;
 
 // Asks for the header, then for the whole list. `report` holds the header
-// and `entries` whole entries after it. False (and no entries) when either
-// request fails or ends in another SCSI status than GOOD, or the list
-// length is past the bound. `whole` is false when a request was answered
-// short (a data underrun, or fewer bytes moved than asked for): the report
-// is then read as it came, the bytes it lacks as zeros.
+// and, after it, `entries` entries the controller moved whole: of a list
+// answered short, those before the first entry it cut. False (and no
+// entries) when either request fails or ends in another SCSI status than
+// GOOD, or the list length is past the bound. `whole` is false when a
+// request was answered short (a data underrun, or fewer bytes moved than
+// asked for); a header short of its list length gives no list.
 bool ReadCISSReport(const std::string& controllerAddress, uint8_t opcode, uint8_t format, RequestBuffer& report,
                     std::size_t& entries, bool& whole);
 

@@ -26,8 +26,9 @@ struct ProtocolCommand {
     // fails before the device answers leaves it so.
     uint8_t scsiStatus = 0;
     uint16_t* commandStatus = nullptr;  // written on protocols 0 and 1 when not null
-    // Written on protocol 5 when not null: the bytes the driver moved (that
-    // path leaves dataLength as asked).
+    // Written on protocols 0, 1 and 5 when not null and the request went
+    // through: the bytes the device moved, as the controller pass-through
+    // or the driver reports them (those paths leave dataLength as asked).
     uint32_t* transferred = nullptr;
     uint32_t lowLevelStatus = 0;
 };

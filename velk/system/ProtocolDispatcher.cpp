@@ -39,6 +39,9 @@ bool sendCISS(const NodeHandle& node, ProtocolCommand& command, const DecodedAdd
     if (command.commandStatus != nullptr) {
         *command.commandStatus = commandStatus;
     }
+    if (ok && command.transferred != nullptr) {
+        *command.transferred = context.dataMoved;
+    }
     command.lowLevelStatus = context.lowLevelStatus;
     return ok;
 }

@@ -7,6 +7,8 @@
 #include "velk/system/TransportTrace.h"
 #include "velk/system/OpenAddress.h"
 
+#include <algorithm>
+
 namespace Core::SysMod {
 
 namespace {
@@ -24,7 +26,8 @@ bool SendSCSIRequest(const std::string& address, Interface::SysMod::Command::SCS
 }
 
 bool SendSCSICommand(const NodeHandle& node, const DeviceAddress& fields,
-                     Interface::SysMod::Command::SCSIRequest& request, uint16_t* commandStatus)
+                     Interface::SysMod::Command::SCSIRequest& request, uint16_t* commandStatus,
+                     uint32_t* transferred)
 {
     const bool tracing = Common::IsDebugLogEnabled();
     const std::string cdbText = tracing ? HexBytes(request.pCdb, request.u8CdbLength) : std::string();
@@ -45,8 +48,17 @@ bool SendSCSICommand(const NodeHandle& node, const DeviceAddress& fields,
     command.cdbLength = request.u8CdbLength;
     TakeTransfer(command, request);
     command.commandStatus = commandStatus;
+    // The controller pass-through and the plain SCSI path say what moved
+    // here; the others lower the data length to it.
+    uint32_t moved = request.u32DataLength;
+    if (transferred != nullptr) {
+        command.transferred = &moved;
+    }
     const bool ok = SendProtocolCommand(node, command);
     ReturnTransfer(command, request);
+    if (transferred != nullptr) {
+        *transferred = std::min(moved, request.u32DataLength);
+    }
 
     if (tracing) {
         Common::DebugLogMasked(TraceMask, "SCSI(%s) Status:%s,bStatus:%u,LLCode:0x%s", cdbText.c_str(), StatusText(ok),

@@ -19,10 +19,13 @@ namespace Core::SysMod {
 // A caller of SendSCSICommand that gives `commandStatus` gets there the
 // controller's command status of the controller pass-through (protocols 0
 // and 1; 2 when the device moved less data than asked for); other paths
-// leave it as it was.
+// leave it as it was. One that gives `transferred` gets there, after a
+// request that went through, the data bytes the device moved, on every path
+// (at most the data length asked for).
 bool SendSCSIRequest(const std::string& address, Interface::SysMod::Command::SCSIRequest& request);
 bool SendSCSICommand(const NodeHandle& node, const DeviceAddress& fields,
-                     Interface::SysMod::Command::SCSIRequest& request, uint16_t* commandStatus = nullptr);
+                     Interface::SysMod::Command::SCSIRequest& request, uint16_t* commandStatus = nullptr,
+                     uint32_t* transferred = nullptr);
 
 // A controller command as a BMIC read (0x26) or write (0x27) command block to
 // the controller of the address. Only the controller pass-through (protocol

@@ -24,6 +24,7 @@ constexpr size_t kCdb = 40;
 constexpr size_t kDirection = 56;
 constexpr size_t kScsiStatus = 76;
 constexpr size_t kCommandStatus = 78;
+constexpr size_t kResidual = 80;  // of a read: the transfer length's bytes not moved
 constexpr size_t kSense = 92;
 constexpr size_t kSenseSize = 40;
 constexpr size_t kData = 148;
@@ -161,6 +162,7 @@ ControlReply answerCissPassThrough(const ControlRequest& request, RequestRecord&
         buffer.write(kData, moved);
         record.dataIn = Payload::of(moved);
         record.residual = static_cast<uint32_t>(dataLength - moved.size());
+        buffer.put(kResidual, record.residual, 4);
     }
     buffer.put(kScsiStatus, result.status, 1);
     buffer.put(kCommandStatus, commandStatus, 2);
