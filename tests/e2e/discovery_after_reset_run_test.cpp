@@ -3,7 +3,8 @@
 // controller answers first after a reset, costs the discovery nothing. The
 // discovery file still lists ctrl1's enclosure processor, and ctrl1's drives
 // are reached at their own addresses, not at the placeholder of a device the
-// controller did not report.
+// controller did not report. Nor does one on ctrl0's first logical drive
+// status read: the reads after it ask the whole status again.
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,32 @@ TEST_F(HostPackageRun, AUnitAttentionOnAControllersFirstDeviceReportCostsTheDisc
     }
     EXPECT_EQ(refused, 1u) << "the fault answered one report";
     EXPECT_EQ(drivesAsked, kCtrl1Drives);
+}
+
+TEST_F(HostPackageRun, AUnitAttentionOnAControllersFirstStatusReadLeavesTheReplySizeToTheNextRead)
+{
+    editDescription([](auto& d) {
+        d["storage"]["faults"].push_back(nlohmann::ordered_json::parse(
+            R"({"match":{"target":"ctrl0","command":"BMIC READ 0x12","nth":1},)"
+            R"("action":{"kind":"checkCondition","sense":{"key":6,"asc":41,"ascq":0}}})"));
+    });
+    const auto [output, exitCode] = runHost({"/d"});
+    ASSERT_EQ(exitCode, 3) << output;
+
+    // The transfer length each of ctrl0's status reads asked (command block
+    // bytes 7 and 8), "refused" for the one the fault answered.
+    std::vector<std::string> asked;
+    for (const Request& request : requests()) {
+        if (request.target == "ctrl0/CISS:0000000000000000" && request.command == "BMIC READ 0x12") {
+            asked.push_back(request.fault.empty() ? std::to_string(request.cdb[7] << 8 | request.cdb[8]) : "refused");
+        }
+    }
+    // The refused first send, the read's own send at the record's size, the
+    // next read's first send, then every read whole.
+    ASSERT_GE(asked.size(), 4u);
+    std::vector<std::string> expected = {"refused", "1536", "1536"};
+    expected.resize(asked.size(), "2400");
+    EXPECT_EQ(asked, expected);
 }
 
 }  // namespace

@@ -32,13 +32,18 @@ struct Sent {
 
 // A controller whose identify-style replies carry `reported` at the trait's
 // size field and are `replyLength` bytes long; the rest of the buffer is
-// left as the command gave it.
+// left as the command gave it. A short answer is told as the controller
+// pass-through tells it (a data underrun) or as the other paths do (fewer
+// bytes moved).
 class ScriptedController : public BMICDevice {
 public:
+    enum class Short { No, Underrun, FewerBytes };
+
     uint32_t reported = 0;
     uint32_t replyLength = 1024;
     uint32_t sizeField = 196;
     bool succeeds = true;
+    Short answersShort = Short::No;
     std::vector<Sent> sent;
     std::map<uint8_t, uint32_t> sizes;
 
@@ -49,7 +54,7 @@ public:
 
     bool Execute(BmicCommand& command) override
     {
-        const Interface::SysMod::Command::BMICRequest& r = *command.GetRequest();
+        Interface::SysMod::Command::BMICRequest& r = *command.GetRequest();
         sent.push_back({r.bOpcode, r.u32Direction, r.u32Selector, r.bUnit, r.bIndexHigh, r.pData != nullptr,
                         r.u32DataLength, r.u32LengthOverride});
         if (r.u32Direction == 0 && r.pData != nullptr) {
@@ -60,6 +65,10 @@ public:
                 std::memcpy(data + sizeField, &reported, 4);
             }
         }
+        r.wCommandStatus = answersShort == Short::Underrun ? 2 : 0;
+        if (answersShort == Short::FewerBytes) {
+            r.u32DataLength -= 24;
+        }
         return succeeds;
     }
 };
@@ -68,6 +77,7 @@ struct ProbeCase {
     const char* name;
     uint32_t reported;
     bool succeeds;
+    ScriptedController::Short answersShort;
     size_t sends;
     uint32_t storedSize;
     size_t bufferSize;
@@ -76,20 +86,26 @@ struct ProbeCase {
 // The first identify of a controller: sent with the record's 1024 bytes,
 // then again with a grown buffer only when the reply asks for more. A grown
 // buffer is zero-filled, so the part the reply leaves unwritten reads as 0.
+// A first send that fails or comes back short, size field and all, keeps no
+// size: that identify ends with it, and the next one sends first again.
 TEST(ControllerCommand, FirstReadLearnsTheReplySize)
 {
+    using Short = ScriptedController::Short;
     const ProbeCase cases[] = {
-        {"larger", 1536, true, 2, 1536, 1536},
-        {"smaller", 800, true, 1, 800, 1024},
-        {"not reported", 0, true, 1, 1024, 1024},
-        {"hostile", 0xFFFFFFFF, true, 2, 0xFFFF, 0xFFFF},
-        {"probe fails", 1536, false, 1, 1024, 1024},
+        {"larger", 1536, true, Short::No, 2, 1536, 1536},
+        {"smaller", 800, true, Short::No, 1, 800, 1024},
+        {"not reported", 0, true, Short::No, 1, 1024, 1024},
+        {"hostile", 0xFFFFFFFF, true, Short::No, 2, 0xFFFF, 0xFFFF},
+        {"probe fails", 1536, false, Short::No, 1, 0, 1024},
+        {"probe answered with a data underrun", 1536, true, Short::Underrun, 1, 0, 1024},
+        {"probe answered with fewer bytes moved", 1536, true, Short::FewerBytes, 1, 0, 1024},
     };
     for (const ProbeCase& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedController controller;
         controller.reported = c.reported;
         controller.succeeds = c.succeeds;
+        controller.answersShort = c.answersShort;
         SenseControllerCommand<IdentifyControllerTrait> identify;
         EXPECT_EQ(identify.Execute(controller), c.succeeds);
         ASSERT_EQ(controller.sent.size(), c.sends);
@@ -105,12 +121,20 @@ TEST(ControllerCommand, FirstReadLearnsTheReplySize)
             }
         }
 
-        // The next identify to the controller is sent once, at the stored size.
+        // The next identify to the controller is sent once, at the stored
+        // size; with none stored, it is a first send again, and one
+        // answered whole now is kept.
         controller.sent.clear();
+        controller.succeeds = true;
+        controller.answersShort = Short::No;
         SenseControllerCommand<IdentifyControllerTrait> again;
-        again.Execute(controller);
-        ASSERT_EQ(controller.sent.size(), 1u);
+        EXPECT_TRUE(again.Execute(controller));
+        ASSERT_EQ(controller.sent.size(), c.storedSize == 0 ? 2u : 1u);
         EXPECT_EQ(controller.sent[0].length, std::max<uint32_t>(c.storedSize, 1024));
+        EXPECT_EQ(controller.sent.back().length, std::max<uint32_t>(controller.sizes[0x11], 1024));
+        if (c.storedSize == 0) {
+            EXPECT_EQ(controller.sizes[0x11], c.reported);
+        }
     }
 }
 
@@ -287,12 +311,14 @@ struct ReportedSizeCase {
 };
 
 // A controller whose identify reply reports its own size: the first identify
-// learns it through the pass-through and grows its buffer zero-filled.
+// learns it through the pass-through and grows its buffer zero-filled. A
+// smaller reply comes back as a data underrun, which keeps no size: every
+// identify is a first send, answered at once.
 TEST(ControllerReplySize, FirstIdentifyLearnsTheSizeTheControllerReports)
 {
     const ReportedSizeCase cases[] = {
         {"larger", 1536, 2, 1536, 1536},
-        {"smaller", 800, 1, 800, 1024},
+        {"smaller", 800, 1, 0, 1024},
         {"not reported", 0, 1, 1024, 1024},
         {"hostile", 0xFFFFFFFF, 2, 0xFFFF, 0xFFFF},
     };
@@ -317,6 +343,11 @@ TEST(ControllerReplySize, FirstIdentifyLearnsTheSizeTheControllerReports)
         uint32_t reported = 0;
         std::memcpy(&reported, identify.GetBuffer().bytes() + 196, 4);
         EXPECT_EQ(reported, c.reported);
+
+        plat::test::requestLog().clear();
+        SenseControllerCommand<IdentifyControllerTrait> again;
+        EXPECT_TRUE(again.Send(controller));
+        EXPECT_EQ(plat::test::requestLog().size(), 1u) << "the next identify";
         plat::test::resetMachine();
     }
 }

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cached_controller.h"
@@ -43,7 +45,8 @@ class LogicalDriveCommands : public ::testing::Test {
 protected:
     void TearDown() override { plat::test::resetMachine(); }
 
-    void build(Limits limits, std::optional<uint16_t> mapOffset = std::nullopt) {
+    void build(Limits limits, std::optional<uint16_t> mapOffset = std::nullopt,
+               uint32_t subsystemInformationSize = 2048) {
         plat::test::resetMachine();
         auto storage = sim::storage();
         auto adapter = storage->addAdapter("ctrl0", {0xE0A1, 0x0C10, 0xE0B1, 0x0101}, "xqcisss3");
@@ -51,6 +54,7 @@ protected:
         settings.maxLogicalDrives = limits.logical;
         settings.maxPhysicalDrives = limits.physical;
         settings.mapOffset = mapOffset;
+        settings.settingsReplies.subsystemInformationSize = subsystemInformationSize;
         controller = std::make_shared<sim::CissController>("ctrl0", settings);
         controller->addLogical(1, {0x60, 0x05, 0x08, 0xB1, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8},
                                std::make_shared<sim::ScsiDisk>("volume1", disk("LOGICAL VOLUME 1")));
@@ -115,6 +119,106 @@ TEST_F(LogicalDriveCommands, ReadsLearnTheReplySizeOncePerOpcode) {
         EXPECT_EQ(log[0].command, "BMIC READ 0x12");
         EXPECT_EQ(log[0].dataIn.length, c.statusSize);
     }
+}
+
+// A first send of an opcode's read that fails, is refused (a UNIT
+// ATTENTION, as a controller answers first after a reset) or comes back
+// short of its size field keeps no size: the next read sends first again and
+// asks the size the controller reports, which the reads after keep.
+// On a controller of 64 logical and 256 physical drives, for the
+// logical-drive reads and the controller's own.
+TEST_F(LogicalDriveCommands, AFirstSendNotAnsweredWholeKeepsNoSize) {
+    struct Read {
+        const char* command;
+        uint8_t opcode;
+        uint32_t size;       // what the controller reports
+        uint32_t sizeField;  // a short answer moves no byte of it
+        std::function<size_t(BMICDevice&)> send;  // the buffer's size after the read
+    };
+    const auto sent = [](BmicCommand& command, BMICDevice& device, const auto& buffer) {
+        command.Send(device);
+        return buffer.byte_size();
+    };
+    const Read reads[] = {
+        {"BMIC READ 0x12", 0x12, 2400, 1020,
+         [&](BMICDevice& d) { SenseLogicalDriveCommand<SenseLogicalDriveStatusTrait> c(1); return sent(c, d, c.GetBuffer()); }},
+        {"BMIC READ 0x50", 0x50, 1088, 256,
+         [&](BMICDevice& d) { SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> c(1); return sent(c, d, c.GetBuffer()); }},
+        {"BMIC READ 0x66", 0x66, 2560, 704,
+         [&](BMICDevice& d) { SenseControllerCommand<SenseSubsystemInformationTrait> c; return sent(c, d, c.GetBuffer()); }},
+        {"BMIC READ 0xC1", 0xC1, 520, 16,
+         [&](BMICDevice& d) { SenseControllerCommand<SenseControllerCacheConfigStatusTrait> c; return sent(c, d, c.GetBuffer()); }},
+    };
+    struct Failure {
+        const char* what;
+        sim::FaultAction::Kind kind;
+    };
+    using Kind = sim::FaultAction::Kind;
+    const Failure failures[] = {{"failed", Kind::SystemError}, {"refused", Kind::CheckCondition}, {"short", Kind::ShortAnswer}};
+    plat::test::VirtualClockScope virtualClock;  // a refused controller read waits before its repeat
+    for (const Read& read : reads) {
+        for (const Failure& failure : failures) {
+            SCOPED_TRACE(std::string(read.command) + ", first send " + failure.what);
+            build({64, 256}, std::nullopt, 2560);
+            sim::Fault fault;
+            fault.match.command = read.command;
+            fault.match.nth = 1;
+            fault.action.kind = failure.kind;
+            fault.action.error = 31;
+            fault.action.sense.key = 6;  // UNIT ATTENTION: power on or reset
+            fault.action.sense.asc = 0x29;
+            fault.action.bytes = read.size - read.sizeField;
+            plat::test::faults().add(fault);
+            read.send(*bmic);
+            ASSERT_FALSE(requests().empty());
+            EXPECT_FALSE(requests()[0].fault.empty()) << "the fault hit the first send";
+
+            // (A controller read refused by a UNIT ATTENTION is sent again
+            // by the read itself, which learns the size then.)
+            plat::test::requestLog().clear();
+            EXPECT_EQ(read.send(*bmic), read.size);
+            auto log = requests();
+            ASSERT_FALSE(log.empty());
+            EXPECT_EQ(log.back().transferLength, read.size);
+            EXPECT_EQ(bmic->GetTransferSize(read.opcode), read.size);
+
+            plat::test::requestLog().clear();
+            EXPECT_EQ(read.send(*bmic), read.size);
+            log = requests();
+            ASSERT_EQ(log.size(), 1u);
+            EXPECT_EQ(log[0].transferLength, read.size);
+            plat::test::faults().clear();
+        }
+    }
+}
+
+// Threads that read one controller's status at once (flash tasks and
+// enclosure-processor flashes share a controller), the first send of all
+// failing: the read whose first send failed takes the record's size, every
+// other read the size the controller reports, which stays kept.
+TEST_F(LogicalDriveCommands, ThreadsLearnTheReplySizeTogether) {
+    build({64, 256});
+    sim::Fault fault;
+    fault.match.command = "BMIC READ 0x12";
+    fault.match.nth = 1;
+    fault.action.error = 31;
+    plat::test::faults().add(fault);
+    std::vector<size_t> sizes(4, 0);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < sizes.size(); ++t) {
+        threads.emplace_back([&, t] {
+            SenseLogicalDriveCommand<SenseLogicalDriveStatusTrait> status(1);
+            if (status.Send(*bmic)) {
+                sizes[t] = status.GetBuffer().byte_size();
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    std::sort(sizes.begin(), sizes.end());
+    EXPECT_EQ(sizes, (std::vector<size_t>{1536, 2400, 2400, 2400}));
+    EXPECT_EQ(bmic->GetTransferSize(0x12), 2400u);
 }
 
 // The maps of the configuration and status replies list the drives the

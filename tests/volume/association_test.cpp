@@ -180,8 +180,10 @@ TEST_F(Associations, AControllerWhoseStatusIsNotOkKeepsNoUnassignedDrives)
 
 // Spare 6 stands in for data drive 2 in logical drive 1 (direct layout of a
 // controller of 128 drives); spare 300 for drive 17 on one of 512 (16-bit
-// entries placed by the status's offset field). Data drive 3 is replaced by
-// no one.
+// entries placed by the status's offset field, the active-spare map past
+// the status record's 1536 bytes). Data drive 3 is replaced by no one. A
+// discovery whose first status read the controller refuses once (a UNIT
+// ATTENTION, as after a reset) reads the later statuses whole.
 TEST_F(Associations, AnActiveSpareAndTheDriveItReplacesLinkBothWays)
 {
     struct Case {
@@ -189,8 +191,11 @@ TEST_F(Associations, AnActiveSpareAndTheDriveItReplacesLinkBothWays)
         unsigned maxDrives;
         unsigned spare;
         unsigned replaced;
+        bool firstStatusRefused;
     };
-    const Case cases[] = {{"at most 128 drives", 128, 6, 2}, {"512 drives", 512, 300, 17}};
+    const Case cases[] = {{"at most 128 drives", 128, 6, 2, false},
+                          {"512 drives", 512, 300, 17, false},
+                          {"512 drives, the first status read refused", 512, 300, 17, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string spare = std::to_string(c.spare);
@@ -201,6 +206,26 @@ TEST_F(Associations, AnActiveSpareAndTheDriveItReplacesLinkBothWays)
               Drive(1, R"({"data":)" + data + R"(,"spares":[)" + spare + R"(],"activeSpares":[)" + spare + "]}",
                     R"({"replacedDrives":[{"spare":)" + spare + R"(,"replaced":)" + replaced + "}]}")},
              {{"maxPhysicalDrives", std::to_string(c.maxDrives)}});
+        if (c.firstStatusRefused) {
+            sim::Fault fault;
+            fault.match.target = "ctrl0/CISS:0000000000000000";
+            fault.match.command = "BMIC READ 0x12";
+            fault.match.nth = 1;
+            fault.action.kind = sim::FaultAction::Kind::CheckCondition;
+            fault.action.sense.key = 6;  // UNIT ATTENTION: power on or reset
+            fault.action.sense.asc = 0x29;
+            plat::test::faults().add(fault);
+            plat::test::requestLog().clear();
+            root_ = (new Schema::ModRoot())->GetSharedThis();
+            Reenumerate();
+            const std::vector<sim::RequestRecord> log = plat::test::requestLog().entries();
+            const auto first = std::find_if(log.begin(), log.end(), [](const sim::RequestRecord& record) {
+                return record.command == "BMIC READ 0x12";
+            });
+            ASSERT_NE(first, log.end());
+            EXPECT_FALSE(first->fault.empty()) << "the fault hit the discovery's first status read";
+            plat::test::faults().clear();
+        }
         EXPECT_EQ(Links(ASSOCIATION_ACTIVE_SPARE), (std::vector<std::string>{"PD:" + replaced + " ASSOCIATION_ACTIVE_SPARE PD:" + spare,
                                                     "PD:" + spare + " ASSOCIATION_ACTIVE_SPARE PD:" + replaced}));
     }

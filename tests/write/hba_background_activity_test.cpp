@@ -155,8 +155,10 @@ TEST_F(HbaBackgroundActivity, AProcessorOrDriveIsDescribedWithTheStateAlone)
                                                 ATTR_VALUE_BACKGROUND_ACTIVITY_STATE_DISABLE};
     for (const char* id : {kHbaSep, kHbaDrive}) {
         SCOPED_TRACE(id);
+        const DevicePtr device = Device(id);
+        ASSERT_TRUE(device);
         Operations::WriteBackgroundActivity operation;
-        EXPECT_EQ(discoverytest::CapabilityText(*operation.GetCapability(Device(id))), stateOnly);
+        EXPECT_EQ(discoverytest::CapabilityText(*operation.GetCapability(device)), stateOnly);
     }
 }
 

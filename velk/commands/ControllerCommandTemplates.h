@@ -41,17 +41,33 @@ uint32_t ReportedSize(const Common::copy_ptr<Record>& buffer, size_t field)
     return value;
 }
 
+// Whether the controller moved the whole buffer of the last send: a data
+// underrun (command status 2 on the controller pass-through) or fewer bytes
+// moved (the other paths) leave part of it unanswered.
+inline bool AnsweredInFull(const BmicCommand& command, size_t asked)
+{
+    constexpr uint16_t kDataUnderrun = 2;
+    const Interface::SysMod::Command::BMICRequest& request = *command.GetRequest();
+    return request.wCommandStatus != kDataUnderrun && request.u32DataLength >= asked;
+}
+
 // Sends the command once with its current buffer to learn the opcode's reply
-// size: the size the reply reports at `field` (at most what the command
-// block carries) replaces `size` when it is not 0, and is stored for the
-// opcode. True when the send succeeded.
+// size. Only a probe the controller answered whole is kept for the opcode:
+// the size its reply reports at `field` (at most what the command block
+// carries), or `size` when it reports none; `size` becomes what is kept. A
+// failed, refused or short probe keeps nothing and leaves `size` as it was,
+// so that the next read of the opcode probes again. True when the send
+// succeeded.
 template <class Record>
 bool ProbeSize(BMICDevice& device, BmicCommand& command, Common::copy_ptr<Record>& buffer, uint8_t opcode,
                size_t field, uint32_t& size)
 {
     PointAt(command, buffer);
     const bool probed = device.Execute(command);
-    const uint32_t reported = probed ? ReportedSize(buffer, field) : 0;
+    if (!probed || !AnsweredInFull(command, buffer.byte_size())) {
+        return probed;
+    }
+    const uint32_t reported = ReportedSize(buffer, field);
     if (reported != 0) {
         size = std::min(reported, kMaxControllerTransferSize);
     }
@@ -88,7 +104,9 @@ public:
     // the opcode; the first read of an opcode to a controller learns it: the
     // trait's record size, or, for a trait whose reply carries its size, the
     // size the reply of a first send reports (at most what the command block
-    // carries). A smaller buffer is replaced by a zero-filled one of that
+    // carries). Such a first send that fails or comes back short leaves the
+    // size unlearnt: that read takes the record's size, the next one sends
+    // first again. A smaller buffer is replaced by a zero-filled one of that
     // size.
     bool Execute(BMICDevice& device) override
     {
@@ -107,13 +125,14 @@ public:
             uint32_t size = device.GetTransferSize(Trait::kOpcode);
             if (size == 0) {
                 size = sizeof(Record);
-                device.SetTransferSize(Trait::kOpcode, size);
                 if constexpr (Trait::kSizeField != 0) {
                     const bool probed =
                         ControllerReply::ProbeSize(device, *this, buffer, Trait::kOpcode, Trait::kSizeField, size);
                     if (buffer.byte_size() >= size) {
                         return probed;
                     }
+                } else {
+                    device.SetTransferSize(Trait::kOpcode, size);
                 }
             }
             if (buffer.byte_size() < size) {

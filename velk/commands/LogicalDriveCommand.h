@@ -15,7 +15,8 @@
 // trait record's size. A read learns the reply size the controller really
 // uses once per opcode: on controllers with more than 32 logical or 128
 // physical drives the first read is sent once to read the size field of its
-// reply, and the buffer grows to that size before the real send.
+// reply, and the buffer grows to that size before the real send; until such
+// a first send is answered whole, every read sends one.
 template <class Trait>
 class LogicalDriveCommand : public BmicCommand {
 public:
@@ -65,16 +66,19 @@ protected:
 private:
     // The stored size of this opcode's reply, learnt by a first send when the
     // controller's replies may be longer than the record; the buffer grows
-    // (zero-filled) to it.
+    // (zero-filled) to it. A first send that fails or comes back short
+    // learns nothing: this read takes the record's size, the next one sends
+    // first again.
     void SizeReply(BMICDevice& device)
     {
         uint32_t size = device.GetTransferSize(Trait::kOpcode);
         if (size == 0) {
             size = sizeof(Record);
-            device.SetTransferSize(Trait::kOpcode, size);
             if (Trait::kSizeField != 0 && (device.GetMaxLogicalDrives() > DriveMapLimits::kLegacyLogicalDrives ||
                                            device.GetMaxPhysicalDrives() > DriveMapLimits::kLegacyPhysicalDrives)) {
                 ControllerReply::ProbeSize(device, *this, buffer, Trait::kOpcode, Trait::kSizeField, size);
+            } else {
+                device.SetTransferSize(Trait::kOpcode, size);
             }
         }
         if (buffer.byte_size() < size) {
