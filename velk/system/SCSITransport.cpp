@@ -4,6 +4,7 @@
 #include "velk/core/DebugLog.h"
 #include "velk/core/HexText.h"
 #include "velk/system/ProtocolDispatcher.h"
+#include "velk/system/ShortWrite.h"
 #include "velk/system/TransportTrace.h"
 #include "velk/system/OpenAddress.h"
 
@@ -47,6 +48,9 @@ bool SendSCSICommand(const NodeHandle& node, const DeviceAddress& fields,
     command.commandStatus = commandStatus;
     const bool ok = SendProtocolCommand(node, command);
     ReturnTransfer(command, request);
+    if (command.dataOutShort) {
+        MarkShortWrite(request);
+    }
 
     if (tracing) {
         Common::DebugLogMasked(TraceMask, "SCSI(%s) Status:%s,bStatus:%u,LLCode:0x%s", cdbText.c_str(), StatusText(ok),
