@@ -107,6 +107,14 @@ ControlReply AtaPassThroughDirect::handle(const ControlRequest& request, Request
         // DRQ without ERR: the device still waits for data and took nothing.
         result.status = ata::kStatusReady | ata::kStatusSeekComplete | ata::kStatusDataRequest;
     } else {
+        if (fault && fault->kind == FaultAction::Kind::ShortAnswer && dataOut) {
+            // The drive takes that many bytes fewer; the driver reports what moved.
+            const size_t cut = std::min<size_t>(out.size(), fault->bytes);
+            out.resize(out.size() - cut);
+            record.dataOut = Payload::of(out);
+            record.residual = static_cast<uint32_t>(cut);
+            r.DataTransferLength = static_cast<ULONG>(out.size());
+        }
         result = target->executeAta(in, out);
     }
     if (dataIn) {

@@ -143,21 +143,24 @@ ControlReply answerCissPassThrough(const ControlRequest& request, RequestRecord&
         return answered(buffer);
     }
     const scsi::Result& result = delivery.result;
+    const std::vector<uint8_t> moved = direction == kRead ? delivery.dataInUpTo(dataLength) : std::vector<uint8_t>{};
     if (delivery.fault && delivery.fault->kind == FaultAction::Kind::CommandStatus) {
         commandStatus = static_cast<uint16_t>(delivery.fault->error);
     } else if (found.target) {
         if (result.status != scsi::kGood) {
             commandStatus = kTargetStatus;
+        } else if (delivery.dataOutCut != 0) {
+            commandStatus = kUnderrun;  // the device took less than the request carried
         } else if (direction == kRead) {
             const size_t had = result.dataIn.size() + delivery.overstatement;
-            commandStatus = had == dataLength ? kSuccess : had < dataLength ? kUnderrun : kOverrun;
+            commandStatus = delivery.dataInCut == 0 && had > dataLength ? kOverrun
+                            : moved.size() < dataLength                 ? kUnderrun
+                                                                        : kSuccess;
         }
     }
     record.scsiStatus = result.status;
 
     if (direction == kRead) {
-        const std::vector<uint8_t> moved(result.dataIn.begin(),
-                                         result.dataIn.begin() + std::min(result.dataIn.size(), dataLength));
         buffer.write(kData, moved);
         record.dataIn = Payload::of(moved);
         record.residual = static_cast<uint32_t>(dataLength - moved.size());

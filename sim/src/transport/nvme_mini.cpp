@@ -89,7 +89,7 @@ ControlReply answerNvmeMini(const ControlRequest& request, RequestRecord& record
     }
     // Room for data to the host: what the return length and the buffer allow.
     const size_t room = direction & kToHost ? std::min<size_t>(returnLength, b.size()) - kData : 0;
-    record.transferLength = static_cast<uint32_t>(room);
+    record.transferLength = static_cast<uint32_t>(direction & kToHost ? room : direction & kToDevice ? dataOutLength : 0);
 
     const DriverFault fault = driverFault(
         {request.object.name, record.transport, drive->name(), record.target, record.command, opcode}, record);
@@ -102,22 +102,38 @@ ControlReply answerNvmeMini(const ControlRequest& request, RequestRecord& record
         reply.output = std::move(b.bytes());
         return reply;
     }
+    // A short answer: the drive takes that many bytes fewer of data to it,
+    // or, when none goes to it, that many fewer of its answer reach the host.
+    uint32_t cut = fault.action && fault.action->kind == FaultAction::Kind::ShortAnswer ? fault.action->bytes : 0;
     NvmeDrive::Completion done;
     if (fault.action && fault.action->kind == FaultAction::Kind::CommandStatus) {
         done.status = static_cast<uint16_t>(fault.action->error);
     } else if (b.get(kQueueId, 4) == 0) {
         // Data to the device lies where data to the host would go.
-        const std::vector<uint8_t> dataOut =
+        std::vector<uint8_t> dataOut =
             direction & kToDevice ? b.slice(kData, static_cast<size_t>(dataOutLength)) : std::vector<uint8_t>{};
+        if (!dataOut.empty()) {
+            const size_t taken = dataOut.size() - std::min<size_t>(dataOut.size(), cut);
+            dataOut.resize(taken);
+            record.residual = static_cast<uint32_t>(dataOutLength - taken);
+            cut = 0;
+            // The driver reports the bytes the drive took.
+            b.put(kDataBufferLength, taken, 4);
+        }
         record.dataOut = Payload::of(dataOut);
         done = drive->admin(command, dataOut);
     } else {
         done.status = NvmeDrive::kInvalidField;  // the drive takes admin commands only
     }
-    done.data.resize(std::min(done.data.size(), room));
-    b.write(kData, done.data);
-    record.dataIn = Payload::of(done.data);
-    record.residual = static_cast<uint32_t>(room - done.data.size());
+    if (direction & kToHost) {
+        const size_t capped = std::min(done.data.size(), room);
+        done.data.resize(capped - std::min<size_t>(capped, cut));
+        b.write(kData, done.data);
+        record.dataIn = Payload::of(done.data);
+        record.residual = static_cast<uint32_t>(room - done.data.size());
+        // The driver reports the buffer it returned: up to the data it moved.
+        b.put(kReturnBufferLength, kData + done.data.size(), 4);
+    }
 
     // Completion queue entry: dword 0, submission queue 0, the command
     // identifier, the phase tag and the Status Field above it.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "sim/faults.h"
 #include "sim/request_log.h"
@@ -19,9 +20,17 @@ struct ScsiDelivery {
     scsi::Result result;
     // Bytes the answer claims beyond those it holds (an injected long answer).
     uint32_t overstatement = 0;
+    // Bytes an injected short answer kept from moving: taken off the end of
+    // the data out before the target saw it (the target kept only the
+    // rest), or off the data in once the caller's buffer had capped it.
+    uint32_t dataOutCut = 0;
+    uint32_t dataInCut = 0;
     // The injected fault applied, for the transport's own part of it (a
     // driver return code, a command status): the device was not asked.
     std::optional<FaultAction> fault;
+
+    // The data in that reaches a buffer of `capacity` bytes.
+    std::vector<uint8_t> dataInUpTo(size_t capacity) const;
 };
 
 ScsiDelivery deliverScsi(const DeviceObject& object, const char* transport, ScsiAddress address,
