@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/storage_query.h"
 #include "platform/testing.h"
 #include "sim/faults.h"
 #include "sim/request_log.h"
@@ -274,6 +275,49 @@ TEST_F(ShortAnswer, AReadLongerThanAskedIsCappedThenCut) {
                 EXPECT_EQ(outcome.moved, moved);
             }
         }
+    }
+}
+
+// Replies a driver makes itself come back that many bytes shorter.
+TEST_F(ShortAnswer, ARequestTheDriverAnswersItselfReturnsFewerBytes) {
+    struct Own {
+        const char* object;
+        const char* command;
+        std::function<DWORD(HANDLE)> send;  // answers the bytes returned
+    };
+    auto miniport = [](const char* signature, uint32_t code, size_t size) {
+        return [=](HANDLE h) { return MiniportRequest(signature, code, size).send(h).returned; };
+    };
+    const Own requests[] = {
+        {"\\\\.\\Scsi1:", "CSMI GET DRIVER INFO", miniport("BRLCSMI", 1, 204)},
+        {"\\\\.\\Scsi2:", "CSMI GET PHY INFO", miniport("CSMISAS", 20, 2080)},
+        {"\\\\.\\Scsi4:", "AACAPI ADAPTER INFO", miniport("AACAPI", 0x42033, 540)},
+        {"\\\\.\\Scsi2:", "PROPERTY 1 QUERY 0",
+         [](HANDLE h) {
+             std::vector<uint8_t> query(12, 0);
+             query[0] = 1;  // the adapter property, a standard query
+             std::vector<uint8_t> reply(512, 0);
+             DWORD returned = 0;
+             EXPECT_TRUE(DeviceIoControl(h, IOCTL_STORAGE_QUERY_PROPERTY, query.data(), 12, reply.data(), 512,
+                                         &returned, nullptr));
+             return returned;
+         }},
+    };
+    for (const Own& own : requests) {
+        SCOPED_TRACE(own.command);
+        HANDLE h = storagetest::openDevice(own.object);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        plat::test::faults().clear();
+        const DWORD whole = own.send(h);
+        sim::Fault fault;
+        fault.match.object = own.object;
+        fault.match.command = own.command;
+        fault.action.kind = Kind::ShortAnswer;
+        fault.action.bytes = 10;
+        plat::test::faults().add(fault);
+        EXPECT_GT(whole, 10u);
+        EXPECT_EQ(own.send(h), whole - 10);
+        CloseHandle(h);
     }
 }
 

@@ -190,13 +190,9 @@ Answer passThrough(const ControlRequest& request, RequestRecord& record, const S
                 }
                 return finishPassThrough(b, record, delivery, flags, dataLength, dataOffset, senseSize);
             }
-            if (f->kind == Kind::ShortAnswer) {
-                // The controller receives the carried buffer that many bytes short.
-                delivery.dataOutCut = static_cast<uint32_t>(std::min<size_t>(data.size(), f->bytes));
-                data.resize(data.size() - delivery.dataOutCut);
-                record.residual = delivery.dataOutCut;
-            }
         }
+        // A short answer: the controller receives the carried buffer that many bytes short.
+        delivery.dataOutCut = cutDataOut(carrierFault.action, data, record);
         // Out and back in: the carried buffer returns with its outcome.
         uint32_t systemError = 0;
         if (auto refusal = tunnel(request, record, sis, cdb, data, &systemError)) {

@@ -7,6 +7,7 @@
 #include "miniport_buffer.h"
 #include "platform/types.h"
 #include "driver_fault.h"
+#include "scsi_exchange.h"
 #include "sim/adapter_drivers.h"
 #include "sim/nvme_drive.h"
 
@@ -112,22 +113,19 @@ ControlReply answerNvmeMini(const ControlRequest& request, RequestRecord& record
         // Data to the device lies where data to the host would go.
         std::vector<uint8_t> dataOut =
             direction & kToDevice ? b.slice(kData, static_cast<size_t>(dataOutLength)) : std::vector<uint8_t>{};
+        record.dataOut = Payload::of(dataOut);
         if (!dataOut.empty()) {
-            const size_t taken = dataOut.size() - std::min<size_t>(dataOut.size(), cut);
-            dataOut.resize(taken);
-            record.residual = static_cast<uint32_t>(dataOutLength - taken);
+            cutDataOut(fault.action, dataOut, record);
             cut = 0;
             // The driver reports the bytes the drive took.
-            b.put(kDataBufferLength, taken, 4);
+            b.put(kDataBufferLength, dataOut.size(), 4);
         }
-        record.dataOut = Payload::of(dataOut);
         done = drive->admin(command, dataOut);
     } else {
         done.status = NvmeDrive::kInvalidField;  // the drive takes admin commands only
     }
     if (direction & kToHost) {
-        const size_t capped = std::min(done.data.size(), room);
-        done.data.resize(capped - std::min<size_t>(capped, cut));
+        done.data = cappedThenCut(done.data, room, cut);
         b.write(kData, done.data);
         record.dataIn = Payload::of(done.data);
         record.residual = static_cast<uint32_t>(room - done.data.size());

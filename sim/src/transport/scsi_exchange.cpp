@@ -38,11 +38,7 @@ bool answerInstead(const FaultAction& fault, ScsiDelivery& delivery) {
 // data in (where the transport caps it, dataInUpTo); a long answer overstates.
 void alterAnswer(const FaultAction& fault, scsi::Command& command, ScsiDelivery& delivery, RequestRecord& record) {
     if (fault.kind == Kind::ShortAnswer && !command.dataOut.empty()) {
-        const size_t cut = std::min<size_t>(command.dataOut.size(), fault.bytes);
-        command.dataOut.resize(command.dataOut.size() - cut);
-        delivery.dataOutCut = static_cast<uint32_t>(cut);
-        record.dataOut = Payload::of(command.dataOut);
-        record.residual = delivery.dataOutCut;
+        delivery.dataOutCut = cutDataOut(fault, command.dataOut, record);
     } else if (fault.kind == Kind::ShortAnswer) {
         delivery.dataInCut = fault.bytes;
     } else if (fault.kind == Kind::LongAnswer) {
@@ -72,9 +68,23 @@ void nameDevice(const DeviceObject& object, const Target* target, const std::vec
 } // namespace
 
 std::vector<uint8_t> ScsiDelivery::dataInUpTo(size_t capacity) const {
-    const std::vector<uint8_t>& data = result.dataIn;
+    return cappedThenCut(result.dataIn, capacity, dataInCut);
+}
+
+uint32_t cutDataOut(const std::optional<FaultAction>& fault, std::vector<uint8_t>& data, RequestRecord& record) {
+    if (!fault || fault->kind != Kind::ShortAnswer || data.empty()) {
+        return 0;
+    }
+    const size_t cut = std::min<size_t>(data.size(), fault->bytes);
+    data.resize(data.size() - cut);
+    record.dataOut = Payload::of(data);
+    record.residual = static_cast<uint32_t>(cut);
+    return record.residual;
+}
+
+std::vector<uint8_t> cappedThenCut(const std::vector<uint8_t>& data, size_t capacity, size_t cut) {
     const size_t capped = std::min(data.size(), capacity);
-    return {data.begin(), data.begin() + static_cast<std::ptrdiff_t>(capped - std::min<size_t>(capped, dataInCut))};
+    return {data.begin(), data.begin() + static_cast<std::ptrdiff_t>(capped - std::min(capped, cut))};
 }
 
 bool faultEndsRequest(const FaultAction& fault, uint32_t* error) {

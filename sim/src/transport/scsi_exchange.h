@@ -42,6 +42,14 @@ ScsiDelivery deliverScsi(const DeviceObject& object, const char* transport, Scsi
 ScsiDelivery deliverScsiTo(const DeviceObject& object, const char* transport, std::string targetText,
                            Adapter::Lookup found, scsi::Command command, RequestRecord& record);
 
+// An injected short answer on data going to a device: that many bytes come
+// off its end (no more than it holds); the record keeps what the device
+// takes and, as the residual, the bytes it does not. Answers that count.
+uint32_t cutDataOut(const std::optional<FaultAction>& fault, std::vector<uint8_t>& data, RequestRecord& record);
+
+// Data coming back: what fits `capacity`, less `cut` bytes of its end.
+std::vector<uint8_t> cappedThenCut(const std::vector<uint8_t>& data, size_t capacity, size_t cut);
+
 // What every transport makes of a fault before any device answers: a delay
 // or a hang on the clock, or a system error. True when the request ends
 // there with `*error`.

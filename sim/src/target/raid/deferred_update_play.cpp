@@ -3,8 +3,6 @@
 // Every command the engine sends the drive, and every sleep, is recorded
 // under the controller's name, and injected faults hit the drive's commands
 // as they hit a transport's.
-#include <algorithm>
-
 #include "platform/clock.h"
 #include "platform/thread.h"
 #include "sim/deferred_update_engine.h"
@@ -79,14 +77,8 @@ bool step(const DeferredUpdateKey& key, DeferredUpdateDrive& drive, const Deferr
     if (fault) {
         record.fault = describe(*fault);
     }
-    uint32_t cut = 0;
-    if (fault && fault->kind == Kind::ShortAnswer) {
-        // The drive takes that many bytes fewer, and keeps only those.
-        cut = static_cast<uint32_t>(std::min<size_t>(command.dataOut.size(), fault->bytes));
-        command.dataOut.resize(command.dataOut.size() - cut);
-        record.dataOut = Payload::of(command.dataOut);
-        record.residual = cut;
-    }
+    // A short answer: the drive takes that many bytes fewer, and keeps only those.
+    const uint32_t cut = cutDataOut(fault, command.dataOut, record);
     if (!fault || !answerInstead(*fault, result, record.systemError)) {
         if (command.cdb.empty()) {
             drive.busDeviceReset();
