@@ -12,6 +12,7 @@
 #include <ostream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "example_machine.h"
@@ -87,34 +88,38 @@ sim::FaultMatch byAtaCommand() {
     return match;
 }
 
-// WRITE BUFFER mode 7 in segments of 4096 bytes.
+// A download that one command sends in segments of 4096 bytes to a SCSI device.
+using MakeCommand = std::function<std::unique_ptr<ScsiCommand>(const uint8_t* image)>;
+
+Route segmentsTo(const char* name, sim::FaultMatch segment, const char* logged, std::string address,
+                 MakeCommand make) {
+    return {name, segment, logged,
+            [address, make](const std::vector<uint8_t>& image, Core::OperationReturn& result) {
+                ConcreteSCSIDevice device(address);
+                const std::unique_ptr<ScsiCommand> command = make(image.data());
+                return publish(*command, device, result);
+            }};
+}
+
+// WRITE BUFFER mode 7.
 Route writeBuffer(const char* name, std::string address) {
-    return {name, byOpcode(0x3B), "WRITE BUFFER",
-            [address](const std::vector<uint8_t>& image, Core::OperationReturn& result) {
-                ConcreteSCSIDevice drive(address);
-                FlashPhysicalDriveFirmware command(7, image.data(), kImage, kSegment, 0);
-                return publish(command, drive, result);
-            }};
+    return segmentsTo(name, byOpcode(0x3B), "WRITE BUFFER", std::move(address), [](const uint8_t* image) {
+        return std::make_unique<FlashPhysicalDriveFirmware>(7, image, kImage, kSegment, 0);
+    });
 }
 
-// DOWNLOAD MICROCODE subcommand 3 in ATA PASS-THROUGH(16), in segments of 4096 bytes.
+// DOWNLOAD MICROCODE subcommand 3 in ATA PASS-THROUGH(16).
 Route downloadMicrocode(const char* name, std::string address) {
-    return {name, byAtaCommand(), "ATA PASS-THROUGH(16)",
-            [address](const std::vector<uint8_t>& image, Core::OperationReturn& result) {
-                ConcreteSCSIDevice drive(address);
-                FlashATAPhysicalDriveFirmware command(3, image.data(), kImage, kSegment);
-                return publish(command, drive, result);
-            }};
+    return segmentsTo(name, byAtaCommand(), "ATA PASS-THROUGH(16)", std::move(address), [](const uint8_t* image) {
+        return std::make_unique<FlashATAPhysicalDriveFirmware>(3, image, kImage, kSegment);
+    });
 }
 
-// An enclosure processor's WRITE BUFFER mode 7 in chunks of 4096 bytes.
+// An enclosure processor's WRITE BUFFER mode 7.
 Route enclosureChunks(const char* name, std::string address) {
-    return {name, byOpcode(0x3B), "WRITE BUFFER",
-            [address](const std::vector<uint8_t>& image, Core::OperationReturn& result) {
-                ConcreteSCSIDevice processor(address);
-                FlashSESFirmware command(7, image.data(), kImage, kSegment, 0);
-                return publish(command, processor, result);
-            }};
+    return segmentsTo(name, byOpcode(0x3B), "WRITE BUFFER", std::move(address), [](const uint8_t* image) {
+        return std::make_unique<FlashSESFirmware>(7, image, kImage, kSegment, 0);
+    });
 }
 
 // The controller's own firmware, collected by BMIC write 0xD2 in two
