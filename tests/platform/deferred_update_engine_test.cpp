@@ -409,6 +409,27 @@ TEST_F(Engine, APlayEndsAtAnInstructionThatFails) {
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[2].fault, "check condition 4/44/00 fixed");
     EXPECT_EQ(entries[2].senseKey, scsi::kHardwareError);
+
+    // A segment cut short reaches the drive short; the drive's GOOD does not
+    // make the step succeed.
+    drive->received.clear();
+    plat::test::faults().clear();
+    fault.action.kind = sim::FaultAction::Kind::ShortAnswer;
+    fault.action.bytes = 24;
+    plat::test::faults().add(fault);
+    plat::test::requestLog().clear();
+    ASSERT_EQ(write(key, flashScript(image, true).bytes()), std::nullopt);
+    play = engine.setStatus(key, 2);
+    ASSERT_TRUE(play);
+    EXPECT_EQ(play->failedInstruction, 2u);
+    ASSERT_EQ(drive->received.size(), 3u);
+    const auto& whole = drive->received[1].data;
+    EXPECT_EQ(drive->received[2].data.size(), whole.size() - 24);
+    const auto cut = plat::test::requestLog().entries();
+    ASSERT_EQ(cut.size(), 3u);
+    EXPECT_EQ(cut[2].dataOut.length, whole.size() - 24);
+    EXPECT_EQ(cut[2].residual, 24u);
+    EXPECT_EQ(cut[2].scsiStatus, scsi::kGood);
 }
 
 TEST_F(Engine, PlaysPendingDeferredScriptsAtTheReboot) {

@@ -156,6 +156,13 @@ std::string withFault(const nlohmann::json& match) {
     });
 }
 
+// The machine of withDisk with a short answer on what `match` names.
+std::string withShortAnswer(const nlohmann::json& match) {
+    return withDisk([&](nlohmann::json& s) {
+        s["faults"] = {{{"match", match}, {"action", {{"kind", "shortAnswer"}, {"bytes", 4}}}}};
+    });
+}
+
 // The same machine with a management processor.
 std::string withProcessor(const std::string& machine) {
     nlohmann::json described = nlohmann::json::parse(machine);
@@ -292,6 +299,14 @@ TEST_F(MachineDescription, UnusableDescriptionsNameTheFieldByItsPath) {
          "/storage/faults/0/match/ataCommand: opcode 0x12 carries no ATA command"},
         {withFault({{"object", "BrlCi.dll"}}), "/storage/faults/0/match/object: \"BrlCi.dll\" is the channel library"},
         {withFault({{"command", "BrlCiSend"}}), "/storage/faults/0/match/command: \"BrlCiSend\" is a call"},
+        // A short answer on requests that never move data.
+        {withShortAnswer({{"transport", "SCSI_RESCAN_BUS"}}),
+         "/storage/faults/0/action/kind: \"shortAnswer\" has nothing to cut: \"SCSI_RESCAN_BUS\" moves no data"},
+        {withShortAnswer({{"command", "CISS RESCAN"}}),
+         "/storage/faults/0/action/kind: \"shortAnswer\" has nothing to cut: \"CISS RESCAN\" moves no data"},
+        {withShortAnswer({{"command", "PROPERTY 5 QUERY 1"}}), "/storage/faults/0/action/kind: "},
+        {withShortAnswer({{"command", "BUS DEVICE RESET"}}), "/storage/faults/0/action/kind: "},
+        {withProcessor(withShortAnswer({{"command", "BrlCiCreate"}})), "/storage/faults/0/action/kind: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json.substr(0, 200));
@@ -336,6 +351,14 @@ TEST_F(MachineDescription, UnusableDescriptionsNameTheFieldByItsPath) {
                                 "BrlCiSend"}) {
         std::ofstream(dir / "m.json") << withProcessor(withFault({{"command", command}}));
         EXPECT_TRUE(plat::test::loadMachine((dir / "m.json").string(), &error)) << command << ": " << error;
+    }
+    // A short answer goes on requests that move data, and on any request a fault does not name.
+    for (const nlohmann::json& match :
+         {nlohmann::json{{"command", "BrlCiSend"}}, nlohmann::json{{"command", "PROPERTY 5 QUERY 0"}},
+          nlohmann::json{{"command", "WRITE BUFFER"}}, nlohmann::json{{"transport", "NvmeMini"}},
+          nlohmann::json::object()}) {
+        std::ofstream(dir / "m.json") << withProcessor(withShortAnswer(match));
+        EXPECT_TRUE(plat::test::loadMachine((dir / "m.json").string(), &error)) << match.dump() << ": " << error;
     }
     // Comments are skipped wherever they stand, and the fields they sit among are read.
     std::ofstream(dir / "m.json") << R"({"_comment":"x","os":{"_comment_v":1,"major":6},)"

@@ -44,7 +44,7 @@ protected:
     uint32_t sendPacket(void* handle, const std::vector<uint8_t>& packet, uint32_t length)
     {
         uint32_t status = 99;
-        send(handle, packet.data(), length, &status, 0);
+        sentBytes = send(handle, packet.data(), length, &status, 0);
         return status;
     }
 
@@ -53,6 +53,7 @@ protected:
     Send send = nullptr;
     Receive receive = nullptr;
     Close close = nullptr;
+    uint32_t sentBytes = 0;  // what the last send answered
     plat::test::VirtualClockScope clock;
 };
 
@@ -136,18 +137,20 @@ TEST_F(ManagementProcessor, InjectedFaultsChangeTheAnswerAndAreLogged)
         Kind kind;
         uint32_t value;
         uint32_t sendStatus;
+        uint32_t sent;  // the bytes the send answers
         std::vector<Receive> receives;
         unsigned powerCycles;
     };
     const Case cases[] = {
-        {"send busy: nothing sent", "BrlCiSend", Kind::ReturnCode, 20, 20, {{7, 0, 0, 0, 20000}}, 0},
-        {"send late", "BrlCiSend", Kind::Delay, 300, 0, {{0, 16, 7, 0, 0}}, 1},
-        {"receive again: the reply waits", "BrlCiRecv", Kind::ReturnCode, 21, 0, {{21, 0, 0, 0, 0}, {0, 16, 7, 0, 0}}, 1},
-        {"runt", "BrlCiRecv", Kind::ShortAnswer, 4, 0, {{0, 12, 7, 0, 0}}, 1},
-        {"stray reply first", "BrlCiRecv", Kind::WrongSequence, 0, 0, {{0, 16, 8, 0, 0}, {0, 16, 7, 0, 0}}, 1},
-        {"refused", "BrlCiRecv", Kind::CommandStatus, 5, 0, {{0, 16, 7, 5, 0}}, 0},
-        {"reply late", "BrlCiRecv", Kind::Delay, 1500, 0, {{0, 16, 7, 0, 1500}}, 1},
-        {"reply after the time-out", "BrlCiRecv", Kind::Delay, 25000, 0, {{7, 0, 0, 0, 20000}, {0, 16, 7, 0, 0}}, 1},
+        {"send busy: nothing sent", "BrlCiSend", Kind::ReturnCode, 20, 20, 0, {{7, 0, 0, 0, 20000}}, 0},
+        {"send late", "BrlCiSend", Kind::Delay, 300, 0, 16, {{0, 16, 7, 0, 0}}, 1},
+        {"runt sent: dropped unanswered", "BrlCiSend", Kind::ShortAnswer, 4, 0, 12, {{7, 0, 0, 0, 20000}}, 0},
+        {"receive again: the reply waits", "BrlCiRecv", Kind::ReturnCode, 21, 0, 16, {{21, 0, 0, 0, 0}, {0, 16, 7, 0, 0}}, 1},
+        {"runt", "BrlCiRecv", Kind::ShortAnswer, 4, 0, 16, {{0, 12, 7, 0, 0}}, 1},
+        {"stray reply first", "BrlCiRecv", Kind::WrongSequence, 0, 0, 16, {{0, 16, 8, 0, 0}, {0, 16, 7, 0, 0}}, 1},
+        {"refused", "BrlCiRecv", Kind::CommandStatus, 5, 0, 16, {{0, 16, 7, 5, 0}}, 0},
+        {"reply late", "BrlCiRecv", Kind::Delay, 1500, 0, 16, {{0, 16, 7, 0, 1500}}, 1},
+        {"reply after the time-out", "BrlCiRecv", Kind::Delay, 25000, 0, 16, {{7, 0, 0, 0, 20000}, {0, 16, 7, 0, 0}}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -166,6 +169,7 @@ TEST_F(ManagementProcessor, InjectedFaultsChangeTheAnswerAndAreLogged)
         sim::faults().add(fault);
 
         EXPECT_EQ(sendPacket(handle, kPowerCycle, 16), c.sendStatus);
+        EXPECT_EQ(sentBytes, c.sent);
         for (const Receive& r : c.receives) {
             std::vector<uint8_t> reply(16, 0xEE);
             uint32_t status = 99;

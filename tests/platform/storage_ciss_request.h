@@ -26,6 +26,7 @@ struct Reply {
     uint32_t returnCode = 0;
     uint8_t scsiStatus = 0;
     uint16_t commandStatus = 0;
+    uint32_t residual = 0;       // the transfer's bytes the device did not move
     std::vector<uint8_t> sense;  // the 40-byte sense area
     std::vector<uint8_t> data;   // the data area
 };
@@ -71,6 +72,7 @@ inline Reply cissPassThrough(HANDLE h, const Address& address, std::vector<uint8
     r.returnCode = le32(b, 20);
     r.scsiStatus = b[76];
     r.commandStatus = static_cast<uint16_t>(b[78] | b[79] << 8);
+    r.residual = le32(b, 80);
     r.sense.assign(b.begin() + 92, b.begin() + 132);
     r.data.assign(b.begin() + 148, b.end());
     return r;

@@ -137,6 +137,32 @@ TEST_F(ScsiStatusRules, LowLevelRulesAreExact) {
     EXPECT_EQ(SCSIStatus::LowLevelStatusRules().size(), 1u);
 }
 
+// A send judged as the commands judge theirs, with clean sense data.
+class Judged : public SCSIStatus {
+public:
+    bool judge(std::uint16_t commandStatus, bool shortWrite) {
+        ClearStatus();
+        return JudgeCompletion(0, commandStatus, 0, true, shortWrite, [] {});
+    }
+};
+
+// An underrun of data read counts as success; of data sent out, which the
+// device did not take, as a failure, until the next send.
+TEST_F(ScsiStatusRules, AnUnderrunOfDataSentOutIsAFailure) {
+    AddLibraryRules();
+    Judged status;
+    EXPECT_TRUE(status.judge(2, false));
+    EXPECT_EQ(status.GetStatusText(), ATTR_VALUE_STATUS_SUCCESS);
+
+    EXPECT_FALSE(status.judge(2, true));
+    EXPECT_EQ(status.GetCommandStatus(), 2);
+    EXPECT_TRUE(status.IsStatusMapped());
+    EXPECT_EQ(status.GetStatusText(), ATTR_VALUE_STATUS_FAILURE);
+
+    EXPECT_TRUE(status.judge(3, false));
+    EXPECT_EQ(status.GetStatusText(), ATTR_VALUE_STATUS_SUCCESS);
+}
+
 TEST(ScsiStatus, FreshStatusReadsClear) {
     SCSIStatus status;
     EXPECT_EQ(status.GetLowLevelStatus(), 0);

@@ -161,6 +161,35 @@ TEST_F(ControllerFlash, AFailedThirdOfFiveSegmentsEndsTheCollectionAndStillResum
     EXPECT_EQ(text.find("4/5"), std::string::npos);
 }
 
+// The last, shorter segment taken 24 bytes short: the controller ends it
+// well with a data underrun, but it did not get the whole image, so the
+// collection ends there, as when it refuses that segment, and nothing is
+// flashed.
+TEST_F(ControllerFlash, ALastSegmentTakenShortEndsTheCollectionAsARefusedOne)
+{
+    const Bytes image = Image(2 * kSegment + kSegment / 2);
+    sim::FaultAction refused;
+    refused.kind = sim::FaultAction::Kind::CheckCondition;
+    refused.sense.key = sim::scsi::kIllegalRequest;
+    refused.sense.asc = 0x26;
+    sim::FaultAction cut;
+    cut.kind = sim::FaultAction::Kind::ShortAnswer;
+    cut.bytes = 24;
+    for (const sim::FaultAction& action : {refused, cut}) {
+        SCOPED_TRACE(action.kind == cut.kind ? "short" : "refused");
+        plat::test::faults().clear();
+        sim::FaultMatch last;
+        last.command = kCollect;
+        last.nth = 3;
+        plat::test::faults().add(sim::Fault{last, action});
+        plat::test::requestLog().clear();
+        const Core::OperationReturn result = Flash(InMemory(image));
+        EXPECT_NE(result.GetAttributeText(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_SUCCESS);
+        EXPECT_EQ(WritesSent(), Sequence(3, false, false));
+        EXPECT_EQ(Firmware().flashes(), 0u);
+    }
+}
+
 // A controller that refuses the pause is flashed all the same on both
 // paths; the resume that follows finds nothing paused.
 TEST_F(ControllerFlash, ARefusedPauseDoesNotStopTheFlash)

@@ -3,6 +3,7 @@
 #include "velk/core/DebugLog.h"
 #include "velk/core/Utilities.h"
 #include "velk/system/BMICDevice.h"
+#include "velk/system/ShortWrite.h"
 
 namespace {
 
@@ -70,7 +71,8 @@ bool BmicCommand::Send(BMICDevice& device)
     request.u32SenseLength = ownSenseLength;
 
     // The controller leaves fixed-format sense.
-    return JudgeCompletion(request.i32LowLevelStatus, request.wCommandStatus, request.bScsiStatus, executed, [&] {
+    return JudgeCompletion(request.i32LowLevelStatus, request.wCommandStatus, request.bScsiStatus, executed,
+                           Core::SysMod::IsShortWrite(request), [&] {
         if (senseLength > 1) {
             bSenseKey = sense[2] & 0x0F;
             bASC = sense[12];

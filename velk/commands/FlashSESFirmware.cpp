@@ -9,6 +9,7 @@
 #include "velk/core/ProcessLocks.h"
 #include "velk/core/ScopedMutexLock.h"
 #include "velk/system/SCSIDevice.h"
+#include "velk/system/ShortWrite.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ bool FlashSESFirmware::SendWithRetries(SCSIDevice& device)
         if (request.pSense != nullptr) {
             std::memset(request.pSense, 0, request.u32SenseLength);
         }
-        if (device.Execute(*this) && request.bScsiStatus == 0) {
+        if (device.Execute(*this) && request.bScsiStatus == 0 && !Core::SysMod::IsShortWrite(request)) {
             return true;
         }
         const uint8_t senseKey = request.pSense != nullptr && request.u32SenseLength > 2 ? request.pSense[2] & 0x0F : 0;

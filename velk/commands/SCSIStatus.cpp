@@ -18,7 +18,8 @@ SCSIStatus::SCSIStatus()
       bSenseKey(0),
       bASC(0),
       bASCQ(0),
-      bSenseKeySpecific{0, 0, 0} {}
+      bSenseKeySpecific{0, 0, 0},
+      bWriteShort(false) {}
 
 SCSIStatus::~SCSIStatus() = default;
 
@@ -31,6 +32,7 @@ void SCSIStatus::ClearStatus() {
     bASC = 0;
     bASCQ = 0;
     bSenseKeySpecific[0] = bSenseKeySpecific[1] = bSenseKeySpecific[2] = 0;
+    bWriteShort = false;
 }
 
 Common::list<SCSIStatus::StatusRule>& SCSIStatus::StatusRules() {
@@ -98,7 +100,7 @@ bool SCSIStatus::Matches(const StatusRule& rule) const {
 }
 
 bool SCSIStatus::IsStatusMapped() const {
-    if (!bDeviceReached) return true;
+    if (!bDeviceReached || bWriteShort) return true;
     const Common::list<StatusRule>& rules = StatusRules();
     for (auto it = rules.begin(); it != rules.end(); ++it) {
         if (Matches(*it)) return true;
@@ -107,6 +109,9 @@ bool SCSIStatus::IsStatusMapped() const {
 }
 
 std::string SCSIStatus::GetStatusText() const {
+    if (bDeviceReached && bWriteShort) {
+        return ATTR_VALUE_STATUS_FAILURE;
+    }
     if (bDeviceReached) {
         const Common::list<StatusRule>& rules = StatusRules();
         for (auto it = rules.begin(); it != rules.end(); ++it) {

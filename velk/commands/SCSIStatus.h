@@ -50,8 +50,10 @@ public:
     static Common::list<StatusRule>& StatusRules();
     static Common::list<LowLevelStatusRule>& LowLevelStatusRules();
 
-    // True when the command did not reach the device, or a status rule matches.
+    // True when the command did not reach the device, was taken short, or a
+    // status rule matches.
     bool IsStatusMapped() const;
+    // ATTR_VALUE_STATUS_FAILURE for a command the device took short.
     std::string GetStatusText() const;
 
     std::int32_t GetLowLevelStatus() const { return i32LowLevelStatus; }
@@ -71,10 +73,11 @@ protected:
     // completion returns what the command made of it (`executed`); any other
     // keeps the command and SCSI statuses, has `decodeSense` fill the sense
     // fields, and counts as success only for command status 2 or 3 (data
-    // underrun or overrun).
+    // underrun or overrun), unless `shortWrite` says the underrun is of data
+    // sent out, which the device did not take: that is a failure.
     template <class DecodeSense>
     bool JudgeCompletion(std::int32_t lowLevelStatus, std::uint16_t commandStatus, std::uint8_t scsiStatus,
-                         bool executed, DecodeSense&& decodeSense)
+                         bool executed, bool shortWrite, DecodeSense&& decodeSense)
     {
         if (lowLevelStatus != 0) {
             i32LowLevelStatus = lowLevelStatus;
@@ -87,7 +90,8 @@ protected:
         wCommandStatus = commandStatus;
         bScsiStatus = scsiStatus;
         decodeSense();
-        return wCommandStatus == 2 || wCommandStatus == 3;
+        bWriteShort = shortWrite;
+        return !bWriteShort && (wCommandStatus == 2 || wCommandStatus == 3);
     }
 
     bool bDeviceReached;
@@ -98,6 +102,9 @@ protected:
     std::uint8_t bASC;
     std::uint8_t bASCQ;
     std::uint8_t bSenseKeySpecific[3];
+    // The device took only part of the data the command sent out: a
+    // failure whatever the status rules make of the data underrun.
+    bool bWriteShort;
 
 private:
     bool Matches(const StatusRule& rule) const;

@@ -1,6 +1,7 @@
 #include "velk/commands/ScsiCommand.h"
 
 #include "velk/system/SCSIDevice.h"
+#include "velk/system/ShortWrite.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ ScsiCommand::~ScsiCommand() = default;
 
 bool ScsiCommand::Execute(SCSIDevice& device)
 {
-    return device.Execute(*this) && request.bScsiStatus == 0;
+    return device.Execute(*this) && request.bScsiStatus == 0 && !Core::SysMod::IsShortWrite(request);
 }
 
 bool ScsiCommand::Send(SCSIDevice& device)
@@ -36,7 +37,7 @@ bool ScsiCommand::Send(SCSIDevice& device)
     request.u32SenseLength = ownSenseLength;
 
     return JudgeCompletion(request.i32LowLevelStatus, request.wCommandStatus, request.bScsiStatus, executed,
-                           [&] { DecodeSense(sense, senseLength); });
+                           Core::SysMod::IsShortWrite(request), [&] { DecodeSense(sense, senseLength); });
 }
 
 void ScsiCommand::DecodeSense(const uint8_t* sense, uint32_t length)

@@ -4,6 +4,7 @@
 #include "velk/system/DeviceControl.h"
 #include "velk/system/OpenAddress.h"
 #include "velk/system/SCSITransport.h"
+#include "velk/system/ShortWrite.h"
 #include "velk/system/TransportTrace.h"
 
 #include "platform/ata_pass_through.h"
@@ -123,11 +124,15 @@ bool sendWrapped(const NodeHandle& node, const DeviceAddress& fields, ATARequest
     scsi.bScsiStatus = request.bScsiStatus;
     SendSCSICommand(node, fields, scsi);
     request.bScsiStatus = scsi.bScsiStatus;
+    request.wCommandStatus = scsi.wCommandStatus;
     request.i32LowLevelStatus = scsi.i32LowLevelStatus;
     if (request.pSense != nullptr) {
         std::memcpy(request.pSense, sense, std::min(request.u32SenseLength, LocalSenseSize));
     }
     readRegisters(request, sense, sizeof sense);
+    if (IsShortWrite(request)) {
+        return false;
+    }
     // The device answers with the check condition the command block asks for,
     // which plain SCSI pass-through counts as a failure: that the request
     // reached the device is what counts here.
@@ -142,12 +147,21 @@ bool sendDirect(const NodeHandle& node, ATARequest& request)
                                        request.currentTaskFile, request.pData, request.u32DataLength,
                                        request.u32Timeout, request.pSense, request.u32SenseLength, &record);
     request.bScsiStatus = 0;
+    request.wCommandStatus = 0;
     request.i32LowLevelStatus = static_cast<int32_t>(lowLevelStatus);
     if (!ok) {
         return false;
     }
     readRegisters(request, record.PreviousTaskFile, record.CurrentTaskFile);
-    return (request.returnedRegisters[RegStatus] & AtaStatusError) == 0;
+    if ((request.returnedRegisters[RegStatus] & AtaStatusError) != 0) {
+        return false;
+    }
+    // The driver lowers the transfer length to the bytes the drive took.
+    if (request.u32Direction == DirectionOut && record.DataTransferLength < request.u32DataLength) {
+        MarkShortWrite(request);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "velk/system/ProtocolDispatcher.h"
 #include "velk/system/RequestBuffer.h"
 #include "velk/system/SCSITransport.h"
+#include "velk/system/ShortWrite.h"
 #include "velk/system/TransportTrace.h"
 #include "velk/system/OpenAddress.h"
 
@@ -85,6 +86,9 @@ bool SendBMICCommand(const NodeHandle& node, const DeviceAddress& fields,
     ReturnTransfer(command, request);
     if (protocol != ProtocolCISS) {
         request.wCommandStatus = 0;
+    }
+    if (command.dataOutShort) {
+        MarkShortWrite(request);
     }
     traceAfter(request, ok);
     return ok;

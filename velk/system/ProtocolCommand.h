@@ -31,6 +31,10 @@ struct ProtocolCommand {
     // or the driver reports them (those paths leave dataLength as asked).
     uint32_t* transferred = nullptr;
     uint32_t lowLevelStatus = 0;
+    // Out, every path: a command that sent data out (direction 2) which the
+    // device took only in part. The controller pass-through says so by a
+    // data underrun, the other paths by fewer bytes moved than sent.
+    bool dataOutShort = false;
 };
 
 // A request record's transfer (data, time-out, sense, SCSI status) moved into

@@ -6,6 +6,7 @@
 #include "velk/system/DeviceAddress.h"
 #include "velk/system/OpenAddress.h"
 #include "velk/system/SISRouting.h"
+#include "velk/system/ShortWrite.h"
 
 #include "platform/types.h"
 
@@ -43,17 +44,29 @@ bool sendCISS(const NodeHandle& node, ProtocolCommand& command, const DecodedAdd
         *command.transferred = context.dataMoved;
     }
     command.lowLevelStatus = context.lowLevelStatus;
+    command.dataOutShort = ok && command.direction == DirectionOut && command.scsiStatus == 0 &&
+                           commandStatus == CommandStatusDataUnderrun;
+    return ok;
+}
+
+// The paths that give back in dataLength the bytes moved. A device that ended
+// the command in another status than GOOD refused it rather than took it short.
+bool judgeBytesMoved(ProtocolCommand& command, uint32_t sent, bool ok)
+{
+    command.dataOutShort =
+        ok && command.direction == DirectionOut && command.scsiStatus == 0 && command.dataLength < sent;
     return ok;
 }
 
 bool sendCSMI(const NodeHandle& node, ProtocolCommand& command, const CSMITarget& target)
 {
     RequestContext context(false);
+    const uint32_t sent = command.dataLength;
     const bool ok = SendCSMISSPPassThrough(context, node, command.direction, target, command.cdb, command.cdbLength,
                                            command.data, command.dataLength, command.sense, command.senseLength,
                                            command.scsiStatus);
     command.lowLevelStatus = context.lowLevelStatus;
-    return ok;
+    return judgeBytesMoved(command, sent, ok);
 }
 
 }  // namespace
@@ -114,6 +127,7 @@ const char* ProtocolName(uint16_t protocol)
 
 bool SendProtocolCommand(const NodeHandle& node, ProtocolCommand& command)
 {
+    command.dataOutShort = false;
     if (!IsNodeOpen(node)) {
         command.lowLevelStatus = node.lastError;
         return false;
@@ -128,8 +142,10 @@ bool SendProtocolCommand(const NodeHandle& node, ProtocolCommand& command)
     case ProtocolCISS:
     case ProtocolCISSPQI:
         return sendCISS(node, command, address);
-    case ProtocolSIS:
-        return SendSISCommand(node, command, address, parent);
+    case ProtocolSIS: {
+        const uint32_t sent = command.dataLength;
+        return judgeBytesMoved(command, sent, SendSISCommand(node, command, address, parent));
+    }
     case ProtocolCSMI:
         if (!address.csmi) {
             Common::DebugLogMasked(TraceMask, "Invalid or empty CSMI address.");

@@ -45,10 +45,12 @@ bool SendSCSIPassThrough(const NodeHandle& node, ProtocolCommand& command)
     bool ok = DeviceControl(node.handle, IOCTL_SCSI_PASS_THROUGH_DIRECT, &request, sizeof request, &request,
                             sizeof request, &returned, command.lowLevelStatus, DeviceControlTries);
     if (ok) {
+        const uint32_t moved = std::min<uint32_t>(record.DataTransferLength, command.dataLength);
         if (command.transferred != nullptr) {
-            *command.transferred = std::min<uint32_t>(record.DataTransferLength, command.dataLength);
+            *command.transferred = moved;
         }
         ok = record.ScsiStatus == 0;
+        command.dataOutShort = ok && command.direction == DirectionOut && moved < command.dataLength;
         if (returned > sizeof(SCSI_PASS_THROUGH_DIRECT) && command.sense != nullptr && command.senseLength != 0) {
             if (command.senseLength > SenseAreaSize) {
                 std::memset(command.sense, 0, command.senseLength);

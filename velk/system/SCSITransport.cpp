@@ -4,6 +4,7 @@
 #include "velk/core/DebugLog.h"
 #include "velk/core/HexText.h"
 #include "velk/system/ProtocolDispatcher.h"
+#include "velk/system/ShortWrite.h"
 #include "velk/system/TransportTrace.h"
 #include "velk/system/OpenAddress.h"
 
@@ -58,6 +59,9 @@ bool SendSCSICommand(const NodeHandle& node, const DeviceAddress& fields,
     ReturnTransfer(command, request);
     if (transferred != nullptr) {
         *transferred = std::min(moved, request.u32DataLength);
+    }
+    if (command.dataOutShort) {
+        MarkShortWrite(request);
     }
 
     if (tracing) {

@@ -15,7 +15,9 @@
 namespace Core::SysMod {
 
 // The request's command block by the protocol of the address; the statuses
-// and sense come back in the block (the command status is always 0 here).
+// and sense come back in the block. The block's command status is 0, or a
+// data underrun when the device took only part of the data sent out
+// (direction 2), on every path.
 // A caller of SendSCSICommand that gives `commandStatus` gets there the
 // controller's command status of the controller pass-through (protocols 0
 // and 1; 2 when the device moved less data than asked for); other paths
@@ -29,7 +31,8 @@ bool SendSCSICommand(const NodeHandle& node, const DeviceAddress& fields,
 
 // A controller command as a BMIC read (0x26) or write (0x27) command block to
 // the controller of the address. Only the controller pass-through (protocol
-// numbers 0 and 1) returns a command status; others leave 0.
+// numbers 0 and 1) returns a command status; others leave 0, or a data
+// underrun when the controller took only part of the data sent out.
 bool SendBMICRequest(const std::string& address, Interface::SysMod::Command::BMICRequest& request);
 bool SendBMICCommand(const NodeHandle& node, const DeviceAddress& fields,
                      Interface::SysMod::Command::BMICRequest& request);

@@ -150,6 +150,10 @@ bool tunnel(const NodeHandle& node, ProtocolCommand& command, const DecodedAddre
     if (ReadsData(command.direction) && command.data != nullptr) {
         buffer.getBytes(SspData, command.data, command.dataLength);
     }
+    if (command.direction == DirectionOut) {
+        // What the drive took of the data sent.
+        command.dataLength = std::min(buffer.get32(SspDataBytes), command.dataLength);
+    }
     if (buffer[SspDataPresent] == SspResponseDataPresent && command.sense != nullptr && command.senseLength != 0) {
         const std::size_t responseLength =
             static_cast<std::size_t>(buffer[SspResponseLength]) << 8 | buffer[SspResponseLength + 1];

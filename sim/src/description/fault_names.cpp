@@ -7,7 +7,10 @@
 #include "../objects/object_name.h"
 #include "../scsi/operation_names.h"
 #include "../transport/ata_pass_through_direct.h"
+#include "../transport/bus_rescan.h"
+#include "../transport/ciss_pass_through.h"
 #include "../transport/command_names.h"
+#include "../transport/storage_query.h"
 #include "../transport/transport.h"
 #include "sim/devnodes.h"
 #include "sim/faults.h"
@@ -76,6 +79,28 @@ void checkAtaCommand(const FaultMatch& match, const std::string& path) {
     }
 }
 
+// Requests that never move data: the driver's own rescans and malformed
+// requests, the deferred-update engine's steps that are no command, the
+// channel calls but send and receive, and the queries whether a property
+// exists.
+bool movesNoData(const FaultMatch& match) {
+    const std::string& c = match.command;
+    return match.transport == BusRescan().name() || c == BusRescan::kCommand || isCissDriverCommandName(c) ||
+           c == kDeferredUpdateSleep || c == kDeferredUpdateReset || c == "BrlCiInitialize" || c == "BrlCiCreate" ||
+           c == "BrlCiClose" || (StorageQuery::isCommandName(c) && c.ends_with(" QUERY 1"));
+}
+
+// A short answer cuts the data a request moves; on one that moves none it
+// would never cut anything.
+void checkShortAnswer(const Fault& fault, const std::string& matchPath) {
+    if (fault.action.kind != FaultAction::Kind::ShortAnswer || !movesNoData(fault.match)) {
+        return;
+    }
+    const std::string what = fault.match.command.empty() ? fault.match.transport : fault.match.command;
+    throw DescriptionError(matchPath.substr(0, matchPath.rfind('/')) + "/action/kind",
+                           "\"shortAnswer\" has nothing to cut: \"" + what + "\" moves no data");
+}
+
 } // namespace
 
 void checkFaultNames(const Machine& machine, const ObjectNames& objects, const std::vector<std::string>& matchPaths) {
@@ -113,6 +138,7 @@ void checkFaultNames(const Machine& machine, const ObjectNames& objects, const s
                                        "\"" + match.target + "\" names no target of the machine, nor its address");
             }
         }
+        checkShortAnswer(storage.faults[i], path);
     }
 }
 

@@ -151,8 +151,12 @@ uint32_t brlCiSend(void* handle, const uint8_t* packet, uint32_t length, uint32_
     const std::optional<FaultAction> fault = faultFor("BrlCiSend");
     RequestRecord record = recordOf("BrlCiSend", fault);
     record.inputLength = length;
+    // A short answer: the packet reaches the processor that many bytes short
+    // of its length field (a runt), which it drops without a reply.
+    const uint32_t cut = fault && fault->kind == FaultAction::Kind::ShortAnswer ? std::min(fault->bytes, length) : 0;
     if (packet != nullptr) {
-        record.dataOut = Payload::of({packet, length});
+        record.dataOut = Payload::of({packet, length - cut});
+        record.residual = cut;
     }
     if (fault && fault->kind == FaultAction::Kind::Delay) {
         Sleep(fault->milliseconds);
@@ -170,7 +174,7 @@ uint32_t brlCiSend(void* handle, const uint8_t* packet, uint32_t length, uint32_
         std::lock_guard<std::mutex> guard(p.mutex);
         Channel* channel = nullptr;
         answer = reach(p, handle, channel);
-        if (answer == channel_status::kSuccess) {
+        if (answer == channel_status::kSuccess && cut == 0) {
             channel->replies.push_back(replyTo(request));
         }
     }
@@ -178,7 +182,7 @@ uint32_t brlCiSend(void* handle, const uint8_t* packet, uint32_t length, uint32_
     if (status != nullptr) {
         *status = answer;
     }
-    return answer == channel_status::kSuccess ? length : 0;
+    return answer == channel_status::kSuccess ? length - cut : 0;
 }
 
 uint32_t brlCiRecv(void* handle, uint8_t* buffer, uint32_t size, uint32_t* status, const uint32_t* timeoutMs) {

@@ -116,17 +116,19 @@ std::optional<scsi::Sense> tunnel(const ControlRequest& request, RequestRecord& 
 }
 
 // The outcome of a pass-through, written back into its request.
-Answer finishPassThrough(MiniportBuffer& b, RequestRecord& record, const scsi::Result& result, uint32_t flags,
+// The data length field comes back as the bytes moved: to the device, or
+// back from it when it answers.
+Answer finishPassThrough(MiniportBuffer& b, RequestRecord& record, const ScsiDelivery& delivery, uint32_t flags,
                          uint32_t dataLength, size_t dataOffset, uint8_t senseSize) {
+    const scsi::Result& result = delivery.result;
     record.scsiStatus = result.status;
-    uint32_t moved = flags & kDataOut ? dataLength : 0;
+    uint32_t moved = flags & kDataOut ? dataLength - delivery.dataOutCut : 0;
     if (flags & kDataIn) {
-        const size_t n = std::min<size_t>(result.dataIn.size(), dataLength);
-        const std::vector<uint8_t> in(result.dataIn.begin(), result.dataIn.begin() + static_cast<std::ptrdiff_t>(n));
+        const std::vector<uint8_t> in = delivery.dataInUpTo(dataLength);
         b.write(dataOffset, in);
         record.dataIn = Payload::of(in);
-        record.residual = dataLength - static_cast<uint32_t>(n);
-        moved = static_cast<uint32_t>(n);
+        record.residual = dataLength - static_cast<uint32_t>(in.size());
+        moved = static_cast<uint32_t>(in.size());
     }
     std::vector<uint8_t> sense;
     if (result.status == scsi::kCheckCondition) {
@@ -160,7 +162,9 @@ Answer passThrough(const ControlRequest& request, RequestRecord& record, const S
         return {};
     }
     std::vector<uint8_t> data = b.slice(dataOffset, dataLength);
-    scsi::Result result;
+    ScsiDelivery delivery;
+    scsi::Result& result = delivery.result;
+    bool carried = false;  // the record holds the outcome of a command the tunnel carried
     if (address == sis.settings().node && cdb[0] == kBmicWrite && cdbLength >= 9 && cdb[6] == kCsmiTunnel) {
         // The carrier itself may fail before the controller opens it; what
         // it carries is logged and faulted under the device it reaches.
@@ -184,15 +188,18 @@ Answer passThrough(const ControlRequest& request, RequestRecord& record, const S
                 } else {
                     result = scsi::checkCondition(f->sense, f->senseFormat);
                 }
-                return finishPassThrough(b, record, result, flags, dataLength, dataOffset, senseSize);
+                return finishPassThrough(b, record, delivery, flags, dataLength, dataOffset, senseSize);
             }
         }
+        // A short answer: the controller receives the carried buffer that many bytes short.
+        delivery.dataOutCut = cutDataOut(carrierFault.action, data, record);
         // Out and back in: the carried buffer returns with its outcome.
         uint32_t systemError = 0;
         if (auto refusal = tunnel(request, record, sis, cdb, data, &systemError)) {
             result = scsi::checkCondition(*refusal);
         } else {
             result.dataIn = std::move(data);
+            carried = true;
         }
         if (systemError != 0) {
             return {systemError, kDone};
@@ -211,7 +218,7 @@ Answer passThrough(const ControlRequest& request, RequestRecord& record, const S
         if (flags & kDataIn) {
             command.dataInLength = dataLength;
         }
-        const ScsiDelivery delivery = deliverScsi(request.object, record.transport.c_str(), address, std::move(command), record);
+        delivery = deliverScsi(request.object, record.transport.c_str(), address, std::move(command), record);
         if (delivery.systemError != 0) {
             return {delivery.systemError, kDone};
         }
@@ -219,9 +226,9 @@ Answer passThrough(const ControlRequest& request, RequestRecord& record, const S
             b.put(kRequestStatus, delivery.fault->error, 1);
             return {};
         }
-        result = delivery.result;
     }
-    return finishPassThrough(b, record, result, flags, dataLength, dataOffset, senseSize);
+    RequestRecord carrier;
+    return finishPassThrough(b, carried ? carrier : record, delivery, flags, dataLength, dataOffset, senseSize);
 }
 
 // Commands 703 (features: bit 16 of the word at 112 when 706 is there) and
@@ -299,21 +306,22 @@ ControlReply answerAacapi(const ControlRequest& request, RequestRecord& record) 
     record.command = requestName(code);
     record.target = request.object.adapter->name();
     Answer answer;
+    std::optional<FaultAction> fault;  // of a request the driver answers itself
     if (code == kPassThrough) {
         answer = passThrough(request, record, *sis, b);
     } else {
-        const DriverFault fault = driverFault(
+        const DriverFault own = driverFault(
             {request.object.name, record.transport, sis->name(), record.target, record.command, std::nullopt}, record);
-        answer = fault.systemError != 0 || fault.returnCode
-                     ? Answer{fault.systemError, fault.returnCode.value_or(kDone)}
-                     : ownRequest(*sis, b, record, code);
+        fault = own.action;
+        answer = own.systemError != 0 || own.returnCode ? Answer{own.systemError, own.returnCode.value_or(kDone)}
+                                                        : ownRequest(*sis, b, record, code);
     }
     if (answer.systemError != 0) {
         reply.error = answer.systemError;
         return reply;
     }
     b.setReturnCode(answer.returnCode);
-    reply.output = std::move(b.bytes());
+    reply.output = ownReply(b, fault);
     return reply;
 }
 

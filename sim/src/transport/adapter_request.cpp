@@ -1,5 +1,7 @@
 #include "adapter_request.h"
 
+#include <algorithm>
+
 #include "platform/types.h"
 #include "scsi_exchange.h"
 
@@ -20,6 +22,12 @@ std::optional<FaultAction> adapterFault(const ControlRequest& request, const cha
         }
     }
     return fault;
+}
+
+void shortenReply(const std::optional<FaultAction>& fault, std::vector<uint8_t>& output) {
+    if (fault && fault->kind == FaultAction::Kind::ShortAnswer) {
+        output.resize(output.size() - std::min<size_t>(output.size(), fault->bytes));
+    }
 }
 
 } // namespace sim

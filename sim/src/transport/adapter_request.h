@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "sim/device_control.h"
 #include "sim/faults.h"
@@ -16,5 +17,9 @@ namespace sim {
 // request ends there with a system error.
 std::optional<FaultAction> adapterFault(const ControlRequest& request, const char* transport, std::string command,
                                         RequestRecord& record, uint32_t* error);
+
+// An injected short answer on a reply the driver makes itself: it comes back
+// that many bytes shorter.
+void shortenReply(const std::optional<FaultAction>& fault, std::vector<uint8_t>& output);
 
 } // namespace sim

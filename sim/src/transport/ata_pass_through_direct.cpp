@@ -107,14 +107,13 @@ ControlReply AtaPassThroughDirect::handle(const ControlRequest& request, Request
         // DRQ without ERR: the device still waits for data and took nothing.
         result.status = ata::kStatusReady | ata::kStatusSeekComplete | ata::kStatusDataRequest;
     } else {
+        // Data taken short: the driver reports what moved.
+        r.DataTransferLength -= cutDataOut(fault, out, record);
         result = target->executeAta(in, out);
     }
     if (dataIn) {
-        const size_t delivered = std::min<size_t>(result.dataIn.size(), r.DataTransferLength);
-        std::vector<uint8_t> moved(result.dataIn.begin(), result.dataIn.begin() + static_cast<std::ptrdiff_t>(delivered));
-        if (fault && fault->kind == FaultAction::Kind::ShortAnswer) {
-            moved.resize(moved.size() - std::min<size_t>(moved.size(), fault->bytes));
-        }
+        const uint32_t cut = fault && fault->kind == FaultAction::Kind::ShortAnswer ? fault->bytes : 0;
+        const std::vector<uint8_t> moved = cappedThenCut(result.dataIn, r.DataTransferLength, cut);
         if (!moved.empty() && !request.memory.write(buffer, moved)) {
             return ControlReply{ERROR_NOACCESS, {}};
         }

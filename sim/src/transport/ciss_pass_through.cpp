@@ -24,7 +24,7 @@ constexpr size_t kCdb = 40;
 constexpr size_t kDirection = 56;
 constexpr size_t kScsiStatus = 76;
 constexpr size_t kCommandStatus = 78;
-constexpr size_t kResidual = 80;  // of a read: the transfer length's bytes not moved
+constexpr size_t kResidual = 80;  // the transfer length's bytes not moved, either way
 constexpr size_t kSense = 92;
 constexpr size_t kSenseSize = 40;
 constexpr size_t kData = 148;
@@ -144,25 +144,30 @@ ControlReply answerCissPassThrough(const ControlRequest& request, RequestRecord&
         return answered(buffer);
     }
     const scsi::Result& result = delivery.result;
+    const std::vector<uint8_t> moved = direction == kRead ? delivery.dataInUpTo(dataLength) : std::vector<uint8_t>{};
     if (delivery.fault && delivery.fault->kind == FaultAction::Kind::CommandStatus) {
         commandStatus = static_cast<uint16_t>(delivery.fault->error);
     } else if (found.target) {
         if (result.status != scsi::kGood) {
             commandStatus = kTargetStatus;
+        } else if (delivery.dataOutCut != 0) {
+            commandStatus = kUnderrun;  // the device took less than the request carried
         } else if (direction == kRead) {
             const size_t had = result.dataIn.size() + delivery.overstatement;
-            commandStatus = had == dataLength ? kSuccess : had < dataLength ? kUnderrun : kOverrun;
+            commandStatus = delivery.dataInCut == 0 && had > dataLength ? kOverrun
+                            : moved.size() < dataLength                 ? kUnderrun
+                                                                        : kSuccess;
         }
     }
     record.scsiStatus = result.status;
 
     if (direction == kRead) {
-        const std::vector<uint8_t> moved(result.dataIn.begin(),
-                                         result.dataIn.begin() + std::min(result.dataIn.size(), dataLength));
         buffer.write(kData, moved);
         record.dataIn = Payload::of(moved);
         record.residual = static_cast<uint32_t>(dataLength - moved.size());
         buffer.put(kResidual, record.residual, 4);
+    } else if (direction == kWrite) {
+        buffer.put(kResidual, delivery.dataOutCut, 4);
     }
     buffer.put(kScsiStatus, result.status, 1);
     buffer.put(kCommandStatus, commandStatus, 2);

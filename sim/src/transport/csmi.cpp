@@ -143,19 +143,17 @@ std::string unknownName(uint32_t opcode) {
 }
 
 // The requests the port answers itself; pass-through goes on to a device,
-// whose own faults apply there. An injected short answer leaves in `cut`
-// how many bytes of the payload's end the driver does not return.
+// whose own faults apply there. `shortened` is the fault that hit the
+// request, which may shorten the reply.
 csmi::Outcome answerOwn(const ControlRequest& request, RequestRecord& record, CsmiPort& port, MiniportBuffer& b,
-                        uint32_t opcode, size_t& cut) {
+                        uint32_t opcode, std::optional<FaultAction>& shortened) {
     record.target = request.object.adapter->name();
     const DriverFault fault = driverFault(
         {request.object.name, record.transport, port.name(), record.target, record.command, uint8_t(opcode)}, record);
     if (fault.systemError != 0 || fault.returnCode) {
         return {fault.systemError, fault.returnCode.value_or(csmi::kSuccess)};
     }
-    if (fault.action && fault.action->kind == FaultAction::Kind::ShortAnswer) {
-        cut = std::min<size_t>(fault.action->bytes, b.payloadLength());
-    }
+    shortened = fault.action;
     if (const std::optional<std::vector<uint8_t>> given = rawReply(port.rawReplies(), opcode)) {
         // The payload as given, cut to the payload the caller sent.
         const size_t length = std::min(given->size(), b.payloadLength());
@@ -199,7 +197,7 @@ ControlReply answerCsmi(const ControlRequest& request, RequestRecord& record) {
     record.command = known ? known->name : unknownName(opcode);
 
     csmi::Outcome outcome;
-    size_t cut = 0;
+    std::optional<FaultAction> fault;  // of a request the port answers itself
     if (!known || known->signature != signatureOf(b)) {
         outcome.returnCode = csmi::kBadControlCode;
     } else if (b.payloadLength() < known->payload) {
@@ -210,16 +208,14 @@ ControlReply answerCsmi(const ControlRequest& request, RequestRecord& record) {
     } else if (opcode == csmi::kSmpPassThrough) {
         outcome = csmi::smpPassThrough(request.object, record.transport, port->domain(), b, record);
     } else {
-        outcome = answerOwn(request, record, *port, b, opcode, cut);
+        outcome = answerOwn(request, record, *port, b, opcode, fault);
     }
     if (outcome.systemError != 0) {
         reply.error = outcome.systemError;
         return reply;
     }
     b.setReturnCode(outcome.returnCode);
-    reply.output = std::move(b.bytes());
-    // A short answer returns fewer bytes; the caller's buffer keeps its own there.
-    reply.output.resize(reply.output.size() - cut);
+    reply.output = ownReply(b, fault);
     return reply;
 }
 

@@ -110,14 +110,14 @@ Outcome sspPassThrough(const DeviceObject& object, const std::string& transport,
     const scsi::Result& result = delivery.result;
     record.scsiStatus = result.status;
 
-    uint32_t dataBytes = flags & kSspWrite ? dataLength : 0;
+    // The bytes moved: to the device, or back from it when it answers.
+    uint32_t dataBytes = flags & kSspWrite ? dataLength - delivery.dataOutCut : 0;
     if (flags & kSspRead) {
-        const size_t moved = std::min<size_t>(result.dataIn.size(), dataLength);
-        const std::vector<uint8_t> data(result.dataIn.begin(), result.dataIn.begin() + static_cast<std::ptrdiff_t>(moved));
+        const std::vector<uint8_t> data = delivery.dataInUpTo(dataLength);
         buffer.write(kSspData, data);
         record.dataIn = Payload::of(data);
-        record.residual = dataLength - static_cast<uint32_t>(moved);
-        dataBytes = static_cast<uint32_t>(moved) + delivery.overstatement;
+        record.residual = dataLength - static_cast<uint32_t>(data.size());
+        dataBytes = static_cast<uint32_t>(data.size()) + delivery.overstatement;
     }
     buffer.put(kSspConnectionStatus, kOpenAccept, 1);
     buffer.put(kSspStatus, kSspCompleted, 1);

@@ -1,8 +1,7 @@
 #include "disk_request.h"
 
-#include <algorithm>
-
 #include "../objects/object_name.h"
+#include "adapter_request.h"
 #include "platform/types.h"
 #include "scsi_exchange.h"
 #include "sim/faults.h"
@@ -63,9 +62,7 @@ ControlReply answerDisk(const ControlRequest& request, const char* transport, st
         }
     }
     ControlReply reply = answer(*disk, request);
-    if (fault && fault->kind == FaultAction::Kind::ShortAnswer) {
-        reply.output.resize(reply.output.size() - std::min<size_t>(reply.output.size(), fault->bytes));
-    }
+    shortenReply(fault, reply.output);
     record.dataIn = Payload::of(reply.output);
     return reply;
 }

@@ -1,5 +1,7 @@
 #include "driver_fault.h"
 
+#include <algorithm>
+
 #include "scsi_exchange.h"
 
 namespace sim {
@@ -15,6 +17,14 @@ DriverFault driverFault(const FaultSubject& subject, RequestRecord& record) {
         f.returnCode = f.action->error;
     }
     return f;
+}
+
+std::vector<uint8_t> ownReply(MiniportBuffer& buffer, const std::optional<FaultAction>& fault) {
+    const size_t cut =
+        fault && fault->kind == FaultAction::Kind::ShortAnswer ? std::min<size_t>(fault->bytes, buffer.payloadLength()) : 0;
+    std::vector<uint8_t> reply = std::move(buffer.bytes());
+    reply.resize(reply.size() - cut);
+    return reply;
 }
 
 } // namespace sim

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "miniport_buffer.h"
 #include "sim/faults.h"
 #include "sim/request_log.h"
 
@@ -19,5 +20,10 @@ struct DriverFault {
 
 // Matches the request, notes the fault in the record and applies its delay.
 DriverFault driverFault(const FaultSubject& subject, RequestRecord& record);
+
+// The answered buffer of a request the driver answers itself; an injected
+// short answer returns that many bytes fewer of its payload's end, where
+// the caller's buffer keeps its own.
+std::vector<uint8_t> ownReply(MiniportBuffer& buffer, const std::optional<FaultAction>& fault);
 
 } // namespace sim

@@ -7,6 +7,7 @@
 #include "miniport_buffer.h"
 #include "platform/types.h"
 #include "driver_fault.h"
+#include "scsi_exchange.h"
 #include "sim/adapter_drivers.h"
 #include "sim/nvme_drive.h"
 
@@ -89,7 +90,7 @@ ControlReply answerNvmeMini(const ControlRequest& request, RequestRecord& record
     }
     // Room for data to the host: what the return length and the buffer allow.
     const size_t room = direction & kToHost ? std::min<size_t>(returnLength, b.size()) - kData : 0;
-    record.transferLength = static_cast<uint32_t>(room);
+    record.transferLength = static_cast<uint32_t>(direction & kToHost ? room : direction & kToDevice ? dataOutLength : 0);
 
     const DriverFault fault = driverFault(
         {request.object.name, record.transport, drive->name(), record.target, record.command, opcode}, record);
@@ -102,22 +103,35 @@ ControlReply answerNvmeMini(const ControlRequest& request, RequestRecord& record
         reply.output = std::move(b.bytes());
         return reply;
     }
+    // A short answer: the drive takes that many bytes fewer of data to it,
+    // or, when none goes to it, that many fewer of its answer reach the host.
+    uint32_t cut = fault.action && fault.action->kind == FaultAction::Kind::ShortAnswer ? fault.action->bytes : 0;
     NvmeDrive::Completion done;
     if (fault.action && fault.action->kind == FaultAction::Kind::CommandStatus) {
         done.status = static_cast<uint16_t>(fault.action->error);
     } else if (b.get(kQueueId, 4) == 0) {
         // Data to the device lies where data to the host would go.
-        const std::vector<uint8_t> dataOut =
+        std::vector<uint8_t> dataOut =
             direction & kToDevice ? b.slice(kData, static_cast<size_t>(dataOutLength)) : std::vector<uint8_t>{};
         record.dataOut = Payload::of(dataOut);
+        if (!dataOut.empty()) {
+            cutDataOut(fault.action, dataOut, record);
+            cut = 0;
+            // The driver reports the bytes the drive took.
+            b.put(kDataBufferLength, dataOut.size(), 4);
+        }
         done = drive->admin(command, dataOut);
     } else {
         done.status = NvmeDrive::kInvalidField;  // the drive takes admin commands only
     }
-    done.data.resize(std::min(done.data.size(), room));
-    b.write(kData, done.data);
-    record.dataIn = Payload::of(done.data);
-    record.residual = static_cast<uint32_t>(room - done.data.size());
+    if (direction & kToHost) {
+        done.data = cappedThenCut(done.data, room, cut);
+        b.write(kData, done.data);
+        record.dataIn = Payload::of(done.data);
+        record.residual = static_cast<uint32_t>(room - done.data.size());
+        // The driver reports the buffer it returned: up to the data it moved.
+        b.put(kReturnBufferLength, kData + done.data.size(), 4);
+    }
 
     // Completion queue entry: dword 0, submission queue 0, the command
     // identifier, the phase tag and the Status Field above it.

@@ -34,10 +34,13 @@ bool answerInstead(const FaultAction& fault, ScsiDelivery& delivery) {
     }
 }
 
-void alterAnswer(const FaultAction& fault, ScsiDelivery& delivery) {
-    std::vector<uint8_t>& data = delivery.result.dataIn;
-    if (fault.kind == Kind::ShortAnswer) {
-        data.resize(data.size() - std::min<size_t>(data.size(), fault.bytes));
+// A short answer cuts the data out when the command carries any, else the
+// data in (where the transport caps it, dataInUpTo); a long answer overstates.
+void alterAnswer(const FaultAction& fault, scsi::Command& command, ScsiDelivery& delivery, RequestRecord& record) {
+    if (fault.kind == Kind::ShortAnswer && !command.dataOut.empty()) {
+        delivery.dataOutCut = cutDataOut(fault, command.dataOut, record);
+    } else if (fault.kind == Kind::ShortAnswer) {
+        delivery.dataInCut = fault.bytes;
     } else if (fault.kind == Kind::LongAnswer) {
         delivery.overstatement = fault.bytes;
     }
@@ -63,6 +66,26 @@ void nameDevice(const DeviceObject& object, const Target* target, const std::vec
 }
 
 } // namespace
+
+std::vector<uint8_t> ScsiDelivery::dataInUpTo(size_t capacity) const {
+    return cappedThenCut(result.dataIn, capacity, dataInCut);
+}
+
+uint32_t cutDataOut(const std::optional<FaultAction>& fault, std::vector<uint8_t>& data, RequestRecord& record) {
+    if (!fault || fault->kind != Kind::ShortAnswer || data.empty()) {
+        return 0;
+    }
+    const size_t cut = std::min<size_t>(data.size(), fault->bytes);
+    data.resize(data.size() - cut);
+    record.dataOut = Payload::of(data);
+    record.residual = static_cast<uint32_t>(cut);
+    return record.residual;
+}
+
+std::vector<uint8_t> cappedThenCut(const std::vector<uint8_t>& data, size_t capacity, size_t cut) {
+    const size_t capped = std::min(data.size(), capacity);
+    return {data.begin(), data.begin() + static_cast<std::ptrdiff_t>(capped - std::min(capped, cut))};
+}
 
 bool faultEndsRequest(const FaultAction& fault, uint32_t* error) {
     switch (fault.kind) {
@@ -123,11 +146,11 @@ ScsiDelivery deliverScsiTo(const DeviceObject& object, const char* transport, st
             return delivery;
         }
     }
+    if (fault) {
+        alterAnswer(*fault, command, delivery, record);
+    }
     command.luns = std::move(found.luns);
     delivery.result = target != nullptr ? target->execute(command) : scsi::answerAbsentUnit(command);
-    if (fault) {
-        alterAnswer(*fault, delivery);
-    }
     return delivery;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "sim/faults.h"
 #include "sim/request_log.h"
@@ -19,9 +20,17 @@ struct ScsiDelivery {
     scsi::Result result;
     // Bytes the answer claims beyond those it holds (an injected long answer).
     uint32_t overstatement = 0;
+    // Bytes an injected short answer kept from moving: taken off the end of
+    // the data out before the target saw it (the target kept only the
+    // rest), or off the data in once the caller's buffer had capped it.
+    uint32_t dataOutCut = 0;
+    uint32_t dataInCut = 0;
     // The injected fault applied, for the transport's own part of it (a
     // driver return code, a command status): the device was not asked.
     std::optional<FaultAction> fault;
+
+    // The data in that reaches a buffer of `capacity` bytes.
+    std::vector<uint8_t> dataInUpTo(size_t capacity) const;
 };
 
 ScsiDelivery deliverScsi(const DeviceObject& object, const char* transport, ScsiAddress address,
@@ -32,6 +41,14 @@ ScsiDelivery deliverScsi(const DeviceObject& object, const char* transport, Scsi
 // it in the request log and the fault table.
 ScsiDelivery deliverScsiTo(const DeviceObject& object, const char* transport, std::string targetText,
                            Adapter::Lookup found, scsi::Command command, RequestRecord& record);
+
+// An injected short answer on data going to a device: that many bytes come
+// off its end (no more than it holds); the record keeps what the device
+// takes and, as the residual, the bytes it does not. Answers that count.
+uint32_t cutDataOut(const std::optional<FaultAction>& fault, std::vector<uint8_t>& data, RequestRecord& record);
+
+// Data coming back: what fits `capacity`, less `cut` bytes of its end.
+std::vector<uint8_t> cappedThenCut(const std::vector<uint8_t>& data, size_t capacity, size_t cut);
 
 // What every transport makes of a fault before any device answers: a delay
 // or a hang on the clock, or a system error. True when the request ends

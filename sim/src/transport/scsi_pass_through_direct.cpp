@@ -71,11 +71,12 @@ ControlReply ScsiPassThroughDirect::handle(const ControlRequest& request, Reques
     }
     record.scsiStatus = result.status;
 
-    // Data in: what the target answered, up to the caller's buffer.
-    std::vector<uint8_t> moved;
-    if (!dataOut) {
-        moved.assign(result.dataIn.begin(),
-                     result.dataIn.begin() + std::min<size_t>(result.dataIn.size(), r.DataTransferLength));
+    // Data in: what the target answered, up to the caller's buffer. Data
+    // out taken short: the driver lowers the length to what was moved.
+    if (dataOut) {
+        r.DataTransferLength -= delivery.dataOutCut;
+    } else {
+        const std::vector<uint8_t> moved = delivery.dataInUpTo(r.DataTransferLength);
         if (!moved.empty() && !request.memory.write(buffer, moved)) {
             reply.error = ERROR_NOACCESS;
             return reply;

@@ -47,14 +47,16 @@ ControlReply StorageQuery::handle(const ControlRequest& request, RequestRecord& 
         return answerDisk(request, name(), std::move(command), record, answerDiskProperty);
     }
     uint32_t error = 0;
-    adapterFault(request, name(), std::move(command), record, &error);
+    const std::optional<FaultAction> fault = adapterFault(request, name(), std::move(command), record, &error);
     if (error != 0) {
         return ControlReply{error, {}};
     }
     // Every port driver of an adapter runs a miniport and reports its limits
     // (its bus known only to its disks).
     if (property == kAdapterProperty && type == kPropertyStandardQuery) {
-        return answerAdapterProperty(*request.object.adapter, 0, request);
+        ControlReply reply = answerAdapterProperty(*request.object.adapter, 0, request);
+        shortenReply(fault, reply.output);
+        return reply;
     }
     if (type != kPropertyExistsQuery || (property != kMiniportProperty && property != kAdapterProperty)) {
         return ControlReply{ERROR_NOT_SUPPORTED, {}};

@@ -2,6 +2,7 @@
 
 #include "adapter_request.h"
 #include "command_names.h"
+#include "driver_fault.h"
 #include "miniport_buffer.h"
 #include "platform/types.h"
 #include "sim/adapter_drivers.h"
@@ -96,7 +97,7 @@ ControlReply answerVendorCsmi(const ControlRequest& request, RequestRecord& reco
         buffer.setReturnCode(kSuccess);
         record.dataIn = Payload::of(buffer.slice(P, probe->payload));
     }
-    return ControlReply{0, std::move(buffer.bytes())};
+    return ControlReply{0, ownReply(buffer, fault)};
 }
 
 } // namespace sim

@@ -77,6 +77,8 @@ bool step(const DeferredUpdateKey& key, DeferredUpdateDrive& drive, const Deferr
     if (fault) {
         record.fault = describe(*fault);
     }
+    // A short answer: the drive takes that many bytes fewer, and keeps only those.
+    const uint32_t cut = cutDataOut(fault, command.dataOut, record);
     if (!fault || !answerInstead(*fault, result, record.systemError)) {
         if (command.cdb.empty()) {
             drive.busDeviceReset();
@@ -92,7 +94,8 @@ bool step(const DeferredUpdateKey& key, DeferredUpdateDrive& drive, const Deferr
             record.ascq = result.sense.ascq;
         }
     }
-    const bool succeeded = record.systemError == 0 && result.status == scsi::kGood;
+    // Data the drive did not take fails the step, whatever the drive answered.
+    const bool succeeded = record.systemError == 0 && result.status == scsi::kGood && cut == 0;
     requestLog().record(std::move(record));
     return succeeded;
 }

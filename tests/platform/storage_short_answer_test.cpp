@@ -1,0 +1,323 @@
+// A short answer on each route of the sample machine: data to a device loses
+// its end before the device sees it, and the envelope reports what moved;
+// an answer longer than the caller asked is capped first and then cut.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/storage_query.h"
+#include "platform/testing.h"
+#include "sim/faults.h"
+#include "sim/request_log.h"
+#include "storage_ata_request.h"
+#include "storage_ciss_request.h"
+#include "storage_fixture.h"
+#include "storage_miniport_buffer.h"
+#include "support/sample_machine.h"
+
+namespace {
+
+using storagetest::MiniportRequest;
+using Kind = sim::FaultAction::Kind;
+
+constexpr uint32_t kSent = 512;
+constexpr uint32_t kCut = 24;
+
+// What came back: the envelope's count of bytes moved, and the CISS
+// command status.
+struct Outcome {
+    bool ok = false;
+    uint32_t moved = 0;
+    std::optional<uint16_t> commandStatus;
+};
+
+// Sends a command with `out` to the device, or asking `in` bytes back.
+using Send = std::function<Outcome(HANDLE, const std::vector<uint8_t>& cdb, const std::vector<uint8_t>& out, uint32_t in)>;
+
+Send scsiPassThrough(UCHAR path, UCHAR target) {
+    return [=](HANDLE h, const std::vector<uint8_t>& cdb, const std::vector<uint8_t>& out, uint32_t in) {
+        UCHAR address[3] = {path, target, 0};
+        const storagetest::Exchange e = storagetest::send(h, cdb, in, out, address);
+        return Outcome{e.ok == TRUE, e.record.DataTransferLength, std::nullopt};
+    };
+}
+
+Send cissPassThrough(storagetest::Address address) {
+    return [=](HANDLE h, const std::vector<uint8_t>& cdb, const std::vector<uint8_t>& out, uint32_t in) {
+        const storagetest::Reply r = storagetest::cissPassThrough(
+            h, address, cdb, out.empty() ? storagetest::kRead : storagetest::kWrite, out.empty() ? in : out.size(), out);
+        const auto length = static_cast<uint32_t>(out.empty() ? in : out.size());
+        return Outcome{r.ok == TRUE && r.returnCode == 0, length - r.residual, r.commandStatus};
+    };
+}
+
+// The CSMI SSP buffer, as sent to a port or carried through the SIS tunnel.
+MiniportRequest ssp(const char* signature, uint64_t address, size_t at, const std::vector<uint8_t>& cdb,
+                    const std::vector<uint8_t>& out, uint32_t in) {
+    const auto length = static_cast<uint32_t>(out.empty() ? in : out.size());
+    MiniportRequest r(signature, 24, 368 + length);
+    r.put(29, 0xFF, 1);
+    r.putBig(at, address, 8);
+    r.put(48, cdb.size(), 1);
+    r.putBytes(52, cdb);
+    r.put(68, out.empty() ? 1 : 2, 4);
+    r.put(96, length, 4);
+    r.putBytes(368, out);
+    return r;
+}
+
+constexpr size_t kSspDataBytes = 364;
+
+Send csmiPassThrough(uint64_t destination) {
+    return [=](HANDLE h, const std::vector<uint8_t>& cdb, const std::vector<uint8_t>& out, uint32_t in) {
+        MiniportRequest r = ssp("CSMISAS", destination, 32, cdb, out, in);
+        r.send(h);
+        return Outcome{r.ok == TRUE && r.returnCode() == 0, static_cast<uint32_t>(r.get(kSspDataBytes, 4)),
+                       std::nullopt};
+    };
+}
+
+// An AACAPI SCSI pass-through to the SIS controller's node at 3:0:0, its
+// data after a 32-byte sense area, 8-aligned.
+constexpr size_t kAacapiData = 152;
+
+MiniportRequest aacapi(const std::vector<uint8_t>& cdb, const std::vector<uint8_t>& out, uint32_t in,
+                       uint32_t flags) {
+    const auto length = static_cast<uint32_t>(std::max<size_t>(out.size(), in));
+    MiniportRequest r("AACAPI", 0x42264, kAacapiData + length, 180);
+    r.put(28, 88, 2);
+    r.put(33, 3, 1);
+    r.put(38, cdb.size(), 1);
+    r.put(39, 32, 1);
+    r.put(40, flags, 4);
+    r.put(44, length, 4);
+    r.putBytes(100, cdb);
+    r.putBytes(kAacapiData, out);
+    return r;
+}
+
+Outcome aacapiPassThrough(HANDLE h, const std::vector<uint8_t>& cdb, const std::vector<uint8_t>& out, uint32_t in) {
+    MiniportRequest r = aacapi(cdb, out, in, out.empty() ? 0x40 : 0x80);
+    r.send(h);
+    return Outcome{r.ok == TRUE && r.returnCode() == 1, static_cast<uint32_t>(r.get(44, 4)), std::nullopt};
+}
+
+// The CSMI SSP buffer carried by controller command 0x68 to the drive with
+// this device address; the count is the carried buffer's.
+Send sisTunnel(uint64_t device) {
+    return [=](HANDLE h, const std::vector<uint8_t>& cdb, const std::vector<uint8_t>& out, uint32_t in) {
+        const std::vector<uint8_t> inner = ssp("", device, 40, cdb, out, in).bytes;
+        std::vector<uint8_t> carrier(16, 0);
+        carrier[0] = 0x27;
+        carrier[5] = 0x18;
+        carrier[6] = 0x68;
+        carrier[7] = static_cast<uint8_t>(inner.size() >> 8);
+        carrier[8] = static_cast<uint8_t>(inner.size());
+        MiniportRequest r = aacapi(carrier, inner, static_cast<uint32_t>(inner.size()), 0xC0);
+        r.send(h);
+        return Outcome{r.ok == TRUE && r.returnCode() == 1,
+                       static_cast<uint32_t>(r.get(kAacapiData + kSspDataBytes, 4)), std::nullopt};
+    };
+}
+
+// ATA commands: the command block is the task file; `cdb` holds features,
+// count, LBA low, mid, high, device, command.
+Outcome ataPassThrough(HANDLE h, const std::vector<uint8_t>& cdb, const std::vector<uint8_t>& out, uint32_t in) {
+    std::array<uint8_t, 8> current{};
+    std::copy(cdb.begin(), cdb.end(), current.begin());
+    const atatest::Exchange e = atatest::send(h, out.empty() ? atatest::kIn : atatest::kOut, current, {},
+                                              out.empty() ? std::vector<uint8_t>(in, 0) : out);
+    return Outcome{e.ok == TRUE, e.record.DataTransferLength, std::nullopt};
+}
+
+// NVMe admin commands: `cdb` holds the opcode, then dwords 10 and 11.
+constexpr size_t kNvmeData = 152;
+
+Outcome nvmePassThrough(HANDLE h, const std::vector<uint8_t>& cdb, const std::vector<uint8_t>& out, uint32_t in) {
+    const auto length = static_cast<uint32_t>(out.empty() ? in : out.size());
+    MiniportRequest r("NvmeMini", 0xE0002000, kNvmeData + length, 1);
+    r.put(52, cdb[0], 4);
+    r.put(52 + 40, cdb[1] | cdb[2] << 8, 4);
+    r.put(52 + 44, cdb[3], 4);
+    r.put(132, out.empty() ? 2 : 1, 4);
+    r.put(140, out.size(), 4);
+    r.put(148, out.empty() ? r.bytes.size() : 0, 4);
+    r.putBytes(kNvmeData, out);
+    r.send(h);
+    const uint64_t moved = out.empty() ? r.get(148, 4) - kNvmeData : r.get(140, 4);
+    return Outcome{r.ok == TRUE && r.returnCode() == 0, static_cast<uint32_t>(moved), std::nullopt};
+}
+
+struct Route {
+    const char* name;
+    const char* object;
+    Send send;
+    // A write of kSent bytes and a read that asks for less than the device
+    // answers, with the command names the log gives them.
+    std::vector<uint8_t> write;
+    const char* writeName;
+    std::vector<uint8_t> read;
+    uint32_t asked;
+    const char* readName;
+};
+
+constexpr storagetest::Address kController{};
+constexpr storagetest::Address kRaidDrive{0, 0, 0, 0, 0, 0, 0, 1};
+
+// WRITE BUFFER (write data to the echo buffer) of kSent bytes.
+const std::vector<uint8_t> kWriteEcho = {0x3B, 0x0A, 0, 0, 0, 0, 0x00, 0x02, 0x00, 0};
+// INQUIRY allowing 255 bytes: every device answers more than 36.
+const std::vector<uint8_t> kInquiry = {0x12, 0, 0, 0, 0xFF, 0};
+// A controller's firmware image of kSent bytes.
+const std::vector<uint8_t> kFlashImage = {0x27, 0, 0, 0, 0, 0, 0x6C, 0x02, 0x00, 0};
+
+std::vector<Route> routes() {
+    return {
+        {"SCSI pass-through", "\\\\.\\Scsi0:", scsiPassThrough(0, 1), kWriteEcho, "WRITE BUFFER", kInquiry,
+         36, "INQUIRY"},
+        {"CISS pass-through to a drive", "\\\\.\\Scsi1:", cissPassThrough(kRaidDrive), kWriteEcho,
+         "WRITE BUFFER", kInquiry, 36, "INQUIRY"},
+        // IDENTIFY CONTROLLER answers more than 36 bytes.
+        {"CISS pass-through to the controller", "\\\\.\\Scsi1:", cissPassThrough(kController), kFlashImage,
+         "BMIC WRITE 0x6C", {0x26, 0, 0, 0, 0, 0, 0x11, 0x04, 0x00, 0}, 36, "BMIC READ 0x11"},
+        {"CSMI SSP pass-through", "\\\\.\\Scsi2:", csmiPassThrough(0x5000C500000000A1), kWriteEcho,
+         "WRITE BUFFER", kInquiry, 36, "INQUIRY"},
+        {"CSMI SSP pass-through of a PQI driver", "\\\\.\\Scsi5:", csmiPassThrough(0x0000004000000001),
+         kWriteEcho, "WRITE BUFFER", kInquiry, 36, "INQUIRY"},
+        {"AACAPI pass-through", "\\\\.\\Scsi4:", aacapiPassThrough, kFlashImage, "BMIC WRITE 0x6C",
+         kInquiry, 36, "INQUIRY"},
+        {"CSMI SSP through the SIS tunnel", "\\\\.\\Scsi4:", sisTunnel(0x0000000000000501), kWriteEcho,
+         "WRITE BUFFER", kInquiry, 36, "INQUIRY"},
+        // DOWNLOAD MICROCODE of one block; IDENTIFY DEVICE answers 512 bytes.
+        {"ATA pass-through", "\\\\.\\Scsi6:", ataPassThrough, {0x03, 1, 0, 0, 0, 0x40, 0x92},
+         "DOWNLOAD MICROCODE", {0, 1, 0, 0, 0, 0x40, 0xEC}, 256, "IDENTIFY DEVICE"},
+        // FIRMWARE IMAGE DOWNLOAD of 128 dwords at offset 0; IDENTIFY
+        // controller answers 4096 bytes.
+        {"NVMe miniport", "\\\\.\\Scsi3:", nvmePassThrough, {0x11, 127, 0, 0}, "NVME FIRMWARE IMAGE DOWNLOAD",
+         {0x06, 1, 0, 0}, 1000, "NVME IDENTIFY"},
+    };
+}
+
+class ShortAnswer : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { loaded_ = plat::test::loadMachine(testsupport::SampleMachinePath(), &error_); }
+    static void TearDownTestSuite() { plat::test::resetMachine(); }
+    void SetUp() override { ASSERT_TRUE(loaded_) << error_; }
+
+    // Cuts the route's next request of this command by `bytes`, sends it and
+    // answers the outcome and the request's record.
+    static Outcome cutOnce(const Route& route, const char* command, const std::vector<uint8_t>& cdb,
+                           const std::vector<uint8_t>& out, uint32_t in, uint32_t bytes, sim::RequestRecord* record) {
+        plat::test::faults().clear();
+        plat::test::requestLog().clear();
+        sim::Fault fault;
+        fault.match.object = route.object;
+        fault.match.command = command;
+        fault.match.nth = 1;
+        fault.action.kind = Kind::ShortAnswer;
+        fault.action.bytes = bytes;
+        plat::test::faults().add(fault);
+        HANDLE h = storagetest::openDevice(route.object);
+        EXPECT_NE(h, INVALID_HANDLE_VALUE);
+        const Outcome outcome = route.send(h, cdb, out, in);
+        CloseHandle(h);
+        for (const sim::RequestRecord& r : plat::test::requestLog().entries()) {
+            if (r.command == command) {
+                *record = r;
+            }
+        }
+        return outcome;
+    }
+
+private:
+    static inline bool loaded_ = false;
+    static inline std::string error_;
+};
+
+TEST_F(ShortAnswer, AWriteCutShortReachesTheDeviceShortAndTheEnvelopeReportsIt) {
+    const std::vector<uint8_t> data(kSent, 0xA5);
+    for (const Route& route : routes()) {
+        SCOPED_TRACE(route.name);
+        sim::RequestRecord record;
+        const Outcome outcome = cutOnce(route, route.writeName, route.write, data, 0, kCut, &record);
+        ASSERT_TRUE(outcome.ok);
+        EXPECT_EQ(record.fault, "short answer by 24");
+        // The device took the data less its end.
+        EXPECT_EQ(record.transferLength, kSent);
+        EXPECT_EQ(record.dataOut.length, kSent - kCut);
+        EXPECT_EQ(record.dataOut.head, std::vector<uint8_t>(kSent - kCut, 0xA5));
+        EXPECT_EQ(record.residual, kCut);
+        if (outcome.commandStatus) {
+            // A data underrun, unless the device ended the command itself.
+            EXPECT_EQ(*outcome.commandStatus, record.scsiStatus == 0 ? 2 : 1);
+        }
+        EXPECT_EQ(outcome.moved, kSent - kCut);
+    }
+}
+
+TEST_F(ShortAnswer, AReadLongerThanAskedIsCappedThenCut) {
+    for (const Route& route : routes()) {
+        SCOPED_TRACE(route.name);
+        for (const uint32_t bytes : {10u, 4000u}) {
+            SCOPED_TRACE(bytes);
+            sim::RequestRecord record;
+            const Outcome outcome = cutOnce(route, route.readName, route.read, {}, route.asked, bytes, &record);
+            ASSERT_TRUE(outcome.ok);
+            const uint32_t moved = route.asked - std::min(route.asked, bytes);
+            EXPECT_EQ(record.dataIn.length, moved);
+            EXPECT_EQ(record.residual, route.asked - moved);
+            if (outcome.commandStatus) {
+                EXPECT_EQ(*outcome.commandStatus, 2);  // an underrun, where uncut it would overrun
+            }
+            EXPECT_EQ(outcome.moved, moved);
+        }
+    }
+}
+
+// Replies a driver makes itself come back that many bytes shorter.
+TEST_F(ShortAnswer, ARequestTheDriverAnswersItselfReturnsFewerBytes) {
+    struct Own {
+        const char* object;
+        const char* command;
+        std::function<DWORD(HANDLE)> send;  // answers the bytes returned
+    };
+    auto miniport = [](const char* signature, uint32_t code, size_t size) {
+        return [=](HANDLE h) { return MiniportRequest(signature, code, size).send(h).returned; };
+    };
+    const Own requests[] = {
+        {"\\\\.\\Scsi1:", "CSMI GET DRIVER INFO", miniport("BRLCSMI", 1, 204)},
+        {"\\\\.\\Scsi2:", "CSMI GET PHY INFO", miniport("CSMISAS", 20, 2080)},
+        {"\\\\.\\Scsi4:", "AACAPI ADAPTER INFO", miniport("AACAPI", 0x42033, 540)},
+        {"\\\\.\\Scsi2:", "PROPERTY 1 QUERY 0",
+         [](HANDLE h) {
+             std::vector<uint8_t> query(12, 0);
+             query[0] = 1;  // the adapter property, a standard query
+             std::vector<uint8_t> reply(512, 0);
+             DWORD returned = 0;
+             EXPECT_TRUE(DeviceIoControl(h, IOCTL_STORAGE_QUERY_PROPERTY, query.data(), 12, reply.data(), 512,
+                                         &returned, nullptr));
+             return returned;
+         }},
+    };
+    for (const Own& own : requests) {
+        SCOPED_TRACE(own.command);
+        HANDLE h = storagetest::openDevice(own.object);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        plat::test::faults().clear();
+        const DWORD whole = own.send(h);
+        sim::Fault fault;
+        fault.match.object = own.object;
+        fault.match.command = own.command;
+        fault.action.kind = Kind::ShortAnswer;
+        fault.action.bytes = 10;
+        plat::test::faults().add(fault);
+        EXPECT_GT(whole, 10u);
+        EXPECT_EQ(own.send(h), whole - 10);
+        CloseHandle(h);
+    }
+}
+
+} // namespace

@@ -1,0 +1,27 @@
+#pragma once
+// A request that sent data out of which the device took only a part. The
+// transports mark it with the command status of a data underrun, whatever
+// the path; an underrun of data read is left to the path that read it.
+// Data the device did not take was not written: such a request failed.
+
+#include "velk/system/Direction.h"
+
+#include <cstdint>
+
+namespace Core::SysMod {
+
+constexpr uint16_t CommandStatusDataUnderrun = 2;
+
+template <typename Request>
+void MarkShortWrite(Request& request)
+{
+    request.wCommandStatus = CommandStatusDataUnderrun;
+}
+
+template <typename Request>
+bool IsShortWrite(const Request& request)
+{
+    return request.u32Direction == DirectionOut && request.wCommandStatus == CommandStatusDataUnderrun;
+}
+
+}  // namespace Core::SysMod
