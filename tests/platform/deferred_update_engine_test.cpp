@@ -389,43 +389,43 @@ TEST_F(Engine, APlayEndsAtAnInstructionThatFails) {
     ASSERT_EQ(drive->received.size(), 7u + 121u);
     EXPECT_EQ(drive->received.back().timeMs - drive->received[drive->received.size() - 121].timeMs, 120u * 500u);
 
-    // An injected fault hits the drive's commands as a transport's would.
-    drive->received.clear();
-    drive->failing.clear();
-    sim::Fault fault;
-    fault.match.target = "rec0";
-    fault.match.command = "WRITE BUFFER";
-    fault.match.nth = 2;
-    fault.action.kind = sim::FaultAction::Kind::CheckCondition;
-    fault.action.sense = sense(scsi::kHardwareError, 0x44, 0x00);
-    plat::test::faults().add(fault);
-    plat::test::requestLog().clear();
-    ASSERT_EQ(write(key, flashScript(image, true).bytes()), std::nullopt);
-    play = engine.setStatus(key, 2);
-    ASSERT_TRUE(play);
-    EXPECT_EQ(play->failedInstruction, 2u);
+    // An injected fault hits the drive's commands as a transport's would:
+    // here the script's second segment.
+    auto playFaulted = [&](const sim::FaultAction& action) {
+        drive->received.clear();
+        drive->failing.clear();
+        plat::test::faults().clear();
+        sim::Fault fault;
+        fault.match.target = "rec0";
+        fault.match.command = "WRITE BUFFER";
+        fault.match.nth = 2;
+        fault.action = action;
+        plat::test::faults().add(fault);
+        plat::test::requestLog().clear();
+        EXPECT_EQ(write(key, flashScript(image, true).bytes()), std::nullopt);
+        const auto faulted = engine.setStatus(key, 2);
+        EXPECT_TRUE(faulted);
+        EXPECT_EQ(faulted ? faulted->failedInstruction : std::nullopt, 2u);
+        return plat::test::requestLog().entries();
+    };
+    sim::FaultAction refusal;
+    refusal.kind = sim::FaultAction::Kind::CheckCondition;
+    refusal.sense = sense(scsi::kHardwareError, 0x44, 0x00);
+    const auto entries = playFaulted(refusal);
     EXPECT_EQ(drive->received.size(), 2u);  // the faulted segment never reached it
-    const auto entries = plat::test::requestLog().entries();
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[2].fault, "check condition 4/44/00 fixed");
     EXPECT_EQ(entries[2].senseKey, scsi::kHardwareError);
 
     // A segment cut short reaches the drive short; the drive's GOOD does not
     // make the step succeed.
-    drive->received.clear();
-    plat::test::faults().clear();
-    fault.action.kind = sim::FaultAction::Kind::ShortAnswer;
-    fault.action.bytes = 24;
-    plat::test::faults().add(fault);
-    plat::test::requestLog().clear();
-    ASSERT_EQ(write(key, flashScript(image, true).bytes()), std::nullopt);
-    play = engine.setStatus(key, 2);
-    ASSERT_TRUE(play);
-    EXPECT_EQ(play->failedInstruction, 2u);
+    sim::FaultAction shortAnswer;
+    shortAnswer.kind = sim::FaultAction::Kind::ShortAnswer;
+    shortAnswer.bytes = 24;
+    const auto cut = playFaulted(shortAnswer);
     ASSERT_EQ(drive->received.size(), 3u);
     const auto& whole = drive->received[1].data;
     EXPECT_EQ(drive->received[2].data.size(), whole.size() - 24);
-    const auto cut = plat::test::requestLog().entries();
     ASSERT_EQ(cut.size(), 3u);
     EXPECT_EQ(cut[2].dataOut.length, whole.size() - 24);
     EXPECT_EQ(cut[2].residual, 24u);

@@ -26,12 +26,13 @@ using Kind = sim::FaultAction::Kind;
 constexpr uint32_t kSent = 512;
 constexpr uint32_t kCut = 24;
 
-// What came back: the envelope's count of bytes moved, and the CISS
-// command status.
+// What came back: the envelope's count of bytes moved, the CISS command
+// status, and whether the device ended the command with an error of its own.
 struct Outcome {
     bool ok = false;
     uint32_t moved = 0;
     std::optional<uint16_t> commandStatus;
+    bool deviceError = false;
 };
 
 // Sends a command with `out` to the device, or asking `in` bytes back.
@@ -41,7 +42,7 @@ Send scsiPassThrough(UCHAR path, UCHAR target) {
     return [=](HANDLE h, const std::vector<uint8_t>& cdb, const std::vector<uint8_t>& out, uint32_t in) {
         UCHAR address[3] = {path, target, 0};
         const storagetest::Exchange e = storagetest::send(h, cdb, in, out, address);
-        return Outcome{e.ok == TRUE, e.record.DataTransferLength, std::nullopt};
+        return Outcome{e.ok == TRUE, e.record.DataTransferLength, std::nullopt, e.record.ScsiStatus != 0};
     };
 }
 
@@ -50,7 +51,7 @@ Send cissPassThrough(storagetest::Address address) {
         const storagetest::Reply r = storagetest::cissPassThrough(
             h, address, cdb, out.empty() ? storagetest::kRead : storagetest::kWrite, out.empty() ? in : out.size(), out);
         const auto length = static_cast<uint32_t>(out.empty() ? in : out.size());
-        return Outcome{r.ok == TRUE && r.returnCode == 0, length - r.residual, r.commandStatus};
+        return Outcome{r.ok == TRUE && r.returnCode == 0, length - r.residual, r.commandStatus, r.scsiStatus != 0};
     };
 }
 
@@ -69,6 +70,7 @@ MiniportRequest ssp(const char* signature, uint64_t address, size_t at, const st
     return r;
 }
 
+constexpr size_t kSspScsiStatus = 105;
 constexpr size_t kSspDataBytes = 364;
 
 Send csmiPassThrough(uint64_t destination) {
@@ -76,7 +78,7 @@ Send csmiPassThrough(uint64_t destination) {
         MiniportRequest r = ssp("CSMISAS", destination, 32, cdb, out, in);
         r.send(h);
         return Outcome{r.ok == TRUE && r.returnCode() == 0, static_cast<uint32_t>(r.get(kSspDataBytes, 4)),
-                       std::nullopt};
+                       std::nullopt, r.get(kSspScsiStatus, 1) != 0};
     };
 }
 
@@ -102,7 +104,8 @@ MiniportRequest aacapi(const std::vector<uint8_t>& cdb, const std::vector<uint8_
 Outcome aacapiPassThrough(HANDLE h, const std::vector<uint8_t>& cdb, const std::vector<uint8_t>& out, uint32_t in) {
     MiniportRequest r = aacapi(cdb, out, in, out.empty() ? 0x40 : 0x80);
     r.send(h);
-    return Outcome{r.ok == TRUE && r.returnCode() == 1, static_cast<uint32_t>(r.get(44, 4)), std::nullopt};
+    return Outcome{r.ok == TRUE && r.returnCode() == 1, static_cast<uint32_t>(r.get(44, 4)), std::nullopt,
+                   r.get(32, 1) != 0};
 }
 
 // The CSMI SSP buffer carried by controller command 0x68 to the drive with
@@ -119,18 +122,22 @@ Send sisTunnel(uint64_t device) {
         MiniportRequest r = aacapi(carrier, inner, static_cast<uint32_t>(inner.size()), 0xC0);
         r.send(h);
         return Outcome{r.ok == TRUE && r.returnCode() == 1,
-                       static_cast<uint32_t>(r.get(kAacapiData + kSspDataBytes, 4)), std::nullopt};
+                       static_cast<uint32_t>(r.get(kAacapiData + kSspDataBytes, 4)), std::nullopt,
+                       r.get(kAacapiData + kSspScsiStatus, 1) != 0};
     };
 }
 
 // ATA commands: the command block is the task file; `cdb` holds features,
 // count, LBA low, mid, high, device, command.
-Outcome ataPassThrough(HANDLE h, const std::vector<uint8_t>& cdb, const std::vector<uint8_t>& out, uint32_t in) {
-    std::array<uint8_t, 8> current{};
-    std::copy(cdb.begin(), cdb.end(), current.begin());
-    const atatest::Exchange e = atatest::send(h, out.empty() ? atatest::kIn : atatest::kOut, current, {},
-                                              out.empty() ? std::vector<uint8_t>(in, 0) : out);
-    return Outcome{e.ok == TRUE, e.record.DataTransferLength, std::nullopt};
+Send ataPassThrough(UCHAR target) {
+    return [=](HANDLE h, const std::vector<uint8_t>& cdb, const std::vector<uint8_t>& out, uint32_t in) {
+        std::array<uint8_t, 8> current{};
+        std::copy(cdb.begin(), cdb.end(), current.begin());
+        const atatest::Exchange e = atatest::send(h, out.empty() ? atatest::kIn : atatest::kOut, current, {},
+                                                  out.empty() ? std::vector<uint8_t>(in, 0) : out, {0, target, 0});
+        return Outcome{e.ok == TRUE, e.record.DataTransferLength, std::nullopt,
+                       (e.record.CurrentTaskFile[6] & 0x01) != 0};
+    };
 }
 
 // NVMe admin commands: `cdb` holds the opcode, then dwords 10 and 11.
@@ -148,7 +155,8 @@ Outcome nvmePassThrough(HANDLE h, const std::vector<uint8_t>& cdb, const std::ve
     r.putBytes(kNvmeData, out);
     r.send(h);
     const uint64_t moved = out.empty() ? r.get(148, 4) - kNvmeData : r.get(140, 4);
-    return Outcome{r.ok == TRUE && r.returnCode() == 0, static_cast<uint32_t>(moved), std::nullopt};
+    return Outcome{r.ok == TRUE && r.returnCode() == 0, static_cast<uint32_t>(moved), std::nullopt,
+                   (r.get(128, 4) >> 17) != 0};
 }
 
 struct Route {
@@ -159,6 +167,9 @@ struct Route {
     // answers, with the command names the log gives them.
     std::vector<uint8_t> write;
     const char* writeName;
+    // Whether the device refuses the write short of the length its command
+    // gives (a controller keeps a short image).
+    bool refusedShort;
     std::vector<uint8_t> read;
     uint32_t asked;
     const char* readName;
@@ -176,27 +187,27 @@ const std::vector<uint8_t> kFlashImage = {0x27, 0, 0, 0, 0, 0, 0x6C, 0x02, 0x00,
 
 std::vector<Route> routes() {
     return {
-        {"SCSI pass-through", "\\\\.\\Scsi0:", scsiPassThrough(0, 1), kWriteEcho, "WRITE BUFFER", kInquiry,
+        {"SCSI pass-through", "\\\\.\\Scsi0:", scsiPassThrough(0, 1), kWriteEcho, "WRITE BUFFER", true, kInquiry,
          36, "INQUIRY"},
         {"CISS pass-through to a drive", "\\\\.\\Scsi1:", cissPassThrough(kRaidDrive), kWriteEcho,
-         "WRITE BUFFER", kInquiry, 36, "INQUIRY"},
+         "WRITE BUFFER", true, kInquiry, 36, "INQUIRY"},
         // IDENTIFY CONTROLLER answers more than 36 bytes.
         {"CISS pass-through to the controller", "\\\\.\\Scsi1:", cissPassThrough(kController), kFlashImage,
-         "BMIC WRITE 0x6C", {0x26, 0, 0, 0, 0, 0, 0x11, 0x04, 0x00, 0}, 36, "BMIC READ 0x11"},
+         "BMIC WRITE 0x6C", false, {0x26, 0, 0, 0, 0, 0, 0x11, 0x04, 0x00, 0}, 36, "BMIC READ 0x11"},
         {"CSMI SSP pass-through", "\\\\.\\Scsi2:", csmiPassThrough(0x5000C500000000A1), kWriteEcho,
-         "WRITE BUFFER", kInquiry, 36, "INQUIRY"},
+         "WRITE BUFFER", true, kInquiry, 36, "INQUIRY"},
         {"CSMI SSP pass-through of a PQI driver", "\\\\.\\Scsi5:", csmiPassThrough(0x0000004000000001),
-         kWriteEcho, "WRITE BUFFER", kInquiry, 36, "INQUIRY"},
-        {"AACAPI pass-through", "\\\\.\\Scsi4:", aacapiPassThrough, kFlashImage, "BMIC WRITE 0x6C",
+         kWriteEcho, "WRITE BUFFER", true, kInquiry, 36, "INQUIRY"},
+        {"AACAPI pass-through", "\\\\.\\Scsi4:", aacapiPassThrough, kFlashImage, "BMIC WRITE 0x6C", false,
          kInquiry, 36, "INQUIRY"},
         {"CSMI SSP through the SIS tunnel", "\\\\.\\Scsi4:", sisTunnel(0x0000000000000501), kWriteEcho,
-         "WRITE BUFFER", kInquiry, 36, "INQUIRY"},
+         "WRITE BUFFER", true, kInquiry, 36, "INQUIRY"},
         // DOWNLOAD MICROCODE of one block; IDENTIFY DEVICE answers 512 bytes.
-        {"ATA pass-through", "\\\\.\\Scsi6:", ataPassThrough, {0x03, 1, 0, 0, 0, 0x40, 0x92},
-         "DOWNLOAD MICROCODE", {0, 1, 0, 0, 0, 0x40, 0xEC}, 256, "IDENTIFY DEVICE"},
+        {"ATA pass-through", "\\\\.\\Scsi6:", ataPassThrough(1), {0x03, 1, 0, 0, 0, 0x40, 0x92},
+         "DOWNLOAD MICROCODE", true, {0, 1, 0, 0, 0, 0x40, 0xEC}, 256, "IDENTIFY DEVICE"},
         // FIRMWARE IMAGE DOWNLOAD of 128 dwords at offset 0; IDENTIFY
         // controller answers 4096 bytes.
-        {"NVMe miniport", "\\\\.\\Scsi3:", nvmePassThrough, {0x11, 127, 0, 0}, "NVME FIRMWARE IMAGE DOWNLOAD",
+        {"NVMe miniport", "\\\\.\\Scsi3:", nvmePassThrough, {0x11, 127, 0, 0}, "NVME FIRMWARE IMAGE DOWNLOAD", true,
          {0x06, 1, 0, 0}, 1000, "NVME IDENTIFY"},
     };
 }
@@ -207,19 +218,21 @@ protected:
     static void TearDownTestSuite() { plat::test::resetMachine(); }
     void SetUp() override { ASSERT_TRUE(loaded_) << error_; }
 
-    // Cuts the route's next request of this command by `bytes`, sends it and
-    // answers the outcome and the request's record.
+    // Cuts the route's next request of this command by `bytes` (none: sent
+    // whole), sends it and answers the outcome and the request's record.
     static Outcome cutOnce(const Route& route, const char* command, const std::vector<uint8_t>& cdb,
                            const std::vector<uint8_t>& out, uint32_t in, uint32_t bytes, sim::RequestRecord* record) {
         plat::test::faults().clear();
         plat::test::requestLog().clear();
-        sim::Fault fault;
-        fault.match.object = route.object;
-        fault.match.command = command;
-        fault.match.nth = 1;
-        fault.action.kind = Kind::ShortAnswer;
-        fault.action.bytes = bytes;
-        plat::test::faults().add(fault);
+        if (bytes != 0) {
+            sim::Fault fault;
+            fault.match.object = route.object;
+            fault.match.command = command;
+            fault.match.nth = 1;
+            fault.action.kind = Kind::ShortAnswer;
+            fault.action.bytes = bytes;
+            plat::test::faults().add(fault);
+        }
         HANDLE h = storagetest::openDevice(route.object);
         EXPECT_NE(h, INVALID_HANDLE_VALUE);
         const Outcome outcome = route.send(h, cdb, out, in);
@@ -242,6 +255,10 @@ TEST_F(ShortAnswer, AWriteCutShortReachesTheDeviceShortAndTheEnvelopeReportsIt) 
     for (const Route& route : routes()) {
         SCOPED_TRACE(route.name);
         sim::RequestRecord record;
+        // Whole, the device takes the write.
+        const Outcome whole = cutOnce(route, route.writeName, route.write, data, 0, 0, &record);
+        ASSERT_TRUE(whole.ok);
+        EXPECT_FALSE(whole.deviceError);
         const Outcome outcome = cutOnce(route, route.writeName, route.write, data, 0, kCut, &record);
         ASSERT_TRUE(outcome.ok);
         EXPECT_EQ(record.fault, "short answer by 24");
@@ -250,6 +267,8 @@ TEST_F(ShortAnswer, AWriteCutShortReachesTheDeviceShortAndTheEnvelopeReportsIt) 
         EXPECT_EQ(record.dataOut.length, kSent - kCut);
         EXPECT_EQ(record.dataOut.head, std::vector<uint8_t>(kSent - kCut, 0xA5));
         EXPECT_EQ(record.residual, kCut);
+        // The device answered for what it received.
+        EXPECT_EQ(outcome.deviceError, route.refusedShort);
         if (outcome.commandStatus) {
             // A data underrun, unless the device ended the command itself.
             EXPECT_EQ(*outcome.commandStatus, record.scsiStatus == 0 ? 2 : 1);
