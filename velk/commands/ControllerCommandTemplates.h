@@ -12,6 +12,7 @@
 #include "velk/commands/BmicCommand.h"
 #include "velk/core/CopyPtr.h"
 #include "velk/system/BMICDevice.h"
+#include "velk/system/CommandStatus.h"
 
 // The most a 16-bit transfer length of a controller command block carries.
 inline constexpr uint32_t kMaxControllerTransferSize = 0xFFFF;
@@ -46,9 +47,8 @@ uint32_t ReportedSize(const Common::copy_ptr<Record>& buffer, size_t field)
 // moved (the other paths) leave part of it unanswered.
 inline bool AnsweredInFull(const BmicCommand& command, size_t asked)
 {
-    constexpr uint16_t kDataUnderrun = 2;
     const Interface::SysMod::Command::BMICRequest& request = *command.GetRequest();
-    return request.wCommandStatus != kDataUnderrun && request.u32DataLength >= asked;
+    return request.wCommandStatus != Core::SysMod::CommandStatusDataUnderrun && request.u32DataLength >= asked;
 }
 
 // Sends the command once with its current buffer to learn the opcode's reply

@@ -2,6 +2,7 @@
 
 #include "velk/core/DebugLog.h"
 #include "velk/core/HexText.h"
+#include "velk/system/CommandStatus.h"
 #include "velk/system/MiniportRequest.h"
 #include "velk/system/TransportTrace.h"
 
@@ -30,21 +31,16 @@ constexpr std::size_t DataOffset = 148;
 constexpr std::size_t MaxCdbLength = 16;
 constexpr uint32_t NoDataAreaSize = 8;
 
-// Command statuses by what they say of the data.
-constexpr uint16_t CommandSuccess = 0;
-constexpr uint16_t CommandUnderrun = 2;
-constexpr uint16_t CommandOverrun = 3;  // the device had more than fit: the data area is full
-
 // The data bytes the device moved: all of them but the residual count on a
 // data underrun, all on success or an overrun, none when the controller
 // ended the command otherwise.
 uint32_t dataMoved(const RequestBuffer& buffer, uint16_t commandStatus, uint32_t dataLength)
 {
     switch (commandStatus) {
-    case CommandSuccess:
-    case CommandOverrun:
+    case CommandStatusSuccess:
+    case CommandStatusDataOverrun:
         return dataLength;
-    case CommandUnderrun:
+    case CommandStatusDataUnderrun:
         return dataLength - std::min(buffer.get32(ResidualOffset), dataLength);
     default:
         return 0;

@@ -1,6 +1,7 @@
 #include "velk/system/CISSReport.h"
 
 #include "velk/commands/SCSIRequest.h"
+#include "velk/system/CommandStatus.h"
 #include "velk/system/OpenAddress.h"
 #include "velk/system/SCSITransport.h"
 
@@ -13,10 +14,6 @@ namespace {
 constexpr uint32_t ReportTimeout = 1000;
 constexpr uint8_t ReportCdbLength = 12;
 
-// Controller command statuses that leave the reply whole: success, and a
-// data overrun (the controller had more than fit the buffer, which it filled).
-constexpr uint16_t CommandSuccess = 0;
-constexpr uint16_t CommandOverrun = 3;
 constexpr std::size_t ListLengthSize = 4;
 
 // False when the request failed or the controller ended it in another SCSI
@@ -39,7 +36,7 @@ bool sendReport(const std::string& controllerAddress, uint8_t opcode, uint8_t fo
     DeviceAddress fields;
     NodeHandle node;
     OpenAddress(controllerAddress, fields, node);
-    uint16_t commandStatus = CommandSuccess;
+    uint16_t commandStatus = CommandStatusSuccess;
     uint32_t transferred = 0;
     // A report the controller ends in CHECK CONDITION (a unit attention
     // after a reset, say) carries no list.
@@ -47,7 +44,9 @@ bool sendReport(const std::string& controllerAddress, uint8_t opcode, uint8_t fo
         return false;
     }
     moved = transferred;
-    whole = (commandStatus == CommandSuccess || commandStatus == CommandOverrun) && moved >= reply.size();
+    // Success and a data overrun (the buffer filled) leave the reply whole.
+    whole = (commandStatus == CommandStatusSuccess || commandStatus == CommandStatusDataOverrun) &&
+            moved >= reply.size();
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "velk/system/CommandCacheState.h"
+#include "velk/system/CommandStatus.h"
 #include "velk/system/DeviceAddress.h"
 #include "velk/system/Direction.h"
 #include "velk/system/ProtocolCommand.h"
@@ -15,9 +16,6 @@ namespace {
 
 using Interface::SysMod::Command::BMICRequest;
 using Interface::SysMod::Command::SCSIRequest;
-
-constexpr uint16_t CommandStatusUnderrun = 2;
-constexpr uint16_t CommandStatusOverrun = 3;
 
 // Opcode, selector, unit byte and index high byte.
 unsigned long long bmicKey(const BMICRequest& request)
@@ -76,8 +74,8 @@ template <typename Request>
 bool storable(const Request& request)
 {
     return request.bScsiStatus == 0 &&
-           (request.wCommandStatus == 0 || request.wCommandStatus == CommandStatusUnderrun ||
-            request.wCommandStatus == CommandStatusOverrun);
+           (request.wCommandStatus == CommandStatusSuccess || request.wCommandStatus == CommandStatusDataUnderrun ||
+            request.wCommandStatus == CommandStatusDataOverrun);
 }
 
 // A hit: the requested length of the kept data; the kept statuses and sense
@@ -99,7 +97,7 @@ void replay(const Reply& reply, Request& request)
             std::memset(request.pSense, 0, request.u32SenseLength);
         }
         request.bScsiStatus = 0;
-        request.wCommandStatus = CommandStatusOverrun;
+        request.wCommandStatus = CommandStatusDataOverrun;
     }
     request.i32LowLevelStatus = 0;
 }

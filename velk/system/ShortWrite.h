@@ -4,13 +4,10 @@
 // the path; an underrun of data read is left to the path that read it.
 // Data the device did not take was not written: such a request failed.
 
+#include "velk/system/CommandStatus.h"
 #include "velk/system/Direction.h"
 
-#include <cstdint>
-
 namespace Core::SysMod {
-
-constexpr uint16_t CommandStatusDataUnderrun = 2;
 
 template <typename Request>
 void MarkShortWrite(Request& request)

@@ -5,16 +5,13 @@
 #include "velk/operations/drive/AssociationPhysicalDrivePhysicalDrive.h"
 #include "velk/schema/LogicalDrive.h"
 #include "velk/schema/SchemaAttributes.h"
+#include "velk/system/CommandStatus.h"
 
 namespace Operations {
 
 namespace {
 
 using StatusReply = DriveMaps::LogicalDriveStatusReply;
-
-// The command status of a reply the controller moved fewer bytes of than
-// were asked for (a data underrun, which counts as success).
-constexpr uint16_t kDataUnderrun = 2;
 
 // The drive that spare i replaces: a byte each up to 128 drives, a 16-bit
 // word each beyond.
@@ -57,7 +54,7 @@ std::optional<ActiveSparePredicate::ActiveSpareMap> ActiveSparePredicate::BuildA
     if (!result.IsSuccess()) {
         return std::nullopt;
     }
-    whole = status.GetCommandStatus() != kDataUnderrun;
+    whole = status.GetCommandStatus() != Core::SysMod::CommandStatusDataUnderrun;
     ActiveSpareMap spares;
     const StatusReply& reply = status.GetBuffer();
     const DriveMaps::LogicalDriveStatusMap494 active(bmic, reply);
