@@ -1,8 +1,9 @@
 // A discovery file handed back with "/u" through the host, for two drives of
 // the drive package whose SCSI name strings differ only beyond ASCII, where
 // the parser gives them back alike: each entry names its own drive, a
-// skipped drive is never flashed, and an entry whose drive is no longer found
-// names none.
+// skipped drive is never flashed, an entry whose drive is no longer found
+// names none, and an entry whose id attribute is named other than "id" has
+// none.
 
 #include <gtest/gtest.h>
 
@@ -32,8 +33,11 @@ struct DrivePair {
     bool skip0;         // the action of hba0disk0's entry is "skip"
     bool skip1;
     bool refuseName1;   // hba0disk1's page 0x83 read is refused once in the "/s /u" run
-    std::set<std::string> flashed;  // of the two drives
-    std::string missing{};          // the entry the run names not found
+    std::set<std::string> flashed;  // of the two drives WRITE BUFFER was sent to
+    std::string failure{};          // what the run that ends 0 prints
+    // hba0disk0's entry has its id under "\u0169d", which the parser narrows
+    // to "id", in place of "id".
+    bool tildeNamedId0 = false;
 };
 
 void PrintTo(const DrivePair& pair, std::ostream* out)
@@ -84,13 +88,13 @@ protected:
         });
     }
 
-    // The drives WRITE BUFFER reached and was answered good.
+    // The drives WRITE BUFFER was sent to, answered good or not.
     std::set<std::string> flashedDrives() const
     {
         std::set<std::string> flashed;
         for (const nlohmann::json& record : loggedRequests()) {
             const e2etest::Request request = e2etest::requestOf(record);
-            if (request.command == "WRITE BUFFER" && request.succeeded &&
+            if (request.command == "WRITE BUFFER" &&
                 (request.target == kDisk0 || request.target == kDisk1)) {
                 flashed.insert(request.target);
             }
@@ -126,6 +130,12 @@ TEST_P(SelectionFileRun, EachEntryNamesItsOwnDrive)
     if (pair.skip1) {
         skipEntry(document, "NONQJPD:" + pair.entry1);
     }
+    if (pair.tildeNamedId0) {
+        const std::string entry0 = "<device id=\"NONQJPD:" + pair.name0 + "\">";
+        const size_t at = document.find(entry0);
+        ASSERT_NE(at, std::string::npos) << document;
+        document.replace(at, entry0.size(), "<device \xC5\xA9" "d=\"NONQJPD:" + pair.name0 + "\">");
+    }
     std::ofstream(logFolder() / "selection.xml", std::ios::binary) << document;
     if (pair.refuseName1) {
         refuseName1Once();
@@ -143,11 +153,11 @@ TEST_P(SelectionFileRun, EachEntryNamesItsOwnDrive)
     }
     EXPECT_EQ(flashedDrives(), pair.flashed) << output;
 
-    if (pair.missing.empty()) {
+    if (pair.failure.empty()) {
         EXPECT_EQ(output.find("Could not find device"), std::string::npos) << output;
         EXPECT_TRUE(status == 1 || status == 2) << output;
     } else {
-        EXPECT_NE(output.find("Could not find device NONQJPD:" + pair.missing), std::string::npos) << output;
+        EXPECT_NE(output.find(pair.failure), std::string::npos) << output;
         EXPECT_EQ(status, 0) << output;
     }
 }
@@ -165,7 +175,9 @@ INSTANTIATE_TEST_SUITE_P(
                       DrivePair{"EAcuteBesideByteE9Skipped", kEAcute, kByteE9, "iqn.2026-12.sim:disk?01", false, true,
                                 false, {kDisk0}},
                       DrivePair{"JCaronNotFoundBesideEAcuteSkipped", kEAcute, kJCaron, kJCaron, true, false, true, {},
-                                kJCaron}),
+                                "Could not find device NONQJPD:" + kJCaron},
+                      DrivePair{"TildeNamedIdBesideISkipped", kTildeI, kI, kI, false, true, false, {},
+                                "Missing attribute for device ID", true}),
     [](const ::testing::TestParamInfo<DrivePair>& info) { return std::string(info.param.case_); });
 
 } // namespace

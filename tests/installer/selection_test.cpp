@@ -55,6 +55,10 @@ TEST(SelectionFile, Validation)
         {document("", " immediate"), "Invalid attribute value < immediate> <takes_effect> attribute"},
         {document("<device><fw_item><action value=\"x\"/><takes_effect value=\"deferred\"/></fw_item></device>"),
          "Missing attribute for device ID"},
+        // U+0169 'd', which the tree narrows to "id", names no id.
+        {document("<device \xC5\xA9" "d=\"A\"><fw_item><action value=\"x\"/><takes_effect value=\"deferred\"/>"
+                  "</fw_item></device>"),
+         "Missing attribute for device ID"},
         {document("<device id=\"A\"><fw_item><takes_effect value=\"deferred\"/></fw_item></device>"),
          "Missing attribute for device action"},
         {document("<device id=\"A\"><fw_item><action value=\"x\"/></fw_item></device>"),
@@ -203,6 +207,12 @@ TEST(SelectionFile, AnEntryNamesTheDeviceWhoseEntryItWas)
         {"two written forms", {"a\x01" "b", "a\xFF" "b"}, {{"a\x01" "b"}}, {}, "a?b"},
         {"two entries alike", {"a\x01" "b"}, {{"a\x01" "b"}, {"a\x02" "b", "skip"}}, {}, "a?b"},
         {"two entries alike, exact id", {"a?b"}, {{"a?b"}, {"a\x02" "b", "skip"}}, {}, "a?b"},
+        // Entries are counted by the id as the file holds it: two alike
+        // beyond ASCII, and two that only the parser gives back alike.
+        {"two entries alike beyond ASCII", {"a\x01\xC5\xA9" "b"},
+         {{"a\x01\xC5\xA9" "b"}, {"a\x02\xC5\xA9" "b", "skip"}}, {}, "a?\xC5\xA9" "b"},
+        {"U+0169 beside i, each once", {"a\x01\xC5\xA9" "b", "a\x01" "ib"}, {{"a\x01\xC5\xA9" "b"}, {"a\x01" "ib"}},
+         {"a\x01\xC5\xA9" "b", "a\x01" "ib"}},
         // Without '?' an id is one device's, in as many entries as it stands.
         {"one id in two entries", {"a\xC3\xA9" "b"}, {{"a\xC3\xA9" "b", "skip"}, {"a\xC3\xA9" "b"}}, {"a\xC3\xA9" "b"}},
     };

@@ -25,7 +25,9 @@ constexpr char kReplaced = '?';
 
 // Parses as the base does and keeps, beside the tree, the id of every element
 // that has one as the document holds it: the tree keeps one byte of each
-// character, and ids that differ beyond ASCII can be alike there.
+// character, and ids that differ beyond ASCII can be alike there. Names are
+// narrowed alike, so only an attribute the document names "id" is recorded;
+// one whose name merely reads "id" in the tree (U+0169 'd') is none.
 class IdRecordingParser : public Xml::XmlHandlerParser {
 public:
     explicit IdRecordingParser(std::map<const Xml::XmlHandlerElement*, std::string>& ids) : ids_(ids)
@@ -85,7 +87,7 @@ void SelectionXmlHandler::validate() const
             << "Invalid attribute value <" << global << "> " << "<takes_effect> attribute";
     }
     for (const Xml::XmlHandlerElement* entry : root.getChildren(kDevices)) {
-        if (!entry->hasAttribute("id")) {
+        if (!fileIds_.contains(entry)) {
             throw InvalidOrMissingTagException(kSourceFile, 72) << "Missing attribute for device ID";
         }
         if (!entry->hasAttribute(kAction)) {
@@ -98,7 +100,7 @@ void SelectionXmlHandler::validate() const
         const std::string word = entry->getValueAt(kTakesEffect);
         if (word != kDeferred && word != kImmediate) {
             throw InvalidOrMissingTagException(kSourceFile, 83)
-                << "Invalid attribute value <" << word << ">" << "for device " << entry->getAttributeValue("id")
+                << "Invalid attribute value <" << word << ">" << "for device " << fileId(*entry)
                 << " <takes_effect>";
         }
     }
@@ -130,10 +132,9 @@ void SelectionXmlHandler::addDevices(hal::DeviceSet devices)
     }
 }
 
-std::string SelectionXmlHandler::fileId(const Xml::XmlHandlerElement& entry) const
+const std::string& SelectionXmlHandler::fileId(const Xml::XmlHandlerElement& entry) const
 {
-    const auto recorded = fileIds_.find(&entry);
-    return recorded != fileIds_.end() ? recorded->second : entry.getAttributeValue("id");
+    return fileIds_.at(&entry);
 }
 
 void SelectionXmlHandler::select(hal::DeviceSet& selected)

@@ -48,7 +48,9 @@ public:
 
     // Throws Xml::XmlHandlerBase::InvalidOrMissingTagException for a missing
     // device list, takes-effect value, device id or action, or a takes-effect
-    // word other than "deferred" or "immediate".
+    // word other than "deferred" or "immediate". A device's id is the
+    // attribute the file names "id", not one whose name only the tree's
+    // narrowed form reads as "id".
     virtual void validate() const;
     // Adds every device the file selects to the set, setting its flash kind.
     // An entry's id, as the file holds it, names the known device that has
@@ -69,8 +71,8 @@ protected:
 
 private:
     // The entry's id as the file holds it (UTF-8), where the tree holds the
-    // parser's narrowed form.
-    std::string fileId(const Xml::XmlHandlerElement& entry) const;
+    // parser's narrowed form; every entry has one once validate passed.
+    const std::string& fileId(const Xml::XmlHandlerElement& entry) const;
 
     hal::DeviceSet knownDevices;
     // The id of every element that has one, as the file holds it.
