@@ -92,16 +92,7 @@ Reply aacapiInquiry(HANDLE h) { return ofMiniport(storagetest::aacapi(kInquiry, 
 
 // Controller command 0x68 carrying an INQUIRY in a CSMI SSP buffer to the
 // drive at device address 0x501.
-Reply tunnelCarrier(HANDLE h) {
-    const std::vector<uint8_t> inner = storagetest::ssp("", 0x501, 40, kInquiry, {}, 36).bytes;
-    std::vector<uint8_t> carrier(16, 0);
-    carrier[0] = 0x27;
-    carrier[5] = 0x18;
-    carrier[6] = 0x68;
-    carrier[7] = static_cast<uint8_t>(inner.size() >> 8);
-    carrier[8] = static_cast<uint8_t>(inner.size());
-    return ofMiniport(storagetest::aacapi(carrier, inner, static_cast<uint32_t>(inner.size()), 0xC0).send(h));
-}
+Reply tunnelCarrier(HANDLE h) { return ofMiniport(storagetest::sisTunnel(0x501, kInquiry, {}, 36).send(h)); }
 
 Reply phyInfo(HANDLE h) { return ofMiniport(MiniportRequest("CSMISAS", 20, 2080).send(h)); }
 

@@ -122,6 +122,20 @@ inline MiniportRequest aacapi(const std::vector<uint8_t>& cdb, const std::vector
     return r;
 }
 
+// The CSMI SSP buffer carried through the SIS tunnel (controller command
+// 0x68 in an AACAPI pass-through) to the drive with this device address.
+inline MiniportRequest sisTunnel(uint64_t device, const std::vector<uint8_t>& cdb, const std::vector<uint8_t>& out,
+                                 uint32_t in) {
+    const std::vector<uint8_t> inner = ssp("", device, 40, cdb, out, in).bytes;
+    std::vector<uint8_t> carrier(16, 0);
+    carrier[0] = 0x27;
+    carrier[5] = 0x18;
+    carrier[6] = 0x68;
+    carrier[7] = static_cast<uint8_t>(inner.size() >> 8);
+    carrier[8] = static_cast<uint8_t>(inner.size());
+    return aacapi(carrier, inner, static_cast<uint32_t>(inner.size()), 0xC0);
+}
+
 inline HANDLE openDevice(const char* name) {
     return CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                        0, nullptr);

@@ -81,14 +81,7 @@ Outcome aacapiPassThrough(HANDLE h, const std::vector<uint8_t>& cdb, const std::
 // this device address; the count is the carried buffer's.
 Send sisTunnel(uint64_t device) {
     return [=](HANDLE h, const std::vector<uint8_t>& cdb, const std::vector<uint8_t>& out, uint32_t in) {
-        const std::vector<uint8_t> inner = ssp("", device, 40, cdb, out, in).bytes;
-        std::vector<uint8_t> carrier(16, 0);
-        carrier[0] = 0x27;
-        carrier[5] = 0x18;
-        carrier[6] = 0x68;
-        carrier[7] = static_cast<uint8_t>(inner.size() >> 8);
-        carrier[8] = static_cast<uint8_t>(inner.size());
-        MiniportRequest r = aacapi(carrier, inner, static_cast<uint32_t>(inner.size()), 0xC0);
+        MiniportRequest r = storagetest::sisTunnel(device, cdb, out, in);
         r.send(h);
         return Outcome{r.ok == TRUE && r.returnCode() == 1,
                        static_cast<uint32_t>(r.get(kAacapiData + kSspDataBytes, 4)), std::nullopt,
