@@ -331,7 +331,7 @@ BOOL transfer(HANDLE file, const void* buffer, DWORD size, DWORD* transferred, c
     std::optional<sim::FaultAction> fault;
     const std::string path = plat::detail::utf16ToUtf8(plat::detail::hostToWindows(ref.as<FileObject>()->host));
     if (sim::faults().namesObject(path)) {
-        sim::FaultSubject subject;
+        sim::FaultSubject subject(sim::RequestKind::FileCall);
         subject.object = path;
         subject.command = command;
         fault = sim::faults().onRequest(subject);

@@ -124,6 +124,7 @@ struct FailedDownload {
     const char* name;
     nlohmann::ordered_json fault;  // the run's only fault
     const char* drive;             // as the component log names it
+    const char* device;            // as the machine names it, at A100 before the run
     const char* target;            // as the request log names it
     std::vector<std::string> modes;  // the modes tried, as the flash log shows them
     size_t requestsPerTry;           // the DOWNLOAD MICROCODE requests of one try
@@ -182,6 +183,9 @@ TEST_P(AtaDownloadFailure, ShowsInTheFlashLogAndEveryTryIsSent)
     for (const e2etest::Request& request : sent) {
         EXPECT_FALSE(request.succeeded);
     }
+    // The drive kept its firmware.
+    const nlohmann::json state = deviceState();
+    EXPECT_EQ(state.contains(run.device) ? state[run.device].value("revision", "A100") : "A100", "A100");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -192,6 +196,17 @@ INSTANTIATE_TEST_SUITE_P(
                        {{"match", {{"target", "ata1"}, {"command", "DOWNLOAD MICROCODE"}}},
                         {"action", {{"kind", "systemError"}, {"error", 1117}}}},
                        kAhciSata,
+                       "ata1",
+                       "ahci0/0:1:0",
+                       {"0x03"},
+                       1},
+        // The AHCI drive aborts every DOWNLOAD MICROCODE: a CHECK CONDITION
+        // on its task file is the drive's abort (ERR, ABRT).
+        FailedDownload{"AhciAborted",
+                       {{"match", {{"target", "ata1"}, {"command", "DOWNLOAD MICROCODE"}}},
+                        {"action", {{"kind", "checkCondition"}, {"sense", {{"key", 5}, {"asc", 38}, {"ascq", 0}}}}}},
+                       kAhciSata,
+                       "ata1",
                        "ahci0/0:1:0",
                        {"0x03"},
                        1},
@@ -201,6 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
                        {{"match", {{"target", "ata1"}, {"command", "DOWNLOAD MICROCODE"}}},
                         {"action", {{"kind", "dataRequest"}}}},
                        kAhciSata,
+                       "ata1",
                        "ahci0/0:1:0",
                        {"0x03"},
                        2},
@@ -209,6 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
                        {{"match", {{"target", "hba0sata1"}, {"ataCommand", 0x92}}},
                         {"action", {{"kind", "checkCondition"}, {"sense", {{"key", 11}, {"asc", 0}, {"ascq", 0}}}}}},
                        kHbaSata,
+                       "hba0sata1",
                        "hba0/5000C500000000E2",
                        {"0x07", "0x0E", "0x03"},
                        1}),

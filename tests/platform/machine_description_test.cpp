@@ -307,6 +307,21 @@ TEST_F(MachineDescription, UnusableDescriptionsNameTheFieldByItsPath) {
         {withShortAnswer({{"command", "PROPERTY 5 QUERY 1"}}), "/storage/faults/0/action/kind: "},
         {withShortAnswer({{"command", "BUS DEVICE RESET"}}), "/storage/faults/0/action/kind: "},
         {withProcessor(withShortAnswer({{"command", "BrlCiCreate"}})), "/storage/faults/0/action/kind: "},
+        {withProcessor(withShortAnswer({{"command", "BrlCiInitialize"}})),
+         "/storage/faults/0/action/kind: \"shortAnswer\" has nothing to cut: \"BrlCiInitialize\" moves no data"},
+        {withProcessor(withShortAnswer({{"command", "BrlCiClose"}})),
+         "/storage/faults/0/action/kind: \"shortAnswer\" has nothing to cut: \"BrlCiClose\" moves no data"},
+        // No fault acts on a deferred-update sleep, nor a busy on a file call.
+        {withFault({{"command", "SLEEP"}}),
+         "/storage/faults/0/action/kind: \"busy\" cannot act on what the match names (a deferred-update sleep)"},
+        {withFault({{"object", "C:\\image.bin"}, {"command", "fread"}}),
+         "/storage/faults/0/action/kind: \"busy\" cannot act on what the match names (a file call)"},
+        {withShortAnswer({{"command", "SLEEP"}}),
+         "/storage/faults/0/action/kind: \"shortAnswer\" has nothing to cut: \"SLEEP\" moves no data"},
+        {withShortAnswer({{"command", "RESCAN BUS"}}),
+         "/storage/faults/0/action/kind: \"shortAnswer\" has nothing to cut: \"RESCAN BUS\" moves no data"},
+        {withShortAnswer({{"command", "CISS PASS-THROUGH"}}),
+         "/storage/faults/0/action/kind: \"shortAnswer\" has nothing to cut: \"CISS PASS-THROUGH\" moves no data"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json.substr(0, 200));
@@ -328,7 +343,9 @@ TEST_F(MachineDescription, UnusableDescriptionsNameTheFieldByItsPath) {
                                                 {"transport", "SCSI_PASS_THROUGH_DIRECT"},
                                                 {"target", "disk0"}});
     ASSERT_TRUE(plat::test::loadMachine((dir / "m.json").string(), &error)) << error;
-    std::ofstream(dir / "m.json") << withProcessor(withFault({{"object", "BrlCi.dll"}}));
+    std::ofstream(dir / "m.json") << withProcessor(withDisk([](nlohmann::json& s) {
+        s["faults"] = {{{"match", {{"object", "BrlCi.dll"}}}, {"action", {{"kind", "returnCode"}, {"code", 20}}}}};
+    }));
     EXPECT_TRUE(plat::test::loadMachine((dir / "m.json").string(), &error)) << error;
     // An ATA command goes with ATA PASS-THROUGH(16) and the ATA pass-through requests.
     for (const nlohmann::json& match : {nlohmann::json{{"command", "ATA PASS-THROUGH(16)"}, {"ataCommand", 0xEC}},
@@ -338,7 +355,7 @@ TEST_F(MachineDescription, UnusableDescriptionsNameTheFieldByItsPath) {
         std::ofstream(dir / "m.json") << withFault(match);
         EXPECT_TRUE(plat::test::loadMachine((dir / "m.json").string(), &error)) << match.dump() << ": " << error;
     }
-    std::ofstream(dir / "m.json") << withFault({{"object", "C:\\image.bin"}, {"command", "fread"}});
+    std::ofstream(dir / "m.json") << withShortAnswer({{"object", "C:\\image.bin"}, {"command", "fread"}});
     EXPECT_TRUE(plat::test::loadMachine((dir / "m.json").string(), &error)) << error;
     for (const char* transport : {"CSMISAS", "DISK_GET_DRIVE_GEOMETRY", "DEFERRED_UPDATE"}) {
         std::ofstream(dir / "m.json") << withFault({{"transport", transport}, {"target", "sas0/0:0:0"}});
@@ -347,9 +364,10 @@ TEST_F(MachineDescription, UnusableDescriptionsNameTheFieldByItsPath) {
     // Commands go by the names the request log gives them, named or numbered.
     for (const char* command : {"INQUIRY", "0xC1", "BMIC WRITE 0x68", "ATA 0x25", "NVME IDENTIFY", "SMP 0x01",
                                 "CSMI GET PHY INFO", "CSMI 0x00000030", "CSMI 7", "AACAPI 0x00002", "CSMI TUNNEL",
-                                "PROPERTY 2 QUERY 0", "DRIVE GEOMETRY", "RESCAN BUS", "CISS RESCAN", "SLEEP",
-                                "BrlCiSend"}) {
-        std::ofstream(dir / "m.json") << withProcessor(withFault({{"command", command}}));
+                                "PROPERTY 2 QUERY 0", "DRIVE GEOMETRY", "RESCAN BUS", "CISS RESCAN", "BrlCiSend"}) {
+        std::ofstream(dir / "m.json") << withProcessor(withDisk([&](nlohmann::json& s) {
+            s["faults"] = {{{"match", {{"command", command}}}, {"action", {{"kind", "delay"}, {"milliseconds", 1}}}}};
+        }));
         EXPECT_TRUE(plat::test::loadMachine((dir / "m.json").string(), &error)) << command << ": " << error;
     }
     // A short answer goes on requests that move data, and on any request a fault does not name.

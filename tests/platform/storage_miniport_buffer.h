@@ -3,6 +3,7 @@
 // little- and big-endian field access by offset from the buffer's start.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -85,6 +86,54 @@ inline MiniportRequest smp(uint64_t expander, const std::vector<uint8_t>& frame)
     r.put(40, frame.size(), 4);
     r.putBytes(44, frame);
     return r;
+}
+
+// The CSMI SSP buffer, as sent to a port or carried through the SIS tunnel.
+inline MiniportRequest ssp(const char* signature, uint64_t address, size_t at, const std::vector<uint8_t>& cdb,
+                    const std::vector<uint8_t>& out, uint32_t in) {
+    const auto length = static_cast<uint32_t>(out.empty() ? in : out.size());
+    MiniportRequest r(signature, 24, 368 + length);
+    r.put(29, 0xFF, 1);
+    r.putBig(at, address, 8);
+    r.put(48, cdb.size(), 1);
+    r.putBytes(52, cdb);
+    r.put(68, out.empty() ? 1 : 2, 4);
+    r.put(96, length, 4);
+    r.putBytes(368, out);
+    return r;
+}
+
+// An AACAPI SCSI pass-through to the SIS controller's node at 3:0:0, its
+// data after a 32-byte sense area, 8-aligned.
+constexpr size_t kAacapiData = 152;
+
+inline MiniportRequest aacapi(const std::vector<uint8_t>& cdb, const std::vector<uint8_t>& out, uint32_t in,
+                       uint32_t flags) {
+    const auto length = static_cast<uint32_t>(std::max<size_t>(out.size(), in));
+    MiniportRequest r("AACAPI", 0x42264, kAacapiData + length, 180);
+    r.put(28, 88, 2);
+    r.put(33, 3, 1);
+    r.put(38, cdb.size(), 1);
+    r.put(39, 32, 1);
+    r.put(40, flags, 4);
+    r.put(44, length, 4);
+    r.putBytes(100, cdb);
+    r.putBytes(kAacapiData, out);
+    return r;
+}
+
+// The CSMI SSP buffer carried through the SIS tunnel (controller command
+// 0x68 in an AACAPI pass-through) to the drive with this device address.
+inline MiniportRequest sisTunnel(uint64_t device, const std::vector<uint8_t>& cdb, const std::vector<uint8_t>& out,
+                                 uint32_t in) {
+    const std::vector<uint8_t> inner = ssp("", device, 40, cdb, out, in).bytes;
+    std::vector<uint8_t> carrier(16, 0);
+    carrier[0] = 0x27;
+    carrier[5] = 0x18;
+    carrier[6] = 0x68;
+    carrier[7] = static_cast<uint8_t>(inner.size() >> 8);
+    carrier[8] = static_cast<uint8_t>(inner.size());
+    return aacapi(carrier, inner, static_cast<uint32_t>(inner.size()), 0xC0);
 }
 
 inline HANDLE openDevice(const char* name) {

@@ -21,6 +21,9 @@
 namespace {
 
 using storagetest::MiniportRequest;
+using storagetest::aacapi;
+using storagetest::kAacapiData;
+using storagetest::ssp;
 using Kind = sim::FaultAction::Kind;
 
 constexpr uint32_t kSent = 512;
@@ -55,21 +58,6 @@ Send cissPassThrough(storagetest::Address address) {
     };
 }
 
-// The CSMI SSP buffer, as sent to a port or carried through the SIS tunnel.
-MiniportRequest ssp(const char* signature, uint64_t address, size_t at, const std::vector<uint8_t>& cdb,
-                    const std::vector<uint8_t>& out, uint32_t in) {
-    const auto length = static_cast<uint32_t>(out.empty() ? in : out.size());
-    MiniportRequest r(signature, 24, 368 + length);
-    r.put(29, 0xFF, 1);
-    r.putBig(at, address, 8);
-    r.put(48, cdb.size(), 1);
-    r.putBytes(52, cdb);
-    r.put(68, out.empty() ? 1 : 2, 4);
-    r.put(96, length, 4);
-    r.putBytes(368, out);
-    return r;
-}
-
 constexpr size_t kSspScsiStatus = 105;
 constexpr size_t kSspDataBytes = 364;
 
@@ -80,25 +68,6 @@ Send csmiPassThrough(uint64_t destination) {
         return Outcome{r.ok == TRUE && r.returnCode() == 0, static_cast<uint32_t>(r.get(kSspDataBytes, 4)),
                        std::nullopt, r.get(kSspScsiStatus, 1) != 0};
     };
-}
-
-// An AACAPI SCSI pass-through to the SIS controller's node at 3:0:0, its
-// data after a 32-byte sense area, 8-aligned.
-constexpr size_t kAacapiData = 152;
-
-MiniportRequest aacapi(const std::vector<uint8_t>& cdb, const std::vector<uint8_t>& out, uint32_t in,
-                       uint32_t flags) {
-    const auto length = static_cast<uint32_t>(std::max<size_t>(out.size(), in));
-    MiniportRequest r("AACAPI", 0x42264, kAacapiData + length, 180);
-    r.put(28, 88, 2);
-    r.put(33, 3, 1);
-    r.put(38, cdb.size(), 1);
-    r.put(39, 32, 1);
-    r.put(40, flags, 4);
-    r.put(44, length, 4);
-    r.putBytes(100, cdb);
-    r.putBytes(kAacapiData, out);
-    return r;
 }
 
 Outcome aacapiPassThrough(HANDLE h, const std::vector<uint8_t>& cdb, const std::vector<uint8_t>& out, uint32_t in) {
@@ -112,14 +81,7 @@ Outcome aacapiPassThrough(HANDLE h, const std::vector<uint8_t>& cdb, const std::
 // this device address; the count is the carried buffer's.
 Send sisTunnel(uint64_t device) {
     return [=](HANDLE h, const std::vector<uint8_t>& cdb, const std::vector<uint8_t>& out, uint32_t in) {
-        const std::vector<uint8_t> inner = ssp("", device, 40, cdb, out, in).bytes;
-        std::vector<uint8_t> carrier(16, 0);
-        carrier[0] = 0x27;
-        carrier[5] = 0x18;
-        carrier[6] = 0x68;
-        carrier[7] = static_cast<uint8_t>(inner.size() >> 8);
-        carrier[8] = static_cast<uint8_t>(inner.size());
-        MiniportRequest r = aacapi(carrier, inner, static_cast<uint32_t>(inner.size()), 0xC0);
+        MiniportRequest r = storagetest::sisTunnel(device, cdb, out, in);
         r.send(h);
         return Outcome{r.ok == TRUE && r.returnCode() == 1,
                        static_cast<uint32_t>(r.get(kAacapiData + kSspDataBytes, 4)), std::nullopt,
@@ -178,7 +140,12 @@ struct Route {
 constexpr storagetest::Address kController{};
 constexpr storagetest::Address kRaidDrive{0, 0, 0, 0, 0, 0, 0, 1};
 
-// WRITE BUFFER (write data to the echo buffer) of kSent bytes.
+// WRITE BUFFER (download microcode with offsets, save and defer activation):
+// the first kSent bytes of an image, at offset 0, to a drive that accepts
+// longer images.
+const std::vector<uint8_t> kDownload = {0x3B, 0x0E, 0, 0, 0, 0, 0x00, 0x02, 0x00, 0};
+// WRITE BUFFER (write data to the echo buffer) of kSent bytes, to a drive the
+// sample machine gives no image to take.
 const std::vector<uint8_t> kWriteEcho = {0x3B, 0x0A, 0, 0, 0, 0, 0x00, 0x02, 0x00, 0};
 // INQUIRY allowing 255 bytes: every device answers more than 36.
 const std::vector<uint8_t> kInquiry = {0x12, 0, 0, 0, 0xFF, 0};
@@ -189,12 +156,12 @@ std::vector<Route> routes() {
     return {
         {"SCSI pass-through", "\\\\.\\Scsi0:", scsiPassThrough(0, 1), kWriteEcho, "WRITE BUFFER", true, kInquiry,
          36, "INQUIRY"},
-        {"CISS pass-through to a drive", "\\\\.\\Scsi1:", cissPassThrough(kRaidDrive), kWriteEcho,
+        {"CISS pass-through to a drive", "\\\\.\\Scsi1:", cissPassThrough(kRaidDrive), kDownload,
          "WRITE BUFFER", true, kInquiry, 36, "INQUIRY"},
         // IDENTIFY CONTROLLER answers more than 36 bytes.
         {"CISS pass-through to the controller", "\\\\.\\Scsi1:", cissPassThrough(kController), kFlashImage,
          "BMIC WRITE 0x6C", false, {0x26, 0, 0, 0, 0, 0, 0x11, 0x04, 0x00, 0}, 36, "BMIC READ 0x11"},
-        {"CSMI SSP pass-through", "\\\\.\\Scsi2:", csmiPassThrough(0x5000C500000000A1), kWriteEcho,
+        {"CSMI SSP pass-through", "\\\\.\\Scsi2:", csmiPassThrough(0x5000C500000000A1), kDownload,
          "WRITE BUFFER", true, kInquiry, 36, "INQUIRY"},
         {"CSMI SSP pass-through of a PQI driver", "\\\\.\\Scsi5:", csmiPassThrough(0x0000004000000001),
          kWriteEcho, "WRITE BUFFER", true, kInquiry, 36, "INQUIRY"},
@@ -296,7 +263,19 @@ TEST_F(ShortAnswer, AReadLongerThanAskedIsCappedThenCut) {
     }
 }
 
-// Replies a driver makes itself come back that many bytes shorter.
+// The last record of this command in the request log.
+sim::RequestRecord lastRecordOf(const std::string& command) {
+    sim::RequestRecord last;
+    for (const sim::RequestRecord& r : plat::test::requestLog().entries()) {
+        if (r.command == command) {
+            last = r;
+        }
+    }
+    return last;
+}
+
+// Replies a driver makes itself come back that many bytes shorter, and the
+// request log shows the reply as it came back.
 TEST_F(ShortAnswer, ARequestTheDriverAnswersItselfReturnsFewerBytes) {
     struct Own {
         const char* object;
@@ -309,6 +288,7 @@ TEST_F(ShortAnswer, ARequestTheDriverAnswersItselfReturnsFewerBytes) {
     const Own requests[] = {
         {"\\\\.\\Scsi1:", "CSMI GET DRIVER INFO", miniport("BRLCSMI", 1, 204)},
         {"\\\\.\\Scsi2:", "CSMI GET PHY INFO", miniport("CSMISAS", 20, 2080)},
+        {"\\\\.\\Scsi2:", "CSMI GET DRIVER INFO", miniport("CSMIALL", 1, 28 + 174)},
         {"\\\\.\\Scsi4:", "AACAPI ADAPTER INFO", miniport("AACAPI", 0x42033, 540)},
         {"\\\\.\\Scsi2:", "PROPERTY 1 QUERY 0",
          [](HANDLE h) {
@@ -327,6 +307,7 @@ TEST_F(ShortAnswer, ARequestTheDriverAnswersItselfReturnsFewerBytes) {
         ASSERT_NE(h, INVALID_HANDLE_VALUE);
         plat::test::faults().clear();
         const DWORD whole = own.send(h);
+        const sim::RequestRecord uncut = lastRecordOf(own.command);
         sim::Fault fault;
         fault.match.object = own.object;
         fault.match.command = own.command;
@@ -335,6 +316,10 @@ TEST_F(ShortAnswer, ARequestTheDriverAnswersItselfReturnsFewerBytes) {
         plat::test::faults().add(fault);
         EXPECT_GT(whole, 10u);
         EXPECT_EQ(own.send(h), whole - 10);
+        const sim::RequestRecord cut = lastRecordOf(own.command);
+        EXPECT_EQ(cut.fault, "short answer by 10");
+        EXPECT_GT(uncut.dataIn.length, 10u);
+        EXPECT_EQ(cut.dataIn.length, uncut.dataIn.length - 10);
         CloseHandle(h);
     }
 }

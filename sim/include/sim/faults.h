@@ -70,17 +70,56 @@ struct Fault {
     FaultAction action;
 };
 
+// The requests a fault can hit, by the envelope that answers them: each
+// reports a fault in its own way, and some cannot report some faults.
+enum class RequestKind : uint8_t {
+    ScsiPassThrough,    // a SCSI command through SCSI_PASS_THROUGH_DIRECT
+    AtaPassThrough,     // an ATA command through ATA_PASS_THROUGH_DIRECT
+    CsmiSsp,            // a SCSI command through a CSMI SSP pass-through (also inside the SIS tunnel)
+    Smp,                // an SMP request through a CSMI SMP pass-through
+    CissPassThrough,    // a SCSI command through the CISS pass-through
+    AacapiPassThrough,  // a SCSI command through the AACAPI pass-through
+    Tunnel,             // the AACAPI pass-through that carries a CSMI buffer
+    DriverAnswer,       // a request a miniport driver answers itself with data (CSMI, BRLCSMI, AACAPI)
+    DriverNoData,       // one that moves none ("CISS RESCAN", "CISS PASS-THROUGH")
+    Nvme,               // an NVMe command through the NVMe miniport
+    Query,              // a disk request, a standard storage property query
+    NoDataQuery,        // a query whether a property exists, a bus rescan
+    DeferredCommand,    // a SCSI command of a controller's deferred-update engine
+    DeferredReset,      // its bus device reset
+    DeferredSleep,      // its sleep
+    ChannelSetup,       // BrlCiInitialize, BrlCiCreate, BrlCiClose
+    ChannelSend,        // BrlCiSend
+    ChannelReceive,     // BrlCiRecv
+    FileCall,           // a read or write of a file
+};
+inline constexpr RequestKind kRequestKinds[] = {
+    RequestKind::ScsiPassThrough, RequestKind::AtaPassThrough, RequestKind::CsmiSsp,      RequestKind::Smp,
+    RequestKind::CissPassThrough, RequestKind::AacapiPassThrough, RequestKind::Tunnel,    RequestKind::DriverAnswer,
+    RequestKind::DriverNoData,    RequestKind::Nvme,            RequestKind::Query,       RequestKind::NoDataQuery,
+    RequestKind::DeferredCommand, RequestKind::DeferredReset,   RequestKind::DeferredSleep, RequestKind::ChannelSetup,
+    RequestKind::ChannelSend,     RequestKind::ChannelReceive,  RequestKind::FileCall,
+};
+
+// Whether a fault of `kind` can act on a request of `request`: a fault
+// matches only the requests it acts on (an open error, opens only).
+bool acts(FaultAction::Kind kind, RequestKind request);
+// How the machine description and the messages name them.
+const char* actionName(FaultAction::Kind kind);
+const char* requestKindName(RequestKind request);
+
 // What a fault is matched against. Most requests name no device behind a
 // controller, so the drive fields may be left out.
 struct FaultSubject {
-    FaultSubject() = default;
-    FaultSubject(std::string object, std::string transport, std::string targetName, std::string targetAddress,
+    explicit FaultSubject(RequestKind request) : request(request) {}
+    FaultSubject(RequestKind request, std::string object, std::string transport, std::string targetName, std::string targetAddress,
                  std::string command, std::optional<uint8_t> opcode, std::string driveName = {},
                  std::string driveAddress = {})
-        : object(std::move(object)), transport(std::move(transport)), targetName(std::move(targetName)),
+        : request(request), object(std::move(object)), transport(std::move(transport)), targetName(std::move(targetName)),
           targetAddress(std::move(targetAddress)), command(std::move(command)), opcode(opcode),
           driveName(std::move(driveName)), driveAddress(std::move(driveAddress)) {}
 
+    RequestKind request;
     std::string object;
     std::string transport;
     std::string targetName;
@@ -91,6 +130,9 @@ struct FaultSubject {
     // The device a controller's management command names, when it names one.
     std::string driveName;
     std::string driveAddress;
+    // Whether the request carries data either way: a short answer matches
+    // only one that does.
+    bool movesData = true;
 };
 
 class FaultTable {

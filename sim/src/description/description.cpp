@@ -45,7 +45,7 @@ void readDescription(const Json& document, const Source& source, Machine& machin
                 top.optional(section.key, read);
             }
         }
-        checkChannelFaults(machine);
+        checkFaultActions(machine);
         if (machine.windowsDirectory.size() < 3 || !onDrive(machine, machine.windowsDirectory, true)) {
             throw DescriptionError("/windowsDirectory", machine.windowsDirectory + " does not lie on a described drive");
         }

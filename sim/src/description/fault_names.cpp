@@ -1,17 +1,27 @@
 #include "fault_names.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <initializer_list>
+#include <iterator>
 #include <set>
 
 #include "../objects/miniport_from_description.h"
 #include "../objects/object_name.h"
 #include "../scsi/operation_names.h"
+#include "../transport/aacapi.h"
 #include "../transport/ata_pass_through_direct.h"
 #include "../transport/bus_rescan.h"
 #include "../transport/ciss_pass_through.h"
 #include "../transport/command_names.h"
+#include "../transport/csmi.h"
+#include "../transport/csmi_pass_through.h"
+#include "../transport/disk_request.h"
+#include "../transport/nvme_mini.h"
+#include "../transport/scsi_pass_through_direct.h"
 #include "../transport/storage_query.h"
 #include "../transport/transport.h"
+#include "../transport/vendor_csmi.h"
 #include "sim/devnodes.h"
 #include "sim/faults.h"
 #include "sim/management_processor.h"
@@ -79,26 +89,157 @@ void checkAtaCommand(const FaultMatch& match, const std::string& path) {
     }
 }
 
-// Requests that never move data: the driver's own rescans and malformed
-// requests, the deferred-update engine's steps that are no command, the
-// channel calls but send and receive, and the queries whether a property
-// exists.
-bool movesNoData(const FaultMatch& match) {
-    const std::string& c = match.command;
-    return match.transport == BusRescan().name() || c == BusRescan::kCommand || isCissDriverCommandName(c) ||
-           c == kDeferredUpdateSleep || c == kDeferredUpdateReset || c == "BrlCiInitialize" || c == "BrlCiCreate" ||
-           c == "BrlCiClose" || (StorageQuery::isCommandName(c) && c.ends_with(" QUERY 1"));
+using Request = RequestKind;
+
+// Every kind of request but those of `out`.
+std::set<Request> allBut(std::initializer_list<Request> out) {
+    std::set<Request> all(std::begin(kRequestKinds), std::end(kRequestKinds));
+    for (const Request r : out) {
+        all.erase(r);
+    }
+    return all;
 }
 
-// A short answer cuts the data a request moves; on one that moves none it
-// would never cut anything.
-void checkShortAnswer(const Fault& fault, const std::string& matchPath) {
-    if (fault.action.kind != FaultAction::Kind::ShortAnswer || !movesNoData(fault.match)) {
+const std::set<Request> kScsiCommands = {Request::ScsiPassThrough, Request::CsmiSsp, Request::CissPassThrough,
+                                         Request::AacapiPassThrough, Request::DeferredCommand};
+const std::set<Request> kChannelCalls = {Request::ChannelSetup, Request::ChannelSend, Request::ChannelReceive};
+
+// The kinds of request a transport name goes with.
+std::set<Request> byTransport(const std::string& t) {
+    if (t == ScsiPassThroughDirect().name()) {
+        return {Request::ScsiPassThrough};
+    }
+    if (t == AtaPassThroughDirect().name()) {
+        return {Request::AtaPassThrough};
+    }
+    if (t == "CSMISAS" || t == "CSMIALL") {
+        return {Request::CsmiSsp, Request::Smp, Request::DriverAnswer};
+    }
+    if (t == "BRLCSMI") {
+        return {Request::DriverAnswer};
+    }
+    if (t == "BRLCISS") {
+        return {Request::CissPassThrough, Request::DriverNoData};
+    }
+    // The SIS tunnel carries CSMI pass-through, recorded under the AACAPI.
+    if (t == "AACAPI") {
+        return {Request::AacapiPassThrough, Request::Tunnel, Request::DriverAnswer, Request::CsmiSsp, Request::Smp};
+    }
+    if (t == "NvmeMini") {
+        return {Request::Nvme};
+    }
+    if (t == StorageQuery().name()) {
+        return {Request::Query, Request::NoDataQuery};
+    }
+    if (t == BusRescan().name()) {
+        return {Request::NoDataQuery};
+    }
+    if (t == kDeferredUpdateTransport) {
+        return {Request::DeferredCommand, Request::DeferredReset, Request::DeferredSleep};
+    }
+    return {Request::Query};  // a disk request's
+}
+
+// The kinds of request a command name goes with.
+std::set<Request> byCommand(const std::string& c) {
+    std::set<Request> found;
+    const auto add = [&](bool named, std::initializer_list<Request> kinds) {
+        if (named) {
+            found.insert(kinds);
+        }
+    };
+    if (scsi::isOperationName(c)) {
+        found.insert(kScsiCommands.begin(), kScsiCommands.end());
+    }
+    add(AtaPassThroughDirect::isCommandName(c), {Request::AtaPassThrough});
+    add(isNvmeCommandName(c), {Request::Nvme});
+    add(csmi::isSmpFunctionName(c), {Request::Smp});
+    add(c == kTunnelCommand, {Request::Tunnel});
+    add((isAacapiCommandName(c) && c != kTunnelCommand) || isCsmiCommandName(c) || isVendorCsmiCommandName(c),
+        {Request::DriverAnswer});
+    add(StorageQuery::isCommandName(c) && c.ends_with(" QUERY 1"), {Request::NoDataQuery});
+    add(StorageQuery::isCommandName(c) && !c.ends_with(" QUERY 1"), {Request::Query});
+    add(isDiskRequestName(c), {Request::Query});
+    add(c == BusRescan::kCommand, {Request::NoDataQuery});
+    add(isCissDriverCommandName(c), {Request::DriverNoData});
+    add(c == kDeferredUpdateSleep, {Request::DeferredSleep});
+    add(c == kDeferredUpdateReset, {Request::DeferredReset});
+    add(c == "BrlCiSend", {Request::ChannelSend});
+    add(c == "BrlCiRecv", {Request::ChannelReceive});
+    add(isChannelCallName(c) && c != "BrlCiSend" && c != "BrlCiRecv", {Request::ChannelSetup});
+    add(isFileCallName(c), {Request::FileCall});
+    return found;
+}
+
+std::set<Request> common(const std::set<Request>& a, const std::set<Request>& b) {
+    std::set<Request> both;
+    std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::inserter(both, both.end()));
+    return both;
+}
+
+// The kinds of request a match may reach: by its object, transport, command,
+// target, opcode and ATA command.
+std::set<Request> reach(const Machine& machine, const FaultMatch& m) {
+    std::set<Request> kinds(std::begin(kRequestKinds), std::end(kRequestKinds));
+    if (objectKey(m.object) == objectKey(kChannelLibrary)) {
+        kinds = common(kinds, kChannelCalls);
+    } else if (!m.object.empty() && onDrive(machine, m.object, true)) {
+        kinds = common(kinds, {Request::FileCall});
+    } else if (!m.object.empty()) {
+        kinds = common(kinds, allBut({Request::DeferredCommand, Request::DeferredReset, Request::DeferredSleep,
+                                      Request::ChannelSetup, Request::ChannelSend, Request::ChannelReceive,
+                                      Request::FileCall}));
+    }
+    if (!m.transport.empty()) {
+        kinds = common(kinds, byTransport(m.transport));
+    }
+    if (!m.command.empty()) {
+        kinds = common(kinds, byCommand(m.command));
+    }
+    if (!m.target.empty()) {
+        kinds = common(kinds, allBut({Request::ChannelSetup, Request::ChannelSend, Request::ChannelReceive,
+                                      Request::FileCall, Request::DeferredSleep}));
+    }
+    if (m.ataCommand) {
+        kinds = common(kinds, {Request::ScsiPassThrough, Request::CsmiSsp, Request::CissPassThrough,
+                               Request::AacapiPassThrough, Request::AtaPassThrough});
+    }
+    if (m.opcode) {
+        kinds = common(kinds, allBut({Request::Query, Request::NoDataQuery, Request::DeferredReset,
+                                      Request::DeferredSleep, Request::ChannelSetup, Request::ChannelSend,
+                                      Request::ChannelReceive, Request::FileCall}));
+    }
+    return kinds;
+}
+
+// A fault acts on the requests its match reaches that it can act on, and
+// matches no other; one that could act on none of them would never fire.
+void checkActs(const Machine& machine, const Fault& fault, const std::string& matchPath) {
+    const std::string kindPath = matchPath.substr(0, matchPath.rfind('/')) + "/action/kind";
+    const std::string kind = actionName(fault.action.kind);
+    const FaultMatch& m = fault.match;
+    if (fault.action.kind == FaultAction::Kind::OpenError) {
+        if (!m.transport.empty() || !m.target.empty() || !m.command.empty() || m.opcode || m.ataCommand) {
+            throw DescriptionError(kindPath, "\"openError\" hits opens, which go by their object alone");
+        }
         return;
     }
-    const std::string what = fault.match.command.empty() ? fault.match.transport : fault.match.command;
-    throw DescriptionError(matchPath.substr(0, matchPath.rfind('/')) + "/action/kind",
-                           "\"shortAnswer\" has nothing to cut: \"" + what + "\" moves no data");
+    const std::set<Request> reached = reach(machine, m);
+    std::string names;
+    for (const Request r : reached) {
+        if (acts(fault.action.kind, r)) {
+            return;
+        }
+        names += (names.empty() ? "" : ", ") + std::string(requestKindName(r));
+    }
+    if (reached.empty()) {
+        throw DescriptionError(matchPath, "names no request the machine answers");
+    }
+    const std::string what = !m.command.empty() ? m.command : !m.transport.empty() ? m.transport : m.object;
+    if (fault.action.kind == FaultAction::Kind::ShortAnswer) {
+        throw DescriptionError(kindPath, "\"shortAnswer\" has nothing to cut: \"" + what + "\" moves no data (" + names + ")");
+    }
+    throw DescriptionError(kindPath, "\"" + kind + "\" cannot act on what the match names (" + names + ")");
 }
 
 } // namespace
@@ -138,28 +279,25 @@ void checkFaultNames(const Machine& machine, const ObjectNames& objects, const s
                                        "\"" + match.target + "\" names no target of the machine, nor its address");
             }
         }
-        checkShortAnswer(storage.faults[i], path);
     }
 }
 
-void checkChannelFaults(const Machine& machine) {
-    if (machine.managementProcessor) {
-        return;
-    }
+void checkFaultActions(const Machine& machine) {
     const std::vector<Fault>& faults = machine.storage.faults;
     for (size_t i = 0; i < faults.size(); ++i) {
         const FaultMatch& match = faults[i].match;
         const std::string path = "/storage/faults/" + std::to_string(i) + "/match";
-        if (objectKey(match.object) == objectKey(kChannelLibrary)) {
+        if (!machine.managementProcessor && objectKey(match.object) == objectKey(kChannelLibrary)) {
             throw DescriptionError(path + "/object",
                                    "\"" + match.object + "\" is the channel library of a management processor, "
                                    "which the machine does not have");
         }
-        if (isChannelCallName(match.command)) {
+        if (!machine.managementProcessor && isChannelCallName(match.command)) {
             throw DescriptionError(path + "/command",
                                    "\"" + match.command + "\" is a call of a management processor's channel "
                                    "library, which the machine does not have");
         }
+        checkActs(machine, faults[i], path);
     }
 }
 

@@ -21,8 +21,9 @@ std::set<std::string> targetNames(const StorageDescription& storage);
 // `matchPaths` are the JSON paths of the faults' matches, in their order.
 void checkFaultNames(const Machine& machine, const ObjectNames& objects, const std::vector<std::string>& matchPaths);
 
-// Faults on a management processor's channel library, its object or its
-// calls, on a machine without one (once every section is read).
-void checkChannelFaults(const Machine& machine);
+// Once every section is read: faults on a management processor's channel
+// library, its object or its calls, on a machine without one; and faults
+// whose action can act on none of the requests their match reaches.
+void checkFaultActions(const Machine& machine);
 
 } // namespace sim::description

@@ -366,20 +366,17 @@ FaultMatch readMatch(const Value& v) {
 
 FaultAction readAction(const Value& v) {
     using Kind = FaultAction::Kind;
-    static const std::pair<const char*, Kind> kinds[] = {
-        {"systemError", Kind::SystemError}, {"openError", Kind::OpenError},   {"busy", Kind::Busy},
-        {"taskSetFull", Kind::TaskSetFull},
-        {"checkCondition", Kind::CheckCondition}, {"shortAnswer", Kind::ShortAnswer}, {"longAnswer", Kind::LongAnswer},
-        {"delay", Kind::Delay},           {"hang", Kind::Hang},
-        {"returnCode", Kind::ReturnCode}, {"commandStatus", Kind::CommandStatus},
-        {"wrongSequence", Kind::WrongSequence}, {"dataRequest", Kind::DataRequest},
+    static const Kind kinds[] = {
+        Kind::SystemError, Kind::OpenError,     Kind::Busy,          Kind::TaskSetFull, Kind::CheckCondition,
+        Kind::ShortAnswer, Kind::LongAnswer,    Kind::Delay,         Kind::Hang,        Kind::ReturnCode,
+        Kind::CommandStatus, Kind::WrongSequence, Kind::DataRequest,
     };
     FaultAction a;
     v.object([&](Object& o) {
         o.required("kind", [&](const Value& f) {
             const std::string kind = f.text();
-            for (const auto& [name, k] : kinds) {
-                if (kind == name) {
+            for (const Kind k : kinds) {
+                if (kind == actionName(k)) {
                     a.kind = k;
                     return;
                 }

@@ -41,4 +41,81 @@ std::string describe(const FaultAction& a) {
     return "";
 }
 
+const char* actionName(FaultAction::Kind kind) {
+    using Kind = FaultAction::Kind;
+    switch (kind) {
+    case Kind::SystemError:
+        return "systemError";
+    case Kind::OpenError:
+        return "openError";
+    case Kind::Busy:
+        return "busy";
+    case Kind::TaskSetFull:
+        return "taskSetFull";
+    case Kind::CheckCondition:
+        return "checkCondition";
+    case Kind::ShortAnswer:
+        return "shortAnswer";
+    case Kind::LongAnswer:
+        return "longAnswer";
+    case Kind::Delay:
+        return "delay";
+    case Kind::Hang:
+        return "hang";
+    case Kind::ReturnCode:
+        return "returnCode";
+    case Kind::CommandStatus:
+        return "commandStatus";
+    case Kind::WrongSequence:
+        return "wrongSequence";
+    case Kind::DataRequest:
+        return "dataRequest";
+    }
+    return "";
+}
+
+const char* requestKindName(RequestKind request) {
+    switch (request) {
+    case RequestKind::ScsiPassThrough:
+        return "a SCSI pass-through request";
+    case RequestKind::AtaPassThrough:
+        return "an ATA pass-through request";
+    case RequestKind::CsmiSsp:
+        return "a CSMI SSP pass-through";
+    case RequestKind::Smp:
+        return "an SMP request";
+    case RequestKind::CissPassThrough:
+        return "a CISS pass-through command";
+    case RequestKind::AacapiPassThrough:
+        return "an AACAPI pass-through command";
+    case RequestKind::Tunnel:
+        return "the SIS tunnel's carrier";
+    case RequestKind::DriverAnswer:
+        return "a request the driver answers itself";
+    case RequestKind::DriverNoData:
+        return "a driver's rescan or refusal";
+    case RequestKind::Nvme:
+        return "an NVMe command";
+    case RequestKind::Query:
+        return "a disk or property query";
+    case RequestKind::NoDataQuery:
+        return "a property's existence query or a bus rescan";
+    case RequestKind::DeferredCommand:
+        return "a deferred-update command";
+    case RequestKind::DeferredReset:
+        return "a deferred-update bus device reset";
+    case RequestKind::DeferredSleep:
+        return "a deferred-update sleep";
+    case RequestKind::ChannelSetup:
+        return "a channel set-up call";
+    case RequestKind::ChannelSend:
+        return "a channel send";
+    case RequestKind::ChannelReceive:
+        return "a channel receive";
+    case RequestKind::FileCall:
+        return "a file call";
+    }
+    return "";
+}
+
 } // namespace sim

@@ -20,7 +20,7 @@ struct FaultableFile {
 
 // The bytes a short answer keeps of `size`, and the error it leaves behind.
 size_t shortened(FaultableFile& file, const char* command, size_t size) {
-    FaultSubject subject;
+    FaultSubject subject(RequestKind::FileCall);
     subject.object = file.path;
     subject.command = command;
     const std::optional<FaultAction> action = faults().onRequest(subject);

@@ -72,8 +72,8 @@ uint32_t reach(Processor& p, void* handle, Channel*& channel) {
 }
 
 // Counts the call with the faults and answers the one that hits it.
-std::optional<FaultAction> faultFor(const char* command) {
-    FaultSubject subject;
+std::optional<FaultAction> faultFor(const char* command, RequestKind kind) {
+    FaultSubject subject(kind);
     subject.object = kChannelLibrary;
     subject.command = command;
     return faults().onRequest(subject);
@@ -104,7 +104,7 @@ Reply replyTo(const std::vector<uint8_t>& request) {
 }
 
 uint32_t brlCiInitialize(uint32_t flags) {
-    const std::optional<FaultAction> fault = faultFor("BrlCiInitialize");
+    const std::optional<FaultAction> fault = faultFor("BrlCiInitialize", RequestKind::ChannelSetup);
     uint32_t status = channel_status::kSuccess;
     if (fault && fault->kind == FaultAction::Kind::ReturnCode) {
         status = fault->error;
@@ -126,7 +126,7 @@ uint32_t brlCiCreate(uint32_t flags, void** handle, uint32_t sendSlots, uint32_t
     };
     const bool valid = flags == 0 && handle != nullptr && inRange(sendSlots, sendBytes) &&
                        inRange(receiveSlots, receiveBytes) && reserved1 == 0 && reserved2 == 0;
-    const std::optional<FaultAction> fault = faultFor("BrlCiCreate");
+    const std::optional<FaultAction> fault = faultFor("BrlCiCreate", RequestKind::ChannelSetup);
     uint32_t status = channel_status::kSuccess;
     if (fault && fault->kind == FaultAction::Kind::ReturnCode) {
         status = fault->error;
@@ -148,7 +148,7 @@ uint32_t brlCiCreate(uint32_t flags, void** handle, uint32_t sendSlots, uint32_t
 }
 
 uint32_t brlCiSend(void* handle, const uint8_t* packet, uint32_t length, uint32_t* status, uint32_t flags) {
-    const std::optional<FaultAction> fault = faultFor("BrlCiSend");
+    const std::optional<FaultAction> fault = faultFor("BrlCiSend", RequestKind::ChannelSend);
     RequestRecord record = recordOf("BrlCiSend", fault);
     record.inputLength = length;
     // A short answer: the packet reaches the processor that many bytes short
@@ -186,7 +186,7 @@ uint32_t brlCiSend(void* handle, const uint8_t* packet, uint32_t length, uint32_
 }
 
 uint32_t brlCiRecv(void* handle, uint8_t* buffer, uint32_t size, uint32_t* status, const uint32_t* timeoutMs) {
-    const std::optional<FaultAction> fault = faultFor("BrlCiRecv");
+    const std::optional<FaultAction> fault = faultFor("BrlCiRecv", RequestKind::ChannelReceive);
     using Kind = FaultAction::Kind;
     RequestRecord record = recordOf("BrlCiRecv", fault);
     record.outputLength = size;
@@ -264,7 +264,7 @@ const char* brlCiStatusMessage(uint32_t status) {
 }
 
 uint32_t brlCiClose(void* handle) {
-    const std::optional<FaultAction> fault = faultFor("BrlCiClose");
+    const std::optional<FaultAction> fault = faultFor("BrlCiClose", RequestKind::ChannelSetup);
     uint32_t status = channel_status::kSuccess;
     if (fault && fault->kind == FaultAction::Kind::ReturnCode) {
         status = fault->error;

@@ -70,8 +70,6 @@ struct Answer {
     uint32_t returnCode = kDone;
 };
 
-constexpr const char* kTunnelCommand = "CSMI TUNNEL";
-
 std::string requestName(uint32_t code) {
     switch (code) {
     case kPrepare:
@@ -117,7 +115,7 @@ std::optional<scsi::Sense> tunnel(const ControlRequest& request, RequestRecord& 
 
 // The outcome of a pass-through, written back into its request.
 // The data length field comes back as the bytes moved: to the device, or
-// back from it when it answers.
+// back from it when it answers (and what a long answer claims beyond them).
 Answer finishPassThrough(MiniportBuffer& b, RequestRecord& record, const ScsiDelivery& delivery, uint32_t flags,
                          uint32_t dataLength, size_t dataOffset, uint8_t senseSize) {
     const scsi::Result& result = delivery.result;
@@ -130,6 +128,7 @@ Answer finishPassThrough(MiniportBuffer& b, RequestRecord& record, const ScsiDel
         record.residual = dataLength - static_cast<uint32_t>(in.size());
         moved = static_cast<uint32_t>(in.size());
     }
+    moved += delivery.overstatement;
     std::vector<uint8_t> sense;
     if (result.status == scsi::kCheckCondition) {
         record.senseKey = result.sense.key;
@@ -171,25 +170,26 @@ Answer passThrough(const ControlRequest& request, RequestRecord& record, const S
         record.target = request.object.adapter->addressText(address);
         record.command = kTunnelCommand;
         const DriverFault carrierFault =
-            driverFault({request.object.name, record.transport, sis.name(), record.target, record.command, cdb[0]},
+            driverFault({RequestKind::Tunnel, request.object.name, record.transport, sis.name(), record.target, record.command, cdb[0]},
                         record);
-        if (carrierFault.systemError != 0 || carrierFault.returnCode) {
-            return {carrierFault.systemError, carrierFault.returnCode.value_or(kDone)};
-        }
+        // The controller answers a status of its own before the driver's refusals.
         if (const std::optional<FaultAction>& f = carrierFault.action) {
             using Kind = FaultAction::Kind;
             if (f->kind == Kind::CommandStatus) {
                 b.put(kRequestStatus, f->error, 1);
                 return {};
             }
-            if (f->kind == Kind::CheckCondition || f->kind == Kind::Busy) {
-                if (f->kind == Kind::Busy) {
-                    result.status = scsi::kBusy;
-                } else {
+            if (f->kind == Kind::CheckCondition || f->kind == Kind::Busy || f->kind == Kind::TaskSetFull) {
+                if (f->kind == Kind::CheckCondition) {
                     result = scsi::checkCondition(f->sense, f->senseFormat);
+                } else {
+                    result.status = f->kind == Kind::Busy ? scsi::kBusy : scsi::kTaskSetFull;
                 }
                 return finishPassThrough(b, record, delivery, flags, dataLength, dataOffset, senseSize);
             }
+        }
+        if (carrierFault.systemError != 0 || carrierFault.returnCode) {
+            return {carrierFault.systemError, carrierFault.returnCode.value_or(kDone)};
         }
         // A short answer: the controller receives the carried buffer that many bytes short.
         delivery.dataOutCut = cutDataOut(carrierFault.action, data, record);
@@ -218,13 +218,16 @@ Answer passThrough(const ControlRequest& request, RequestRecord& record, const S
         if (flags & kDataIn) {
             command.dataInLength = dataLength;
         }
-        delivery = deliverScsi(request.object, record.transport.c_str(), address, std::move(command), record);
+        delivery = deliverScsi(request.object, RequestKind::AacapiPassThrough, record.transport.c_str(), address, std::move(command), record);
         if (delivery.systemError != 0) {
             return {delivery.systemError, kDone};
         }
         if (delivery.fault && delivery.fault->kind == FaultAction::Kind::CommandStatus) {
             b.put(kRequestStatus, delivery.fault->error, 1);
             return {};
+        }
+        if (delivery.fault && delivery.fault->kind == FaultAction::Kind::ReturnCode) {
+            return {0, delivery.fault->error};  // the driver answers; no device is asked
         }
     }
     RequestRecord carrier;
@@ -310,8 +313,10 @@ ControlReply answerAacapi(const ControlRequest& request, RequestRecord& record) 
     if (code == kPassThrough) {
         answer = passThrough(request, record, *sis, b);
     } else {
-        const DriverFault own = driverFault(
-            {request.object.name, record.transport, sis->name(), record.target, record.command, std::nullopt}, record);
+        FaultSubject subject{RequestKind::DriverAnswer, request.object.name, record.transport, sis->name(),
+                             record.target, record.command, std::nullopt};
+        subject.movesData = b.payloadLength() > 0;
+        const DriverFault own = driverFault(subject, record);
         fault = own.action;
         answer = own.systemError != 0 || own.returnCode ? Answer{own.systemError, own.returnCode.value_or(kDone)}
                                                         : ownRequest(*sis, b, record, code);
@@ -321,7 +326,7 @@ ControlReply answerAacapi(const ControlRequest& request, RequestRecord& record) 
         return reply;
     }
     b.setReturnCode(answer.returnCode);
-    reply.output = ownReply(b, fault);
+    reply.output = code == kPassThrough ? std::move(b.bytes()) : ownReply(b, fault, record);
     return reply;
 }
 

@@ -11,5 +11,7 @@ namespace sim {
 
 ControlReply answerAacapi(const ControlRequest& request, RequestRecord& record);
 bool isAacapiCommandName(const std::string& name);
+// What the request log and faults call the pass-through that carries a CSMI buffer.
+constexpr const char* kTunnelCommand = "CSMI TUNNEL";
 
 } // namespace sim

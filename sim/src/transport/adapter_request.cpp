@@ -7,12 +7,12 @@
 
 namespace sim {
 
-std::optional<FaultAction> adapterFault(const ControlRequest& request, const char* transport, std::string command,
-                                        RequestRecord& record, uint32_t* error) {
+std::optional<FaultAction> adapterFault(const ControlRequest& request, RequestKind kind, const char* transport,
+                                        std::string command, RequestRecord& record, uint32_t* error) {
     record.target = request.object.adapter->name();
     record.command = std::move(command);
     std::optional<FaultAction> fault = faults().onRequest(
-        FaultSubject{request.object.name, transport, record.target, record.target, record.command, std::nullopt});
+        FaultSubject{kind, request.object.name, transport, record.target, record.target, record.command, std::nullopt});
     if (fault) {
         record.fault = describe(*fault);
         if (fault->kind == FaultAction::Kind::Busy) {

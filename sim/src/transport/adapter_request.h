@@ -15,8 +15,8 @@ namespace sim {
 
 // The fault that hits the request, after its delay; `*error` is set when the
 // request ends there with a system error.
-std::optional<FaultAction> adapterFault(const ControlRequest& request, const char* transport, std::string command,
-                                        RequestRecord& record, uint32_t* error);
+std::optional<FaultAction> adapterFault(const ControlRequest& request, RequestKind kind, const char* transport,
+                                        std::string command, RequestRecord& record, uint32_t* error);
 
 // An injected short answer on a reply the driver makes itself: it comes back
 // that many bytes shorter.

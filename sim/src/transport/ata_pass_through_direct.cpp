@@ -90,8 +90,9 @@ ControlReply AtaPassThroughDirect::handle(const ControlRequest& request, Request
     if (target == nullptr) {
         return ControlReply{found.target ? ERROR_INVALID_FUNCTION : ERROR_SEM_TIMEOUT, {}};
     }
-    FaultSubject subject{request.object.name, name(), found.target->name(), record.target, record.command, in.command};
+    FaultSubject subject{RequestKind::AtaPassThrough, request.object.name, name(), found.target->name(), record.target, record.command, in.command};
     subject.ataCommand = in.command;
+    subject.movesData = dataIn || dataOut;
     const std::optional<FaultAction> fault = faults().onRequest(subject);
     ata::Output result;
     if (fault) {
@@ -103,6 +104,10 @@ ControlReply AtaPassThroughDirect::handle(const ControlRequest& request, Request
     }
     if (fault && fault->kind == FaultAction::Kind::Busy) {
         result.status = 0x80;  // BSY: the device never took the command
+    } else if (fault && fault->kind == FaultAction::Kind::CheckCondition) {
+        // The drive aborts the command without running it: ERR set, ABRT.
+        result.status = ata::kStatusReady | ata::kStatusSeekComplete | ata::kStatusError;
+        result.error = ata::kErrorAbort;
     } else if (fault && fault->kind == FaultAction::Kind::DataRequest) {
         // DRQ without ERR: the device still waits for data and took nothing.
         result.status = ata::kStatusReady | ata::kStatusSeekComplete | ata::kStatusDataRequest;
@@ -120,6 +125,10 @@ ControlReply AtaPassThroughDirect::handle(const ControlRequest& request, Request
         record.dataIn = Payload::of(moved);
         record.residual = r.DataTransferLength - static_cast<uint32_t>(moved.size());
         r.DataTransferLength = static_cast<ULONG>(moved.size());
+    }
+    // A long answer: the driver reports more bytes moved than the buffer holds.
+    if (fault && fault->kind == FaultAction::Kind::LongAnswer) {
+        r.DataTransferLength += fault->bytes;
     }
     r.CurrentTaskFile[0] = result.error;
     r.CurrentTaskFile[1] = static_cast<uint8_t>(result.count);

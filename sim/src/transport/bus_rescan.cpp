@@ -9,7 +9,7 @@ uint32_t BusRescan::controlCode() const { return IOCTL_SCSI_RESCAN_BUS; }
 
 ControlReply BusRescan::handle(const ControlRequest& request, RequestRecord& record) const {
     uint32_t error = 0;
-    adapterFault(request, name(), kCommand, record, &error);
+    adapterFault(request, RequestKind::NoDataQuery, name(), kCommand, record, &error);
     return ControlReply{error, {}};
 }
 

@@ -50,25 +50,33 @@ enum CommandStatus : uint16_t {
 
 ControlReply answered(MiniportBuffer& buffer) { return ControlReply{0, std::move(buffer.bytes())}; }
 
-// The driver's rescan: the simulated buses never change on their own, so
-// the driver finds what the topology holds and completes the command itself.
-ControlReply rescan(const ControlRequest& request, const CissController& controller, MiniportBuffer& buffer,
-                    RequestRecord& record) {
-    record.command = kRescanCommand;
+// A request the driver answers itself, moving no data: its rescan (the
+// simulated buses never change on their own, so the driver finds what the
+// topology holds and completes the command itself), or its refusal of a
+// malformed request.
+ControlReply ownAnswer(const ControlRequest& request, const CissController& controller, MiniportBuffer& buffer,
+                       RequestRecord& record, bool rescan) {
+    record.command = rescan ? kRescanCommand : kMalformedCommand;
     record.target = request.object.adapter->name();
-    record.cdb = buffer.slice(kCdb, buffer.byte(kCdbLength));
-    const DriverFault fault =
-        driverFault({request.object.name, record.transport, controller.name(), record.target, record.command, kRescan},
-                    record);
+    std::optional<uint8_t> opcode;
+    if (rescan) {
+        record.cdb = buffer.slice(kCdb, buffer.byte(kCdbLength));
+        opcode = kRescan;
+    }
+    const DriverFault fault = driverFault({RequestKind::DriverNoData, request.object.name, record.transport,
+                                           controller.name(), record.target, record.command, opcode},
+                                          record);
     if (fault.systemError != 0) {
         return ControlReply{fault.systemError, {}};
     }
     if (fault.returnCode) {
         buffer.setReturnCode(*fault.returnCode);
-        return answered(buffer);
+    } else if (rescan) {
+        buffer.put(kScsiStatus, scsi::kGood, 1);
+        buffer.put(kCommandStatus, kSuccess, 2);
+    } else {
+        buffer.setReturnCode(kInvalidRequest);
     }
-    buffer.put(kScsiStatus, scsi::kGood, 1);
-    buffer.put(kCommandStatus, kSuccess, 2);
     return answered(buffer);
 }
 
@@ -90,13 +98,11 @@ ControlReply answerCissPassThrough(const ControlRequest& request, RequestRecord&
     }
     if (buffer.controlCode() == kPassThrough && length >= kRequest && cdbLength != 0 && cdbLength <= 16 &&
         direction == kDriver && buffer.byte(kCdb) == kRescan) {
-        return rescan(request, *controller, buffer, record);
+        return ownAnswer(request, *controller, buffer, record, true);
     }
     if (buffer.controlCode() != kPassThrough || length < kRequest || cdbLength == 0 || cdbLength > 16 ||
         (direction != kRead && direction != kWrite && direction != kNoData)) {
-        record.command = kMalformedCommand;
-        buffer.setReturnCode(kInvalidRequest);
-        return answered(buffer);
+        return ownAnswer(request, *controller, buffer, record, false);
     }
     const size_t dataLength = length - kRequest;
     record.transferLength = static_cast<uint32_t>(dataLength);
@@ -130,7 +136,7 @@ ControlReply answerCissPassThrough(const ControlRequest& request, RequestRecord&
         record.cdb = command.cdb;
         commandStatus = kInvalid;
     } else {
-        delivery = deliverScsiTo(request.object, record.transport.c_str(), targetText, found, std::move(command),
+        delivery = deliverScsiTo(request.object, RequestKind::CissPassThrough, record.transport.c_str(), targetText, found, std::move(command),
                                  record);
     }
     if (delivery.fault && delivery.fault->kind == FaultAction::Kind::Busy) {
@@ -152,7 +158,9 @@ ControlReply answerCissPassThrough(const ControlRequest& request, RequestRecord&
             commandStatus = kTargetStatus;
         } else if (delivery.dataOutCut != 0) {
             commandStatus = kUnderrun;  // the device took less than the request carried
-        } else if (direction == kRead) {
+        } else if (direction != kRead) {
+            commandStatus = delivery.overstatement != 0 ? kOverrun : kSuccess;
+        } else {
             const size_t had = result.dataIn.size() + delivery.overstatement;
             commandStatus = delivery.dataInCut == 0 && had > dataLength ? kOverrun
                             : moved.size() < dataLength                 ? kUnderrun

@@ -148,8 +148,10 @@ std::string unknownName(uint32_t opcode) {
 csmi::Outcome answerOwn(const ControlRequest& request, RequestRecord& record, CsmiPort& port, MiniportBuffer& b,
                         uint32_t opcode, std::optional<FaultAction>& shortened) {
     record.target = request.object.adapter->name();
-    const DriverFault fault = driverFault(
-        {request.object.name, record.transport, port.name(), record.target, record.command, uint8_t(opcode)}, record);
+    FaultSubject subject{RequestKind::DriverAnswer, request.object.name, record.transport, port.name(),
+                         record.target, record.command, uint8_t(opcode)};
+    subject.movesData = b.payloadLength() > 0;
+    const DriverFault fault = driverFault(subject, record);
     if (fault.systemError != 0 || fault.returnCode) {
         return {fault.systemError, fault.returnCode.value_or(csmi::kSuccess)};
     }
@@ -198,6 +200,7 @@ ControlReply answerCsmi(const ControlRequest& request, RequestRecord& record) {
 
     csmi::Outcome outcome;
     std::optional<FaultAction> fault;  // of a request the port answers itself
+    bool own = false;
     if (!known || known->signature != signatureOf(b)) {
         outcome.returnCode = csmi::kBadControlCode;
     } else if (b.payloadLength() < known->payload) {
@@ -208,6 +211,7 @@ ControlReply answerCsmi(const ControlRequest& request, RequestRecord& record) {
     } else if (opcode == csmi::kSmpPassThrough) {
         outcome = csmi::smpPassThrough(request.object, record.transport, port->domain(), b, record);
     } else {
+        own = true;
         outcome = answerOwn(request, record, *port, b, opcode, fault);
     }
     if (outcome.systemError != 0) {
@@ -215,7 +219,7 @@ ControlReply answerCsmi(const ControlRequest& request, RequestRecord& record) {
         return reply;
     }
     b.setReturnCode(outcome.returnCode);
-    reply.output = ownReply(b, fault);
+    reply.output = own ? ownReply(b, fault, record) : std::move(b.bytes());
     return reply;
 }
 

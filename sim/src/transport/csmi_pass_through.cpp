@@ -99,7 +99,7 @@ Outcome sspPassThrough(const DeviceObject& object, const std::string& transport,
         buffer.put(kSspConnectionStatus, target ? kOpenRejectProtocolNotSupported : kOpenRejectNoDestination, 1);
         return {0, kFailed};
     }
-    const ScsiDelivery delivery = deliverScsiTo(object, transport.c_str(), addressedTarget(object, address),
+    const ScsiDelivery delivery = deliverScsiTo(object, RequestKind::CsmiSsp, transport.c_str(), addressedTarget(object, address),
                                                 Adapter::Lookup{target, {0}}, std::move(command), record);
     if (delivery.systemError != 0) {
         return {delivery.systemError, kSuccess};
@@ -117,8 +117,9 @@ Outcome sspPassThrough(const DeviceObject& object, const std::string& transport,
         buffer.write(kSspData, data);
         record.dataIn = Payload::of(data);
         record.residual = dataLength - static_cast<uint32_t>(data.size());
-        dataBytes = static_cast<uint32_t>(data.size()) + delivery.overstatement;
+        dataBytes = static_cast<uint32_t>(data.size());
     }
+    dataBytes += delivery.overstatement;
     buffer.put(kSspConnectionStatus, kOpenAccept, 1);
     buffer.put(kSspStatus, kSspCompleted, 1);
     buffer.put(kSspScsiStatus, result.status, 1);
@@ -156,7 +157,7 @@ Outcome smpPassThrough(const DeviceObject& object, const std::string& transport,
         return {0, kFailed};
     }
     const DriverFault fault =
-        driverFault({object.name, transport, expander->name(), record.target, record.command, request[1]}, record);
+        driverFault({RequestKind::Smp, object.name, transport, expander->name(), record.target, record.command, request[1]}, record);
     if (fault.systemError != 0 || fault.returnCode) {
         return {fault.systemError, fault.returnCode.value_or(kSuccess)};
     }

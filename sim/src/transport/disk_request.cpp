@@ -37,7 +37,7 @@ std::optional<DiskView> findDisk(const DeviceObject& object) {
 
 } // namespace
 
-ControlReply answerDisk(const ControlRequest& request, const char* transport, std::string command,
+ControlReply answerDisk(const ControlRequest& request, RequestKind kind, const char* transport, std::string command,
                         RequestRecord& record, DiskAnswer answer) {
     record.command = std::move(command);
     if (!request.object.address) {
@@ -50,7 +50,7 @@ ControlReply answerDisk(const ControlRequest& request, const char* transport, st
         return ControlReply{ERROR_INVALID_FUNCTION, {}};
     }
     const std::optional<FaultAction> fault = faults().onRequest(
-        FaultSubject{request.object.name, transport, disk->target->name, record.target, record.command, std::nullopt});
+        FaultSubject{kind, request.object.name, transport, disk->target->name, record.target, record.command, std::nullopt});
     uint32_t error = 0;
     if (fault) {
         record.fault = describe(*fault);

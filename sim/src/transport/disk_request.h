@@ -27,7 +27,7 @@ using DiskAnswer = ControlReply (*)(const DiskView& disk, const ControlRequest& 
 // Finds the object's disk (ERROR_INVALID_FUNCTION for an object that leads
 // to none), records the request under the disk's address, lets an injected
 // fault end it or shorten its reply, and answers it.
-ControlReply answerDisk(const ControlRequest& request, const char* transport, std::string command,
+ControlReply answerDisk(const ControlRequest& request, RequestKind kind, const char* transport, std::string command,
                         RequestRecord& record, DiskAnswer answer);
 
 // Whether one of the disk requests goes by this command name.
@@ -42,7 +42,7 @@ public:
     const char* command() const { return command_; }
     uint32_t controlCode() const override { return controlCode_; }
     ControlReply handle(const ControlRequest& request, RequestRecord& record) const override {
-        return answerDisk(request, name_, command_, record, answer_);
+        return answerDisk(request, RequestKind::Query, name_, command_, record, answer_);
     }
 
 private:

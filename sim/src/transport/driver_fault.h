@@ -18,12 +18,14 @@ struct DriverFault {
     std::optional<uint32_t> returnCode;  // the driver answers with it and asks no device
 };
 
-// Matches the request, notes the fault in the record and applies its delay.
+// Matches the request, notes the fault in the record and applies its delay;
+// a busy fault fails the request with ERROR_BUSY.
 DriverFault driverFault(const FaultSubject& subject, RequestRecord& record);
 
 // The answered buffer of a request the driver answers itself; an injected
 // short answer returns that many bytes fewer of its payload's end, where
-// the caller's buffer keeps its own.
-std::vector<uint8_t> ownReply(MiniportBuffer& buffer, const std::optional<FaultAction>& fault);
+// the caller's buffer keeps its own. The record's data in is the payload
+// that came back, its residual the payload's bytes that did not.
+std::vector<uint8_t> ownReply(MiniportBuffer& buffer, const std::optional<FaultAction>& fault, RequestRecord& record);
 
 } // namespace sim

@@ -92,8 +92,10 @@ ControlReply answerNvmeMini(const ControlRequest& request, RequestRecord& record
     const size_t room = direction & kToHost ? std::min<size_t>(returnLength, b.size()) - kData : 0;
     record.transferLength = static_cast<uint32_t>(direction & kToHost ? room : direction & kToDevice ? dataOutLength : 0);
 
-    const DriverFault fault = driverFault(
-        {request.object.name, record.transport, drive->name(), record.target, record.command, opcode}, record);
+    FaultSubject subject{RequestKind::Nvme, request.object.name, record.transport, drive->name(),
+                         record.target,     record.command,      opcode};
+    subject.movesData = (direction & (kToHost | kToDevice)) != 0;
+    const DriverFault fault = driverFault(subject, record);
     if (fault.systemError != 0) {
         reply.error = fault.systemError;
         return reply;

@@ -105,13 +105,13 @@ bool faultEndsRequest(const FaultAction& fault, uint32_t* error) {
     }
 }
 
-ScsiDelivery deliverScsi(const DeviceObject& object, const char* transport, ScsiAddress address,
+ScsiDelivery deliverScsi(const DeviceObject& object, RequestKind kind, const char* transport, ScsiAddress address,
                          scsi::Command command, RequestRecord& record) {
-    return deliverScsiTo(object, transport, object.adapter->addressText(address), object.adapter->find(address),
+    return deliverScsiTo(object, kind, transport, object.adapter->addressText(address), object.adapter->find(address),
                          std::move(command), record);
 }
 
-ScsiDelivery deliverScsiTo(const DeviceObject& object, const char* transport, std::string targetText,
+ScsiDelivery deliverScsiTo(const DeviceObject& object, RequestKind kind, const char* transport, std::string targetText,
                            Adapter::Lookup found, scsi::Command command, RequestRecord& record) {
     record.target = std::move(targetText);
     record.command = scsi::operationName(command.cdb);
@@ -128,11 +128,12 @@ ScsiDelivery deliverScsiTo(const DeviceObject& object, const char* transport, st
         delivery.systemError = ERROR_INVALID_FUNCTION;
         return delivery;
     }
-    FaultSubject subject{object.name, transport, found.target ? found.target->name() : std::string(), record.target,
+    FaultSubject subject{kind, object.name, transport, found.target ? found.target->name() : std::string(), record.target,
                          record.command, std::nullopt};
     if (!command.cdb.empty()) {
         subject.opcode = command.cdb[0];
     }
+    subject.movesData = !command.dataOut.empty() || command.dataInLength.value_or(0) != 0;
     // ATA PASS-THROUGH(16) carries its ATA command in byte 14.
     if (command.cdb.size() >= 16 && command.cdb[0] == 0x85) {
         subject.ataCommand = command.cdb[14];

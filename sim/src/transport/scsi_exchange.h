@@ -33,13 +33,14 @@ struct ScsiDelivery {
     std::vector<uint8_t> dataInUpTo(size_t capacity) const;
 };
 
-ScsiDelivery deliverScsi(const DeviceObject& object, const char* transport, ScsiAddress address,
+// `kind` is the envelope's, for the faults it can report.
+ScsiDelivery deliverScsi(const DeviceObject& object, RequestKind kind, const char* transport, ScsiAddress address,
                          scsi::Command command, RequestRecord& record);
 
 // The same for a logical unit a controller or port found by an address of
 // its own (a SAS address, a controller's device address): `targetText` names
 // it in the request log and the fault table.
-ScsiDelivery deliverScsiTo(const DeviceObject& object, const char* transport, std::string targetText,
+ScsiDelivery deliverScsiTo(const DeviceObject& object, RequestKind kind, const char* transport, std::string targetText,
                            Adapter::Lookup found, scsi::Command command, RequestRecord& record);
 
 // An injected short answer on data going to a device: that many bytes come

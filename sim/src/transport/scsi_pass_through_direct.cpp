@@ -57,7 +57,10 @@ ControlReply ScsiPassThroughDirect::handle(const ControlRequest& request, Reques
         reply.error = ERROR_NOACCESS;
         return reply;
     }
-    const ScsiDelivery delivery = deliverScsi(request.object, name(), address, std::move(command), record);
+    if (!dataOut) {
+        command.dataInLength = r.DataTransferLength;
+    }
+    const ScsiDelivery delivery = deliverScsi(request.object, RequestKind::ScsiPassThrough, name(), address, std::move(command), record);
     if (delivery.systemError != 0) {
         reply.error = delivery.systemError;
         return reply;
@@ -74,7 +77,7 @@ ControlReply ScsiPassThroughDirect::handle(const ControlRequest& request, Reques
     // Data in: what the target answered, up to the caller's buffer. Data
     // out taken short: the driver lowers the length to what was moved.
     if (dataOut) {
-        r.DataTransferLength -= delivery.dataOutCut;
+        r.DataTransferLength = r.DataTransferLength - delivery.dataOutCut + delivery.overstatement;
     } else {
         const std::vector<uint8_t> moved = delivery.dataInUpTo(r.DataTransferLength);
         if (!moved.empty() && !request.memory.write(buffer, moved)) {

@@ -42,12 +42,14 @@ ControlReply StorageQuery::handle(const ControlRequest& request, RequestRecord& 
     const auto property = static_cast<uint32_t>(query.get(0, 4));
     const auto type = static_cast<uint32_t>(query.get(4, 4));
     std::string command = commandName(property, type);
+    // A query whether a property exists moves no data.
+    const RequestKind kind = type == kPropertyExistsQuery ? RequestKind::NoDataQuery : RequestKind::Query;
     // A disk's or volume's object answers its disk's properties.
     if (request.object.address) {
-        return answerDisk(request, name(), std::move(command), record, answerDiskProperty);
+        return answerDisk(request, kind, name(), std::move(command), record, answerDiskProperty);
     }
     uint32_t error = 0;
-    const std::optional<FaultAction> fault = adapterFault(request, name(), std::move(command), record, &error);
+    const std::optional<FaultAction> fault = adapterFault(request, kind, name(), std::move(command), record, &error);
     if (error != 0) {
         return ControlReply{error, {}};
     }
@@ -56,6 +58,7 @@ ControlReply StorageQuery::handle(const ControlRequest& request, RequestRecord& 
     if (property == kAdapterProperty && type == kPropertyStandardQuery) {
         ControlReply reply = answerAdapterProperty(*request.object.adapter, 0, request);
         shortenReply(fault, reply.output);
+        record.dataIn = Payload::of(reply.output);
         return reply;
     }
     if (type != kPropertyExistsQuery || (property != kMiniportProperty && property != kAdapterProperty)) {

@@ -78,7 +78,7 @@ ControlReply answerVendorCsmi(const ControlRequest& request, RequestRecord& reco
     }
     uint32_t error = 0;
     const std::optional<FaultAction> fault =
-        adapterFault(request, record.transport.c_str(),
+        adapterFault(request, RequestKind::DriverAnswer, record.transport.c_str(),
                      probe ? probe->name : unknownName(buffer.controlCode()), record, &error);
     if (error != 0) {
         return ControlReply{error, {}};
@@ -95,9 +95,8 @@ ControlReply answerVendorCsmi(const ControlRequest& request, RequestRecord& reco
         buffer.clear(P, probe->payload);
         probe->fill(controller->settings(), buffer);
         buffer.setReturnCode(kSuccess);
-        record.dataIn = Payload::of(buffer.slice(P, probe->payload));
     }
-    return ControlReply{0, ownReply(buffer, fault)};
+    return ControlReply{0, ownReply(buffer, fault, record)};
 }
 
 } // namespace sim

@@ -68,10 +68,12 @@ bool step(const DeferredUpdateKey& key, DeferredUpdateDrive& drive, const Deferr
     } else {
         record.command = kDeferredUpdateReset;
     }
-    FaultSubject subject{key.controller, kTransport, record.target, "", record.command, std::nullopt};
+    FaultSubject subject{command.cdb.empty() ? RequestKind::DeferredReset : RequestKind::DeferredCommand,
+                         key.controller, kTransport, record.target, "", record.command, std::nullopt};
     if (!command.cdb.empty()) {
         subject.opcode = command.cdb[0];
     }
+    subject.movesData = !command.dataOut.empty();
     scsi::Result result;
     const std::optional<FaultAction> fault = faults().onRequest(subject);
     if (fault) {
