@@ -47,7 +47,7 @@ using Kind = sim::FaultAction::Kind;
 // Segments well inside the devices' images, which they take in any content
 // until the image's length.
 constexpr uint32_t kSegment = 1024;
-constexpr uint32_t kImage = 6 * kSegment;
+constexpr uint32_t kImage = 24 * kSegment;
 constexpr unsigned kFailingSegment = 2;
 constexpr uint8_t kDownloadMicrocode = 0x92;
 

@@ -462,7 +462,7 @@ void readStorage(const Value& storage, Machine& machine) {
                         // Only a device keeps data it was sent; a file or a
                         // channel call has no part that could not notice.
                         if (fault.action.unnoticed && fault.match.target.empty()) {
-                            a.fail("is \"unnoticed\" by a device, but the match names no target");
+                            a.fail("\"unnoticed\" needs a match that names a target: only a device keeps data");
                         }
                     });
                 });
