@@ -203,42 +203,29 @@ Route controllerSegments(const char* name, std::string address) {
 // SCSI disk, the SIS controller's drive and the RAID controller's SATA drive.
 const char* const kTakers[] = {"sas1disk0", "sis0disk0", "ctrl0bay1"};
 
-// The sample machine with those devices taking firmware.
-class DownloadsMachine : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        const std::filesystem::path image =
-            describedtest::SourceRoot() / "examples" / "package" / "746469736B0069585153494D30363030007641323030.fw";
-        const auto give = [&](nlohmann::ordered_json& devices) {
-            for (auto& device : devices) {
-                if (std::find(std::begin(kTakers), std::end(kTakers), device["name"]) != std::end(kTakers)) {
-                    device["firmwareImages"] = {{{"file", image.string()}, {"revision", "Z900"}}};
-                }
+// Loads the sample machine with those devices taking firmware.
+bool loadWithTakers(std::string* error) {
+    const std::filesystem::path image =
+        describedtest::SourceRoot() / "examples" / "package" / "746469736B0069585153494D30363030007641323030.fw";
+    const auto give = [&](nlohmann::ordered_json& devices) {
+        for (auto& device : devices) {
+            if (std::find(std::begin(kTakers), std::end(kTakers), device["name"]) != std::end(kTakers)) {
+                device["firmwareImages"] = {{{"file", image.string()}, {"revision", "Z900"}}};
             }
-        };
-        std::string error;
-        loaded_ = describedtest::LoadSampleWithKeys(
-            {}, describedtest::ScratchDescription("short_writes"), &error, [&](nlohmann::ordered_json& description) {
-                for (auto& adapter : description["storage"]["adapters"]) {
-                    for (const char* list : {"targets", "devices"}) {
-                        if (adapter.contains(list)) give(adapter[list]);
-                    }
-                    if (adapter.contains("ciss")) give(adapter["ciss"]["physical"]);
+        }
+    };
+    return describedtest::LoadSampleWithKeys(
+        {}, describedtest::ScratchDescription("short_writes"), error, [&](nlohmann::ordered_json& description) {
+            for (auto& adapter : description["storage"]["adapters"]) {
+                for (const char* list : {"targets", "devices"}) {
+                    if (adapter.contains(list)) give(adapter[list]);
                 }
-            });
-        error_ = error;
-    }
-    static void TearDownTestSuite() { plat::test::resetMachine(); }
-    void SetUp() override {
-        ASSERT_TRUE(loaded_) << error_;
-        plat::test::faults().clear();
-        plat::test::requestLog().clear();
-    }
+                if (adapter.contains("ciss")) give(adapter["ciss"]["physical"]);
+            }
+        });
+}
 
-private:
-    static inline bool loaded_ = false;
-    static inline std::string error_;
-};
+using DownloadsMachine = LoadedMachine<loadWithTakers>;
 
 class ShortWrites : public DownloadsMachine, public ::testing::WithParamInterface<Route> {
 protected:
