@@ -322,6 +322,22 @@ TEST_F(MachineDescription, UnusableDescriptionsNameTheFieldByItsPath) {
          "/storage/faults/0/action/kind: \"shortAnswer\" has nothing to cut: \"RESCAN BUS\" moves no data"},
         {withShortAnswer({{"command", "CISS PASS-THROUGH"}}),
          "/storage/faults/0/action/kind: \"shortAnswer\" has nothing to cut: \"CISS PASS-THROUGH\" moves no data"},
+        // A short answer a device does not notice: on a device's request, and a boolean.
+        {withDisk([](auto& s) {
+             s["faults"] = {{{"match", {{"command", "WRITE BUFFER"}}},
+                             {"action", {{"kind", "shortAnswer"}, {"bytes", 4}, {"unnoticed", true}}}}};
+         }),
+         "/storage/faults/0/action: \"unnoticed\" needs a match that names a target"},
+        {withDisk([](auto& s) {
+             s["faults"] = {{{"match", {{"target", "disk0"}}},
+                             {"action", {{"kind", "shortAnswer"}, {"bytes", 4}, {"unnoticed", 1}}}}};
+         }),
+         "/storage/faults/0/action/unnoticed: "},
+        {withDisk([](auto& s) {
+             s["faults"] = {{{"match", {{"target", "disk0"}}},
+                             {"action", {{"kind", "longAnswer"}, {"bytes", 4}, {"unnoticed", true}}}}};
+         }),
+         "/storage/faults/0/action/unnoticed: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json.substr(0, 200));
@@ -355,6 +371,12 @@ TEST_F(MachineDescription, UnusableDescriptionsNameTheFieldByItsPath) {
         std::ofstream(dir / "m.json") << withFault(match);
         EXPECT_TRUE(plat::test::loadMachine((dir / "m.json").string(), &error)) << match.dump() << ": " << error;
     }
+    // A short answer its device does not notice names the device.
+    std::ofstream(dir / "m.json") << withDisk([](nlohmann::json& s) {
+        s["faults"] = {{{"match", {{"target", "disk0"}, {"command", "WRITE BUFFER"}}},
+                        {"action", {{"kind", "shortAnswer"}, {"bytes", 4}, {"unnoticed", true}}}}};
+    });
+    EXPECT_TRUE(plat::test::loadMachine((dir / "m.json").string(), &error)) << error;
     std::ofstream(dir / "m.json") << withShortAnswer({{"object", "C:\\image.bin"}, {"command", "fread"}});
     EXPECT_TRUE(plat::test::loadMachine((dir / "m.json").string(), &error)) << error;
     for (const char* transport : {"CSMISAS", "DISK_GET_DRIVE_GEOMETRY", "DEFERRED_UPDATE"}) {

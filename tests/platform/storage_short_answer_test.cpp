@@ -1,5 +1,6 @@
 // A short answer on each route of the sample machine: data to a device loses
-// its end before the device sees it, and the envelope reports what moved;
+// its end before the device sees it (a device that does not notice takes it
+// as whole), and the envelope reports what moved;
 // an answer longer than the caller asked is capped first and then cut.
 #include <gtest/gtest.h>
 
@@ -188,7 +189,8 @@ protected:
     // Cuts the route's next request of this command by `bytes` (none: sent
     // whole), sends it and answers the outcome and the request's record.
     static Outcome cutOnce(const Route& route, const char* command, const std::vector<uint8_t>& cdb,
-                           const std::vector<uint8_t>& out, uint32_t in, uint32_t bytes, sim::RequestRecord* record) {
+                           const std::vector<uint8_t>& out, uint32_t in, uint32_t bytes, sim::RequestRecord* record,
+                           bool unnoticed = false) {
         plat::test::faults().clear();
         plat::test::requestLog().clear();
         if (bytes != 0) {
@@ -198,6 +200,7 @@ protected:
             fault.match.nth = 1;
             fault.action.kind = Kind::ShortAnswer;
             fault.action.bytes = bytes;
+            fault.action.unnoticed = unnoticed;
             plat::test::faults().add(fault);
         }
         HANDLE h = storagetest::openDevice(route.object);
@@ -241,6 +244,20 @@ TEST_F(ShortAnswer, AWriteCutShortReachesTheDeviceShortAndTheEnvelopeReportsIt) 
             EXPECT_EQ(*outcome.commandStatus, record.scsiStatus == 0 ? 2 : 1);
         }
         EXPECT_EQ(outcome.moved, kSent - kCut);
+
+        // A device that does not notice takes the write as whole; the
+        // envelope reports the same bytes moved, the CISS pass-through an
+        // underrun.
+        const Outcome unnoticed = cutOnce(route, route.writeName, route.write, data, 0, kCut, &record, true);
+        ASSERT_TRUE(unnoticed.ok);
+        EXPECT_EQ(record.fault, "short answer by 24, unnoticed");
+        EXPECT_EQ(record.dataOut.length, kSent - kCut);
+        EXPECT_EQ(record.residual, kCut);
+        EXPECT_FALSE(unnoticed.deviceError);
+        if (unnoticed.commandStatus) {
+            EXPECT_EQ(*unnoticed.commandStatus, 2);
+        }
+        EXPECT_EQ(unnoticed.moved, kSent - kCut);
     }
 }
 

@@ -53,13 +53,14 @@ inline std::string ataDisk() {
 
 } // namespace example
 
-// Loads the sample machine once for a suite; each test starts with no
-// faults and an empty request log.
-class ExampleMachine : public ::testing::Test {
+// Loads a machine once for a suite (`load` answers whether it loaded, and
+// why not); each test starts with no faults and an empty request log.
+template <bool (*load)(std::string* error)>
+class LoadedMachine : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         std::string error;
-        loaded_ = plat::test::loadMachine(exampleMachinePath(), &error);
+        loaded_ = load(&error);
         error_ = error;
     }
     static void TearDownTestSuite() { plat::test::resetMachine(); }
@@ -73,5 +74,10 @@ private:
     static inline bool loaded_ = false;
     static inline std::string error_;
 };
+
+inline bool loadExampleMachine(std::string* error) { return plat::test::loadMachine(exampleMachinePath(), error); }
+
+// The sample machine.
+using ExampleMachine = LoadedMachine<loadExampleMachine>;
 
 } // namespace systemtest

@@ -157,7 +157,7 @@ bool sendDirect(const NodeHandle& node, ATARequest& request)
         return false;
     }
     // The driver lowers the transfer length to the bytes the drive took.
-    if (request.u32Direction == DirectionOut && record.DataTransferLength < request.u32DataLength) {
+    if (TookShort(request.u32Direction, record.DataTransferLength, request.u32DataLength)) {
         MarkShortWrite(request);
         return false;
     }

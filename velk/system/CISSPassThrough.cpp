@@ -24,7 +24,7 @@ constexpr std::size_t CdbOffset = 40;
 constexpr std::size_t TransferDirectionOffset = 56;
 constexpr std::size_t ScsiStatusOffset = 76;
 constexpr std::size_t CommandStatusOffset = 78;
-constexpr std::size_t ResidualOffset = 80;  // the data bytes not moved, on a data underrun
+constexpr std::size_t ResidualOffset = 80;  // the data bytes the device did not move
 constexpr std::size_t SenseOffset = 92;
 constexpr std::size_t SenseSize = 40;
 constexpr std::size_t DataOffset = 148;
@@ -32,14 +32,16 @@ constexpr std::size_t MaxCdbLength = 16;
 constexpr uint32_t NoDataAreaSize = 8;
 
 // The data bytes the device moved: all of them but the residual count on a
-// data underrun, all on success or an overrun, none when the controller
-// ended the command otherwise.
+// data underrun or when the device ended the command with a status of its
+// own, all on success or an overrun, none when the controller ended the
+// command otherwise.
 uint32_t dataMoved(const RequestBuffer& buffer, uint16_t commandStatus, uint32_t dataLength)
 {
     switch (commandStatus) {
     case CommandStatusSuccess:
     case CommandStatusDataOverrun:
         return dataLength;
+    case CommandStatusTargetStatus:
     case CommandStatusDataUnderrun:
         return dataLength - std::min(buffer.get32(ResidualOffset), dataLength);
     default:

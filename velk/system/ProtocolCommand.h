@@ -3,6 +3,7 @@
 // address, and what comes back. The protocol dispatcher fills the outputs.
 
 #include "velk/system/CSMITransport.h"
+#include "velk/system/Direction.h"
 
 #include <cstdint>
 #include <string>
@@ -51,10 +52,14 @@ void TakeTransfer(ProtocolCommand& command, const Request& request)
     command.scsiStatus = request.bScsiStatus;
 }
 
+// A write keeps the data length its command block names, so that a resend
+// carries the data whole; what the device took of it shows as a short write.
 template <typename Request>
 void ReturnTransfer(const ProtocolCommand& command, Request& request)
 {
-    request.u32DataLength = command.dataLength;
+    if (command.direction != DirectionOut) {
+        request.u32DataLength = command.dataLength;
+    }
     request.u32SenseLength = command.senseLength;
     request.bScsiStatus = command.scsiStatus;
     request.i32LowLevelStatus = static_cast<int32_t>(command.lowLevelStatus);

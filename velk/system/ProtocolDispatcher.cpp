@@ -44,17 +44,18 @@ bool sendCISS(const NodeHandle& node, ProtocolCommand& command, const DecodedAdd
         *command.transferred = context.dataMoved;
     }
     command.lowLevelStatus = context.lowLevelStatus;
-    command.dataOutShort = ok && command.direction == DirectionOut && command.scsiStatus == 0 &&
-                           commandStatus == CommandStatusDataUnderrun;
+    // The residual counts what the device did not take, whether it ended the
+    // command well or with a status of its own; a command the controller
+    // ended itself (no device, aborted) reached no device to take anything.
+    const bool counted = commandStatus == CommandStatusDataUnderrun || commandStatus == CommandStatusTargetStatus;
+    command.dataOutShort = ok && counted && TookShort(command.direction, context.dataMoved, command.dataLength);
     return ok;
 }
 
-// The paths that give back in dataLength the bytes moved. A device that ended
-// the command in another status than GOOD refused it rather than took it short.
+// The paths that give back in dataLength the bytes moved.
 bool judgeBytesMoved(ProtocolCommand& command, uint32_t sent, bool ok)
 {
-    command.dataOutShort =
-        ok && command.direction == DirectionOut && command.scsiStatus == 0 && command.dataLength < sent;
+    command.dataOutShort = ok && TookShort(command.direction, command.dataLength, sent);
     return ok;
 }
 

@@ -2,6 +2,7 @@
 #include "velk/system/DeviceControl.h"
 #include "velk/system/PassThroughWithSense.h"
 #include "velk/system/ProtocolDispatcher.h"
+#include "velk/system/ShortWrite.h"
 #include "velk/system/TransportTrace.h"
 
 #include "platform/storage_ioctl.h"
@@ -49,8 +50,8 @@ bool SendSCSIPassThrough(const NodeHandle& node, ProtocolCommand& command)
         if (command.transferred != nullptr) {
             *command.transferred = moved;
         }
+        command.dataOutShort = TookShort(command.direction, moved, command.dataLength);
         ok = record.ScsiStatus == 0;
-        command.dataOutShort = ok && command.direction == DirectionOut && moved < command.dataLength;
         if (returned > sizeof(SCSI_PASS_THROUGH_DIRECT) && command.sense != nullptr && command.senseLength != 0) {
             if (command.senseLength > SenseAreaSize) {
                 std::memset(command.sense, 0, command.senseLength);

@@ -58,7 +58,7 @@ bool SendSCSICommand(const NodeHandle& node, const DeviceAddress& fields,
     const bool ok = SendProtocolCommand(node, command);
     ReturnTransfer(command, request);
     if (transferred != nullptr) {
-        *transferred = std::min(moved, request.u32DataLength);
+        *transferred = std::min(moved, command.dataLength);
     }
     if (command.dataOutShort) {
         MarkShortWrite(request);

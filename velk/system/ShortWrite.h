@@ -7,7 +7,18 @@
 #include "velk/system/CommandStatus.h"
 #include "velk/system/Direction.h"
 
+#include <cstdint>
+
 namespace Core::SysMod {
+
+// Judged by the bytes moved alone, whatever status the device ended the
+// command with: an ATA command wrapped in ATA PASS-THROUGH(16) asks for a
+// CHECK CONDITION that carries its registers, and a port driver may report
+// the underrun with GOOD status.
+inline bool TookShort(uint32_t direction, uint32_t moved, uint32_t sent)
+{
+    return direction == DirectionOut && moved < sent;
+}
 
 template <typename Request>
 void MarkShortWrite(Request& request)

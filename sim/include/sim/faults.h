@@ -62,6 +62,11 @@ struct FaultAction {
     scsi::Sense sense;
     scsi::SenseFormat senseFormat = scsi::SenseFormat::Fixed;
     uint32_t bytes = 0;
+    // With ShortAnswer: a device given data that came short does not notice.
+    // What did not arrive reads as zeros where the device keeps the data, and
+    // it answers as though all had come; only the envelope's count of bytes
+    // moved tells (a port driver that reports the underrun with GOOD status).
+    bool unnoticed = false;
     uint32_t milliseconds = 0;
 };
 

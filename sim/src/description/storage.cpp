@@ -409,6 +409,9 @@ FaultAction readAction(const Value& v) {
             o.optional("format", [&](const Value& f) { a.senseFormat = readSenseFormat(f); });
             break;
         case Kind::ShortAnswer:
+            o.required("bytes", [&](const Value& f) { a.bytes = f.integer<uint32_t>(1); });
+            o.field("unnoticed", a.unnoticed);
+            break;
         case Kind::LongAnswer:
             o.required("bytes", [&](const Value& f) { a.bytes = f.integer<uint32_t>(1); });
             break;
@@ -451,7 +454,14 @@ void readStorage(const Value& storage, Machine& machine) {
                         fault.match = readMatch(m);
                         matchPaths.push_back(m.path());
                     });
-                    f.required("action", [&](const Value& a) { fault.action = readAction(a); });
+                    f.required("action", [&](const Value& a) {
+                        fault.action = readAction(a);
+                        // Only a device keeps data it was sent; a file or a
+                        // channel call has no part that could not notice.
+                        if (fault.action.unnoticed && fault.match.target.empty()) {
+                            a.fail("\"unnoticed\" needs a match that names a target: only a device keeps data");
+                        }
+                    });
                 });
                 out.faults.push_back(std::move(fault));
             });

@@ -22,7 +22,7 @@ std::string describe(const FaultAction& a) {
                (a.senseFormat == scsi::SenseFormat::Fixed ? " fixed" : " descriptor");
     }
     case Kind::ShortAnswer:
-        return "short answer by " + std::to_string(a.bytes);
+        return "short answer by " + std::to_string(a.bytes) + (a.unnoticed ? ", unnoticed" : "");
     case Kind::LongAnswer:
         return "long answer by " + std::to_string(a.bytes);
     case Kind::Delay:

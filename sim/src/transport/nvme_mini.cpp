@@ -117,10 +117,11 @@ ControlReply answerNvmeMini(const ControlRequest& request, RequestRecord& record
             direction & kToDevice ? b.slice(kData, static_cast<size_t>(dataOutLength)) : std::vector<uint8_t>{};
         record.dataOut = Payload::of(dataOut);
         if (!dataOut.empty()) {
-            cutDataOut(fault.action, dataOut, record);
+            const auto sent = static_cast<uint32_t>(dataOut.size());
+            const uint32_t taken = sent - cutDataOut(fault.action, dataOut, record);
             cut = 0;
             // The driver reports the bytes the drive took.
-            b.put(kDataBufferLength, dataOut.size(), 4);
+            b.put(kDataBufferLength, taken, 4);
         }
         done = drive->admin(command, dataOut);
     } else {

@@ -79,6 +79,9 @@ uint32_t cutDataOut(const std::optional<FaultAction>& fault, std::vector<uint8_t
     data.resize(data.size() - cut);
     record.dataOut = Payload::of(data);
     record.residual = static_cast<uint32_t>(cut);
+    if (fault->unnoticed) {
+        data.resize(data.size() + cut);  // the device's buffer past what came holds zeros
+    }
     return record.residual;
 }
 

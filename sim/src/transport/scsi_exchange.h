@@ -44,8 +44,10 @@ ScsiDelivery deliverScsiTo(const DeviceObject& object, RequestKind kind, const c
                            Adapter::Lookup found, scsi::Command command, RequestRecord& record);
 
 // An injected short answer on data going to a device: that many bytes come
-// off its end (no more than it holds); the record keeps what the device
-// takes and, as the residual, the bytes it does not. Answers that count.
+// off its end (no more than it holds); the record keeps what reaches the
+// device and, as the residual, the bytes that do not. Answers that count.
+// A device that does not notice (`unnoticed`) is given the data at its whole
+// length, zeros in place of the bytes cut.
 uint32_t cutDataOut(const std::optional<FaultAction>& fault, std::vector<uint8_t>& data, RequestRecord& record);
 
 // Data coming back: what fits `capacity`, less `cut` bytes of its end.
