@@ -13,9 +13,11 @@
 
 #include "example_machine.h"
 #include "platform/testing.h"
+#include "sim/request_log.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -539,6 +541,63 @@ TEST_F(AdapterScanTest, AProbeTheDriverRefusesLeavesTheScanIncomplete)
         const Scan result = scan();
         EXPECT_EQ(result.count, 1u);
         EXPECT_EQ(result.complete, c.complete);
+        plat::test::resetMachine();
+    }
+}
+
+// A probe reply the driver returned short of both its buffer and the
+// length its header gives is cut: it names and versions nothing, as a
+// probe the driver refuses, and the scan is incomplete. The standard
+// configuration reply is 208 bytes, its serial number at 80, firmware and
+// BIOS revisions at 162 and 170; the maker's is 196 bytes, serial at 80.
+TEST_F(AdapterScanTest, AProbeReplyCutShortNamesAndVersionsNothing)
+{
+    const auto& ciss = row(ATTR_VALUE_CONTROLLER_NAME_MODEL_0C10);
+    const std::string csmiPci = R"("pci":{"vendor":"E0A2","device":"0D10","subsystemVendor":"E0B2","subsystem":"0011"})";
+    const std::string cissAdapter = adapter("c0", pciOf(ciss), "XQCISSS3", cissDriver("CISSSERIAL1"));
+    const std::string csmiAdapter = adapter("h0", csmiPci, "LSI_SAS2", csmiDriver("HBASERIAL"));
+    const struct {
+        const char* what;
+        std::string adapter;
+        const char* list;
+        const char* probe;
+        unsigned cut;
+        const char* serial;  // and, on the host bus adapter, the firmware revision
+        const char* firmware;
+    } cases[] = {
+        {"an adapter's whole configuration", csmiAdapter, "csmi", "", 0, "HBASERIAL", "16.0-1.0"},
+        {"an adapter's configuration one byte short", csmiAdapter, "csmi", "CSMI GET CONTROLLER CONFIG", 1, "", ""},
+        {"three bytes short", csmiAdapter, "csmi", "CSMI GET CONTROLLER CONFIG", 3, "", ""},
+        {"cut inside the serial number", csmiAdapter, "csmi", "CSMI GET CONTROLLER CONFIG", 208 - 84, "", ""},
+        {"cut inside the firmware revision", csmiAdapter, "csmi", "CSMI GET CONTROLLER CONFIG", 208 - 165, "", ""},
+        {"the header only", csmiAdapter, "csmi", "CSMI GET CONTROLLER CONFIG", 208 - 28, "", ""},
+        {"a controller's whole configuration", cissAdapter, "raid", "", 0, "CISSSERIAL1", ""},
+        {"a controller's configuration one byte short", cissAdapter, "raid", "CSMI GET CONTROLLER CONFIGURATION", 1,
+         "", ""},
+        {"a controller's configuration cut inside the serial number", cissAdapter, "raid",
+         "CSMI GET CONTROLLER CONFIGURATION", 196 - 84, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string fault = c.cut == 0 ? std::string()
+                                             : std::string(R"("faults":[{"match":{"command":")") + c.probe +
+                                                   R"("},"action":{"kind":"shortAnswer","bytes":)" +
+                                                   std::to_string(c.cut) + "}}],";
+        load(fault + R"("adapters":[)" + c.adapter + "]");
+        plat::test::requestLog().clear();
+        const Scan result = scan();
+        EXPECT_EQ(result.complete, c.cut == 0);
+        ASSERT_EQ(result.lists.count(c.list), 1u);
+        ASSERT_EQ(result.lists.at(c.list).size(), 1u);
+        DeviceAddress fields = result.lists.at(c.list)[0];
+        EXPECT_EQ(fields[FieldSerialNumber], c.serial);
+        EXPECT_EQ(fields[FieldFirmwareRevision], c.firmware);
+        if (c.cut != 0) {
+            const auto log = plat::test::requestLog().entries();
+            EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const sim::RequestRecord& r) {
+                return r.command == c.probe && !r.fault.empty();
+            })) << "the cut acted";
+        }
         plat::test::resetMachine();
     }
 }

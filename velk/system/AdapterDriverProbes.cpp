@@ -36,10 +36,17 @@ constexpr std::size_t TextFieldSize = 81;
 
 const char* const EmptySerial = "0000000000";
 
-// A probe that reached the driver and that the driver carried out.
-bool answered(bool sent, const RequestBuffer& reply)
+// A probe that reached the driver and that the driver carried out, and
+// whose reply is not cut short: the driver returned no fewer bytes than
+// either the buffer or the header and the payload length it gives. A reply
+// cut short names and versions nothing, as one that failed.
+bool answered(bool sent, const RequestBuffer& reply, const RequestContext& context)
 {
-    return sent && reply.get32(MiniportReturnCodeOffset) == 0;
+    if (!sent || context.bytesReturned < MiniportHeaderSize || reply.get32(MiniportReturnCodeOffset) != 0) {
+        return false;
+    }
+    const std::size_t given = MiniportHeaderSize + std::size_t{reply.get32(MiniportPayloadLengthOffset)};
+    return context.bytesReturned >= std::min(reply.size(), given);
 }
 
 uint16_t payload16(const RequestBuffer& reply, std::size_t offset)
@@ -131,7 +138,7 @@ bool ProbeAdapterDriver(DeviceAddress& fields, EnStorageAdapterType type)
     RequestContext context(type == StorageAdapterCISS);
     RequestBuffer reply(0);
 
-    const bool driverAnswered = answered(ProbeCSMIDriverInfo(context, node, reply), reply);
+    const bool driverAnswered = answered(ProbeCSMIDriverInfo(context, node, reply), reply, context);
     if (driverAnswered) {
         fields[FieldDriverName] = payloadText(reply, DriverNameOffset);
         fields[FieldDriverVersion] = revisionText(reply, DriverRevisionOffset, ".", ".", ".");
@@ -139,7 +146,7 @@ bool ProbeAdapterDriver(DeviceAddress& fields, EnStorageAdapterType type)
     fields[FieldStatus] = "UNKNOWN";
     fields[FieldDriverVersion] = AddDriverPassSuffix(fields[FieldDriverName], fields[FieldDriverVersion]);
 
-    const bool statusAnswered = answered(ProbeCSMIControllerStatus(context, node, reply), reply);
+    const bool statusAnswered = answered(ProbeCSMIControllerStatus(context, node, reply), reply, context);
     if (statusAnswered) {
         fields[FieldStatus] = statusText(reply);
     }
@@ -147,12 +154,12 @@ bool ProbeAdapterDriver(DeviceAddress& fields, EnStorageAdapterType type)
         return driverAnswered && statusAnswered;
     }
     if (type == StorageAdapterCISS) {
-        if (!answered(ProbeCSMIVendorControllerConfig(context, node, reply), reply)) {
+        if (!answered(ProbeCSMIVendorControllerConfig(context, node, reply), reply, context)) {
             return false;
         }
         readVendorConfiguration(reply, fields);
     } else {
-        if (!answered(ProbeCSMIControllerConfig(context, node, reply), reply)) {
+        if (!answered(ProbeCSMIControllerConfig(context, node, reply), reply, context)) {
             return false;
         }
         readConfiguration(reply, type, fields);

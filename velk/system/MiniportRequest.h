@@ -12,6 +12,7 @@ namespace Core::SysMod {
 
 constexpr std::size_t MiniportHeaderSize = 28;
 constexpr std::size_t MiniportReturnCodeOffset = 20;
+constexpr std::size_t MiniportPayloadLengthOffset = 24;
 
 // Fills the header: its own length, the signature (at most 8 characters,
 // padded with zero bytes), time-out, control code, a zero return code and
