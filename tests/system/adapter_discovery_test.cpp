@@ -509,6 +509,51 @@ TEST_F(AdapterScanTest, ASisControllerWithoutItsVirtualNodeSaysSo)
     }
 }
 
+// A SIS controller's command reply (703, features; 706, the node's address
+// at payload bytes 232 to 237 of 512) that the driver returned cut short
+// finds no node, as a command that fails: the controller is a plain adapter,
+// never one at an address made of bytes the driver did not return.
+TEST_F(AdapterScanTest, ASisCommandReplyCutShortFindsNoNode)
+{
+    const auto& sis = row(ATTR_VALUE_CONTROLLER_NAME_MODEL_0C30);
+    const std::string node = R"("sis":{"node":{"path":3,"target":5,"lun":0},"reportsNode":true,"nodeIdentity":{"vendor":"SIMVEND","product":"SIMSIS VNODE","revision":"1.00","serial":"SISNODE1"}})";
+    const struct {
+        const char* what;
+        unsigned nth;  // of the adapter's commands: 1 features, 2 the node's address
+        unsigned cut;
+        const char* list;
+        const char* address;
+    } cases[] = {
+        {"whole", 0, 0, "raid", "SCSI:3:5:0"},
+        {"features one byte short", 1, 1, "other", ""},
+        {"the address one byte short", 2, 1, "other", ""},
+        {"the address three bytes short", 2, 3, "other", ""},
+        {"cut inside the address", 2, 512 - 235, "other", ""},
+        {"the header only", 2, 512, "other", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string fault = c.cut == 0 ? std::string()
+                                             : R"("faults":[{"match":{"command":"AACAPI FIRMWARE COMMAND","nth":)" +
+                                                   std::to_string(c.nth) + R"(},"action":{"kind":"shortAnswer","bytes":)" +
+                                                   std::to_string(c.cut) + "}}],";
+        load(fault + R"("adapters":[)" + adapter("s0", pciOf(sis), "ARCHBA", NodeLocation + "," + node) + "]");
+        plat::test::requestLog().clear();
+        const Scan result = scan();
+        ASSERT_EQ(result.lists.count(c.list), 1u);
+        ASSERT_EQ(result.lists.at(c.list).size(), 1u);
+        DeviceAddress fields = result.lists.at(c.list)[0];
+        EXPECT_EQ(fields[FieldProtocolAddress], c.address);
+        if (c.cut != 0) {
+            const auto log = plat::test::requestLog().entries();
+            EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const sim::RequestRecord& r) {
+                return r.command == "AACAPI FIRMWARE COMMAND" && !r.fault.empty();
+            })) << "the cut acted";
+        }
+        plat::test::resetMachine();
+    }
+}
+
 // A scan is complete only when the driver answered every probe it was sent:
 // one it refused leaves its fields as they were, and the scan says so.
 TEST_F(AdapterScanTest, AProbeTheDriverRefusesLeavesTheScanIncomplete)

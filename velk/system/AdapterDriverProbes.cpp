@@ -36,17 +36,12 @@ constexpr std::size_t TextFieldSize = 81;
 
 const char* const EmptySerial = "0000000000";
 
-// A probe that reached the driver and that the driver carried out, and
-// whose reply is not cut short: the driver returned no fewer bytes than
-// either the buffer or the header and the payload length it gives. A reply
-// cut short names and versions nothing, as one that failed.
+// A probe that reached the driver, that the driver carried out and whose
+// reply came whole (MiniportReplyWhole): a reply cut short names and
+// versions nothing, as one that failed.
 bool answered(bool sent, const RequestBuffer& reply, const RequestContext& context)
 {
-    if (!sent || context.bytesReturned < MiniportHeaderSize || reply.get32(MiniportReturnCodeOffset) != 0) {
-        return false;
-    }
-    const std::size_t given = MiniportHeaderSize + std::size_t{reply.get32(MiniportPayloadLengthOffset)};
-    return context.bytesReturned >= std::min(reply.size(), given);
+    return sent && MiniportReplyWhole(reply, context.bytesReturned) && reply.get32(MiniportReturnCodeOffset) == 0;
 }
 
 uint16_t payload16(const RequestBuffer& reply, std::size_t offset)

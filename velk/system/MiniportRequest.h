@@ -12,7 +12,6 @@ namespace Core::SysMod {
 
 constexpr std::size_t MiniportHeaderSize = 28;
 constexpr std::size_t MiniportReturnCodeOffset = 20;
-constexpr std::size_t MiniportPayloadLengthOffset = 24;
 
 // Fills the header: its own length, the signature (at most 8 characters,
 // padded with zero bytes), time-out, control code, a zero return code and
@@ -29,5 +28,10 @@ bool SendMiniportRequest(const NodeHandle& node, RequestBuffer& buffer, uint32_t
 // given, receives how many bytes of the buffer the driver returned.
 bool SendMiniportRequest(const NodeHandle& node, RequestBuffer& buffer, uint32_t inputSize,
                          uint32_t& lowLevelStatus, uint32_t* bytesReturned = nullptr);
+
+// Whether a reply the driver answers itself came whole: it returned no
+// fewer bytes than either the buffer or the header and the payload length
+// the header gives. Fields of a reply cut short name and version nothing.
+bool MiniportReplyWhole(const RequestBuffer& buffer, uint32_t bytesReturned);
 
 }  // namespace Core::SysMod
