@@ -419,6 +419,7 @@ TEST_F(DriveIdentity, AnNvmeIdentifyCutShortIsReadAsWhenItFails)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Load({NvmeAdapter(ScsiTarget(0, Identity("NS1", "5000C500000000C1") + R"(,"busType":"nvme")"))});
+        root_ = (new Schema::ModRoot())->GetSharedThis();
         const std::vector<DevicePtr> adapters = Adapters();
         ASSERT_EQ(adapters.size(), 1u);
         plat::test::faults().clear();

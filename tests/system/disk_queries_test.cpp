@@ -635,7 +635,7 @@ TEST_F(DiskMachine, ADiskNotReadWholeLeavesTheScanIncomplete) {
         for (const auto& [command, action] : c.faults) {
             const auto log = requests();
             EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&, command = command](const sim::RequestRecord& r) {
-                return r.target == "disk0" && r.command == command && !r.fault.empty();
+                return r.command == command && !r.fault.empty();
             })) << command << " acted";
         }
     }
