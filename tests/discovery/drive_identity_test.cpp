@@ -400,6 +400,51 @@ TEST_F(DriveIdentity, AnNvmeDriveWithoutIdentifyControllerIsReadThroughScsi)
     EXPECT_EQ(drives[kDisk5]->GetUniqueId(), "NONQJPD:5000C500000000C2:");
 }
 
+// Identify Controller that the drive moved short of its 4096 bytes names
+// nothing: the drive is read through SCSI as when the command fails, never
+// keyed by a serial number cut short or made of bytes it did not move.
+TEST_F(DriveIdentity, AnNvmeIdentifyCutShortIsReadAsWhenItFails)
+{
+    const struct {
+        const char* what;
+        uint32_t cut;
+        const char* key;
+    } cases[] = {
+        {"whole", 0, "NONQJPD:S4EWNX0N123456"},
+        {"one byte short", 1, "NONQJPD:5000C500000000C1:NS1"},
+        {"three bytes short", 3, "NONQJPD:5000C500000000C1:NS1"},
+        {"cut inside the serial number", 4096 - 10, "NONQJPD:5000C500000000C1:NS1"},
+        {"cut before the serial number", 4096 - 4, "NONQJPD:5000C500000000C1:NS1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Load({NvmeAdapter(ScsiTarget(0, Identity("NS1", "5000C500000000C1") + R"(,"busType":"nvme")"))});
+        root_ = (new Schema::ModRoot())->GetSharedThis();
+        const std::vector<DevicePtr> adapters = Adapters();
+        ASSERT_EQ(adapters.size(), 1u);
+        plat::test::faults().clear();
+        if (c.cut != 0) {
+            sim::Fault fault;
+            fault.match.command = "NVME IDENTIFY";
+            fault.action.kind = sim::FaultAction::Kind::ShortAnswer;
+            fault.action.bytes = c.cut;
+            plat::test::faults().add(fault);
+        }
+        plat::test::requestLog().clear();
+        const std::vector<DevicePtr> drives = DiscoverDrives(adapters[0]);
+        ASSERT_EQ(drives.size(), 1u);
+        EXPECT_EQ(drives[0]->GetUniqueId(), c.key);
+        bool identified = false;
+        for (const sim::RequestRecord& record : plat::test::requestLog().entries()) {
+            if (record.command == "NVME IDENTIFY") {
+                identified = true;
+                EXPECT_EQ(record.dataIn.length, 4096u - c.cut) << "the cut acted";
+            }
+        }
+        EXPECT_TRUE(identified);
+    }
+}
+
 TEST_F(DriveIdentity, AnNvmeDriveWhoseNamespacesDoNotAnswerReadCapacityIsNotPublished)
 {
     Load({NvmeAdapter(ScsiTarget(0, Identity("NS1", "5000C500000000C1") + R"(,"busType":"nvme")"))});

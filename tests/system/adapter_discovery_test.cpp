@@ -13,9 +13,11 @@
 
 #include "example_machine.h"
 #include "platform/testing.h"
+#include "sim/request_log.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -272,6 +274,25 @@ std::string csmiDriver(const std::string& serial, unsigned status = 1)
 
 const std::string NodeLocation = R"("node":{"description":"Adapter node","driverVersion":"9.8.7.6","location":"PCI bus 12, device 1, function 0"})";
 
+// The description's "faults" member: one fault on the requests of that
+// command (the nth of them when nth is not 0); nothing when none is named.
+std::string faultOn(const std::string& command, const std::string& action, unsigned nth = 0)
+{
+    if (command.empty()) {
+        return std::string();
+    }
+    return R"("faults":[{"match":{"command":")" + command + '"' + (nth != 0 ? ",\"nth\":" + std::to_string(nth) : "") +
+           R"(},"action":)" + action + "}],";
+}
+
+// Whether a request of that command since the log was cleared took an injected fault.
+bool faultActed(const std::string& command)
+{
+    const auto log = plat::test::requestLog().entries();
+    return std::any_of(log.begin(), log.end(),
+                       [&](const sim::RequestRecord& r) { return r.command == command && !r.fault.empty(); });
+}
+
 TEST_F(AdapterScanTest, EachAdapterLandsInTheListItsServiceAndIdentityGiveIt)
 {
     const auto& ciss = row(ATTR_VALUE_CONTROLLER_NAME_MODEL_0C10);
@@ -507,38 +528,106 @@ TEST_F(AdapterScanTest, ASisControllerWithoutItsVirtualNodeSaysSo)
     }
 }
 
-// A scan is complete only when the driver answered every probe it was sent:
-// one it refused leaves its fields as they were, and the scan says so.
-TEST_F(AdapterScanTest, AProbeTheDriverRefusesLeavesTheScanIncomplete)
+// A SIS controller's command reply (703, features; 706, the node's address
+// at payload bytes 232 to 237 of 512) that the driver returned cut short
+// finds no node, as a command that fails: the controller is a plain adapter,
+// never one at an address made of bytes the driver did not return.
+TEST_F(AdapterScanTest, ASisCommandReplyCutShortFindsNoNode)
+{
+    const auto& sis = row(ATTR_VALUE_CONTROLLER_NAME_MODEL_0C30);
+    const std::string node = R"("sis":{"node":{"path":3,"target":5,"lun":0},"reportsNode":true,"nodeIdentity":{"vendor":"SIMVEND","product":"SIMSIS VNODE","revision":"1.00","serial":"SISNODE1"}})";
+    const struct {
+        const char* what;
+        unsigned nth;  // of the adapter's commands: 1 features, 2 the node's address
+        unsigned cut;
+        const char* list;
+        const char* address;
+    } cases[] = {
+        {"whole", 0, 0, "raid", "SCSI:3:5:0"},
+        {"features one byte short", 1, 1, "other", ""},
+        {"the address one byte short", 2, 1, "other", ""},
+        {"the address three bytes short", 2, 3, "other", ""},
+        {"cut inside the address", 2, 512 - 235, "other", ""},
+        {"the header only", 2, 512, "other", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string fault =
+            c.cut == 0 ? std::string()
+                       : faultOn("AACAPI FIRMWARE COMMAND",
+                                 R"({"kind":"shortAnswer","bytes":)" + std::to_string(c.cut) + "}", c.nth);
+        load(fault + R"("adapters":[)" + adapter("s0", pciOf(sis), "ARCHBA", NodeLocation + "," + node) + "]");
+        plat::test::requestLog().clear();
+        const Scan result = scan();
+        ASSERT_EQ(result.lists.count(c.list), 1u);
+        ASSERT_EQ(result.lists.at(c.list).size(), 1u);
+        DeviceAddress fields = result.lists.at(c.list)[0];
+        EXPECT_EQ(fields[FieldProtocolAddress], c.address);
+        EXPECT_TRUE(c.cut == 0 || faultActed("AACAPI FIRMWARE COMMAND"));
+        plat::test::resetMachine();
+    }
+}
+
+// A scan is complete only when the driver answered every probe it was sent
+// whole: one it refused leaves its fields as they were, and the scan says
+// so. A reply it returned short of both its buffer and the length its
+// header gives is cut: it names and versions nothing, as a refused probe.
+// The standard configuration reply is 208 bytes, its serial number at 80,
+// firmware and BIOS revisions at 162 and 170; the maker's is 196 bytes,
+// serial at 80.
+TEST_F(AdapterScanTest, AProbeTheDriverRefusesOrCutsShortLeavesTheScanIncomplete)
 {
     const auto& ciss = row(ATTR_VALUE_CONTROLLER_NAME_MODEL_0C10);
     const std::string csmiPci = R"("pci":{"vendor":"E0A2","device":"0D10","subsystemVendor":"E0B2","subsystem":"0011"})";
     const std::string cissAdapter = adapter("c0", pciOf(ciss), "XQCISSS3", cissDriver("S1"));
     const std::string csmiAdapter = adapter("h0", csmiPci, "LSI_SAS2", csmiDriver("HBASERIAL"));
+    const std::string refused = R"({"kind":"returnCode","code":1})";
+    const auto cut = [](unsigned bytes) { return R"({"kind":"shortAnswer","bytes":)" + std::to_string(bytes) + "}"; };
     const struct {
         const char* what;
         std::string adapter;
-        const char* refused;  // the probe refused; none when empty
+        const char* probe;   // the probe the fault acts on; none when empty
+        std::string action;
         bool complete;
+        const char* serial;  // and the firmware revision; not looked at when null
+        const char* firmware;
     } cases[] = {
-        {"a controller answering every probe", cissAdapter, "", true},
-        {"a controller's driver information", cissAdapter, "CSMI GET DRIVER INFO", false},
-        {"a controller's status", cissAdapter, "CSMI GET CONTROLLER STATUS", false},
-        {"a controller's configuration", cissAdapter, "CSMI GET CONTROLLER CONFIGURATION", false},
+        {"a controller answering every probe", cissAdapter, "", "", true, "S1", ""},
+        {"a controller's driver information", cissAdapter, "CSMI GET DRIVER INFO", refused, false, nullptr, nullptr},
+        {"a controller's status", cissAdapter, "CSMI GET CONTROLLER STATUS", refused, false, nullptr, nullptr},
+        {"a controller's configuration", cissAdapter, "CSMI GET CONTROLLER CONFIGURATION", refused, false, "", ""},
         {"a failed controller, whose configuration is not asked",
-         adapter("c0", pciOf(ciss), "XQCISSS3", cissDriver("S1", 2)), "CSMI GET CONTROLLER CONFIGURATION", true},
-        {"an adapter answering every probe", csmiAdapter, "", true},
-        {"an adapter's configuration", csmiAdapter, "CSMI GET CONTROLLER CONFIG", false},
+         adapter("c0", pciOf(ciss), "XQCISSS3", cissDriver("S1", 2)), "CSMI GET CONTROLLER CONFIGURATION", refused,
+         true, nullptr, nullptr},
+        {"an adapter answering every probe", csmiAdapter, "", "", true, "HBASERIAL", "16.0-1.0"},
+        {"an adapter's configuration", csmiAdapter, "CSMI GET CONTROLLER CONFIG", refused, false, "", ""},
+        {"a controller's configuration one byte short", cissAdapter, "CSMI GET CONTROLLER CONFIGURATION", cut(1),
+         false, "", ""},
+        {"a controller's configuration cut inside the serial number", cissAdapter,
+         "CSMI GET CONTROLLER CONFIGURATION", cut(196 - 84), false, "", ""},
+        {"an adapter's configuration one byte short", csmiAdapter, "CSMI GET CONTROLLER CONFIG", cut(1), false, "",
+         ""},
+        {"three bytes short", csmiAdapter, "CSMI GET CONTROLLER CONFIG", cut(3), false, "", ""},
+        {"cut inside the serial number", csmiAdapter, "CSMI GET CONTROLLER CONFIG", cut(208 - 84), false, "", ""},
+        {"cut inside the firmware revision", csmiAdapter, "CSMI GET CONTROLLER CONFIG", cut(208 - 165), false, "",
+         ""},
+        {"the header only", csmiAdapter, "CSMI GET CONTROLLER CONFIG", cut(208 - 28), false, "", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string fault = *c.refused == '\0' ? std::string()
-                                                     : std::string(R"("faults":[{"match":{"command":")") + c.refused +
-                                                           R"("},"action":{"kind":"returnCode","code":1}}],)";
-        load(fault + R"("adapters":[)" + c.adapter + "]");
+        load(faultOn(c.probe, c.action) + R"("adapters":[)" + c.adapter + "]");
+        plat::test::requestLog().clear();
         const Scan result = scan();
         EXPECT_EQ(result.count, 1u);
         EXPECT_EQ(result.complete, c.complete);
+        if (c.serial != nullptr) {
+            ASSERT_EQ(result.lists.size(), 1u);
+            ASSERT_EQ(result.lists.begin()->second.size(), 1u);
+            DeviceAddress fields = result.lists.begin()->second[0];
+            EXPECT_EQ(fields[FieldSerialNumber], c.serial);
+            EXPECT_EQ(fields[FieldFirmwareRevision], c.firmware);
+        }
+        EXPECT_TRUE(c.complete || faultActed(c.probe)) << "the fault acted";
         plat::test::resetMachine();
     }
 }

@@ -2,6 +2,7 @@
 // devices to simulated drives, expanders and adapters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -245,6 +246,48 @@ TEST_F(NvmeCommands, AFailedSendLeavesTheReadFill) {
     EXPECT_EQ(std::vector<uint8_t>(identify.GetData(), identify.GetData() + 4096), std::vector<uint8_t>(4096, 0x55));
 }
 
+// Both reads fill a structure of fixed size: one the drive moved short of
+// it is no reply, and the send fails, as when the drive refuses it.
+TEST_F(NvmeCommands, AReadTheDriveCutShortFails) {
+    const struct {
+        const char* what;
+        const char* command;
+        uint32_t cut;
+    } cases[] = {
+        {"identify, one byte", "NVME IDENTIFY", 1},
+        {"identify, three bytes", "NVME IDENTIFY", 3},
+        {"identify, inside the model", "NVME IDENTIFY", 4096 - 30},
+        {"identify, nothing moved", "NVME IDENTIFY", 4096},
+        {"health log, one byte", "NVME GET LOG PAGE", 1},
+        {"health log, inside the temperature", "NVME GET LOG PAGE", 512 - 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        plat::test::faults().clear();
+        plat::test::requestLog().clear();
+        sim::FaultMatch match;
+        match.command = c.command;
+        sim::FaultAction cut;
+        cut.kind = sim::FaultAction::Kind::ShortAnswer;
+        cut.bytes = c.cut;
+        inject(match, cut);
+        NVMEIdentifyController identify;
+        NVMEGetLogPage health;
+        NVMECommand& command = std::string(c.command) == "NVME IDENTIFY" ? static_cast<NVMECommand&>(identify)
+                                                                          : static_cast<NVMECommand&>(health);
+        const uint32_t length = command.GetRequest()->u32DataLength;
+        EXPECT_FALSE(command.Send(device));
+        EXPECT_EQ(command.Transferred(), length - c.cut);
+        const auto log = requests();
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_EQ(log[0].dataIn.length, length - c.cut) << "the cut acted";
+    }
+    plat::test::faults().clear();
+    NVMEIdentifyController identify;
+    EXPECT_TRUE(identify.Send(device));
+    EXPECT_EQ(identify.Transferred(), 4096u);
+}
+
 TEST(NvmeRequests, BothCommandsPointTheEntryAndTheRequestAtTheirBuffer) {
     NVMEIdentifyController identify;
     NVMEGetLogPage health;
@@ -328,6 +371,53 @@ TEST_F(SmpCommands, AFailedTransferFailsTheSend) {
     EXPECT_NE(command.GetRequest()->i32LowLevelStatus, 0);
 }
 
+// A response frame the expander cut short (fewer bytes than its response
+// length gives) fails the send; the response fields and bytes it did not
+// move stay as they were. REPORT GENERAL's frame is 72 bytes.
+TEST_F(SmpCommands, AResponseCutShortFailsTheSendAndLeavesWhatDidNotMove) {
+    const struct {
+        const char* what;
+        uint32_t cut;
+        bool sent;
+    } cases[] = {
+        {"whole", 0, true},
+        {"one byte short", 1, false},
+        {"three bytes short", 3, false},
+        {"cut inside the enclosure identifier", 72 - 16, false},
+        {"the header only", 72 - 4, false},
+        {"part of the header", 72 - 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        plat::test::faults().clear();
+        plat::test::requestLog().clear();
+        if (c.cut != 0) {
+            sim::FaultMatch match;
+            match.command = "SMP REPORT GENERAL";
+            sim::FaultAction cut;
+            cut.kind = sim::FaultAction::Kind::ShortAnswer;
+            cut.bytes = c.cut;
+            inject(match, cut);
+        }
+        std::fill(response.begin(), response.end(), 0xEE);
+        SMPCommand command;
+        reportGeneral(command);
+        command.GetRequest()->bFunctionResult = 0xEE;
+        command.GetRequest()->bResponseByte3 = 0xEE;
+        EXPECT_EQ(command.Send(expander), c.sent);
+        const uint32_t moved = 72 - c.cut;
+        EXPECT_EQ(command.ResponseBytes(), moved);
+        const auto log = requests();
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_EQ(log[0].dataIn.length, moved) << "the cut acted";
+        EXPECT_EQ(command.GetRequest()->bFunctionResult, moved > 2 ? 0x00 : 0xEE);
+        EXPECT_EQ(command.GetRequest()->bResponseByte3, moved > 3 ? 17 : 0xEE);
+        const size_t data = std::min<size_t>(moved > 4 ? moved - 4 : 0, response.size());
+        EXPECT_EQ(std::count(response.begin() + data, response.end(), 0xEE),
+                  static_cast<long>(response.size() - data));
+    }
+}
+
 // A transport that reports success while leaving a low-level status.
 class StatusLeavingDevice : public ConcreteSCSIDevice {
 public:
@@ -335,6 +425,7 @@ public:
     bool ExecuteSMP(SMPCommand& command) override {
         ++calls;
         command.GetRequest()->i32LowLevelStatus = leave;
+        command.ResponseBytes() = 4;  // a header telling of nothing after it
         return true;
     }
     int32_t leave = 0;

@@ -245,11 +245,14 @@ TEST_F(CSMIDiscovery, AFailedRequestSkipsOnlyItsDeviceOrPhy) {
 }
 
 // A reply answered short (less than the reply itself announces, or than the
-// fields the walk reads) leaves the walk incomplete; it is read as it came,
-// the bytes it lacks as zeros, but an INQUIRY that moved no data classifies
-// nothing. A standard INQUIRY moving its 36 bytes of the 116 asked for is
-// whole (the walk above).
-TEST_F(CSMIDiscovery, AShortAnswerLeavesTheWalkIncomplete) {
+// fields the walk reads) leaves the walk incomplete, and no address is taken
+// from bytes it did not move: phy information is read for the entries it
+// moved whole, a DISCOVER response cut short leaves its phy out as when the
+// DISCOVER fails, a REPORT GENERAL without its phy count walks no phy, an
+// INQUIRY that moved no data classifies nothing. A standard INQUIRY moving
+// its 36 bytes of the 116 asked for is whole (the walk above), and so is
+// phy information short of its 2080 bytes but not of the 5 entries it counts.
+TEST_F(CSMIDiscovery, AShortAnswerNamesNoDeviceByBytesItDidNotMove) {
     struct Case {
         const char* what;
         sim::FaultMatch match;
@@ -257,6 +260,7 @@ TEST_F(CSMIDiscovery, AShortAnswerLeavesTheWalkIncomplete) {
         std::vector<std::string> disks;
         std::vector<std::string> expanders;
         std::vector<std::string> seps;
+        bool complete;
     };
     sim::FaultMatch phyInformation;
     phyInformation.command = "CSMI GET PHY INFO";
@@ -271,30 +275,53 @@ TEST_F(CSMIDiscovery, AShortAnswerLeavesTheWalkIncomplete) {
     sim::FaultMatch discoverOfPhy3;  // exp0's phy to exp1: the fourth DISCOVER
     discoverOfPhy3.command = "SMP DISCOVER";
     discoverOfPhy3.nth = 4;
+    // Without exp0's phy to exp1: neither exp1 nor diskC.
+    const std::vector<std::string> disksBeforeExp1 = {kDisks[0], kDisks[1]};
+    const std::vector<std::string> expandersBeforeExp1 = {kExpanders[0]};
     const Case cases[] = {
+        {"phy information one byte short", phyInformation, 1, kDisks, kExpanders, kSeps, true},
+        {"phy information three bytes short", phyInformation, 3, kDisks, kExpanders, kSeps, true},
         // 2080 bytes less 1984: the header, the count and phy 0's entry.
-        {"phy information holding phy 0 alone", phyInformation, 1984, {kDisks[0]}, {}, {}},
-        {"an INQUIRY short of its revision", inquiryOfDiskA, 4, kDisks, kExpanders, kSeps},
-        {"an INQUIRY that moved nothing", inquiryOfSep0, 36, kDisks, kExpanders, {}},
+        {"phy information holding phy 0 alone", phyInformation, 1984, {kDisks[0]}, {}, {}, false},
+        // 148 bytes: phy 1's entry ends inside exp0's address.
+        {"phy information cut inside an attached address", phyInformation, 2080 - 148, {kDisks[0]}, {}, {},
+         false},
+        {"phy information of the header only", phyInformation, 2080 - 28, {}, {}, {}, false},
+        {"an INQUIRY short of its revision", inquiryOfDiskA, 4, kDisks, kExpanders, kSeps, false},
+        {"an INQUIRY that moved nothing", inquiryOfSep0, 36, kDisks, kExpanders, {}, false},
         // 72 bytes less 64: the phy count at byte 9 is not there.
-        {"a REPORT GENERAL short of its phy count", reportGeneralOfExp1, 64, {kDisks[0], kDisks[1]}, kExpanders,
-         kSeps},
-        {"a DISCOVER short of its own length only", discoverOfPhy3, 8, kDisks, kExpanders, kSeps},
-        {"a DISCOVER short of the attached address", discoverOfPhy3, 100, {kDisks[0], kDisks[1]}, {kExpanders[0]},
-         kSeps},
+        {"a REPORT GENERAL short of its phy count", reportGeneralOfExp1, 64, disksBeforeExp1, kExpanders, kSeps,
+         false},
+        // DISCOVER's response is 108 bytes; the attached address is at 24 to 31.
+        {"a DISCOVER one byte short", discoverOfPhy3, 1, disksBeforeExp1, expandersBeforeExp1, kSeps, false},
+        {"a DISCOVER three bytes short", discoverOfPhy3, 3, disksBeforeExp1, expandersBeforeExp1, kSeps, false},
+        {"a DISCOVER short of its own length only", discoverOfPhy3, 8, disksBeforeExp1, expandersBeforeExp1,
+         kSeps, false},
+        {"a DISCOVER cut inside the attached address", discoverOfPhy3, 108 - 28, disksBeforeExp1,
+         expandersBeforeExp1, kSeps, false},
+        {"a DISCOVER short of the attached address", discoverOfPhy3, 100, disksBeforeExp1, expandersBeforeExp1,
+         kSeps, false},
+        {"a DISCOVER of the header only", discoverOfPhy3, 108 - 4, disksBeforeExp1, expandersBeforeExp1, kSeps,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         plat::test::faults().clear();
+        plat::test::requestLog().clear();
         sim::FaultAction cut;
         cut.kind = Kind::ShortAnswer;
         cut.bytes = c.shortBy;
         inject(c.match, cut);
         DevicesByKind devices;
-        EXPECT_FALSE(DiscoverCSMIPhysicalDevices(adapter(), devices).complete);
+        EXPECT_EQ(DiscoverCSMIPhysicalDevices(adapter(), devices).complete, c.complete);
         EXPECT_EQ(listOf(devices, 0), c.disks);
         EXPECT_EQ(listOf(devices, 5), c.expanders);
         EXPECT_EQ(listOf(devices, 6), c.seps);
+        bool acted = false;
+        for (const sim::RequestRecord& r : requests()) {
+            acted = acted || (r.command == c.match.command && !r.fault.empty());
+        }
+        EXPECT_TRUE(acted) << "the cut acted";
     }
 }
 

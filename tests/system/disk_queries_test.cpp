@@ -554,8 +554,7 @@ TEST_F(DiskMachine, WithoutAnIdentifierListTheDeviceIdentificationPageNamesTheDi
 // A disk whose node does not open or that does not answer a read, its
 // identifier's included (from the list or else from the page), or that
 // returns less than a reply gives (a short answer), leaves the scan
-// incomplete: the scan says so, so that no caller keeps its list. A reply
-// answered short is read as it came, the bytes it lacks as zeros.
+// incomplete: the scan says so, so that no caller keeps its list.
 TEST_F(DiskMachine, ADiskNotReadWholeLeavesTheScanIncomplete) {
     const sim::FaultAction failed = systemError(ERROR_IO_DEVICE);
     auto cut = [](uint32_t bytes) {
@@ -583,17 +582,28 @@ TEST_F(DiskMachine, ADiskNotReadWholeLeavesTheScanIncomplete) {
          {"0", "1", "2", "3"}, "", false},
         {"the device number short of its partition number", false, {{"DEVICE NUMBER", cut(4)}},
          {"0", "1", "2", "3"}, "500605B000000001", false},
+        // A reply cut short names nothing: an identifier list gives way to
+        // the page, a device property reply lists no disk, a page no id.
+        {"the identifier list one byte short", false, {{"PROPERTY 2 QUERY 0", cut(1)}}, {"0", "1", "2", "3"},
+         "5000C5001234ABCD", false},
         {"the identifier list short of its identifier's last bytes", false, {{"PROPERTY 2 QUERY 0", cut(4)}},
-         {"0", "1", "2", "3"}, "500605B000000000", false},
-        {"the device property short of its last byte", false, {{"PROPERTY 0 QUERY 0", cut(1)}},
-         {"0", "1", "2", "3"}, "500605B000000001", false},
-        {"the identifier list failing, the page short", false, {{"PROPERTY 2 QUERY 0", failed}, {"INQUIRY", cut(4)}},
          {"0", "1", "2", "3"}, "5000C5001234ABCD", false},
+        {"the identifier list and the page cut short", false, {{"PROPERTY 2 QUERY 0", cut(3)}, {"INQUIRY", cut(3)}},
+         {"0", "1", "2", "3"}, "", false},
+        {"the device property short of its last byte", false, {{"PROPERTY 0 QUERY 0", cut(1)}}, {"1", "2", "3"},
+         "", false},
+        {"the device property three bytes short", false, {{"PROPERTY 0 QUERY 0", cut(3)}}, {"1", "2", "3"}, "",
+         false},
+        {"the identifier list failing, the page one byte short", false,
+         {{"PROPERTY 2 QUERY 0", failed}, {"INQUIRY", cut(1)}}, {"0", "1", "2", "3"}, "", false},
+        {"the identifier list failing, the page short", false, {{"PROPERTY 2 QUERY 0", failed}, {"INQUIRY", cut(4)}},
+         {"0", "1", "2", "3"}, "", false},
     };
     const std::string disk0Node = scan(adapterAddress(kSasId)).at(0)[FieldNodePath];
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         plat::test::faults().clear();
+        plat::test::requestLog().clear();
         if (c.openFails) {
             sim::FaultMatch match;
             match.object = disk0Node;
@@ -622,6 +632,12 @@ TEST_F(DiskMachine, ADiskNotReadWholeLeavesTheScanIncomplete) {
         }
         EXPECT_EQ(numbers, c.numbers);
         EXPECT_EQ(found.found, static_cast<int>(c.numbers.size()));
+        for (const auto& [command, action] : c.faults) {
+            const auto log = requests();
+            EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&, command = command](const sim::RequestRecord& r) {
+                return r.command == command && !r.fault.empty();
+            })) << command << " acted";
+        }
     }
 }
 

@@ -62,11 +62,44 @@ TEST_F(NVMeDrive, IdentifyControllerComesBackWithTheCommandAsSent) {
     EXPECT_GE(log[0].transferLength, 4096u);
 }
 
-TEST_F(NVMeDrive, BytesTheDriveDidNotSendKeepTheReadFill) {
-    Read log = healthLog(4096);
-    ASSERT_TRUE(SendNVMERequest(kDrive, log.request));
-    EXPECT_EQ(log.data[3], 98) << "available spare";
-    EXPECT_EQ(std::vector<uint8_t>(log.data.begin() + 512, log.data.end()), std::vector<uint8_t>(3584, 0x55));
+// Only the bytes the drive moved come back, and their count: the driver's
+// return buffer length, less the data offset, at most the length asked.
+TEST_F(NVMeDrive, OnlyTheBytesTheDriveMovedComeBack) {
+    const struct {
+        const char* what;
+        uint32_t length;
+        uint32_t cut;
+        uint32_t moved;
+    } cases[] = {
+        {"a log page into a larger buffer", 4096, 0, 512},
+        {"a log page one byte short", 512, 1, 511},
+        {"a log page three bytes short", 512, 3, 509},
+        {"a log page of which nothing moved", 512, 512, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        plat::test::faults().clear();
+        plat::test::requestLog().clear();
+        if (c.cut != 0) {
+            sim::FaultAction cut;
+            cut.kind = sim::FaultAction::Kind::ShortAnswer;
+            cut.bytes = c.cut;
+            inject(sim::FaultMatch{}, cut);
+        }
+        Read log = healthLog(c.length);
+        uint32_t transferred = 12345;
+        ASSERT_TRUE(SendNVMERequest(kDrive, log.request, &transferred));
+        EXPECT_EQ(transferred, c.moved);
+        ASSERT_EQ(requests().size(), 1u);
+        EXPECT_EQ(requests()[0].dataIn.length, c.moved) << "the cut acted";
+        if (c.moved > 3) {
+            EXPECT_EQ(log.data[3], 98) << "available spare";
+        }
+        EXPECT_EQ(std::vector<uint8_t>(log.data.begin() + c.moved, log.data.end()),
+                  std::vector<uint8_t>(c.length - c.moved, 0xAA))
+            << "bytes the drive did not move stay as the caller left them";
+        EXPECT_EQ(log.request.u32DataLength, c.length) << "the request keeps its length";
+    }
 }
 
 // Any bit of the completion's 15-bit Status Field fails the command and

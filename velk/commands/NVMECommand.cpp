@@ -12,6 +12,7 @@ constexpr uint32_t kControllerDataStructure = 1;
 constexpr uint32_t kHealthLog = 0x02;
 constexpr uint32_t kAllNamespaces = 0xFFFFFFFF;
 constexpr uint8_t kReadFill = 0x55;
+constexpr uint32_t kDirectionIn = 0;
 
 }  // namespace
 
@@ -23,7 +24,9 @@ bool NVMECommand::Execute(NVMEDevice& device)
 bool NVMECommand::Send(NVMEDevice& device)
 {
     request.u32Timeout = timeout;
-    const bool executed = Execute(device);
+    transferred = 0;
+    const bool executed =
+        Execute(device) && (request.u32Direction != kDirectionIn || transferred == request.u32DataLength);
     if (executed) {
         ProcessResponse();
     }
@@ -35,7 +38,7 @@ void NVMECommand::PrepareAdminRead(uint8_t opcode, uint32_t namespaceId, uint32_
 {
     std::memset(buffer, kReadFill, length);
     const auto address = reinterpret_cast<uintptr_t>(buffer);
-    request.u32Direction = 0;
+    request.u32Direction = kDirectionIn;
     request.u32QueueId = 0;
     request.u32Command[0] = opcode;
     request.u32Command[1] = namespaceId;

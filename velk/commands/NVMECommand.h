@@ -6,10 +6,11 @@
 
 class NVMEDevice;
 
-// One NVMe command: its request block and the time-out of its sends.
+// One NVMe command: its request block, the time-out of its sends and the
+// data bytes its last send moved in.
 class NVMECommand {
 public:
-    NVMECommand() : request{}, timeout(0) {}
+    NVMECommand() : request{}, timeout(0), transferred(0) {}
     virtual ~NVMECommand() = default;
 
     NVMECommand(const NVMECommand&) = delete;
@@ -20,8 +21,14 @@ public:
     // Hands the command to the device; the transport's result unchanged.
     virtual bool Execute(NVMEDevice& device);
 
-    // Sends once with the command's time-out.
+    // Sends once with the command's time-out. A read fills a structure of
+    // fixed size that gives no length of its own: one the drive moved short
+    // of the length asked for is no reply, and the send fails.
     bool Send(NVMEDevice& device);
+
+    // The data bytes the device reports moved in by the last send; the
+    // device sets it, Send clears it first.
+    uint32_t& Transferred() { return transferred; }
 
     void SetTimeout(uint32_t seconds) { timeout = seconds; }
     uint32_t GetTimeout() const { return timeout; }
@@ -37,6 +44,7 @@ protected:
 private:
     Interface::SysMod::Command::NVMERequest request;
     uint32_t timeout;  // seconds
+    uint32_t transferred;
 };
 
 // IDENTIFY of the controller data structure (4096 bytes).

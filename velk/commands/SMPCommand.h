@@ -1,13 +1,16 @@
 #pragma once
 
+#include <cstdint>
+
 #include "velk/commands/SMPRequest.h"
 
 class SCSIDevice;
 
-// One SAS management protocol request for an expander.
+// One SAS management protocol request for an expander, and the bytes of
+// the response frame its last send moved.
 class SMPCommand {
 public:
-    SMPCommand() : request{} {}
+    SMPCommand() : request{}, responseBytes(0) {}
     virtual ~SMPCommand() = default;
 
     SMPCommand(const SMPCommand&) = delete;
@@ -17,13 +20,21 @@ public:
     // the request's low-level status is 0.
     virtual bool Execute(SCSIDevice& device);
 
-    // Clears the low-level status, runs Execute; true only when it succeeded
-    // and the low-level status is still 0.
+    // Clears the low-level status and the response byte count, runs
+    // Execute; true only when it succeeded, the low-level status is still 0
+    // and the response frame came whole (SMPResponseWhole): a frame the
+    // expander cut short is no answer.
     bool Send(SCSIDevice& device);
+
+    // The bytes of the response frame (its header included) the device
+    // reports moved; the device sets it. Only those reached the request's
+    // response fields and data.
+    uint32_t& ResponseBytes() { return responseBytes; }
 
     Interface::SysMod::Command::SMPRequest* GetRequest() { return &request; }
     const Interface::SysMod::Command::SMPRequest* GetRequest() const { return &request; }
 
 private:
     Interface::SysMod::Command::SMPRequest request;
+    uint32_t responseBytes;
 };

@@ -63,7 +63,8 @@ bool sendProbe(const NodeHandle& node, RequestBuffer& buffer, uint32_t inputSize
 }
 
 // The adapter's command reply (703 or 706) in the payload; false when the
-// request did not reach the driver.
+// request did not reach the driver or the reply came cut short
+// (MiniportReplyWhole), so that nothing is read from bytes it did not return.
 bool sendAdapterCommand(const NodeHandle& node, uint16_t command, RequestBuffer& buffer)
 {
     buffer = RequestBuffer(ProbeBufferSize);
@@ -72,7 +73,10 @@ bool sendAdapterCommand(const NodeHandle& node, uint16_t command, RequestBuffer&
     buffer.put16(PayloadOffset + 4, command);
     buffer[PayloadOffset + 6] = 4;
     buffer.put32(PayloadOffset + 8, 0x02000004);
-    return sendProbe(node, buffer, CommandInputSize);
+    uint32_t lowLevelStatus = 0;
+    uint32_t returned = 0;
+    return SendMiniportRequest(node, buffer, CommandInputSize, lowLevelStatus, &returned) &&
+           MiniportReplyWhole(buffer, returned);
 }
 
 // The driver's opening exchange; its answers are not used.

@@ -45,7 +45,8 @@ bool SendAACAPIRequest(const std::string& address, uint8_t parameter);
 
 // Asks a SIS adapter for its virtual enclosure-processor node. When found,
 // the protocol address and the parent protocol address (fields 21 and 24)
-// become its "SCSI:path:target:lun" address; otherwise nothing changes.
+// become its "SCSI:path:target:lun" address; otherwise (a command failing
+// or its reply cut short included) nothing changes.
 bool ProbeSISAdapter(DeviceAddress& fields);
 
 }  // namespace Core::SysMod

@@ -36,10 +36,12 @@ constexpr std::size_t TextFieldSize = 81;
 
 const char* const EmptySerial = "0000000000";
 
-// A probe that reached the driver and that the driver carried out.
-bool answered(bool sent, const RequestBuffer& reply)
+// A probe that reached the driver, that the driver carried out and whose
+// reply came whole (MiniportReplyWhole): a reply cut short names and
+// versions nothing, as one that failed.
+bool answered(bool sent, const RequestBuffer& reply, const RequestContext& context)
 {
-    return sent && reply.get32(MiniportReturnCodeOffset) == 0;
+    return sent && MiniportReplyWhole(reply, context.bytesReturned) && reply.get32(MiniportReturnCodeOffset) == 0;
 }
 
 uint16_t payload16(const RequestBuffer& reply, std::size_t offset)
@@ -131,7 +133,7 @@ bool ProbeAdapterDriver(DeviceAddress& fields, EnStorageAdapterType type)
     RequestContext context(type == StorageAdapterCISS);
     RequestBuffer reply(0);
 
-    const bool driverAnswered = answered(ProbeCSMIDriverInfo(context, node, reply), reply);
+    const bool driverAnswered = answered(ProbeCSMIDriverInfo(context, node, reply), reply, context);
     if (driverAnswered) {
         fields[FieldDriverName] = payloadText(reply, DriverNameOffset);
         fields[FieldDriverVersion] = revisionText(reply, DriverRevisionOffset, ".", ".", ".");
@@ -139,7 +141,7 @@ bool ProbeAdapterDriver(DeviceAddress& fields, EnStorageAdapterType type)
     fields[FieldStatus] = "UNKNOWN";
     fields[FieldDriverVersion] = AddDriverPassSuffix(fields[FieldDriverName], fields[FieldDriverVersion]);
 
-    const bool statusAnswered = answered(ProbeCSMIControllerStatus(context, node, reply), reply);
+    const bool statusAnswered = answered(ProbeCSMIControllerStatus(context, node, reply), reply, context);
     if (statusAnswered) {
         fields[FieldStatus] = statusText(reply);
     }
@@ -147,12 +149,12 @@ bool ProbeAdapterDriver(DeviceAddress& fields, EnStorageAdapterType type)
         return driverAnswered && statusAnswered;
     }
     if (type == StorageAdapterCISS) {
-        if (!answered(ProbeCSMIVendorControllerConfig(context, node, reply), reply)) {
+        if (!answered(ProbeCSMIVendorControllerConfig(context, node, reply), reply, context)) {
             return false;
         }
         readVendorConfiguration(reply, fields);
     } else {
-        if (!answered(ProbeCSMIControllerConfig(context, node, reply), reply)) {
+        if (!answered(ProbeCSMIControllerConfig(context, node, reply), reply, context)) {
             return false;
         }
         readConfiguration(reply, type, fields);

@@ -56,12 +56,19 @@ bool walkPhys(RequestContext& context, const NodeHandle& node, CSMIPhysicalDevic
                                returnCode, context.lowLevelStatus);
         return false;
     }
+    // A reply that did not reach the phy count names no phy.
+    if (context.bytesReturned <= NumberOfPhysOffset) {
+        return false;
+    }
     const uint8_t phys = std::min(reply[NumberOfPhysOffset], MaxPhys);
     Common::DebugLogMasked(DiscoveryMask, "CSMI GetPhysInfo returns %d phys", phys);
-    // A driver that returned less than the entries of the phys it counts
-    // left the others as they were sent: zero, phys with nothing attached.
-    bool answered = context.bytesReturned >= PhyEntriesOffset + phys * PhyEntrySize;
-    for (uint8_t i = 0; i < phys; ++i) {
+    // A driver may return less than the entries of the phys it counts: only
+    // the entries it returned whole are read, so that no address is taken
+    // from bytes it did not move.
+    const std::size_t returnedEntries =
+        context.bytesReturned > PhyEntriesOffset ? (context.bytesReturned - PhyEntriesOffset) / PhyEntrySize : 0;
+    bool answered = returnedEntries >= phys;
+    for (uint8_t i = 0; i < std::min<std::size_t>(phys, returnedEntries); ++i) {
         const CSMIPhyEntry entry = phyEntry(reply, i);
         const uint8_t type = entry.attachedDeviceType;
         const uint8_t protocols = entry.attachedTargetProtocols;

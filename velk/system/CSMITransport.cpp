@@ -45,7 +45,8 @@ bool probe(RequestContext& context, const NodeHandle& node, RequestBuffer& reply
         return false;
     }
     FillMiniportHeader(reply, signature, CSMITimeout, opcode, length);
-    return SendMiniportRequest(node, reply, context.lowLevelStatus);
+    return SendMiniportRequest(node, reply, static_cast<uint32_t>(reply.size()), context.lowLevelStatus,
+                               &context.bytesReturned);
 }
 
 bool isHexText(const std::string& text)

@@ -50,8 +50,9 @@ bool SendCSMISSPPassThrough(RequestContext& context, const NodeHandle& node, uin
 
 // The probes of the adapter scan. Each fills `reply` with its whole buffer
 // as the driver returned it (payload from offset 28); the context's signature
-// flag chooses the maker's signature "BRLCSMI" over the industry's. The
-// result is whether the request reached the driver.
+// flag chooses the maker's signature "BRLCSMI" over the industry's, and the
+// bytes the driver returned land in its bytesReturned. The result is whether
+// the request reached the driver.
 bool ProbeCSMIDriverInfo(RequestContext& context, const NodeHandle& node, RequestBuffer& reply);
 bool ProbeCSMIControllerConfig(RequestContext& context, const NodeHandle& node, RequestBuffer& reply);
 bool ProbeCSMIVendorControllerConfig(RequestContext& context, const NodeHandle& node, RequestBuffer& reply);

@@ -7,5 +7,5 @@ ConcreteNVMEDevice::ConcreteNVMEDevice(const std::string& address) : address_(ad
 
 bool ConcreteNVMEDevice::Execute(NVMECommand& command)
 {
-    return Core::SysMod::SendNVMERequest(address_, *command.GetRequest());
+    return Core::SysMod::SendNVMERequest(address_, *command.GetRequest(), &command.Transferred());
 }

@@ -35,7 +35,7 @@ bool ConcreteSCSIDevice::SupportsSMP()
 
 bool ConcreteSCSIDevice::ExecuteSMP(SMPCommand& command)
 {
-    return Core::SysMod::SendSMPRequest(address_, *command.GetRequest());
+    return Core::SysMod::SendSMPRequest(address_, *command.GetRequest(), &command.ResponseBytes());
 }
 
 bool ConcreteSCSIDevice::SendAACAPIRequest(int request)

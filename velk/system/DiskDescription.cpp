@@ -24,9 +24,10 @@ constexpr DWORD DescriptorHeaderSize = 8;
 constexpr std::size_t DescriptorSizeOffset = 4;
 constexpr std::size_t PageHeaderSize = 4;
 
-// A standard query of one property of the disk into a zeroed reply buffer.
-// `whole` tells whether the driver returned the whole descriptor, as far as
-// the buffer holds it: the size it gives, or the header that gives it.
+// A standard query of one property of the disk; `reply` keeps only the
+// bytes the driver returned. `whole` is false when the reply is cut short:
+// the driver returned less than both the buffer and the size the
+// descriptor gives, or than the header that gives it.
 bool QueryProperty(const NodeHandle& node, DWORD property, std::vector<uint8_t>& reply, bool& whole)
 {
     STORAGE_PROPERTY_QUERY query{};
@@ -39,14 +40,18 @@ bool QueryProperty(const NodeHandle& node, DWORD property, std::vector<uint8_t>&
                        PropertyReplySize, &returned, status, DeviceControlTries)) {
         return false;
     }
+    reply.resize(std::min(returned, PropertyReplySize));
     DWORD size = 0;
-    std::memcpy(&size, reply.data() + DescriptorSizeOffset, sizeof size);
-    whole = returned >= DescriptorHeaderSize && returned >= std::min(size, PropertyReplySize);
+    if (reply.size() >= DescriptorHeaderSize) {
+        std::memcpy(&size, reply.data() + DescriptorSizeOffset, sizeof size);
+    }
+    whole = reply.size() >= DescriptorHeaderSize && reply.size() >= std::min(size, PropertyReplySize);
     return true;
 }
 
 // The device identification page, when the disk gives no identifier list;
-// false when the page's read fails or moved less than the page it gives.
+// false, and no identifier, when the page's read fails or is cut short: it
+// moved less than both the buffer and the page it gives.
 bool ReadPageIdentifier(const NodeHandle& node, std::string& identifier)
 {
     static constexpr uint8_t Cdb[6] = {0x12, 0x01, 0x83, 0x04, 0x00, 0x00};
@@ -62,12 +67,15 @@ bool ReadPageIdentifier(const NodeHandle& node, std::string& identifier)
     command.timeout = 1;
     uint32_t moved = 0;
     command.transferred = &moved;
-    if (!SendProtocolCommand(node, command)) {
+    if (!SendProtocolCommand(node, command) || moved < PageHeaderSize) {
+        return false;
+    }
+    const std::size_t pageLength = static_cast<std::size_t>(page[2]) << 8 | page[3];
+    if (moved < std::min<std::size_t>(PageHeaderSize + pageLength, DevicePageSize)) {
         return false;
     }
     identifier = PickPageIdentifier(page.data(), std::min<std::size_t>(command.dataLength, page.size()));
-    const std::size_t pageLength = static_cast<std::size_t>(page[2]) << 8 | page[3];
-    return moved >= std::min<std::size_t>(PageHeaderSize + pageLength, DevicePageSize);
+    return true;
 }
 
 }  // namespace
@@ -101,18 +109,20 @@ DiscoveryCount DescribeDisk(const std::string& deviceId, const DiskInterfaces& i
     fields[FieldDeviceNumber] = Common::NumberToString<unsigned int>(number.DeviceNumber);
     fields[FieldPhysicalDrivePath] = "\\\\.\\PhysicalDrive" + fields[FieldDeviceNumber];
 
+    // A reply cut short names nothing, as one that fails: the page names the
+    // disk in place of an identifier list (the scan is still incomplete), and
+    // a device property reply cut short describes no disk.
     std::vector<uint8_t> reply;
     bool whole = false;
-    if (QueryProperty(node, StorageDeviceIdProperty, reply, whole)) {
+    const bool listed = QueryProperty(node, StorageDeviceIdProperty, reply, whole);
+    if (listed && whole) {
         fields[FieldUniqueId] = PickDiskIdentifier(reply.data(), reply.size());
-        described.complete = described.complete && whole;
     } else {
-        described.complete = ReadPageIdentifier(node, fields[FieldUniqueId]) && described.complete;
+        described.complete = ReadPageIdentifier(node, fields[FieldUniqueId]) && !listed && described.complete;
     }
-    if (!QueryProperty(node, StorageDeviceProperty, reply, whole)) {
+    if (!QueryProperty(node, StorageDeviceProperty, reply, whole) || !whole) {
         return Incomplete();
     }
-    described.complete = described.complete && whole;
     ApplyDiskDescriptor(reply.data(), reply.size(), fields);
     disks.push_back(FormatDeviceAddress(fields));
     return described;

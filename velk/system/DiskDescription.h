@@ -14,8 +14,11 @@ namespace Core::SysMod {
 // Appends the address of the disk with that device-instance id and answers
 // 1; appends nothing and answers 0 when the device is no disk (no disk
 // interface among those listed, no device number or no device property
-// reply). Incomplete when a disk's node does not open or a request to it
-// fails or returns less than its reply gives, its identifier's included.
+// reply, or one cut short). Incomplete when a disk's node does not open or a
+// request to it fails or returns less than its reply gives, its identifier's
+// included. No identifier, serial number or model is read from a reply cut
+// short: an identifier list cut short gives way to the device
+// identification page, as one that fails, and a page cut short names none.
 DiscoveryCount DescribeDisk(const std::string& deviceId, const DiskInterfaces& interfaces,
                             Common::list<std::string>& disks);
 

@@ -1,5 +1,6 @@
 #include "velk/system/ExpanderWalk.h"
 
+#include "velk/commands/SMPResponse.h"
 #include "velk/core/Conversions.h"
 #include "velk/core/DebugLog.h"
 #include "velk/core/Utilities.h"
@@ -33,8 +34,6 @@ constexpr unsigned DiscoverPauseMs = 50;
 
 // REPORT GENERAL and DISCOVER response bytes.
 constexpr std::size_t FunctionResult = 2;
-constexpr std::size_t ResponseLength = 3;  // the dwords after the 4-byte header
-constexpr uint8_t FunctionAccepted = 0x00;
 constexpr std::size_t NumberOfPhys = 9;
 constexpr std::size_t AttachedDeviceType = 12;
 constexpr std::size_t AttachedTargetProtocols = 15;
@@ -68,9 +67,9 @@ constexpr std::size_t SMPResponseSize = CSMILayout::SmpFrameHeaderSize + CSMILay
 
 // One SMP request frame to the walk's expander through the adapter's CSMI
 // SMP pass-through; the response frame (from its frame type on) fills
-// `response`, a buffer of SMPResponseSize bytes, and its byte count lands in
-// `responseBytes`. False when the request did not reach the driver or the
-// driver refused it.
+// `response`, a buffer of SMPResponseSize bytes, as far as the driver moved
+// it, and its byte count lands in `responseBytes`. False when the request
+// did not reach the driver or the driver refused it.
 bool sendSMP(RequestContext& context, const NodeHandle& node, const ExpanderWalkRecord& expander, uint8_t function,
              uint32_t requestLength, uint8_t phy, RequestBuffer& response, uint32_t& responseBytes)
 {
@@ -87,24 +86,17 @@ bool sendSMP(RequestContext& context, const NodeHandle& node, const ExpanderWalk
     }
     uint32_t returnCode = 0;
     const bool ok = SendCSMIIoctl(context, node, CSMISmpPassThrough, buffer, returnCode);
-    buffer.getBytes(SmpResponse, response.data(), SMPResponseSize);
-    responseBytes = buffer.get32(SmpResponseBytes);
+    responseBytes = std::min<uint32_t>(buffer.get32(SmpResponseBytes), SMPResponseSize);
+    buffer.getBytes(SmpResponse, response.data(), responseBytes);
     return ok && returnCode == 0;
 }
 
-// Whether an SMP response came whole: its header, and for an accepted
-// function the bytes its response length gives and the `fieldsRead` the walk
-// reads. A function the expander did not accept answers with the header alone.
+// Whether an SMP response came whole (SMPResponseWhole) and, when the
+// expander accepted the function, moved the `fieldsRead` the walk reads.
 bool smpResponseWhole(const RequestBuffer& response, uint32_t responseBytes, std::size_t fieldsRead)
 {
-    if (responseBytes < CSMILayout::SmpFrameHeaderSize) {
-        return false;
-    }
-    if (response[FunctionResult] != FunctionAccepted) {
-        return true;
-    }
-    const std::size_t announced = CSMILayout::SmpFrameHeaderSize + 4 * std::size_t{response[ResponseLength]};
-    return responseBytes >= fieldsRead && responseBytes >= announced;
+    return SMPResponseWhole(response.data(), responseBytes, SMPResponseSize) &&
+           (response[FunctionResult] != SMPFunctionAccepted || responseBytes >= fieldsRead);
 }
 
 }  // namespace
@@ -180,7 +172,8 @@ bool WalkCSMIExpander(RequestContext& context, const NodeHandle& node, const CSM
         return false;
     }
     bool answered = smpResponseWhole(response, responseBytes, NumberOfPhys + 1);
-    expander.numberOfPhys = response[NumberOfPhys];
+    // A count the expander did not move is none: no phy is walked.
+    expander.numberOfPhys = responseBytes > NumberOfPhys ? response[NumberOfPhys] : 0;
     Common::DebugLogMasked(DiscoveryMask, "Expander reports %d phys", expander.numberOfPhys);
 
     for (uint8_t i = 0; i < expander.numberOfPhys; ++i) {
@@ -189,7 +182,16 @@ bool WalkCSMIExpander(RequestContext& context, const NodeHandle& node, const CSM
             answered = false;
             continue;
         }
-        answered = smpResponseWhole(response, responseBytes, VirtualPhyByte + 1) && answered;
+        // The addresses of a response cut short are none: the phy is left
+        // out as when its DISCOVER fails. One the expander did not accept
+        // tells of nothing attached.
+        if (!smpResponseWhole(response, responseBytes, VirtualPhyByte + 1)) {
+            answered = false;
+            continue;
+        }
+        if (response[FunctionResult] != SMPFunctionAccepted) {
+            continue;
+        }
         if (std::memcmp(response.data() + AttachedSASAddress, expander.sasAddress, sizeof expander.sasAddress) == 0) {
             continue;
         }

@@ -57,7 +57,9 @@ bool RecordCSMIEndDevice(RequestContext& context, const NodeHandle& node, const 
 // Records the expander the entry attaches and everything behind it. An
 // expander already recorded is not walked again. False when a request of
 // the walk failed, was refused or was answered short (what the others found
-// is recorded).
+// is recorded). A phy whose DISCOVER response came cut short (SMPResponseWhole)
+// or without the fields read is left out, as when its DISCOVER fails; the
+// phys of a REPORT GENERAL that did not move its phy count are not walked.
 bool WalkCSMIExpander(RequestContext& context, const NodeHandle& node, const CSMIPhyEntry& entry,
                       const ExpanderWalkRecord* parent, uint8_t phyIndex, CSMIPhysicalDeviceMap& devices);
 

@@ -4,9 +4,16 @@
 
 #include "platform/miniport.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Core::SysMod {
+
+namespace {
+
+constexpr std::size_t PayloadLengthOffset = 24;
+
+}  // namespace
 
 void FillMiniportHeader(RequestBuffer& buffer, const char* signature, uint32_t timeout, uint32_t controlCode)
 {
@@ -23,7 +30,7 @@ void FillMiniportHeader(RequestBuffer& buffer, const char* signature, uint32_t t
     buffer.put32(12, timeout);
     buffer.put32(16, controlCode);
     buffer.put32(MiniportReturnCodeOffset, 0);
-    buffer.put32(24, length);
+    buffer.put32(PayloadLengthOffset, length);
 }
 
 bool SendMiniportRequest(const NodeHandle& node, RequestBuffer& buffer, uint32_t& lowLevelStatus)
@@ -41,6 +48,15 @@ bool SendMiniportRequest(const NodeHandle& node, RequestBuffer& buffer, uint32_t
         *bytesReturned = returned;
     }
     return ok;
+}
+
+bool MiniportReplyWhole(const RequestBuffer& buffer, uint32_t bytesReturned)
+{
+    if (bytesReturned < MiniportHeaderSize) {
+        return false;
+    }
+    const std::size_t given = MiniportHeaderSize + std::size_t{buffer.get32(PayloadLengthOffset)};
+    return bytesReturned >= std::min(buffer.size(), given);
 }
 
 }  // namespace Core::SysMod

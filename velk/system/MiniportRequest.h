@@ -29,4 +29,9 @@ bool SendMiniportRequest(const NodeHandle& node, RequestBuffer& buffer, uint32_t
 bool SendMiniportRequest(const NodeHandle& node, RequestBuffer& buffer, uint32_t inputSize,
                          uint32_t& lowLevelStatus, uint32_t* bytesReturned = nullptr);
 
+// Whether a reply the driver answers itself came whole: it returned no
+// fewer bytes than either the buffer or the header and the payload length
+// the header gives. Fields of a reply cut short name and version nothing.
+bool MiniportReplyWhole(const RequestBuffer& buffer, uint32_t bytesReturned);
+
 }  // namespace Core::SysMod

@@ -1,5 +1,7 @@
 #include "velk/system/NVMETransport.h"
 
+#include <algorithm>
+
 #include "velk/system/DeviceAddress.h"
 #include "velk/system/MiniportRequest.h"
 #include "velk/system/NodeHandle.h"
@@ -26,7 +28,8 @@ constexpr DirectionCodes NvmeDirections = {2, 1, 3, 0, 0};
 
 }  // namespace
 
-bool SendNVMERequest(const std::string& address, Interface::SysMod::Command::NVMERequest& request)
+bool SendNVMERequest(const std::string& address, Interface::SysMod::Command::NVMERequest& request,
+                     uint32_t* transferred)
 {
     DeviceAddress fields;
     NodeHandle node;
@@ -57,7 +60,14 @@ bool SendNVMERequest(const std::string& address, Interface::SysMod::Command::NVM
                     buffer.get32(MiniportReturnCodeOffset) == 0 &&
                     (buffer.get32(CompletionStatusDwordOffset) >> 17) == 0;
     if (ok && ReadsData(direction) && request.pData != nullptr) {
-        buffer.getBytes(DataOffset, request.pData, request.u32DataLength);
+        // The driver returns the buffer up to the last byte the drive moved.
+        const uint32_t returned = buffer.get32(ReturnBufferLengthOffset);
+        const uint32_t moved =
+            returned > DataOffset ? std::min<uint32_t>(returned - DataOffset, request.u32DataLength) : 0;
+        buffer.getBytes(DataOffset, request.pData, moved);
+        if (transferred != nullptr) {
+            *transferred = moved;
+        }
     }
     return ok;
 }

@@ -208,7 +208,8 @@ bool SendSISCommand(const NodeHandle& node, ProtocolCommand& command, const Deco
     return passThrough(node, command, parent.path, parent.target, parent.lun);
 }
 
-bool SendSMPRequest(const std::string& address, Interface::SysMod::Command::SMPRequest& request)
+bool SendSMPRequest(const std::string& address, Interface::SysMod::Command::SMPRequest& request,
+                    uint32_t* responseBytes)
 {
     DeviceAddress fields;
     NodeHandle node;
@@ -252,13 +253,19 @@ bool SendSMPRequest(const std::string& address, Interface::SysMod::Command::SMPR
     const bool ok = sendCarrier(node, target, buffer, SmpOpcode, scsiStatus, lowLevelStatus);
     request.i32LowLevelStatus = static_cast<int32_t>(ok ? node.lastError : lowLevelStatus);
     if (ok) {
-        request.bFrameType = buffer[SmpResponse];
-        request.bFunction = buffer[SmpResponse + 1];
-        request.bFunctionResult = buffer[SmpResponse + 2];
-        request.bResponseByte3 = buffer[SmpResponse + 3];
-        if (request.pResponseData != nullptr) {
+        const uint32_t moved =
+            std::min<uint32_t>(buffer.get32(SmpResponseBytes), SmpFrameHeaderSize + SmpMaxFrameData);
+        uint8_t* const header[SmpFrameHeaderSize] = {&request.bFrameType, &request.bFunction,
+                                                     &request.bFunctionResult, &request.bResponseByte3};
+        for (std::size_t i = 0; i < SmpFrameHeaderSize && i < moved; ++i) {
+            *header[i] = buffer[SmpResponse + i];
+        }
+        if (request.pResponseData != nullptr && moved > SmpFrameHeaderSize) {
             buffer.getBytes(SmpResponse + SmpFrameHeaderSize, request.pResponseData,
-                            std::min<uint32_t>(request.u32ResponseDataSize, SmpMaxFrameData));
+                            std::min<uint32_t>(request.u32ResponseDataSize, moved - SmpFrameHeaderSize));
+        }
+        if (responseBytes != nullptr) {
+            *responseBytes = moved;
         }
     }
     return ok;

@@ -19,8 +19,11 @@ bool SendSISCommand(const NodeHandle& node, ProtocolCommand& command, const Deco
 
 // An SMP request to an expander behind a SIS controller (protocol number 2
 // only; any other fails with ERROR_INVALID_PARAMETER). On success the
-// response frame header and at most the response buffer's size of response
-// bytes come back.
-bool SendSMPRequest(const std::string& address, Interface::SysMod::Command::SMPRequest& request);
+// response frame comes back as far as the driver's response byte count
+// gives: the header fields it reached, and of the response bytes at most
+// the response buffer's size; the others stay as they were. A caller that
+// gives `responseBytes` gets there the frame's bytes moved, header included.
+bool SendSMPRequest(const std::string& address, Interface::SysMod::Command::SMPRequest& request,
+                    uint32_t* responseBytes = nullptr);
 
 }  // namespace Core::SysMod
