@@ -54,7 +54,7 @@ std::optional<ActiveSparePredicate::ActiveSpareMap> ActiveSparePredicate::BuildA
     if (!result.IsSuccess()) {
         return std::nullopt;
     }
-    whole = status.GetCommandStatus() != Core::SysMod::CommandStatusDataUnderrun;
+    whole = status.GetCommandStatus() == Core::SysMod::CommandStatusSuccess;
     ActiveSpareMap spares;
     const StatusReply& reply = status.GetBuffer();
     const DriveMaps::LogicalDriveStatusMap494 active(bmic, reply);
