@@ -13,6 +13,7 @@
 #include "velk/commands/BmicCommand.h"
 #include "velk/core/CopyPtr.h"
 #include "velk/system/BMICDevice.h"
+#include "velk/system/CommandStatus.h"
 
 // The most a 16-bit transfer length of a controller command block carries.
 inline constexpr uint32_t kMaxControllerTransferSize = 0xFFFF;
@@ -64,6 +65,18 @@ bool Cut(const BmicCommand& command, const Common::copy_ptr<Record>& buffer, siz
     }
     const std::optional<uint32_t> holds = field != 0 ? ReportedSize(command, buffer, field) : std::nullopt;
     return !holds || *holds == 0 || moved < *holds;
+}
+
+// Whether the controller had more than the buffer took: it says so by a data
+// overrun, or its reply's size field at `field` (0: none) reports more.
+template <class Record>
+bool Overran(const BmicCommand& command, const Common::copy_ptr<Record>& buffer, size_t field)
+{
+    if (command.GetRequest()->wCommandStatus == Core::SysMod::CommandStatusDataOverrun) {
+        return true;
+    }
+    const std::optional<uint32_t> holds = field != 0 ? ReportedSize(command, buffer, field) : std::nullopt;
+    return holds && *holds > buffer.byte_size();
 }
 
 // Sends the command once with its current buffer to learn the opcode's reply

@@ -49,9 +49,10 @@ public:
     // when the status cannot be read. Fields the reply places outside
     // itself give no spare, or no replaced drive. `whole` tells whether the
     // controller moved its whole reply: one answered short (a data underrun)
-    // or with more than the buffer took (a data overrun, as a read at the
-    // record's size after a failed size probe is) still gives the spares
-    // found in what came back.
+    // still gives the spares found in what came back. One with more than the
+    // buffer took (a data overrun, as a read at the record's size after a
+    // failed size probe is) is read once more; overrun again, it gives the
+    // spares found in what came back, not whole.
     static std::optional<ActiveSpareMap> BuildActiveSpareMap(Common::shared_ptr<Core::Device> logicalDrive,
                                                              bool& whole);
 
