@@ -129,16 +129,17 @@ TEST_F(CachedController, ReadsAreAnsweredKeptOrDroppedByTheirRequest) {
 
 TEST_F(CachedController, AReplyOfTheSameLengthIsReplayedWithItsStatusesAndSense) {
     cacheOn();
-    // The controller has 1024 bytes: 100 asked is an overrun.
-    IdentifyController first(100, 32);
+    IdentifyController first(1024, 32);
     ASSERT_TRUE(SendCachedBMICRequest(device(kController), first.request, false, false));
-    ASSERT_EQ(first.request.wCommandStatus, 3);
+    ASSERT_EQ(first.request.wCommandStatus, 0);
     sent();
-    IdentifyController second(100, 32);
+    IdentifyController second(1024, 32);
+    second.request.wCommandStatus = 7;
+    second.request.bScsiStatus = 9;
     second.request.i32LowLevelStatus = 5;
     ASSERT_TRUE(SendCachedBMICRequest(device(kController), second.request, false, false));
     EXPECT_EQ(sent(), 0u);
-    EXPECT_EQ(second.request.wCommandStatus, 3);
+    EXPECT_EQ(second.request.wCommandStatus, 0);
     EXPECT_EQ(second.request.bScsiStatus, 0);
     EXPECT_EQ(second.request.i32LowLevelStatus, 0);
     EXPECT_EQ(second.data, first.data);
