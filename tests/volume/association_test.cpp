@@ -186,8 +186,8 @@ TEST_F(Associations, AControllerWhoseStatusIsNotOkKeepsNoUnassignedDrives)
 // ATTENTION, as after a reset) reads the later statuses whole. One whose
 // every size probe fails up to the one right before the association's own
 // read of logical drive 1 reads that status at the record's size, which
-// overruns (the spare's entry lies past it): the association reads it once
-// more, which probes again and finds the spare.
+// overruns (the spare's entry lies past it): that map is not kept, and the
+// next candidate's read of it probes again and finds the spare.
 TEST_F(Associations, AnActiveSpareAndTheDriveItReplacesLinkBothWays)
 {
     struct Case {

@@ -1,6 +1,4 @@
 // The active spares of one logical drive, read from its status.
-#include <optional>
-
 #include "velk/commands/DriveMapInstances.h"
 #include "velk/commands/LogicalDriveCommand.h"
 #include "velk/commands/SendCommandAndPublishStatus.h"
@@ -49,25 +47,17 @@ std::optional<ActiveSparePredicate::ActiveSpareMap> ActiveSparePredicate::BuildA
     if (drive == nullptr) {
         return std::nullopt;
     }
-    // A status that overran its buffer (the controller had more than the
-    // buffer took, as the read at the record's size after a failed size
-    // probe does) is read once more, which probes the size again.
-    using Status = SenseLogicalDriveCommand<SenseLogicalDriveStatusTrait>;
-    const auto overran = [](const Status& status) {
-        return ControllerReply::Overran(status, status.GetBuffer(), SenseLogicalDriveStatusTrait::kSizeField);
-    };
-    std::optional<Status> read;
+    SenseLogicalDriveCommand<SenseLogicalDriveStatusTrait> status(drive->GetDriveNumber());
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
     BMICDevice& bmic = *drive;
-    for (int sends = 0; sends < 2 && (!read || overran(*read)); ++sends) {
-        read.emplace(drive->GetDriveNumber());
-        SendCommandAndPublishStatus(*read, bmic, result);
-        if (!result.IsSuccess()) {
-            return std::nullopt;
-        }
+    SendCommandAndPublishStatus(status, bmic, result);
+    if (!result.IsSuccess()) {
+        return std::nullopt;
     }
-    const Status& status = *read;
-    whole = status.GetCommandStatus() != Core::SysMod::CommandStatusDataUnderrun && !overran(status);
+    // Not whole either: a status that overran its buffer, as the read at the
+    // record's size after a failed size probe does.
+    whole = status.GetCommandStatus() != Core::SysMod::CommandStatusDataUnderrun &&
+            !ControllerReply::Overran(status, status.GetBuffer(), SenseLogicalDriveStatusTrait::kSizeField);
     ActiveSpareMap spares;
     const StatusReply& reply = status.GetBuffer();
     const DriveMaps::LogicalDriveStatusMap494 active(bmic, reply);

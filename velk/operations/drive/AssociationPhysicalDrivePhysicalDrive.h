@@ -49,10 +49,9 @@ public:
     // when the status cannot be read. Fields the reply places outside
     // itself give no spare, or no replaced drive. `whole` tells whether the
     // controller moved its whole reply: one answered short (a data underrun)
-    // still gives the spares found in what came back. One with more than the
-    // buffer took (a data overrun, as a read at the record's size after a
-    // failed size probe is) is read once more; overrun again, it gives the
-    // spares found in what came back, not whole.
+    // or with more than the buffer took (a data overrun or a size field
+    // reporting more, as a read at the record's size after a failed size
+    // probe is) still gives the spares found in what came back.
     static std::optional<ActiveSpareMap> BuildActiveSpareMap(Common::shared_ptr<Core::Device> logicalDrive,
                                                              bool& whole);
 
