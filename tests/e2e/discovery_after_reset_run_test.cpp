@@ -4,7 +4,9 @@
 // discovery file still lists ctrl1's enclosure processor, and ctrl1's drives
 // are reached at their own addresses, not at the placeholder of a device the
 // controller did not report. Nor does one on ctrl0's first logical drive
-// status read: the reads after it ask the whole status again.
+// status read: the reads after it ask the whole status again. Nor a ctrl0
+// that answers every status read a little short: the first read's reply
+// held the size of the whole status, which the reads after it ask.
 
 #include <gtest/gtest.h>
 
@@ -76,6 +78,34 @@ TEST_F(HostPackageRun, AUnitAttentionOnAControllersFirstStatusReadLeavesTheReply
     ASSERT_GE(asked.size(), 4u);
     std::vector<std::string> expected = {"refused", "1536", "1536"};
     expected.resize(asked.size(), "2400");
+    EXPECT_EQ(asked, expected);
+}
+
+// ctrl0 (256 physical drives: a status of 2400 bytes) answers every logical
+// drive status read 8 bytes short. The first read asks the record's 1536
+// bytes and moves the size field at byte 1020: the reads after it ask 2400.
+TEST_F(HostPackageRun, AControllerThatAlwaysAnswersAStatusReadShortHasItsSizeLearnt)
+{
+    editDescription([](auto& d) {
+        d["storage"]["faults"].push_back(nlohmann::ordered_json::parse(
+            R"({"match":{"target":"ctrl0","command":"BMIC READ 0x12"},)"
+            R"("action":{"kind":"shortAnswer","bytes":8}})"));
+    });
+    const auto [output, exitCode] = runHost({"/d"});
+    ASSERT_EQ(exitCode, 3) << output;
+
+    // The transfer length each of ctrl0's status reads asked (command block
+    // bytes 7 and 8); every one of them cut by the fault.
+    std::vector<uint32_t> asked;
+    for (const Request& request : requests()) {
+        if (request.target == "ctrl0/CISS:0000000000000000" && request.command == "BMIC READ 0x12") {
+            EXPECT_FALSE(request.fault.empty()) << "every status read is answered short";
+            asked.push_back(static_cast<uint32_t>(request.cdb[7] << 8 | request.cdb[8]));
+        }
+    }
+    ASSERT_GE(asked.size(), 2u);
+    std::vector<uint32_t> expected(asked.size(), 2400);
+    expected[0] = 1536;
     EXPECT_EQ(asked, expected);
 }
 

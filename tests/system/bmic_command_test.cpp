@@ -3,6 +3,7 @@
 // send leaves.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -249,6 +250,31 @@ TEST(ControllerTransferSizes, TwoThreadsKeepEachOthersSizes) {
     for (unsigned opcode = 0; opcode < 256; ++opcode) {
         EXPECT_EQ(controller.GetTransferSize(static_cast<uint8_t>(opcode)), 1000 + opcode);
     }
+}
+
+// A size one thread learns is read by another after it, as a flash task
+// reads a status whose size another learnt. The reader waits for the
+// learner by a flag that orders no memory, so only the controller's own lock
+// orders the read after the write: without it the ThreadSanitizer build
+// reports a race here, whatever the timing.
+TEST(ControllerTransferSizes, ASizeLearntOnOneThreadIsReadOnAnother) {
+    ConcreteBMICDevice controller(kController, 64, 256);
+    ASSERT_EQ(controller.GetTransferSize(0x12), 0u);  // entered, not yet learnt
+    std::atomic<bool> learnt{false};
+    uint32_t read = 0;
+    std::thread learner([&] {
+        controller.SetTransferSize(0x12, 2400);
+        learnt.store(true, std::memory_order_relaxed);
+    });
+    std::thread reader([&] {
+        while (!learnt.load(std::memory_order_relaxed)) {
+            std::this_thread::yield();
+        }
+        read = controller.GetTransferSize(0x12);
+    });
+    learner.join();
+    reader.join();
+    EXPECT_EQ(read, 2400u);
 }
 
 }  // namespace

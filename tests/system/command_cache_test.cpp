@@ -129,20 +129,38 @@ TEST_F(CachedController, ReadsAreAnsweredKeptOrDroppedByTheirRequest) {
 
 TEST_F(CachedController, AReplyOfTheSameLengthIsReplayedWithItsStatusesAndSense) {
     cacheOn();
-    // The controller has 1024 bytes: 2048 asked is an underrun.
-    IdentifyController first(2048, 32);
+    IdentifyController first(1024, 32);
     ASSERT_TRUE(SendCachedBMICRequest(device(kController), first.request, false, false));
-    ASSERT_EQ(first.request.wCommandStatus, 2);
+    ASSERT_EQ(first.request.wCommandStatus, 0);
     sent();
-    IdentifyController second(2048, 32);
+    IdentifyController second(1024, 32);
+    second.request.wCommandStatus = 7;
+    second.request.bScsiStatus = 9;
     second.request.i32LowLevelStatus = 5;
     ASSERT_TRUE(SendCachedBMICRequest(device(kController), second.request, false, false));
     EXPECT_EQ(sent(), 0u);
-    EXPECT_EQ(second.request.wCommandStatus, 2);
+    EXPECT_EQ(second.request.wCommandStatus, 0);
     EXPECT_EQ(second.request.bScsiStatus, 0);
     EXPECT_EQ(second.request.i32LowLevelStatus, 0);
     EXPECT_EQ(second.data, first.data);
     EXPECT_EQ(second.sense, first.sense);
+}
+
+// A reply the controller moved short (1024 bytes of the 2048 asked, a data
+// underrun) leaves its bytes moved in the request's length; it holds less
+// than the next read of that length asks, which is sent again.
+TEST_F(CachedController, AReplyMovedShortIsAskedAgain) {
+    cacheOn();
+    IdentifyController first(2048, 32);
+    ASSERT_TRUE(SendCachedBMICRequest(device(kController), first.request, false, false));
+    ASSERT_EQ(first.request.wCommandStatus, 2);
+    EXPECT_EQ(first.request.u32DataLength, 1024u);
+    sent();
+    IdentifyController second(2048, 32);
+    ASSERT_TRUE(SendCachedBMICRequest(device(kController), second.request, false, false));
+    EXPECT_EQ(sent(), 1u);
+    EXPECT_EQ(second.request.wCommandStatus, 2);
+    EXPECT_EQ(second.data, first.data);
 }
 
 TEST_F(CachedController, AShorterReadGetsItsLengthAZeroedSenseAndAnOverrun) {

@@ -32,18 +32,16 @@ struct Sent {
 
 // A controller whose identify-style replies carry `reported` at the trait's
 // size field and are `replyLength` bytes long; the rest of the buffer is
-// left as the command gave it. A short answer is told as the controller
-// pass-through tells it (a data underrun) or as the other paths do (fewer
-// bytes moved).
+// left as the command gave it. A reply cut `cutBy` bytes short comes back as
+// the transport gives it on every path: the bytes moved in the data length,
+// with a data underrun.
 class ScriptedController : public BMICDevice {
 public:
-    enum class Short { No, Underrun, FewerBytes };
-
     uint32_t reported = 0;
     uint32_t replyLength = 1024;
     uint32_t sizeField = 196;
     bool succeeds = true;
-    Short answersShort = Short::No;
+    uint32_t cutBy = 0;
     std::vector<Sent> sent;
     std::map<uint8_t, uint32_t> sizes;
 
@@ -65,10 +63,8 @@ public:
                 std::memcpy(data + sizeField, &reported, 4);
             }
         }
-        r.wCommandStatus = answersShort == Short::Underrun ? 2 : 0;
-        if (answersShort == Short::FewerBytes) {
-            r.u32DataLength -= 24;
-        }
+        r.wCommandStatus = cutBy != 0 ? 2 : 0;
+        r.u32DataLength -= std::min(cutBy, r.u32DataLength);
         return succeeds;
     }
 };
@@ -77,7 +73,7 @@ struct ProbeCase {
     const char* name;
     uint32_t reported;
     bool succeeds;
-    ScriptedController::Short answersShort;
+    uint32_t cutBy;
     size_t sends;
     uint32_t storedSize;
     size_t bufferSize;
@@ -86,26 +82,27 @@ struct ProbeCase {
 // The first identify of a controller: sent with the record's 1024 bytes,
 // then again with a grown buffer only when the reply asks for more. A grown
 // buffer is zero-filled, so the part the reply leaves unwritten reads as 0.
-// A first send that fails or comes back short, size field and all, keeps no
-// size: that identify ends with it, and the next one sends first again.
+// A first send cut short after its size field keeps the size it reports;
+// one that fails, or is cut inside or before the field, keeps no size: that
+// identify ends with it, and the next one sends first again.
 TEST(ControllerCommand, FirstReadLearnsTheReplySize)
 {
-    using Short = ScriptedController::Short;
     const ProbeCase cases[] = {
-        {"larger", 1536, true, Short::No, 2, 1536, 1536},
-        {"smaller", 800, true, Short::No, 1, 800, 1024},
-        {"not reported", 0, true, Short::No, 1, 1024, 1024},
-        {"hostile", 0xFFFFFFFF, true, Short::No, 2, 0xFFFF, 0xFFFF},
-        {"probe fails", 1536, false, Short::No, 1, 0, 1024},
-        {"probe answered with a data underrun", 1536, true, Short::Underrun, 1, 0, 1024},
-        {"probe answered with fewer bytes moved", 1536, true, Short::FewerBytes, 1, 0, 1024},
+        {"larger", 1536, true, 0, 2, 1536, 1536},
+        {"smaller", 800, true, 0, 1, 800, 1024},
+        {"not reported", 0, true, 0, 1, 1024, 1024},
+        {"hostile", 0xFFFFFFFF, true, 0, 2, 0xFFFF, 0xFFFF},
+        {"probe fails", 1536, false, 0, 1, 0, 1024},
+        {"probe cut after its size field", 1536, true, 24, 2, 1536, 1536},
+        {"probe cut inside its size field", 1536, true, 1024 - 199, 1, 0, 1024},
+        {"probe cut before its size field", 1536, true, 1024 - 196, 1, 0, 1024},
     };
     for (const ProbeCase& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedController controller;
         controller.reported = c.reported;
         controller.succeeds = c.succeeds;
-        controller.answersShort = c.answersShort;
+        controller.cutBy = c.cutBy;
         SenseControllerCommand<IdentifyControllerTrait> identify;
         EXPECT_EQ(identify.Execute(controller), c.succeeds);
         ASSERT_EQ(controller.sent.size(), c.sends);
@@ -126,7 +123,7 @@ TEST(ControllerCommand, FirstReadLearnsTheReplySize)
         // answered whole now is kept.
         controller.sent.clear();
         controller.succeeds = true;
-        controller.answersShort = Short::No;
+        controller.cutBy = 0;
         SenseControllerCommand<IdentifyControllerTrait> again;
         EXPECT_TRUE(again.Execute(controller));
         ASSERT_EQ(controller.sent.size(), c.storedSize == 0 ? 2u : 1u);
@@ -312,13 +309,14 @@ struct ReportedSizeCase {
 
 // A controller whose identify reply reports its own size: the first identify
 // learns it through the pass-through and grows its buffer zero-filled. A
-// smaller reply comes back as a data underrun, which keeps no size: every
-// identify is a first send, answered at once.
+// smaller reply comes back as a data underrun that moved the size field: the
+// size is kept, and the identify, moved whole as far as its reply reaches,
+// succeeds.
 TEST(ControllerReplySize, FirstIdentifyLearnsTheSizeTheControllerReports)
 {
     const ReportedSizeCase cases[] = {
         {"larger", 1536, 2, 1536, 1536},
-        {"smaller", 800, 1, 0, 1024},
+        {"smaller", 800, 1, 800, 1024},
         {"not reported", 0, 1, 1024, 1024},
         {"hostile", 0xFFFFFFFF, 2, 0xFFFF, 0xFFFF},
     };

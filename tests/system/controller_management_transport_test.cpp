@@ -2,7 +2,9 @@
 // pass-through: a controller run by a PQI driver through CSMI SSP to its
 // all-zero device address, a SIS controller through SCSI pass-through to
 // its virtual node; each answers IDENTIFY CONTROLLER with the data its
-// description gives, or refuses the command when it gives none.
+// description gives, or refuses the command when it gives none. An
+// identify cut short on those routes and on the controller pass-through is
+// no identify.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +12,10 @@
 
 #include "platform/storage_miniport_buffer.h"
 #include "transport_fixture.h"
+#include "velk/commands/ControllerCommandTemplates.h"
+#include "velk/commands/ControllerCommandTraits.h"
+#include "velk/core/AttributeConstants.h"
+#include "velk/system/ConcreteBMICDevice.h"
 #include "velk/system/SCSITransport.h"
 
 namespace {
@@ -19,6 +25,14 @@ using namespace Core::SysMod;
 
 const char* const kMachine = R"({
   "adapters": [
+    {
+      "name": "ctrl0",
+      "pci": {"vendor": "E0A1", "device": "0C10"},
+      "service": "XQCISSS3",
+      "objects": ["\\\\.\\Scsi1:"],
+      "ciss": {"firmware": "2.60",
+               "driver": {"name": "xqcisss3.sys", "description": "Simulated driver", "revision": [1, 2, 3, 4]}}
+    },
     {
       "name": "pqi0",
       "pci": {"vendor": "E0A1", "device": "0C20"},
@@ -125,6 +139,71 @@ TEST_F(ControllerManagement, AControllerDescribedWithoutManagementRefusesTheComm
     EXPECT_EQ(identify.sense[2] & 0x0F, 0x05);  // ILLEGAL REQUEST
     EXPECT_EQ(identify.sense[12], 0x20);        // INVALID COMMAND OPERATION CODE
     EXPECT_EQ(identify.data[5], 0xEE);
+}
+
+// IDENTIFY CONTROLLER cut short: through the controller pass-through (a
+// data underrun), CSMI to a PQI controller and AACAPI to a SIS controller
+// (fewer bytes moved). The identify that versions the controller is whole
+// or none: cut anywhere, it fails as a failed read does, and no firmware
+// version comes of it. Its first send learns the reply's size only when it
+// moved the size field (bytes 196 to 199): cut before it, it keeps none.
+TEST_F(ControllerManagement, AnIdentifyCutShortIsNoIdentify) {
+    struct Route {
+        const char* name;
+        std::string address;
+        const char* transport;
+        const char* firmware;
+    };
+    const Route routes[] = {
+        {"controller pass-through", controller("\\\\.\\Scsi1:", "0", "CISS:0000000000000000"), "BRLCISS", "2.60"},
+        {"CSMI to a PQI controller", controller("\\\\.\\Scsi5:", "4", "CISS:0000000000000000"), "CSMISAS", "3.21"},
+        {"AACAPI to a SIS controller", controller("\\\\.\\Scsi4:", "2", "SCSI:3:0:0"), "AACAPI", "5.30"},
+    };
+    struct Cut {
+        const char* what;
+        uint32_t bytes;  // of the 1024 asked
+        uint32_t keptSize;
+    };
+    const Cut cuts[] = {
+        {"whole", 0, 1024},
+        {"1 byte short", 1, 1024},
+        {"3 bytes short", 3, 1024},
+        {"inside the size field", 1024 - 198, 0},
+        {"inside the firmware version", 1024 - 7, 0},
+        {"the header only", 1024 - 4, 0},
+    };
+    for (const Route& route : routes) {
+        for (const Cut& cut : cuts) {
+            SCOPED_TRACE(std::string(route.name) + ", " + cut.what);
+            plat::test::faults().clear();
+            plat::test::requestLog().clear();
+            if (cut.bytes != 0) {
+                sim::FaultMatch match;
+                match.command = "BMIC READ 0x11";
+                sim::FaultAction action;
+                action.kind = sim::FaultAction::Kind::ShortAnswer;
+                action.bytes = cut.bytes;
+                inject(match, action);
+            }
+            ConcreteBMICDevice bmic(route.address, 32, 128);
+            SenseControllerCommand<IdentifyControllerTrait> identify;
+            const bool read = identify.Send(bmic);
+            const auto log = requests();
+            ASSERT_EQ(log.size(), 1u);
+            EXPECT_EQ(log[0].transport, route.transport);
+            EXPECT_EQ(log[0].residual, cut.bytes) << "the cut the fault made";
+            EXPECT_EQ(bmic.GetTransferSize(0x11), cut.keptSize);
+            if (cut.bytes == 0) {
+                ASSERT_TRUE(read);
+                EXPECT_EQ(std::string(reinterpret_cast<const char*>(identify.GetBuffer().bytes()) + 5, 4),
+                          route.firmware);
+            } else {
+                EXPECT_FALSE(read);
+                EXPECT_EQ(identify.GetStatusText(), ATTR_VALUE_STATUS_FAILURE);
+            }
+        }
+    }
+    plat::test::faults().clear();
 }
 
 // A port with phys of its own reaches no controller at the all-zero address.

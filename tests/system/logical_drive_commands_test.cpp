@@ -192,6 +192,72 @@ TEST_F(LogicalDriveCommands, AFirstSendNotAnsweredWholeKeepsNoSize) {
     }
 }
 
+// The reads through the controller that name a device: a physical drive's
+// identify (its serial number at 52), a logical drive's (its unique
+// identifier at 102) and the controller's subsystem information (its serial
+// numbers). Each is whole or none: cut 1 or 3 bytes short, inside the id or
+// to its first 4 bytes, it fails as a failed read does and gives no id.
+TEST_F(LogicalDriveCommands, AnIdentityReadCutShortIsNoRead) {
+    struct Read {
+        const char* command;
+        uint32_t asked;
+        uint32_t insideId;  // a cut that moves that many bytes ends inside the id
+        std::string id;     // as the whole read gives it
+        std::function<std::optional<std::string>(BMICDevice&)> read;  // none when the read fails
+    };
+    const auto idOf = [](BmicCommand& command, BMICDevice& device, const auto& buffer, size_t at,
+                         size_t width) -> std::optional<std::string> {
+        if (!command.Send(device)) {
+            return std::nullopt;
+        }
+        return std::string(reinterpret_cast<const char*>(buffer.bytes()) + at, width);
+    };
+    const Read reads[] = {
+        {"BMIC READ 0x15", 2560, 60, "S1MD0000005",
+         [&](BMICDevice& d) {
+             SensePhysicalDriveCommand<IdentifyPhysicalDriveTrait, 0> c(0);
+             return idOf(c, d, c.GetBuffer(), 52, 11);
+         }},
+        {"BMIC READ 0x10", 512, 105, std::string("\x60\x05\x08\xB1\0\0\0\0\x01\x02\x03\x04\x05\x06\x07\x08", 16),
+         [&](BMICDevice& d) {
+             SenseLogicalDriveCommand<IdentifyLogicalDriveTrait> c(1);
+             return idOf(c, d, c.GetBuffer(), 102, 16);
+         }},
+        {"BMIC READ 0x66", 2048, 50, std::string(4, '\0'),
+         [&](BMICDevice& d) {
+             SenseControllerCommand<SenseSubsystemInformationTrait> c;
+             return idOf(c, d, c.GetBuffer(), 44, 4);
+         }},
+    };
+    for (const Read& read : reads) {
+        const uint32_t cuts[] = {0, 1, 3, read.asked - read.insideId, read.asked - 4};
+        for (const uint32_t cut : cuts) {
+            SCOPED_TRACE(std::string(read.command) + " cut by " + std::to_string(cut));
+            build({32, 128});
+            controller->addPhysical(0, sim::CissDeviceType::SasDrive,
+                                    std::make_shared<sim::ScsiDisk>("disk0", disk("SIMDISK")));
+            if (cut != 0) {
+                sim::Fault fault;
+                fault.match.command = read.command;
+                fault.action.kind = sim::FaultAction::Kind::ShortAnswer;
+                fault.action.bytes = cut;
+                plat::test::faults().add(fault);
+            }
+            const std::optional<std::string> id = read.read(*bmic);
+            const auto log = requests();
+            ASSERT_EQ(log.size(), 1u);
+            EXPECT_EQ(log[0].transferLength, read.asked);
+            EXPECT_EQ(log[0].residual, cut) << "the cut the fault made";
+            if (cut == 0) {
+                EXPECT_EQ(id, read.id);
+            } else {
+                EXPECT_EQ(id, std::nullopt);
+            }
+            plat::test::faults().clear();
+        }
+    }
+}
+
 // Threads that read one controller's status at once (flash tasks and
 // enclosure-processor flashes share a controller), the first send of all
 // failing: the read whose first send failed takes the record's size, every

@@ -183,7 +183,11 @@ TEST_F(Associations, AControllerWhoseStatusIsNotOkKeepsNoUnassignedDrives)
 // entries placed by the status's offset field, the active-spare map past
 // the status record's 1536 bytes). Data drive 3 is replaced by no one. A
 // discovery whose first status read the controller refuses once (a UNIT
-// ATTENTION, as after a reset) reads the later statuses whole.
+// ATTENTION, as after a reset) reads the later statuses whole. One whose
+// every size probe fails up to the one right before the association's own
+// read of logical drive 1 reads that status at the record's size, which
+// overruns (the spare's entry lies past it): that map is not kept, and the
+// next candidate's read of it probes again and finds the spare.
 TEST_F(Associations, AnActiveSpareAndTheDriveItReplacesLinkBothWays)
 {
     struct Case {
@@ -192,10 +196,12 @@ TEST_F(Associations, AnActiveSpareAndTheDriveItReplacesLinkBothWays)
         unsigned spare;
         unsigned replaced;
         bool firstStatusRefused;
+        unsigned failedProbes;  // the discovery's eight status reads, then the association's two
     };
-    const Case cases[] = {{"at most 128 drives", 128, 6, 2, false},
-                          {"512 drives", 512, 300, 17, false},
-                          {"512 drives, the first status read refused", 512, 300, 17, true}};
+    const Case cases[] = {{"at most 128 drives", 128, 6, 2, false, 0},
+                          {"512 drives", 512, 300, 17, false, 0},
+                          {"512 drives, the first status read refused", 512, 300, 17, true, 0},
+                          {"512 drives, the probe before the association's read failing", 512, 300, 17, false, 10}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string spare = std::to_string(c.spare);
@@ -224,6 +230,35 @@ TEST_F(Associations, AnActiveSpareAndTheDriveItReplacesLinkBothWays)
             });
             ASSERT_NE(first, log.end());
             EXPECT_FALSE(first->fault.empty()) << "the fault hit the discovery's first status read";
+            plat::test::faults().clear();
+        }
+        if (c.failedProbes != 0) {
+            // Each read whose probe failed is two sends: the probe, then the
+            // read at the record's size.
+            for (unsigned probe = 0; probe < c.failedProbes; ++probe) {
+                sim::Fault fault;
+                fault.match.target = "ctrl0/CISS:0000000000000000";
+                fault.match.command = "BMIC READ 0x12";
+                fault.match.nth = 2 * probe + 1;
+                fault.action.error = 31;
+                plat::test::faults().add(fault);
+            }
+            plat::test::requestLog().clear();
+            root_ = (new Schema::ModRoot())->GetSharedThis();
+            Reenumerate();
+            std::vector<std::string> sends;
+            for (const sim::RequestRecord& record : plat::test::requestLog().entries()) {
+                if (record.command == "BMIC READ 0x12") {
+                    sends.push_back(record.systemError != 0 ? "failed" : std::to_string(record.transferLength));
+                }
+            }
+            ASSERT_GE(sends.size(), 2 * c.failedProbes + 2) << testing::PrintToString(sends);
+            for (unsigned probe = 0; probe < c.failedProbes; ++probe) {
+                EXPECT_EQ(sends[2 * probe], "failed") << "probe " << probe;
+                EXPECT_EQ(sends[2 * probe + 1], "1536") << "the read after probe " << probe;
+            }
+            EXPECT_EQ(sends[2 * c.failedProbes], "1536") << "the next read probes again";
+            EXPECT_NE(sends[2 * c.failedProbes + 1], "1536") << "and asks the whole status";
             plat::test::faults().clear();
         }
         EXPECT_EQ(Links(ASSOCIATION_ACTIVE_SPARE), (std::vector<std::string>{"PD:" + replaced + " ASSOCIATION_ACTIVE_SPARE PD:" + spare,

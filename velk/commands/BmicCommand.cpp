@@ -34,6 +34,11 @@ bool BmicCommand::Execute(BMICDevice& device)
 
 void BmicCommand::ProcessResponse() {}
 
+bool BmicCommand::ReplyCut() const
+{
+    return false;
+}
+
 bool BmicCommand::MustRepeat(const uint8_t* sense) const
 {
     if (request.i32LowLevelStatus != 0 || request.bScsiStatus != kCheckCondition) {
@@ -70,9 +75,11 @@ bool BmicCommand::Send(BMICDevice& device)
     request.pSense = ownSense;
     request.u32SenseLength = ownSenseLength;
 
-    // The controller leaves fixed-format sense.
+    // The controller leaves fixed-format sense. A reply cut where it must be
+    // whole fails as data sent out and taken short does (both come with a
+    // data underrun).
     return JudgeCompletion(request.i32LowLevelStatus, request.wCommandStatus, request.bScsiStatus, executed,
-                           Core::SysMod::IsShortWrite(request), [&] {
+                           Core::SysMod::IsShortWrite(request) || ReplyCut(), [&] {
         if (senseLength > 1) {
             bSenseKey = sense[2] & 0x0F;
             bASC = sense[12];

@@ -24,7 +24,8 @@ public:
     // not ready yet (unit attention, or not ready / illegal request with ASC
     // 0x04), at most the retry limit times with a 2-second wait before each
     // repeat. Leaves the outcome of the last send in the status; true on
-    // success or a data underrun or overrun.
+    // success or a data underrun or overrun, unless the data moved short is
+    // data sent out or a reply that must be whole.
     bool Send(BMICDevice& device);
 
     // Converts the data's byte order before the first send; nothing by default.
@@ -34,6 +35,9 @@ public:
     virtual bool Execute(BMICDevice& device);
     // Converts the reply's byte order after the last send; nothing by default.
     virtual void ProcessResponse();
+    // Whether the last send's reply came back cut where the command needs it
+    // whole; a cut reply fails the send. Never, by default.
+    virtual bool ReplyCut() const;
 
     // The system layer does not keep this command's reply.
     void SetCacheStoreDisabled(bool disabled) { cacheStoreDisabled = disabled; }

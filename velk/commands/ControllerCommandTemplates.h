@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "velk/commands/BmicCommand.h"
 #include "velk/core/CopyPtr.h"
@@ -30,46 +31,73 @@ void PointAt(BmicCommand& command, Common::copy_ptr<Record>& buffer)
     request.u32DataLength = static_cast<uint32_t>(buffer.byte_size());
 }
 
-// The 32-bit size the reply in the buffer reports at `field`; 0 when the
-// field lies outside the buffer.
+// The bytes the controller moved in the last send: every path gives them
+// back in the request's data length.
+inline uint32_t BytesMoved(const BmicCommand& command)
+{
+    return command.GetRequest()->u32DataLength;
+}
+
+// The 32-bit size the reply in the buffer reports at `field`; none when the
+// controller did not move the field (or it lies outside the buffer).
 template <class Record>
-uint32_t ReportedSize(const Common::copy_ptr<Record>& buffer, size_t field)
+std::optional<uint32_t> ReportedSize(const BmicCommand& command, const Common::copy_ptr<Record>& buffer,
+                                     size_t field)
 {
     uint32_t value = 0;
-    if (field + sizeof value <= buffer.byte_size()) {
-        std::memcpy(&value, buffer.bytes() + field, sizeof value);
+    if (field + sizeof value > std::min<size_t>(BytesMoved(command), buffer.byte_size())) {
+        return std::nullopt;
     }
+    std::memcpy(&value, buffer.bytes() + field, sizeof value);
     return value;
 }
 
-// Whether the controller moved the whole buffer of the last send: a data
-// underrun (command status 2 on the controller pass-through) or fewer bytes
-// moved (the other paths) leave part of it unanswered.
-inline bool AnsweredInFull(const BmicCommand& command, size_t asked)
+// Whether the reply of the last send is cut: the controller moved fewer
+// bytes than the buffer asked and than the reply's size field at `field`
+// says it holds (than asked, when the reply carries no size or the field was
+// not moved).
+template <class Record>
+bool Cut(const BmicCommand& command, const Common::copy_ptr<Record>& buffer, size_t field)
 {
-    const Interface::SysMod::Command::BMICRequest& request = *command.GetRequest();
-    return request.wCommandStatus != Core::SysMod::CommandStatusDataUnderrun && request.u32DataLength >= asked;
+    const uint32_t moved = BytesMoved(command);
+    if (moved >= buffer.byte_size()) {
+        return false;
+    }
+    const std::optional<uint32_t> holds = field != 0 ? ReportedSize(command, buffer, field) : std::nullopt;
+    return !holds || *holds == 0 || moved < *holds;
+}
+
+// Whether the controller had more than the buffer took: it says so by a data
+// overrun, or its reply's size field at `field` (0: none) reports more.
+template <class Record>
+bool Overran(const BmicCommand& command, const Common::copy_ptr<Record>& buffer, size_t field)
+{
+    if (command.GetRequest()->wCommandStatus == Core::SysMod::CommandStatusDataOverrun) {
+        return true;
+    }
+    const std::optional<uint32_t> holds = field != 0 ? ReportedSize(command, buffer, field) : std::nullopt;
+    return holds && *holds > buffer.byte_size();
 }
 
 // Sends the command once with its current buffer to learn the opcode's reply
-// size. Only a probe the controller answered whole is kept for the opcode:
-// the size its reply reports at `field` (at most what the command block
+// size. A probe that succeeded and moved the size field is kept for the
+// opcode: the size its reply reports there (at most what the command block
 // carries), or `size` when it reports none; `size` becomes what is kept. A
-// failed, refused or short probe keeps nothing and leaves `size` as it was,
-// so that the next read of the opcode probes again. True when the send
-// succeeded.
+// failed or refused probe, or one cut before the field, keeps nothing and
+// leaves `size` as it was, so that the next read of the opcode probes again.
+// True when the send succeeded.
 template <class Record>
 bool ProbeSize(BMICDevice& device, BmicCommand& command, Common::copy_ptr<Record>& buffer, uint8_t opcode,
                size_t field, uint32_t& size)
 {
     PointAt(command, buffer);
     const bool probed = device.Execute(command);
-    if (!probed || !AnsweredInFull(command, buffer.byte_size())) {
+    const std::optional<uint32_t> reported = ReportedSize(command, buffer, field);
+    if (!probed || !reported) {
         return probed;
     }
-    const uint32_t reported = ReportedSize(buffer, field);
-    if (reported != 0) {
-        size = std::min(reported, kMaxControllerTransferSize);
+    if (*reported != 0) {
+        size = std::min(*reported, kMaxControllerTransferSize);
     }
     device.SetTransferSize(opcode, size);
     return probed;
@@ -104,10 +132,10 @@ public:
     // the opcode; the first read of an opcode to a controller learns it: the
     // trait's record size, or, for a trait whose reply carries its size, the
     // size the reply of a first send reports (at most what the command block
-    // carries). Such a first send that fails or comes back short leaves the
-    // size unlearnt: that read takes the record's size, the next one sends
-    // first again. A smaller buffer is replaced by a zero-filled one of that
-    // size.
+    // carries). Such a first send that fails or is cut before the size field
+    // leaves the size unlearnt: that read takes the record's size, the next
+    // one sends first again. A smaller buffer is replaced by a zero-filled
+    // one of that size.
     bool Execute(BMICDevice& device) override
     {
         Interface::SysMod::Command::BMICRequest& request = *GetRequest();
@@ -141,6 +169,13 @@ public:
         }
         ControllerReply::PointAt(*this, buffer);
         return device.Execute(*this);
+    }
+
+    // A read of a trait that names or versions a device fails when its reply
+    // came back cut.
+    bool ReplyCut() const override
+    {
+        return Trait::kWholeOrNone && direction == kDataIn && ControllerReply::Cut(*this, buffer, Trait::kSizeField);
     }
 
     const Common::copy_ptr<Record>& GetBuffer() const { return buffer; }

@@ -1,28 +1,33 @@
 #pragma once
 
 // The controller commands of the library: for each, the BMIC opcode, the
-// reply or data record (whose size is the command's default transfer size)
-// and, where the reply carries the 32-bit size of a longer reply, the offset
-// of that field (0: it carries none). The forms each command is sent in are
-// the templates of ControllerCommandTemplates.h.
+// reply or data record (whose size is the command's default transfer size),
+// where the reply carries the 32-bit size of a longer reply, the offset of
+// that field (0: it carries none), and whether the read names or versions a
+// device, so that a reply the controller cut is no reply (kWholeOrNone). The
+// forms each command is sent in are the templates of
+// ControllerCommandTemplates.h.
 
 #include <cstdint>
 
 #include "velk/commands/ControllerRecords.h"
 
-template <uint8_t Opcode, class RecordType, uint32_t SizeField = 0>
+inline constexpr bool kWholeOrNone = true;
+
+template <uint8_t Opcode, class RecordType, uint32_t SizeField = 0, bool WholeOrNone = false>
 struct ControllerTrait {
     using Record = RecordType;
     static constexpr uint8_t kOpcode = Opcode;
     static constexpr uint32_t kSizeField = SizeField;
+    static constexpr bool kWholeOrNone = WholeOrNone;
 };
 
 // Identity and configuration reads.
-struct IdentifyControllerTrait : ControllerTrait<0x11, _IDENTIFY_CONTROLLER, 196> {};
-struct IdentifyPhysicalDriveTrait : ControllerTrait<0x15, _IDENTIFY_PHYSICAL_DRIVE> {};
+struct IdentifyControllerTrait : ControllerTrait<0x11, _IDENTIFY_CONTROLLER, 196, kWholeOrNone> {};
+struct IdentifyPhysicalDriveTrait : ControllerTrait<0x15, _IDENTIFY_PHYSICAL_DRIVE, 0, kWholeOrNone> {};
 struct PassThroughSpecialInquiryTrait : ControllerTrait<0x92, ControllerRecord<802>> {};
 struct SenseControllerParametersTrait : ControllerTrait<0x64, ControllerRecord<512>> {};
-struct SenseSubsystemInformationTrait : ControllerTrait<0x66, ControllerRecord<2048>, 704> {};
+struct SenseSubsystemInformationTrait : ControllerTrait<0x66, ControllerRecord<2048>, 704, kWholeOrNone> {};
 struct SenseFeaturePagesTrait : ControllerTrait<0x61, ControllerRecord<512>> {};
 struct SenseBusParametersTrait : ControllerTrait<0x65, _SENSE_BUS_PARAMETERS, 412> {};
 struct SenseSurfaceStatusTrait : ControllerTrait<0x70, _SURFACE_STATUS, 1422> {};

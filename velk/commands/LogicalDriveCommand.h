@@ -16,7 +16,7 @@
 // uses once per opcode: on controllers with more than 32 logical or 128
 // physical drives the first read is sent once to read the size field of its
 // reply, and the buffer grows to that size before the real send; until such
-// a first send is answered whole, every read sends one.
+// a first send moves its size field, every read sends one.
 template <class Trait>
 class LogicalDriveCommand : public BmicCommand {
 public:
@@ -49,6 +49,13 @@ public:
         return device.Execute(*this);
     }
 
+    // A read of a trait that names or versions a device fails when its reply
+    // came back cut.
+    bool ReplyCut() const override
+    {
+        return Trait::kWholeOrNone && direction == kDataIn && ControllerReply::Cut(*this, buffer, Trait::kSizeField);
+    }
+
     uint16_t GetLogicalDrive() const { return logicalDrive; }
     const Common::copy_ptr<Record>& GetBuffer() const { return buffer; }
     Common::copy_ptr<Record>& GetBuffer() { return buffer; }
@@ -66,9 +73,9 @@ protected:
 private:
     // The stored size of this opcode's reply, learnt by a first send when the
     // controller's replies may be longer than the record; the buffer grows
-    // (zero-filled) to it. A first send that fails or comes back short
-    // learns nothing: this read takes the record's size, the next one sends
-    // first again.
+    // (zero-filled) to it. A first send that fails or is cut before the size
+    // field learns nothing: this read takes the record's size, the next one
+    // sends first again.
     void SizeReply(BMICDevice& device)
     {
         uint32_t size = device.GetTransferSize(Trait::kOpcode);

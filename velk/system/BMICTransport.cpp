@@ -1,7 +1,10 @@
+#include <algorithm>
+
 #include "velk/core/Conversions.h"
 #include "velk/core/DebugLog.h"
 #include "velk/core/HexText.h"
 #include "velk/system/ActivityPauses.h"
+#include "velk/system/CommandStatus.h"
 #include "velk/system/ProtocolDispatcher.h"
 #include "velk/system/RequestBuffer.h"
 #include "velk/system/SCSITransport.h"
@@ -82,10 +85,21 @@ bool SendBMICCommand(const NodeHandle& node, const DeviceAddress& fields,
     command.cdbLength = BMICCdbLength;
     TakeTransfer(command, request);
     command.commandStatus = &request.wCommandStatus;
+    const uint32_t asked = request.u32DataLength;
+    uint32_t transferred = asked;
+    command.transferred = &transferred;
     const bool ok = SendProtocolCommand(node, command);
     ReturnTransfer(command, request);
+    // A read the controller answered leaves in its data length the bytes
+    // moved (the controller pass-through reports them apart, the other
+    // paths in the length), and one moved short a data underrun, on every
+    // path.
+    const bool answeredRead = ok && request.u32Direction == DirectionIn && request.bScsiStatus == 0;
+    if (answeredRead) {
+        request.u32DataLength = std::min(request.u32DataLength, transferred);
+    }
     if (protocol != ProtocolCISS) {
-        request.wCommandStatus = 0;
+        request.wCommandStatus = answeredRead && request.u32DataLength < asked ? CommandStatusDataUnderrun : 0;
     }
     if (command.dataOutShort) {
         MarkShortWrite(request);

@@ -54,7 +54,10 @@ std::optional<ActiveSparePredicate::ActiveSpareMap> ActiveSparePredicate::BuildA
     if (!result.IsSuccess()) {
         return std::nullopt;
     }
-    whole = status.GetCommandStatus() != Core::SysMod::CommandStatusDataUnderrun;
+    // Not whole either: a status that overran its buffer, as the read at the
+    // record's size after a failed size probe does.
+    whole = status.GetCommandStatus() != Core::SysMod::CommandStatusDataUnderrun &&
+            !ControllerReply::Overran(status, status.GetBuffer(), SenseLogicalDriveStatusTrait::kSizeField);
     ActiveSpareMap spares;
     const StatusReply& reply = status.GetBuffer();
     const DriveMaps::LogicalDriveStatusMap494 active(bmic, reply);

@@ -48,8 +48,10 @@ public:
     // replaces, as the controller's logical drive status gives them; none
     // when the status cannot be read. Fields the reply places outside
     // itself give no spare, or no replaced drive. `whole` tells whether the
-    // controller moved the whole reply: one answered short (a data underrun)
-    // still gives the spares found in what came back.
+    // controller moved its whole reply: one answered short (a data underrun)
+    // or with more than the buffer took (a data overrun or a size field
+    // reporting more, as a read at the record's size after a failed size
+    // probe is) still gives the spares found in what came back.
     static std::optional<ActiveSpareMap> BuildActiveSpareMap(Common::shared_ptr<Core::Device> logicalDrive,
                                                              bool& whole);
 
@@ -57,8 +59,9 @@ private:
     // Whether the logical drive's map has `spare` standing in for `data`.
     // The map is built on the logical drive's first lookup and kept for the
     // rest of the visit, which asks it for every candidate. A status that
-    // cannot be read, or that came back short, is not kept: the short one
-    // serves the lookup that read it, and the next lookup asks again.
+    // cannot be read, or that came back short or overran its buffer, is not
+    // kept: such a reply serves the lookup that read it, and the next lookup
+    // asks again.
     bool Replaces(const Common::shared_ptr<Core::Device>& logicalDrive, unsigned short spare, unsigned short data);
 
     Common::map<const Core::Device*, ActiveSpareMap> built_;
