@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "hba_drive_machine.h"
+#include "support/name_string_page.h"
 #include "velk/system/AdapterDiskList.h"
 
 namespace {
@@ -350,6 +351,145 @@ TEST_F(DriveIdentity, AnAtaDiskThatFailsIdentifyDeviceIsNotPublished)
     FailCommand("ahci0/0:0:0", "IDENTIFY DEVICE");
     EXPECT_TRUE(DiscoverDrives(adapters[0]).empty());
 }
+
+// One read of a drive's identity, cut short by the device: the identity
+// the drive is given is the whole one or none.
+struct CutIdentityRead {
+    const char* what;
+    bool ata;               // the ATA disk of ahci0, else the SCSI disk of g0
+    const char* command;    // the request cut, as the log names it
+    int page;               // an INQUIRY's page; -1 the standard data
+    uint32_t cut;           // bytes cut off the reply, or
+    uint32_t keep;          // with cut 0: bytes of the reply that move
+    const char* attribute;  // the identity it reads
+    bool whole;             // the drive keeps it whole, else has none
+};
+
+void PrintTo(const CutIdentityRead& read, std::ostream* out)
+{
+    *out << read.what;
+}
+
+class CutIdentityReads : public HbaDriveMachine, public ::testing::WithParamInterface<CutIdentityRead> {
+protected:
+    static constexpr const char* kName = "iqn.2026-12.sim:disk01";
+    static constexpr const char* kWwn = "5000C50000AAAA01";
+    static constexpr const char* kSerial = "SERIAL0001";
+
+    void LoadDrive(bool ata)
+    {
+        if (ata) {
+            Load({AhciAdapter(AtaTarget(0, R"("model":"SIMATA HDD","serial":")" + std::string(kSerial) +
+                                               R"(","firmware":"01.01A01","worldWideName":")" + kWwn + '"'))});
+        } else {
+            Load({GenericAdapter(ScsiTarget(0, Identity(kSerial) + R"(,"rawReplies":{"vpdPages":{"83":")" +
+                                                   testsupport::nameStringPage(kName) + R"("}})"))});
+        }
+    }
+
+    // Whether the request is the read the row cuts.
+    static bool IsCutRead(const sim::RequestRecord& record, const CutIdentityRead& read)
+    {
+        if (record.target != kTarget || record.command != read.command) {
+            return false;
+        }
+        if (std::string(read.command) != "INQUIRY") {
+            return true;
+        }
+        const bool vital = record.cdb.size() > 2 && (record.cdb[1] & 0x01) != 0;
+        return read.page < 0 ? !vital : vital && record.cdb[2] == read.page;
+    }
+
+    // The drive at 0:0:0 the discovery publishes, after the adapters.
+    DevicePtr DiscoverDrive(const std::vector<DevicePtr>& adapters)
+    {
+        std::map<std::string, DevicePtr> drives = ByPlace(DiscoverDrives(adapters.front()));
+        return drives[kDisk4];
+    }
+
+    static constexpr const char* kTarget = "0:0:0";
+};
+
+TEST_P(CutIdentityReads, TheIdentityIsWholeOrNone)
+{
+    const CutIdentityRead& read = GetParam();
+    const std::string target = std::string(read.ata ? "ahci0/" : "g0/") + kTarget;
+    // Which of the matching requests the read is, and how long its reply is.
+    LoadDrive(read.ata);
+    std::vector<DevicePtr> adapters = Adapters();
+    ASSERT_EQ(adapters.size(), 1u);
+    const std::size_t before = plat::test::requestLog().entries().size();
+    const DevicePtr uncut = DiscoverDrive(adapters);
+    ASSERT_TRUE(uncut);
+    const std::string whole = uncut->GetAttributeText(read.attribute);
+    ASSERT_FALSE(whole.empty());
+    unsigned nth = 0;
+    unsigned matching = 0;
+    uint32_t replyLength = 0;
+    const std::vector<sim::RequestRecord> entries = plat::test::requestLog().entries();
+    for (std::size_t i = before; i < entries.size() && nth == 0; ++i) {
+        if (entries[i].target == target && entries[i].command == read.command) {
+            ++matching;
+            sim::RequestRecord named = entries[i];
+            named.target = kTarget;
+            if (IsCutRead(named, read)) {
+                nth = matching;
+                replyLength = entries[i].dataIn.length;
+            }
+        }
+    }
+    ASSERT_NE(nth, 0u) << "no " << read.command << " read";
+
+    LoadDrive(read.ata);
+    adapters = Adapters();
+    ASSERT_EQ(adapters.size(), 1u);
+    sim::Fault fault;
+    fault.match.target = target;
+    fault.match.command = read.command;
+    fault.match.nth = nth;
+    fault.action.kind = sim::FaultAction::Kind::ShortAnswer;
+    fault.action.bytes = read.cut != 0 ? read.cut : replyLength - read.keep;
+    plat::test::faults().add(fault);
+    const std::size_t cutFrom = plat::test::requestLog().entries().size();
+    const DevicePtr drive = DiscoverDrive(adapters);
+
+    bool acted = false;
+    const std::vector<sim::RequestRecord> cutEntries = plat::test::requestLog().entries();
+    for (std::size_t i = cutFrom; i < cutEntries.size(); ++i) {
+        acted = acted || (cutEntries[i].target == target && !cutEntries[i].fault.empty() &&
+                          cutEntries[i].dataIn.length + fault.action.bytes == replyLength);
+    }
+    ASSERT_TRUE(acted) << "the fault did not cut the read";
+    const std::string given = drive ? drive->GetAttributeText(read.attribute) : std::string();
+    EXPECT_EQ(given, read.whole ? whole : std::string());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drives, CutIdentityReads,
+    ::testing::Values(
+        // The name string page "…disk01": 8 bytes of headers, 22 characters, 2 NULs.
+        CutIdentityRead{"NamePageCut1", false, "INQUIRY", 0x83, 1, 0, ATTR_NAME_WWID, false},
+        CutIdentityRead{"NamePageCutInsideTheName", false, "INQUIRY", 0x83, 3, 0, ATTR_NAME_WWID, false},
+        CutIdentityRead{"NamePageHeaderOnly", false, "INQUIRY", 0x83, 0, 4, ATTR_NAME_WWID, false},
+        CutIdentityRead{"PageListCut1", false, "INQUIRY", 0x00, 1, 0, ATTR_NAME_WWID, false},
+        CutIdentityRead{"StandardDataCut1", false, "INQUIRY", -1, 1, 0, ATTR_NAME_WWID, false},
+        CutIdentityRead{"StandardDataCut3", false, "INQUIRY", -1, 3, 0, ATTR_NAME_WWID, false},
+        CutIdentityRead{"StandardDataInsideTheRevision", false, "INQUIRY", -1, 0, 34, ATTR_NAME_FIRMWARE_REVISION,
+                        false},
+        CutIdentityRead{"StandardDataHeaderOnly", false, "INQUIRY", -1, 0, 5, ATTR_NAME_WWID, false},
+        CutIdentityRead{"SerialPageCut1", false, "INQUIRY", 0x80, 1, 0, ATTR_NAME_SERIAL_NUMBER, false},
+        CutIdentityRead{"SerialPageCutInsideTheSerial", false, "INQUIRY", 0x80, 3, 0, ATTR_NAME_SERIAL_NUMBER,
+                        false},
+        CutIdentityRead{"SerialPageHeaderOnly", false, "INQUIRY", 0x80, 0, 4, ATTR_NAME_SERIAL_NUMBER, false},
+        // A cut read of the rotation rate names nothing: the identity stays whole.
+        CutIdentityRead{"CharacteristicsPageCut3", false, "INQUIRY", 0xB1, 3, 0, ATTR_NAME_WWID, true},
+        // IDENTIFY DEVICE: 512 bytes, the world-wide name at 216.
+        CutIdentityRead{"IdentifyDeviceCut1", true, "IDENTIFY DEVICE", -1, 1, 0, ATTR_NAME_WWID, false},
+        CutIdentityRead{"IdentifyDeviceCut3", true, "IDENTIFY DEVICE", -1, 3, 0, ATTR_NAME_WWID, false},
+        CutIdentityRead{"IdentifyDeviceInsideTheName", true, "IDENTIFY DEVICE", -1, 0, 220, ATTR_NAME_WWID, false},
+        CutIdentityRead{"IdentifyDeviceBeforeTheName", true, "IDENTIFY DEVICE", -1, 0, 200, ATTR_NAME_WWID,
+                        false}),
+    [](const ::testing::TestParamInfo<CutIdentityRead>& info) { return std::string(info.param.what); });
 
 // Both namespaces of one NVMe drive are the drive Identify Controller
 // describes: one drive, keyed by the controller's serial number, its size

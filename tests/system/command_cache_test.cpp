@@ -21,6 +21,9 @@ using namespace Core::SysMod;
 using namespace Interface::SysMod::Command;
 using Kind = sim::FaultAction::Kind;
 
+// Takes every reply as whole, whatever moved.
+const DataInMoved anyReply = [](uint32_t) { return true; };
+
 // One controller read of a case: how it differs from a plain identify of
 // 1024 bytes with a 32-byte sense buffer, its two cache switches, and a fault
 // the machine applies to it.
@@ -224,7 +227,7 @@ TEST_F(CachedController, SCSIReadsAreKeptPerDeviceAndCommandBlock) {
         first.u32DataLength = c.first.length;
         first.pSense = sense.data();
         first.u32SenseLength = 32;
-        ASSERT_TRUE(SendCachedSCSIRequest(device(c.firstDevice), first, false, false));
+        ASSERT_TRUE(SendCachedSCSIRequest(device(c.firstDevice), first, false, false, anyReply));
         ASSERT_EQ(first.bScsiStatus, 0);
         sent();
         std::vector<uint8_t> secondData(c.second.length, 0xEE);
@@ -234,7 +237,7 @@ TEST_F(CachedController, SCSIReadsAreKeptPerDeviceAndCommandBlock) {
         second.pData = secondData.data();
         second.u32DataLength = c.second.length;
         second.u32SenseLength = 32;
-        ASSERT_TRUE(SendCachedSCSIRequest(device(c.secondDevice), second, false, false));
+        ASSERT_TRUE(SendCachedSCSIRequest(device(c.secondDevice), second, false, false, anyReply));
         EXPECT_EQ(sent(), c.secondSent);
         if (c.secondSent == 0) {
             EXPECT_EQ(secondData, std::vector<uint8_t>(firstData.begin(), firstData.begin() + c.second.length));
@@ -256,7 +259,7 @@ TEST_F(CachedController, ASCSIReplyWithCheckConditionIsNotKept) {
         request.u32DataLength = 36;
         request.pSense = sense.data();
         request.u32SenseLength = static_cast<uint32_t>(sense.size());
-        EXPECT_TRUE(SendCachedSCSIRequest(device(kDrive), request, false, false));
+        EXPECT_TRUE(SendCachedSCSIRequest(device(kDrive), request, false, false, anyReply));
         return request.bScsiStatus;
     };
     sim::FaultMatch match;
@@ -295,13 +298,13 @@ TEST_F(CachedController, EverySCSICommandButADataInReadDropsTheAdaptersReplies) 
         read.u8CdbLength = 6;
         read.pData = data.data();
         read.u32DataLength = 36;
-        SendCachedSCSIRequest(device(kDrive), read, false, false);
+        SendCachedSCSIRequest(device(kDrive), read, false, false, anyReply);
         ASSERT_TRUE(HasCachedReplies(device(kController)));
         SCSIRequest other{};
         other.u32Direction = direction;
         other.pCdb = testUnitReady;
         other.u8CdbLength = 6;
-        SendCachedSCSIRequest(device(kLogical0), other, false, false);
+        SendCachedSCSIRequest(device(kLogical0), other, false, false, anyReply);
         EXPECT_FALSE(HasCachedReplies(device(kController)));
     }
 }
@@ -358,7 +361,7 @@ TEST_F(CachedController, ThreadsSendThroughTheCacheTogether) {
                     write.u32Direction = 5;
                     write.pCdb = testUnitReady;
                     write.u8CdbLength = 6;
-                    SendCachedSCSIRequest(device(kDrive), write, false, false);
+                    SendCachedSCSIRequest(device(kDrive), write, false, false, anyReply);
                     continue;
                 }
                 IdentifyController read(t % 2 == 0 ? 1024 : 512);

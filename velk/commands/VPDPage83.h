@@ -78,6 +78,8 @@ private:
     uint16_t PageLength() const;
 
     std::vector<uint8_t> reply_;
+    // The bytes of reply_ the device moved.
+    uint32_t moved_ = 0;
 };
 
 // The designator list of the device identification page.
