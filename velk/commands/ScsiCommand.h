@@ -19,13 +19,13 @@ public:
     ScsiCommand(const ScsiCommand&) = delete;
     ScsiCommand& operator=(const ScsiCommand&) = delete;
 
-    // Passes the command to the device; true when the device call succeeded
-    // and the SCSI status is GOOD.
+    // Passes the command to the device; true when the device call succeeded,
+    // the SCSI status is GOOD and the reply was not cut.
     virtual bool Execute(SCSIDevice& device);
 
     // One send with status bookkeeping: clears the status, gives the request
     // a 32-byte sense buffer and the time-out, runs Execute and decodes the
-    // outcome into the status fields.
+    // outcome into the status fields; a cut reply fails whatever the statuses.
     bool Send(SCSIDevice& device);
 
     void SetTimeout(uint32_t seconds) { timeout = seconds; }
