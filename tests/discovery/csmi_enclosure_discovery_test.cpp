@@ -17,6 +17,7 @@
 #include "sim/faults.h"
 #include "sim/request_log.h"
 #include "support/hex_text.h"
+#include "support/reply_cut.h"
 #include "velk/core/Filter.h"
 #include "velk/operations/discover/DiscoverHostBusAdapter.h"
 #include "velk/operations/discover/DiscoverStorageEnclosure.h"
@@ -303,8 +304,7 @@ TEST_F(CsmiEnclosureDiscovery, ASerialNumberLongerThanItsPageIsCutToThePage)
 struct CutProcessorRead {
     const char* what;
     unsigned nth;        // of sep0's INQUIRY requests: 2 the standard data, 3 the serial number page
-    uint32_t cut;        // bytes cut off the reply, or
-    uint32_t keep;       // with cut 0: bytes of the reply that move
+    testsupport::ReplyCut cut;
     const char* attribute;
 };
 
@@ -352,13 +352,7 @@ TEST_P(CutProcessorReads, TheEnclosureIdentityIsWholeOrNone)
     adapter = DiscoverAdapter();
     ASSERT_TRUE(adapter);
     plat::test::requestLog().clear();
-    sim::Fault fault;
-    fault.match.target = "sep0";
-    fault.match.command = "INQUIRY";
-    fault.match.nth = read.nth;
-    fault.action.kind = sim::FaultAction::Kind::ShortAnswer;
-    fault.action.bytes = read.cut != 0 ? read.cut : length - read.keep;
-    plat::test::faults().add(fault);
+    testsupport::CutReply("sep0", "INQUIRY", read.nth, read.cut.BytesOff(length));
     const std::string given = EnclosureText(adapter, read.attribute);
     const std::vector<sim::RequestRecord> cut = Inquiries();
     ASSERT_GE(cut.size(), read.nth);
@@ -369,14 +363,14 @@ TEST_P(CutProcessorReads, TheEnclosureIdentityIsWholeOrNone)
 
 INSTANTIATE_TEST_SUITE_P(
     Sep0, CutProcessorReads,
-    ::testing::Values(CutProcessorRead{"StandardDataCut1", 2, 1, 0, ATTR_NAME_PRODUCT_ID},
-                      CutProcessorRead{"StandardDataCut3", 2, 3, 0, ATTR_NAME_FIRMWARE_REVISION},
-                      CutProcessorRead{"StandardDataInsideTheProductId", 2, 0, 20, ATTR_NAME_PRODUCT_ID},
-                      CutProcessorRead{"StandardDataInsideTheRevision", 2, 0, 34, ATTR_NAME_FIRMWARE_REVISION},
-                      CutProcessorRead{"StandardDataHeaderOnly", 2, 0, 5, ATTR_NAME_PRODUCT_ID},
-                      CutProcessorRead{"SerialPageCut1", 3, 1, 0, ATTR_NAME_SERIAL_NUMBER},
-                      CutProcessorRead{"SerialPageInsideTheSerial", 3, 3, 0, ATTR_NAME_SERIAL_NUMBER},
-                      CutProcessorRead{"SerialPageHeaderOnly", 3, 0, 4, ATTR_NAME_SERIAL_NUMBER}),
+    ::testing::Values(CutProcessorRead{"StandardDataCut1", 2, {1, 0}, ATTR_NAME_PRODUCT_ID},
+                      CutProcessorRead{"StandardDataCut3", 2, {3, 0}, ATTR_NAME_FIRMWARE_REVISION},
+                      CutProcessorRead{"StandardDataInsideTheProductId", 2, {0, 20}, ATTR_NAME_PRODUCT_ID},
+                      CutProcessorRead{"StandardDataInsideTheRevision", 2, {0, 34}, ATTR_NAME_FIRMWARE_REVISION},
+                      CutProcessorRead{"StandardDataHeaderOnly", 2, {0, 5}, ATTR_NAME_PRODUCT_ID},
+                      CutProcessorRead{"SerialPageCut1", 3, {1, 0}, ATTR_NAME_SERIAL_NUMBER},
+                      CutProcessorRead{"SerialPageInsideTheSerial", 3, {3, 0}, ATTR_NAME_SERIAL_NUMBER},
+                      CutProcessorRead{"SerialPageHeaderOnly", 3, {0, 4}, ATTR_NAME_SERIAL_NUMBER}),
     [](const ::testing::TestParamInfo<CutProcessorRead>& info) { return std::string(info.param.what); });
 
 // The product id is the INQUIRY field's sixteen bytes as they stand: a

@@ -15,6 +15,7 @@
 
 #include "hba_drive_machine.h"
 #include "support/name_string_page.h"
+#include "support/reply_cut.h"
 #include "velk/system/AdapterDiskList.h"
 
 namespace {
@@ -359,8 +360,7 @@ struct CutIdentityRead {
     bool ata;               // the ATA disk of ahci0, else the SCSI disk of g0
     const char* command;    // the request cut, as the log names it
     int page;               // an INQUIRY's page; -1 the standard data
-    uint32_t cut;           // bytes cut off the reply, or
-    uint32_t keep;          // with cut 0: bytes of the reply that move
+    testsupport::ReplyCut cut;
     const char* attribute;  // the identity it reads
     bool whole;             // the drive keeps it whole, else has none
 };
@@ -443,13 +443,8 @@ TEST_P(CutIdentityReads, TheIdentityIsWholeOrNone)
     LoadDrive(read.ata);
     adapters = Adapters();
     ASSERT_EQ(adapters.size(), 1u);
-    sim::Fault fault;
-    fault.match.target = target;
-    fault.match.command = read.command;
-    fault.match.nth = nth;
-    fault.action.kind = sim::FaultAction::Kind::ShortAnswer;
-    fault.action.bytes = read.cut != 0 ? read.cut : replyLength - read.keep;
-    plat::test::faults().add(fault);
+    const uint32_t bytesOff = read.cut.BytesOff(replyLength);
+    testsupport::CutReply(target, read.command, nth, bytesOff);
     const std::size_t cutFrom = plat::test::requestLog().entries().size();
     const DevicePtr drive = DiscoverDrive(adapters);
 
@@ -457,7 +452,7 @@ TEST_P(CutIdentityReads, TheIdentityIsWholeOrNone)
     const std::vector<sim::RequestRecord> cutEntries = plat::test::requestLog().entries();
     for (std::size_t i = cutFrom; i < cutEntries.size(); ++i) {
         acted = acted || (cutEntries[i].target == target && !cutEntries[i].fault.empty() &&
-                          cutEntries[i].dataIn.length + fault.action.bytes == replyLength);
+                          cutEntries[i].dataIn.length + bytesOff == replyLength);
     }
     ASSERT_TRUE(acted) << "the fault did not cut the read";
     const std::string given = drive ? drive->GetAttributeText(read.attribute) : std::string();
@@ -468,26 +463,26 @@ INSTANTIATE_TEST_SUITE_P(
     Drives, CutIdentityReads,
     ::testing::Values(
         // The name string page "…disk01": 8 bytes of headers, 22 characters, 2 NULs.
-        CutIdentityRead{"NamePageCut1", false, "INQUIRY", 0x83, 1, 0, ATTR_NAME_WWID, false},
-        CutIdentityRead{"NamePageCutInsideTheName", false, "INQUIRY", 0x83, 3, 0, ATTR_NAME_WWID, false},
-        CutIdentityRead{"NamePageHeaderOnly", false, "INQUIRY", 0x83, 0, 4, ATTR_NAME_WWID, false},
-        CutIdentityRead{"PageListCut1", false, "INQUIRY", 0x00, 1, 0, ATTR_NAME_WWID, false},
-        CutIdentityRead{"StandardDataCut1", false, "INQUIRY", -1, 1, 0, ATTR_NAME_WWID, false},
-        CutIdentityRead{"StandardDataCut3", false, "INQUIRY", -1, 3, 0, ATTR_NAME_WWID, false},
-        CutIdentityRead{"StandardDataInsideTheRevision", false, "INQUIRY", -1, 0, 34, ATTR_NAME_FIRMWARE_REVISION,
+        CutIdentityRead{"NamePageCut1", false, "INQUIRY", 0x83, {1, 0}, ATTR_NAME_WWID, false},
+        CutIdentityRead{"NamePageCutInsideTheName", false, "INQUIRY", 0x83, {3, 0}, ATTR_NAME_WWID, false},
+        CutIdentityRead{"NamePageHeaderOnly", false, "INQUIRY", 0x83, {0, 4}, ATTR_NAME_WWID, false},
+        CutIdentityRead{"PageListCut1", false, "INQUIRY", 0x00, {1, 0}, ATTR_NAME_WWID, false},
+        CutIdentityRead{"StandardDataCut1", false, "INQUIRY", -1, {1, 0}, ATTR_NAME_WWID, false},
+        CutIdentityRead{"StandardDataCut3", false, "INQUIRY", -1, {3, 0}, ATTR_NAME_WWID, false},
+        CutIdentityRead{"StandardDataInsideTheRevision", false, "INQUIRY", -1, {0, 34}, ATTR_NAME_FIRMWARE_REVISION,
                         false},
-        CutIdentityRead{"StandardDataHeaderOnly", false, "INQUIRY", -1, 0, 5, ATTR_NAME_WWID, false},
-        CutIdentityRead{"SerialPageCut1", false, "INQUIRY", 0x80, 1, 0, ATTR_NAME_SERIAL_NUMBER, false},
-        CutIdentityRead{"SerialPageCutInsideTheSerial", false, "INQUIRY", 0x80, 3, 0, ATTR_NAME_SERIAL_NUMBER,
+        CutIdentityRead{"StandardDataHeaderOnly", false, "INQUIRY", -1, {0, 5}, ATTR_NAME_WWID, false},
+        CutIdentityRead{"SerialPageCut1", false, "INQUIRY", 0x80, {1, 0}, ATTR_NAME_SERIAL_NUMBER, false},
+        CutIdentityRead{"SerialPageCutInsideTheSerial", false, "INQUIRY", 0x80, {3, 0}, ATTR_NAME_SERIAL_NUMBER,
                         false},
-        CutIdentityRead{"SerialPageHeaderOnly", false, "INQUIRY", 0x80, 0, 4, ATTR_NAME_SERIAL_NUMBER, false},
+        CutIdentityRead{"SerialPageHeaderOnly", false, "INQUIRY", 0x80, {0, 4}, ATTR_NAME_SERIAL_NUMBER, false},
         // A cut read of the rotation rate names nothing: the identity stays whole.
-        CutIdentityRead{"CharacteristicsPageCut3", false, "INQUIRY", 0xB1, 3, 0, ATTR_NAME_WWID, true},
+        CutIdentityRead{"CharacteristicsPageCut3", false, "INQUIRY", 0xB1, {3, 0}, ATTR_NAME_WWID, true},
         // IDENTIFY DEVICE: 512 bytes, the world-wide name at 216.
-        CutIdentityRead{"IdentifyDeviceCut1", true, "IDENTIFY DEVICE", -1, 1, 0, ATTR_NAME_WWID, false},
-        CutIdentityRead{"IdentifyDeviceCut3", true, "IDENTIFY DEVICE", -1, 3, 0, ATTR_NAME_WWID, false},
-        CutIdentityRead{"IdentifyDeviceInsideTheName", true, "IDENTIFY DEVICE", -1, 0, 220, ATTR_NAME_WWID, false},
-        CutIdentityRead{"IdentifyDeviceBeforeTheName", true, "IDENTIFY DEVICE", -1, 0, 200, ATTR_NAME_WWID,
+        CutIdentityRead{"IdentifyDeviceCut1", true, "IDENTIFY DEVICE", -1, {1, 0}, ATTR_NAME_WWID, false},
+        CutIdentityRead{"IdentifyDeviceCut3", true, "IDENTIFY DEVICE", -1, {3, 0}, ATTR_NAME_WWID, false},
+        CutIdentityRead{"IdentifyDeviceInsideTheName", true, "IDENTIFY DEVICE", -1, {0, 220}, ATTR_NAME_WWID, false},
+        CutIdentityRead{"IdentifyDeviceBeforeTheName", true, "IDENTIFY DEVICE", -1, {0, 200}, ATTR_NAME_WWID,
                         false}),
     [](const ::testing::TestParamInfo<CutIdentityRead>& info) { return std::string(info.param.what); });
 

@@ -14,6 +14,7 @@
 #include "adapter_machine.h"
 #include "hba_drive_machine.h"
 #include "raid_machine.h"
+#include "support/reply_cut.h"
 #include "velk/commands/EnclosureProductId.h"
 #include "velk/core/Conversions.h"
 #include "velk/operations/discover/DiscoverHostBusAdapter.h"
@@ -371,8 +372,7 @@ struct CutVersionRead {
     bool pages;         // the diagnostic-page processor, else one of the version buffer
     const char* command;
     unsigned nth;       // of the processor's requests of the command
-    uint32_t cut;       // bytes cut off the reply, or
-    uint32_t keep;      // with cut 0: bytes of the reply that move
+    testsupport::ReplyCut cut;
     const char* attribute;
 };
 
@@ -417,13 +417,7 @@ TEST_P(CutVersionReads, TheVersionIsWholeOrNone)
 
     LoadProcessor(read);
     plat::test::requestLog().clear();
-    sim::Fault fault;
-    fault.match.target = "ctrl0sep10";
-    fault.match.command = read.command;
-    fault.match.nth = read.nth;
-    fault.action.kind = sim::FaultAction::Kind::ShortAnswer;
-    fault.action.bytes = read.cut != 0 ? read.cut : length - read.keep;
-    plat::test::faults().add(fault);
+    testsupport::CutReply("ctrl0sep10", read.command, read.nth, read.cut.BytesOff(length));
     ASSERT_TRUE(VisitController().IsSuccess());
     bool acted = false;
     for (const sim::RequestRecord& record : plat::test::requestLog().entries()) {
@@ -438,23 +432,23 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The vendor buffer: a 4-byte header, 20 entries of 8 bytes, the first
         // entry's version at 8.
-        CutVersionRead{"VersionBufferCut1", false, "READ BUFFER", 1, 1, 0, ATTR_NAME_SEP_VERSION},
-        CutVersionRead{"VersionBufferCut3", false, "READ BUFFER", 1, 3, 0, ATTR_NAME_SEP_VERSION},
-        CutVersionRead{"VersionBufferInsideAVersion", false, "READ BUFFER", 1, 0, 10, ATTR_NAME_SEP_VERSION},
-        CutVersionRead{"VersionBufferHeaderOnly", false, "READ BUFFER", 1, 0, 4, ATTR_NAME_SEP_VERSION},
+        CutVersionRead{"VersionBufferCut1", false, "READ BUFFER", 1, {1, 0}, ATTR_NAME_SEP_VERSION},
+        CutVersionRead{"VersionBufferCut3", false, "READ BUFFER", 1, {3, 0}, ATTR_NAME_SEP_VERSION},
+        CutVersionRead{"VersionBufferInsideAVersion", false, "READ BUFFER", 1, {0, 10}, ATTR_NAME_SEP_VERSION},
+        CutVersionRead{"VersionBufferHeaderOnly", false, "READ BUFFER", 1, {0, 4}, ATTR_NAME_SEP_VERSION},
         // The configuration page: the enclosure descriptor's revision at 44.
-        CutVersionRead{"ConfigurationPageCut1", true, "RECEIVE DIAGNOSTIC RESULTS", 1, 1, 0, ATTR_NAME_SEP_VERSION},
-        CutVersionRead{"ConfigurationPageCut3", true, "RECEIVE DIAGNOSTIC RESULTS", 1, 3, 0, ATTR_NAME_SEP_VERSION},
-        CutVersionRead{"ConfigurationPageInsideTheRevision", true, "RECEIVE DIAGNOSTIC RESULTS", 1, 0, 46,
+        CutVersionRead{"ConfigurationPageCut1", true, "RECEIVE DIAGNOSTIC RESULTS", 1, {1, 0}, ATTR_NAME_SEP_VERSION},
+        CutVersionRead{"ConfigurationPageCut3", true, "RECEIVE DIAGNOSTIC RESULTS", 1, {3, 0}, ATTR_NAME_SEP_VERSION},
+        CutVersionRead{"ConfigurationPageInsideTheRevision", true, "RECEIVE DIAGNOSTIC RESULTS", 1, {0, 46},
                        ATTR_NAME_SEP_VERSION},
-        CutVersionRead{"ConfigurationPageHeaderOnly", true, "RECEIVE DIAGNOSTIC RESULTS", 1, 0, 4,
+        CutVersionRead{"ConfigurationPageHeaderOnly", true, "RECEIVE DIAGNOSTIC RESULTS", 1, {0, 4},
                        ATTR_NAME_SEP_VERSION},
         // The element descriptor page.
-        CutVersionRead{"DescriptorPageCut1", true, "RECEIVE DIAGNOSTIC RESULTS", 2, 1, 0,
+        CutVersionRead{"DescriptorPageCut1", true, "RECEIVE DIAGNOSTIC RESULTS", 2, {1, 0},
                        ATTR_NAME_POWER_SUPPLY_VERSION},
-        CutVersionRead{"DescriptorPageCut3", true, "RECEIVE DIAGNOSTIC RESULTS", 2, 3, 0,
+        CutVersionRead{"DescriptorPageCut3", true, "RECEIVE DIAGNOSTIC RESULTS", 2, {3, 0},
                        ATTR_NAME_POWER_SUPPLY_VERSION},
-        CutVersionRead{"DescriptorPageHeaderOnly", true, "RECEIVE DIAGNOSTIC RESULTS", 2, 0, 4,
+        CutVersionRead{"DescriptorPageHeaderOnly", true, "RECEIVE DIAGNOSTIC RESULTS", 2, {0, 4},
                        ATTR_NAME_POWER_SUPPLY_VERSION}),
     [](const ::testing::TestParamInfo<CutVersionRead>& info) { return std::string(info.param.what); });
 
