@@ -227,7 +227,11 @@ TEST_F(CachedController, SCSIReadsAreKeptPerDeviceAndCommandBlock) {
         first.u32DataLength = c.first.length;
         first.pSense = sense.data();
         first.u32SenseLength = 32;
-        ASSERT_TRUE(SendCachedSCSIRequest(device(c.firstDevice), first, false, false, anyReply));
+        uint32_t firstMoved = 0;
+        ASSERT_TRUE(SendCachedSCSIRequest(device(c.firstDevice), first, false, false, [&](uint32_t moved) {
+            firstMoved = moved;
+            return true;
+        }));
         ASSERT_EQ(first.bScsiStatus, 0);
         sent();
         std::vector<uint8_t> secondData(c.second.length, 0xEE);
@@ -237,12 +241,43 @@ TEST_F(CachedController, SCSIReadsAreKeptPerDeviceAndCommandBlock) {
         second.pData = secondData.data();
         second.u32DataLength = c.second.length;
         second.u32SenseLength = 32;
-        ASSERT_TRUE(SendCachedSCSIRequest(device(c.secondDevice), second, false, false, anyReply));
+        uint32_t secondMoved = 0;
+        ASSERT_TRUE(SendCachedSCSIRequest(device(c.secondDevice), second, false, false, [&](uint32_t moved) {
+            secondMoved = moved;
+            return true;
+        }));
         EXPECT_EQ(sent(), c.secondSent);
         if (c.secondSent == 0) {
-            EXPECT_EQ(secondData, std::vector<uint8_t>(firstData.begin(), firstData.begin() + c.second.length));
+            // The kept bytes the first read moved, up to the length asked;
+            // the caller's bytes past them stay.
+            EXPECT_EQ(secondMoved, std::min(firstMoved, c.second.length));
+            EXPECT_EQ(std::vector<uint8_t>(secondData.begin(), secondData.begin() + secondMoved),
+                      std::vector<uint8_t>(firstData.begin(), firstData.begin() + secondMoved));
+            EXPECT_EQ(std::vector<uint8_t>(secondData.begin() + secondMoved, secondData.end()),
+                      std::vector<uint8_t>(c.second.length - secondMoved, 0xEE));
         }
     }
+}
+
+// A reply its command calls cut is not kept: the next read asks the drive
+// again, and keeps its whole reply for the one after.
+TEST_F(CachedController, ASCSIReplyCalledCutIsNotKept) {
+    cacheOn();
+    const uint8_t inquiry[6] = {0x12, 0, 0, 0, 36, 0};
+    auto read = [&](bool whole) {
+        std::vector<uint8_t> data(36, 0xEE);
+        SCSIRequest request{};
+        request.pCdb = inquiry;
+        request.u8CdbLength = sizeof inquiry;
+        request.pData = data.data();
+        request.u32DataLength = 36;
+        EXPECT_TRUE(SendCachedSCSIRequest(device(kDrive), request, false, false, [&](uint32_t) { return whole; }));
+        return sent();
+    };
+    sent();
+    EXPECT_EQ(read(false), 1u);
+    EXPECT_EQ(read(true), 1u);
+    EXPECT_EQ(read(true), 0u);
 }
 
 // A drive's CHECK CONDITION is not replayed: the read is sent again, and

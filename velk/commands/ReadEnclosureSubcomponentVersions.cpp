@@ -20,7 +20,7 @@ bool ReadEnclosureSubcomponentVersions::Execute(SCSIDevice& device)
     const uint8_t cdb[10] = {0x3C, 0x01, 0xD0, 0x00, 0x00, 0x00, 0x00, 0x00, static_cast<uint8_t>(kLength), 0x00};
     FillScsiRequest(*this, cdb, sizeof cdb, kScsiDataIn, buffer_, kLength);
     // The header's bytes 2-3 give the length of the entries.
-    SetReplyLengthField(kPageLength);
+    SetReplyLengthField(kPageLength, kLength);
     if (!ScsiCommand::Execute(device)) {
         return false;
     }

@@ -15,15 +15,17 @@ constexpr uint32_t kDataIn = 0;
 }  // namespace
 
 ScsiCommand::ScsiCommand()
-    : request{}, cacheStoreDisabled(0), cacheLookupDisabled(0), timeout(0), replyLength{}, dataInAsked(0),
-      dataInMoved(0), replyCut(false) {}
+    : request{}, cacheStoreDisabled(0), cacheLookupDisabled(0), timeout(0), replyLength{}, replyAllocation(0),
+      dataInAsked(0), dataInMoved(0), replyCut(false) {}
 
 ScsiCommand::~ScsiCommand() = default;
 
 bool ScsiCommand::Execute(SCSIDevice& device)
 {
     // A device that tells nothing moved nothing.
-    dataInAsked = request.u32Direction == kDataIn ? request.u32DataLength : 0;
+    dataInAsked = request.u32Direction != kDataIn ? 0
+                  : replyLength.width != 0 ? std::min(request.u32DataLength, replyAllocation)
+                                           : request.u32DataLength;
     dataInMoved = 0;
     replyCut = false;
     return device.Execute(*this) && request.bScsiStatus == 0 && !Core::SysMod::IsShortWrite(request) && !replyCut;

@@ -62,8 +62,13 @@ public:
     // Whether the last send moved in the `width` bytes at `offset` whole.
     bool Moved(uint32_t offset, uint32_t width) const { return offset + width <= dataInMoved; }
     // Declares where the replies of the command's sends say how many bytes
-    // they hold; without it no reply counts as cut.
-    void SetReplyLengthField(ReplyLengthField field) { replyLength = field; }
+    // they hold, and the allocation length the command block asks for (the
+    // data length bounds it too); without it no reply counts as cut.
+    void SetReplyLengthField(ReplyLengthField field, uint32_t allocation)
+    {
+        replyLength = field;
+        replyAllocation = allocation;
+    }
 
 private:
     void DecodeSense(const uint8_t* sense, uint32_t length);
@@ -75,6 +80,7 @@ private:
     uint8_t cacheLookupDisabled;
     uint32_t timeout;
     ReplyLengthField replyLength;
+    uint32_t replyAllocation;
     // The data length asked for by the send under way.
     uint32_t dataInAsked;
     uint32_t dataInMoved;

@@ -24,7 +24,7 @@ bool DeviceIdentificationRead::Read(SCSIDevice& device, uint16_t length)
     reply_.assign(length, 0);
     const uint8_t cdb[6] = {0x12, 0x01, kPageCode, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length), 0};
     FillScsiRequest(*this, cdb, sizeof cdb, kScsiDataIn, reply_.data(), length);
-    SetReplyLengthField(kPageLength);
+    SetReplyLengthField(kPageLength, length);
     const bool read = ScsiCommand::Execute(device);
     moved_ = GetDataInMoved();
     return read;
