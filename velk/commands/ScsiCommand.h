@@ -25,7 +25,7 @@ public:
 
     // One send with status bookkeeping: clears the status, gives the request
     // a 32-byte sense buffer and the time-out, runs Execute and decodes the
-    // outcome into the status fields; a cut reply fails whatever the statuses.
+    // outcome into the status fields.
     bool Send(SCSIDevice& device);
 
     void SetTimeout(uint32_t seconds) { timeout = seconds; }
