@@ -357,7 +357,7 @@ TEST_F(DriveIdentity, AnAtaDiskThatFailsIdentifyDeviceIsNotPublished)
 // the drive is given is the whole one or none.
 struct CutIdentityRead {
     const char* what;
-    bool ata;               // the ATA disk of ahci0, else the SCSI disk of g0
+    const char* drive;      // the ATA disk of ahci0 ("ata"), else the SCSI disk of g0 named by "name" or "naa"
     const char* command;    // the request cut, as the log names it
     int page;               // an INQUIRY's page; -1 the standard data
     testsupport::ReplyCut cut;
@@ -371,15 +371,20 @@ void PrintTo(const CutIdentityRead& read, std::ostream* out)
 
 class CutIdentityReads : public HbaDriveMachine, public ::testing::WithParamInterface<CutIdentityRead> {
 protected:
+    // The name string page: 8 bytes of headers, 22 characters, 2 NULs.
     static constexpr const char* kName = "iqn.2026-12.sim:disk01";
+    // The NAA page: the drive's 8-byte NAA name, then its T10 vendor identification.
+    static constexpr const char* kNaa = "5000C50000AAAA02";
     static constexpr const char* kWwn = "5000C50000AAAA01";
     static constexpr const char* kSerial = "SERIAL0001";
 
     // The machine with the drive, on a fresh root.
-    void LoadDrive(bool ata)
+    void LoadDrive(const std::string& drive)
     {
         root_ = (new Schema::ModRoot())->GetSharedThis();
-        if (ata) {
+        if (drive == "naa") {
+            Load({GenericAdapter(ScsiTarget(0, Identity(kSerial, kNaa)))});
+        } else if (drive == "ata") {
             Load({AhciAdapter(AtaTarget(0, R"("model":"SIMATA HDD","serial":")" + std::string(kSerial) +
                                                R"(","firmware":"01.01A01","worldWideName":")" + kWwn + '"'))});
         } else {
@@ -414,9 +419,9 @@ protected:
 TEST_P(CutIdentityReads, TheIdentityIsWholeOrNone)
 {
     const CutIdentityRead& read = GetParam();
-    const std::string target = std::string(read.ata ? "ahci0/" : "g0/") + kTarget;
+    const std::string target = std::string(read.drive == std::string("ata") ? "ahci0/" : "g0/") + kTarget;
     // Which of the matching requests the read is, and how long its reply is.
-    LoadDrive(read.ata);
+    LoadDrive(read.drive);
     std::vector<DevicePtr> adapters = Adapters();
     ASSERT_EQ(adapters.size(), 1u);
     const std::size_t before = plat::test::requestLog().entries().size();
@@ -441,7 +446,7 @@ TEST_P(CutIdentityReads, TheIdentityIsWholeOrNone)
     }
     ASSERT_NE(nth, 0u) << "no " << read.command << " read";
 
-    LoadDrive(read.ata);
+    LoadDrive(read.drive);
     adapters = Adapters();
     ASSERT_EQ(adapters.size(), 1u);
     const uint32_t bytesOff = read.cut.BytesOff(replyLength);
@@ -463,23 +468,24 @@ TEST_P(CutIdentityReads, TheIdentityIsWholeOrNone)
 INSTANTIATE_TEST_SUITE_P(
     Drives, CutIdentityReads,
     ::testing::Values(
-        // The name string page "…disk01": 8 bytes of headers, 22 characters, 2 NULs.
-        CutIdentityRead{"NamePageCut1", false, "INQUIRY", 0x83, {1, 0}, ATTR_NAME_WWID},
-        CutIdentityRead{"NamePageCutInsideTheName", false, "INQUIRY", 0x83, {3, 0}, ATTR_NAME_WWID},
-        CutIdentityRead{"NamePageHeaderOnly", false, "INQUIRY", 0x83, {0, 4}, ATTR_NAME_WWID},
-        CutIdentityRead{"PageListCut1", false, "INQUIRY", 0x00, {1, 0}, ATTR_NAME_WWID},
-        CutIdentityRead{"StandardDataCut1", false, "INQUIRY", -1, {1, 0}, ATTR_NAME_WWID},
-        CutIdentityRead{"StandardDataCut3", false, "INQUIRY", -1, {3, 0}, ATTR_NAME_WWID},
-        CutIdentityRead{"StandardDataInsideTheRevision", false, "INQUIRY", -1, {0, 34}, ATTR_NAME_FIRMWARE_REVISION},
-        CutIdentityRead{"StandardDataHeaderOnly", false, "INQUIRY", -1, {0, 5}, ATTR_NAME_WWID},
-        CutIdentityRead{"SerialPageCut1", false, "INQUIRY", 0x80, {1, 0}, ATTR_NAME_SERIAL_NUMBER},
-        CutIdentityRead{"SerialPageCutInsideTheSerial", false, "INQUIRY", 0x80, {3, 0}, ATTR_NAME_SERIAL_NUMBER},
-        CutIdentityRead{"SerialPageHeaderOnly", false, "INQUIRY", 0x80, {0, 4}, ATTR_NAME_SERIAL_NUMBER},
+        CutIdentityRead{"NamePageCut1", "name", "INQUIRY", 0x83, {1, 0}, ATTR_NAME_WWID},
+        CutIdentityRead{"NamePageCutInsideTheName", "name", "INQUIRY", 0x83, {3, 0}, ATTR_NAME_WWID},
+        CutIdentityRead{"NamePageHeaderOnly", "name", "INQUIRY", 0x83, {0, 4}, ATTR_NAME_WWID},
+        // A cut past the NAA name, inside the vendor identification.
+        CutIdentityRead{"NaaPageCut3", "naa", "INQUIRY", 0x83, {3, 0}, ATTR_NAME_WWID},
+        CutIdentityRead{"PageListCut1", "name", "INQUIRY", 0x00, {1, 0}, ATTR_NAME_WWID},
+        CutIdentityRead{"StandardDataCut1", "name", "INQUIRY", -1, {1, 0}, ATTR_NAME_WWID},
+        CutIdentityRead{"StandardDataCut3", "name", "INQUIRY", -1, {3, 0}, ATTR_NAME_WWID},
+        CutIdentityRead{"StandardDataInsideTheRevision", "name", "INQUIRY", -1, {0, 34}, ATTR_NAME_FIRMWARE_REVISION},
+        CutIdentityRead{"StandardDataHeaderOnly", "name", "INQUIRY", -1, {0, 5}, ATTR_NAME_WWID},
+        CutIdentityRead{"SerialPageCut1", "name", "INQUIRY", 0x80, {1, 0}, ATTR_NAME_SERIAL_NUMBER},
+        CutIdentityRead{"SerialPageCutInsideTheSerial", "name", "INQUIRY", 0x80, {3, 0}, ATTR_NAME_SERIAL_NUMBER},
+        CutIdentityRead{"SerialPageHeaderOnly", "name", "INQUIRY", 0x80, {0, 4}, ATTR_NAME_SERIAL_NUMBER},
         // IDENTIFY DEVICE: 512 bytes, the world-wide name at 216.
-        CutIdentityRead{"IdentifyDeviceCut1", true, "IDENTIFY DEVICE", -1, {1, 0}, ATTR_NAME_WWID},
-        CutIdentityRead{"IdentifyDeviceCut3", true, "IDENTIFY DEVICE", -1, {3, 0}, ATTR_NAME_WWID},
-        CutIdentityRead{"IdentifyDeviceInsideTheName", true, "IDENTIFY DEVICE", -1, {0, 220}, ATTR_NAME_WWID},
-        CutIdentityRead{"IdentifyDeviceBeforeTheName", true, "IDENTIFY DEVICE", -1, {0, 200}, ATTR_NAME_WWID}),
+        CutIdentityRead{"IdentifyDeviceCut1", "ata", "IDENTIFY DEVICE", -1, {1, 0}, ATTR_NAME_WWID},
+        CutIdentityRead{"IdentifyDeviceCut3", "ata", "IDENTIFY DEVICE", -1, {3, 0}, ATTR_NAME_WWID},
+        CutIdentityRead{"IdentifyDeviceInsideTheName", "ata", "IDENTIFY DEVICE", -1, {0, 220}, ATTR_NAME_WWID},
+        CutIdentityRead{"IdentifyDeviceBeforeTheName", "ata", "IDENTIFY DEVICE", -1, {0, 200}, ATTR_NAME_WWID}),
     [](const ::testing::TestParamInfo<CutIdentityRead>& info) { return std::string(info.param.what); });
 
 // Both namespaces of one NVMe drive are the drive Identify Controller
