@@ -259,18 +259,25 @@ TEST_F(CachedController, SCSIReadsAreKeptPerDeviceAndCommandBlock) {
     }
 }
 
+// An INQUIRY for 36 bytes of standard data into the buffer.
+SCSIRequest StandardInquiry(std::vector<uint8_t>& data) {
+    static const uint8_t inquiry[6] = {0x12, 0, 0, 0, 36, 0};
+    data.assign(36, 0xEE);
+    SCSIRequest request{};
+    request.pCdb = inquiry;
+    request.u8CdbLength = sizeof inquiry;
+    request.pData = data.data();
+    request.u32DataLength = 36;
+    return request;
+}
+
 // A reply its command calls cut is not kept: the next read asks the drive
 // again, and keeps its whole reply for the one after.
 TEST_F(CachedController, ASCSIReplyCalledCutIsNotKept) {
     cacheOn();
-    const uint8_t inquiry[6] = {0x12, 0, 0, 0, 36, 0};
     auto read = [&](bool whole) {
-        std::vector<uint8_t> data(36, 0xEE);
-        SCSIRequest request{};
-        request.pCdb = inquiry;
-        request.u8CdbLength = sizeof inquiry;
-        request.pData = data.data();
-        request.u32DataLength = 36;
+        std::vector<uint8_t> data;
+        SCSIRequest request = StandardInquiry(data);
         EXPECT_TRUE(SendCachedSCSIRequest(device(kDrive), request, false, false, [&](uint32_t) { return whole; }));
         return sent();
     };
@@ -284,14 +291,9 @@ TEST_F(CachedController, ASCSIReplyCalledCutIsNotKept) {
 // only its good reply is kept.
 TEST_F(CachedController, ASCSIReplyWithCheckConditionIsNotKept) {
     cacheOn();
-    const uint8_t inquiry[6] = {0x12, 0, 0, 0, 36, 0};
     auto read = [&](std::vector<uint8_t>& sense) {
-        std::vector<uint8_t> data(36, 0xEE);
-        SCSIRequest request{};
-        request.pCdb = inquiry;
-        request.u8CdbLength = sizeof inquiry;
-        request.pData = data.data();
-        request.u32DataLength = 36;
+        std::vector<uint8_t> data;
+        SCSIRequest request = StandardInquiry(data);
         request.pSense = sense.data();
         request.u32SenseLength = static_cast<uint32_t>(sense.size());
         EXPECT_TRUE(SendCachedSCSIRequest(device(kDrive), request, false, false, anyReply));
