@@ -1,6 +1,7 @@
 #include "velk/system/ATATransport.h"
 
 #include "velk/commands/SCSIRequest.h"
+#include "velk/system/CommandStatus.h"
 #include "velk/system/DeviceControl.h"
 #include "velk/system/OpenAddress.h"
 #include "velk/system/SCSITransport.h"
@@ -122,7 +123,14 @@ bool sendWrapped(const NodeHandle& node, const DeviceAddress& fields, ATARequest
     scsi.pSense = sense;
     scsi.u32SenseLength = sizeof sense;
     scsi.bScsiStatus = request.bScsiStatus;
-    SendSCSICommand(node, fields, scsi, nullptr, transferred);
+    uint16_t controllerStatus = CommandStatusSuccess;
+    SendSCSICommand(node, fields, scsi, &controllerStatus, transferred);
+    if (transferred != nullptr && controllerStatus == CommandStatusTargetStatus) {
+        // The check condition the command block asks for ends the command
+        // with the drive's own status, and the controller pass-through then
+        // counts no data: the data stands as the drive gave it.
+        *transferred = request.u32DataLength;
+    }
     request.bScsiStatus = scsi.bScsiStatus;
     request.wCommandStatus = scsi.wCommandStatus;
     request.i32LowLevelStatus = scsi.i32LowLevelStatus;

@@ -6,6 +6,9 @@
 namespace Core::SysMod {
 
 constexpr uint16_t CommandStatusSuccess = 0;
+// The device ended the command with a status of its own; the controller
+// counts none of the data.
+constexpr uint16_t CommandStatusTargetStatus = 1;
 // The device moved fewer bytes than the transfer length.
 constexpr uint16_t CommandStatusDataUnderrun = 2;
 // The device had more than fit the data area, which it filled.
