@@ -17,6 +17,7 @@
 #include "sim/faults.h"
 #include "sim/request_log.h"
 #include "support/hex_text.h"
+#include "support/reply_cut.h"
 #include "velk/core/Filter.h"
 #include "velk/operations/discover/DiscoverHostBusAdapter.h"
 #include "velk/operations/discover/DiscoverStorageEnclosure.h"
@@ -297,6 +298,80 @@ TEST_F(CsmiEnclosureDiscovery, ASerialNumberLongerThanItsPageIsCutToThePage)
     ASSERT_EQ(enclosures.count("500605B0000000FE"), 1u);
     EXPECT_EQ(enclosures.at("500605B0000000FE")->GetAttributeText(ATTR_NAME_SERIAL_NUMBER), std::string(251, 'S'));
 }
+
+// One of sep0's reads cut short by the processor: the enclosure's product
+// id, revision and serial number are each whole or none.
+struct CutProcessorRead {
+    const char* what;
+    unsigned nth;        // of sep0's INQUIRY requests: 2 the standard data, 3 the serial number page
+    testsupport::ReplyCut cut;
+    const char* attribute;
+};
+
+void PrintTo(const CutProcessorRead& read, std::ostream* out)
+{
+    *out << read.what;
+}
+
+class CutProcessorReads : public CsmiEnclosureDiscovery, public ::testing::WithParamInterface<CutProcessorRead> {
+protected:
+    static constexpr const char* kSep0 = "500605B0000000FE";
+
+    // The attribute of sep0's enclosure; empty when there is none.
+    static std::string EnclosureText(const DevicePtr& adapter, const char* attribute)
+    {
+        const std::map<std::string, DevicePtr> enclosures = Enclosures(adapter);
+        const auto found = enclosures.find(kSep0);
+        return found == enclosures.end() ? std::string() : found->second->GetAttributeText(attribute);
+    }
+
+    // sep0's INQUIRY requests in the log.
+    static std::vector<sim::RequestRecord> Inquiries()
+    {
+        std::vector<sim::RequestRecord> found;
+        for (const sim::RequestRecord& record : plat::test::requestLog().entries()) {
+            if (record.command == "INQUIRY" && record.target.find(kSep0) != std::string::npos) {
+                found.push_back(record);
+            }
+        }
+        return found;
+    }
+};
+
+TEST_P(CutProcessorReads, TheEnclosureIdentityIsWholeOrNone)
+{
+    const CutProcessorRead& read = GetParam();
+    DevicePtr adapter = DiscoverAdapter();
+    ASSERT_TRUE(adapter);
+    plat::test::requestLog().clear();
+    ASSERT_FALSE(EnclosureText(adapter, read.attribute).empty());
+    const std::vector<sim::RequestRecord> uncut = Inquiries();
+    ASSERT_GE(uncut.size(), read.nth);
+    const uint32_t length = uncut[read.nth - 1].dataIn.length;
+
+    adapter = DiscoverAdapter();
+    ASSERT_TRUE(adapter);
+    plat::test::requestLog().clear();
+    testsupport::CutReply("sep0", "INQUIRY", read.nth, read.cut.BytesOff(length));
+    const std::string given = EnclosureText(adapter, read.attribute);
+    const std::vector<sim::RequestRecord> cut = Inquiries();
+    ASSERT_GE(cut.size(), read.nth);
+    ASSERT_FALSE(cut[read.nth - 1].fault.empty()) << "the fault did not cut the read";
+    EXPECT_EQ(given, "");
+    plat::test::faults().clear();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sep0, CutProcessorReads,
+    ::testing::Values(CutProcessorRead{"StandardDataCut1", 2, {1, 0}, ATTR_NAME_PRODUCT_ID},
+                      CutProcessorRead{"StandardDataCut3", 2, {3, 0}, ATTR_NAME_FIRMWARE_REVISION},
+                      CutProcessorRead{"StandardDataInsideTheProductId", 2, {0, 20}, ATTR_NAME_PRODUCT_ID},
+                      CutProcessorRead{"StandardDataInsideTheRevision", 2, {0, 34}, ATTR_NAME_FIRMWARE_REVISION},
+                      CutProcessorRead{"StandardDataHeaderOnly", 2, {0, 5}, ATTR_NAME_PRODUCT_ID},
+                      CutProcessorRead{"SerialPageCut1", 3, {1, 0}, ATTR_NAME_SERIAL_NUMBER},
+                      CutProcessorRead{"SerialPageInsideTheSerial", 3, {3, 0}, ATTR_NAME_SERIAL_NUMBER},
+                      CutProcessorRead{"SerialPageHeaderOnly", 3, {0, 4}, ATTR_NAME_SERIAL_NUMBER}),
+    [](const ::testing::TestParamInfo<CutProcessorRead>& info) { return std::string(info.param.what); });
 
 // The product id is the INQUIRY field's sixteen bytes as they stand: a
 // NUL-padded id keeps its NUL bytes and so names no product of the

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "hba_drive_machine.h"
+#include "support/name_string_page.h"
+#include "support/reply_cut.h"
 #include "velk/system/AdapterDiskList.h"
 
 namespace {
@@ -350,6 +352,141 @@ TEST_F(DriveIdentity, AnAtaDiskThatFailsIdentifyDeviceIsNotPublished)
     FailCommand("ahci0/0:0:0", "IDENTIFY DEVICE");
     EXPECT_TRUE(DiscoverDrives(adapters[0]).empty());
 }
+
+// One read of a drive's identity, cut short by the device: the identity
+// the drive is given is the whole one or none.
+struct CutIdentityRead {
+    const char* what;
+    const char* drive;      // the ATA disk of ahci0 ("ata"), else the SCSI disk of g0 named by "name" or "naa"
+    const char* command;    // the request cut, as the log names it
+    int page;               // an INQUIRY's page; -1 the standard data
+    testsupport::ReplyCut cut;
+    const char* attribute;  // the identity it reads
+};
+
+void PrintTo(const CutIdentityRead& read, std::ostream* out)
+{
+    *out << read.what;
+}
+
+class CutIdentityReads : public HbaDriveMachine, public ::testing::WithParamInterface<CutIdentityRead> {
+protected:
+    // The name string page: 8 bytes of headers, 22 characters, 2 NULs.
+    static constexpr const char* kName = "iqn.2026-12.sim:disk01";
+    // The NAA page: the drive's 8-byte NAA name, then its T10 vendor identification.
+    static constexpr const char* kNaa = "5000C50000AAAA02";
+    static constexpr const char* kWwn = "5000C50000AAAA01";
+    static constexpr const char* kSerial = "SERIAL0001";
+
+    // The machine with the drive, on a fresh root.
+    void LoadDrive(const std::string& drive)
+    {
+        root_ = (new Schema::ModRoot())->GetSharedThis();
+        if (drive == "naa") {
+            Load({GenericAdapter(ScsiTarget(0, Identity(kSerial, kNaa)))});
+        } else if (drive == "ata") {
+            Load({AhciAdapter(AtaTarget(0, R"("model":"SIMATA HDD","serial":")" + std::string(kSerial) +
+                                               R"(","firmware":"01.01A01","worldWideName":")" + kWwn + '"'))});
+        } else {
+            Load({GenericAdapter(ScsiTarget(0, Identity(kSerial) + R"(,"rawReplies":{"vpdPages":{"83":")" +
+                                                   testsupport::nameStringPage(kName) + R"("}})"))});
+        }
+    }
+
+    // Whether the request is the read the row cuts.
+    static bool IsCutRead(const sim::RequestRecord& record, const CutIdentityRead& read)
+    {
+        if (record.target != kTarget || record.command != read.command) {
+            return false;
+        }
+        if (std::string(read.command) != "INQUIRY") {
+            return true;
+        }
+        const bool vital = record.cdb.size() > 2 && (record.cdb[1] & 0x01) != 0;
+        return read.page < 0 ? !vital : vital && record.cdb[2] == read.page;
+    }
+
+    // The drive at 0:0:0 the discovery publishes, after the adapters.
+    DevicePtr DiscoverDrive(const std::vector<DevicePtr>& adapters)
+    {
+        std::map<std::string, DevicePtr> drives = ByPlace(DiscoverDrives(adapters.front()));
+        return drives[kDisk4];
+    }
+
+    static constexpr const char* kTarget = "0:0:0";
+};
+
+TEST_P(CutIdentityReads, TheIdentityIsWholeOrNone)
+{
+    const CutIdentityRead& read = GetParam();
+    const std::string target = std::string(read.drive == std::string("ata") ? "ahci0/" : "g0/") + kTarget;
+    // Which of the matching requests the read is, and how long its reply is.
+    LoadDrive(read.drive);
+    std::vector<DevicePtr> adapters = Adapters();
+    ASSERT_EQ(adapters.size(), 1u);
+    const std::size_t before = plat::test::requestLog().entries().size();
+    const DevicePtr uncut = DiscoverDrive(adapters);
+    ASSERT_TRUE(uncut);
+    const std::string whole = uncut->GetAttributeText(read.attribute);
+    ASSERT_FALSE(whole.empty());
+    unsigned nth = 0;
+    unsigned matching = 0;
+    uint32_t replyLength = 0;
+    const std::vector<sim::RequestRecord> entries = plat::test::requestLog().entries();
+    for (std::size_t i = before; i < entries.size() && nth == 0; ++i) {
+        if (entries[i].target == target && entries[i].command == read.command) {
+            ++matching;
+            sim::RequestRecord named = entries[i];
+            named.target = kTarget;
+            if (IsCutRead(named, read)) {
+                nth = matching;
+                replyLength = entries[i].dataIn.length;
+            }
+        }
+    }
+    ASSERT_NE(nth, 0u) << "no " << read.command << " read";
+
+    LoadDrive(read.drive);
+    adapters = Adapters();
+    ASSERT_EQ(adapters.size(), 1u);
+    const uint32_t bytesOff = read.cut.BytesOff(replyLength);
+    testsupport::CutReply(target, read.command, nth, bytesOff);
+    const std::size_t cutFrom = plat::test::requestLog().entries().size();
+    const DevicePtr drive = DiscoverDrive(adapters);
+
+    bool acted = false;
+    const std::vector<sim::RequestRecord> cutEntries = plat::test::requestLog().entries();
+    for (std::size_t i = cutFrom; i < cutEntries.size(); ++i) {
+        acted = acted || (cutEntries[i].target == target && !cutEntries[i].fault.empty() &&
+                          cutEntries[i].dataIn.length + bytesOff == replyLength);
+    }
+    ASSERT_TRUE(acted) << "the fault did not cut the read";
+    const std::string given = drive ? drive->GetAttributeText(read.attribute) : std::string();
+    EXPECT_EQ(given, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drives, CutIdentityReads,
+    ::testing::Values(
+        CutIdentityRead{"NamePageCut1", "name", "INQUIRY", 0x83, {1, 0}, ATTR_NAME_WWID},
+        CutIdentityRead{"NamePageCutInsideTheName", "name", "INQUIRY", 0x83, {3, 0}, ATTR_NAME_WWID},
+        CutIdentityRead{"NamePageHeaderOnly", "name", "INQUIRY", 0x83, {0, 4}, ATTR_NAME_WWID},
+        // A cut past the NAA name, inside the vendor identification.
+        CutIdentityRead{"NaaPageCut3", "naa", "INQUIRY", 0x83, {3, 0}, ATTR_NAME_WWID},
+        CutIdentityRead{"PageListCut1", "name", "INQUIRY", 0x00, {1, 0}, ATTR_NAME_WWID},
+        CutIdentityRead{"StandardDataCut1", "name", "INQUIRY", -1, {1, 0}, ATTR_NAME_WWID},
+        CutIdentityRead{"StandardDataCut3", "name", "INQUIRY", -1, {3, 0}, ATTR_NAME_WWID},
+        CutIdentityRead{"StandardDataInsideTheRevision", "name", "INQUIRY", -1, {0, 34}, ATTR_NAME_FIRMWARE_REVISION},
+        CutIdentityRead{"StandardDataHeaderOnly", "name", "INQUIRY", -1, {0, 5}, ATTR_NAME_WWID},
+        CutIdentityRead{"SerialPageCut1", "name", "INQUIRY", 0x80, {1, 0}, ATTR_NAME_SERIAL_NUMBER},
+        CutIdentityRead{"SerialPageCutInsideTheSerial", "name", "INQUIRY", 0x80, {3, 0}, ATTR_NAME_SERIAL_NUMBER},
+        CutIdentityRead{"SerialPageHeaderOnly", "name", "INQUIRY", 0x80, {0, 4}, ATTR_NAME_SERIAL_NUMBER},
+        // IDENTIFY DEVICE: 512 bytes, the world-wide name at 216.
+        CutIdentityRead{"IdentifyDeviceCut1", "ata", "IDENTIFY DEVICE", -1, {1, 0}, ATTR_NAME_WWID},
+        CutIdentityRead{"IdentifyDeviceCut3", "ata", "IDENTIFY DEVICE", -1, {3, 0}, ATTR_NAME_WWID},
+        CutIdentityRead{"IdentifyDeviceInsideTheName", "ata", "IDENTIFY DEVICE", -1, {0, 220}, ATTR_NAME_WWID},
+        CutIdentityRead{"IdentifyDeviceBeforeTheName", "ata", "IDENTIFY DEVICE", -1, {0, 200}, ATTR_NAME_WWID}),
+    [](const ::testing::TestParamInfo<CutIdentityRead>& info) { return std::string(info.param.what); });
 
 // Both namespaces of one NVMe drive are the drive Identify Controller
 // describes: one drive, keyed by the controller's serial number, its size

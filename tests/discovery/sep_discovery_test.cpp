@@ -14,6 +14,7 @@
 #include "adapter_machine.h"
 #include "hba_drive_machine.h"
 #include "raid_machine.h"
+#include "support/reply_cut.h"
 #include "velk/commands/EnclosureProductId.h"
 #include "velk/core/Conversions.h"
 #include "velk/operations/discover/DiscoverHostBusAdapter.h"
@@ -363,6 +364,93 @@ TEST_F(SEPDiscovery, AFailedDiagnosticPageEndsTheVersionsItFeeds)
         plat::test::resetMachine();
     }
 }
+
+// One read of a processor's versions, cut short by the processor: the
+// version it gives is the whole one or none.
+struct CutVersionRead {
+    const char* what;
+    bool pages;         // the diagnostic-page processor, else one of the version buffer
+    const char* command;
+    unsigned nth;       // of the processor's requests of the command
+    testsupport::ReplyCut cut;
+    const char* attribute;
+};
+
+void PrintTo(const CutVersionRead& read, std::ostream* out)
+{
+    *out << read.what;
+}
+
+class CutVersionReads : public SEPDiscovery, public ::testing::WithParamInterface<CutVersionRead> {
+protected:
+    void LoadProcessor(const CutVersionRead& read)
+    {
+        LoadProcessors({read.pages ? ::Processor(10, "SIMJBOD 2U24", 255, "", PageEnclosure())
+                                   : ::Processor(10, "SIMSEP 12G", 255, "", kBufferVersions)});
+    }
+
+    // The lengths of the replies to the command (only the processor is
+    // sent it), in order.
+    static std::vector<uint32_t> Replies(const char* command)
+    {
+        std::vector<uint32_t> lengths;
+        for (const sim::RequestRecord& record : plat::test::requestLog().entries()) {
+            if (record.command == command) {
+                lengths.push_back(record.dataIn.length);
+            }
+        }
+        return lengths;
+    }
+};
+
+TEST_P(CutVersionReads, TheVersionIsWholeOrNone)
+{
+    const CutVersionRead& read = GetParam();
+    LoadProcessor(read);
+    ASSERT_TRUE(VisitController().IsSuccess());
+    const std::string whole = Text(Processor(Controller(), 10), read.attribute);
+    ASSERT_NE(whole, "-");
+    const std::vector<uint32_t> replies = Replies(read.command);
+    ASSERT_GE(replies.size(), read.nth);
+    const uint32_t length = replies[read.nth - 1];
+    plat::test::resetMachine();
+
+    LoadProcessor(read);
+    plat::test::requestLog().clear();
+    testsupport::CutReply("ctrl0sep10", read.command, read.nth, read.cut.BytesOff(length));
+    ASSERT_TRUE(VisitController().IsSuccess());
+    bool acted = false;
+    for (const sim::RequestRecord& record : plat::test::requestLog().entries()) {
+        acted = acted || (record.command == read.command && !record.fault.empty());
+    }
+    ASSERT_TRUE(acted) << "the fault did not cut the read";
+    EXPECT_EQ(Text(Processor(Controller(), 10), read.attribute), "-");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Processors, CutVersionReads,
+    ::testing::Values(
+        // The vendor buffer: a 4-byte header, 20 entries of 8 bytes, the first
+        // entry's version at 8.
+        CutVersionRead{"VersionBufferCut1", false, "READ BUFFER", 1, {1, 0}, ATTR_NAME_SEP_VERSION},
+        CutVersionRead{"VersionBufferCut3", false, "READ BUFFER", 1, {3, 0}, ATTR_NAME_SEP_VERSION},
+        CutVersionRead{"VersionBufferInsideAVersion", false, "READ BUFFER", 1, {0, 10}, ATTR_NAME_SEP_VERSION},
+        CutVersionRead{"VersionBufferHeaderOnly", false, "READ BUFFER", 1, {0, 4}, ATTR_NAME_SEP_VERSION},
+        // The configuration page: the enclosure descriptor's revision at 44.
+        CutVersionRead{"ConfigurationPageCut1", true, "RECEIVE DIAGNOSTIC RESULTS", 1, {1, 0}, ATTR_NAME_SEP_VERSION},
+        CutVersionRead{"ConfigurationPageCut3", true, "RECEIVE DIAGNOSTIC RESULTS", 1, {3, 0}, ATTR_NAME_SEP_VERSION},
+        CutVersionRead{"ConfigurationPageInsideTheRevision", true, "RECEIVE DIAGNOSTIC RESULTS", 1, {0, 46},
+                       ATTR_NAME_SEP_VERSION},
+        CutVersionRead{"ConfigurationPageHeaderOnly", true, "RECEIVE DIAGNOSTIC RESULTS", 1, {0, 4},
+                       ATTR_NAME_SEP_VERSION},
+        // The element descriptor page.
+        CutVersionRead{"DescriptorPageCut1", true, "RECEIVE DIAGNOSTIC RESULTS", 2, {1, 0},
+                       ATTR_NAME_POWER_SUPPLY_VERSION},
+        CutVersionRead{"DescriptorPageCut3", true, "RECEIVE DIAGNOSTIC RESULTS", 2, {3, 0},
+                       ATTR_NAME_POWER_SUPPLY_VERSION},
+        CutVersionRead{"DescriptorPageHeaderOnly", true, "RECEIVE DIAGNOSTIC RESULTS", 2, {0, 4},
+                       ATTR_NAME_POWER_SUPPLY_VERSION}),
+    [](const ::testing::TestParamInfo<CutVersionRead>& info) { return std::string(info.param.what); });
 
 TEST_F(SEPDiscovery, AnEnclosureWhoseControllerCannotBeSentToFails)
 {

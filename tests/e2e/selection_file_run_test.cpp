@@ -45,11 +45,12 @@ void PrintTo(const DrivePair& pair, std::ostream* out)
     *out << pair.case_;
 }
 
-class SelectionFileRun : public DrivePackageRun, public ::testing::WithParamInterface<DrivePair> {
+// Two drives of the package's model on hba0.
+class DrivePairRun : public DrivePackageRun {
 protected:
     // hba0disk1 becomes a drive of the package's model beside hba0disk0, and
     // each answers page 0x83 with its name string.
-    void nameDrives(const DrivePair& pair)
+    void nameDrives(const std::string& name0, const std::string& name1)
     {
         editDescription([&](auto& d) {
             for (auto& adapter : d["storage"]["adapters"]) {
@@ -59,7 +60,7 @@ protected:
                 nlohmann::ordered_json disk0;
                 for (auto& device : adapter["devices"]) {
                     if (device["name"] == "hba0disk0") {
-                        device["rawReplies"]["vpdPages"]["83"] = nameStringPage(pair.name0);
+                        device["rawReplies"]["vpdPages"]["83"] = nameStringPage(name0);
                         disk0 = device;
                     }
                 }
@@ -70,13 +71,36 @@ protected:
                         device["identity"]["revision"] = "A100";
                         device["downloadPage"] = disk0["downloadPage"];
                         device["firmwareImages"] = disk0["firmwareImages"];
-                        device["rawReplies"]["vpdPages"]["83"] = nameStringPage(pair.name1);
+                        device["rawReplies"]["vpdPages"]["83"] = nameStringPage(name1);
                     }
                 }
             }
         });
     }
 
+    // The first "/d" run's discovery file with the entry of the id skipped.
+    std::string discoveredSkipping(const std::string& id)
+    {
+        const auto [discovered, discoveryStatus] = runHost({"/d"});
+        EXPECT_EQ(discoveryStatus, 3) << discovered;
+        std::string document = readText(logFolder() / (componentName_ + "_disc.xml"));
+        skipEntry(document, "NONQJPD:" + id);
+        return document;
+    }
+
+    // Sets the action of the entry with the id to "skip".
+    static void skipEntry(std::string& document, const std::string& id)
+    {
+        const size_t device = document.find("<device id=\"" + id + "\">");
+        ASSERT_NE(device, std::string::npos) << id << "\n" << document;
+        const std::string head = "<action value=\"";
+        const size_t at = document.find(head, device) + head.size();
+        document.replace(at, document.find('"', at) - at, "skip");
+    }
+};
+
+class SelectionFileRun : public DrivePairRun, public ::testing::WithParamInterface<DrivePair> {
+protected:
     // Refuses the first INQUIRY for page 0x83 hba0disk1 receives.
     void refuseName1Once()
     {
@@ -107,20 +131,10 @@ protected:
     static constexpr int kName1Inquiry = 4;
 };
 
-// Sets the action of the entry with the id to "skip".
-void skipEntry(std::string& document, const std::string& id)
-{
-    const size_t device = document.find("<device id=\"" + id + "\">");
-    ASSERT_NE(device, std::string::npos) << id << "\n" << document;
-    const std::string head = "<action value=\"";
-    const size_t at = document.find(head, device) + head.size();
-    document.replace(at, document.find('"', at) - at, "skip");
-}
-
 TEST_P(SelectionFileRun, EachEntryNamesItsOwnDrive)
 {
     const DrivePair& pair = GetParam();
-    nameDrives(pair);
+    nameDrives(pair.name0, pair.name1);
     const auto [discovered, discoveryStatus] = runHost({"/d"});
     ASSERT_EQ(discoveryStatus, 3) << discovered;
     std::string document = readText(logFolder() / (componentName_ + "_disc.xml"));
@@ -179,5 +193,41 @@ INSTANTIATE_TEST_SUITE_P(
                       DrivePair{"TildeNamedIdBesideISkipped", kTildeI, kI, kI, false, true, false, {},
                                 "Missing attribute for device ID", true}),
     [](const ::testing::TestParamInfo<DrivePair>& info) { return std::string(info.param.case_); });
+
+// hba0disk1's name string "…disk01" ends in one more character than
+// hba0disk0's "…disk0", and hba0disk1 is skipped; one of hba0disk1's INQUIRY
+// reads in the "/s /u" run comes back 3 bytes short (for its page 0x83, the
+// name cut to "…disk0"). A read cut short names nothing: the skipped drive is
+// never sent a WRITE BUFFER, answered or not.
+class CutNameRun : public DrivePairRun, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CutNameRun, TheSkippedDriveIsNeverWritten)
+{
+    const std::string name1 = "iqn.2026-12.sim:disk01";
+    nameDrives("iqn.2026-12.sim:disk0", name1);
+    const std::string document = discoveredSkipping(name1);
+    ASSERT_FALSE(HasFailure());
+    std::ofstream(logFolder() / "selection.xml", std::ios::binary) << document;
+    const int nth = GetParam();
+    editDescription([nth](auto& d) {
+        d["storage"]["faults"] = nlohmann::ordered_json::array(
+            {{{"match", {{"target", "hba0disk1"}, {"command", "INQUIRY"}, {"nth", nth}}},
+              {"action", {{"kind", "shortAnswer"}, {"bytes", 3}}}}});
+    });
+
+    const auto [output, status] = runHost({"/s", "/u", "C:\\ridurerad\\log\\selection.xml"});
+    bool cut = false;
+    int writes = 0;
+    for (const nlohmann::json& record : loggedRequests()) {
+        const e2etest::Request request = e2etest::requestOf(record);
+        cut = cut || (request.target == kDisk1 && request.command == "INQUIRY" && !request.fault.empty());
+        writes += request.target == kDisk1 && request.command == "WRITE BUFFER" ? 1 : 0;
+    }
+    ASSERT_TRUE(cut) << "the fault cut none of hba0disk1's INQUIRY reads";
+    EXPECT_EQ(writes, 0) << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(HostRun, CutNameRun, ::testing::Range(1, 7),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Inquiry" + std::to_string(info.param); });
 
 } // namespace

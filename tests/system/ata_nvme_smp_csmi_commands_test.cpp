@@ -132,6 +132,7 @@ public:
     bool Execute(ATACommand& command) override {
         sent = *command.GetRequest();
         std::memcpy(command.GetRequest()->returnedRegisters, answer, sizeof answer);
+        command.RecordDataInMoved(sent.u32DataLength);
         return result;
     }
     Interface::SysMod::Command::ATARequest sent{};

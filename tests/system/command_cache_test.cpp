@@ -21,6 +21,9 @@ using namespace Core::SysMod;
 using namespace Interface::SysMod::Command;
 using Kind = sim::FaultAction::Kind;
 
+// Takes every reply as whole, whatever moved.
+const DataInMoved anyReply = [](uint32_t) { return true; };
+
 // One controller read of a case: how it differs from a plain identify of
 // 1024 bytes with a 32-byte sense buffer, its two cache switches, and a fault
 // the machine applies to it.
@@ -242,7 +245,11 @@ TEST_F(CachedController, SCSIReadsAreKeptPerDeviceAndCommandBlock) {
         first.u32DataLength = c.first.length;
         first.pSense = sense.data();
         first.u32SenseLength = 32;
-        ASSERT_TRUE(SendCachedSCSIRequest(device(c.firstDevice), first, false, false));
+        uint32_t firstMoved = 0;
+        ASSERT_TRUE(SendCachedSCSIRequest(device(c.firstDevice), first, false, false, [&](uint32_t moved) {
+            firstMoved = moved;
+            return true;
+        }));
         ASSERT_EQ(first.bScsiStatus, 0);
         sent();
         std::vector<uint8_t> secondData(c.second.length, 0xEE);
@@ -252,29 +259,62 @@ TEST_F(CachedController, SCSIReadsAreKeptPerDeviceAndCommandBlock) {
         second.pData = secondData.data();
         second.u32DataLength = c.second.length;
         second.u32SenseLength = 32;
-        ASSERT_TRUE(SendCachedSCSIRequest(device(c.secondDevice), second, false, false));
+        uint32_t secondMoved = 0;
+        ASSERT_TRUE(SendCachedSCSIRequest(device(c.secondDevice), second, false, false, [&](uint32_t moved) {
+            secondMoved = moved;
+            return true;
+        }));
         EXPECT_EQ(sent(), c.secondSent);
         if (c.secondSent == 0) {
-            EXPECT_EQ(secondData, std::vector<uint8_t>(firstData.begin(), firstData.begin() + c.second.length));
+            // The kept bytes the first read moved, up to the length asked;
+            // the caller's bytes past them stay.
+            EXPECT_EQ(secondMoved, std::min(firstMoved, c.second.length));
+            EXPECT_EQ(std::vector<uint8_t>(secondData.begin(), secondData.begin() + secondMoved),
+                      std::vector<uint8_t>(firstData.begin(), firstData.begin() + secondMoved));
+            EXPECT_EQ(std::vector<uint8_t>(secondData.begin() + secondMoved, secondData.end()),
+                      std::vector<uint8_t>(c.second.length - secondMoved, 0xEE));
         }
     }
+}
+
+// An INQUIRY for 36 bytes of standard data into the buffer.
+SCSIRequest StandardInquiry(std::vector<uint8_t>& data) {
+    static const uint8_t inquiry[6] = {0x12, 0, 0, 0, 36, 0};
+    data.assign(36, 0xEE);
+    SCSIRequest request{};
+    request.pCdb = inquiry;
+    request.u8CdbLength = sizeof inquiry;
+    request.pData = data.data();
+    request.u32DataLength = 36;
+    return request;
+}
+
+// A reply its command calls cut is not kept: the next read asks the drive
+// again, and keeps its whole reply for the one after.
+TEST_F(CachedController, ASCSIReplyCalledCutIsNotKept) {
+    cacheOn();
+    auto read = [&](bool whole) {
+        std::vector<uint8_t> data;
+        SCSIRequest request = StandardInquiry(data);
+        EXPECT_TRUE(SendCachedSCSIRequest(device(kDrive), request, false, false, [&](uint32_t) { return whole; }));
+        return sent();
+    };
+    sent();
+    EXPECT_EQ(read(false), 1u);
+    EXPECT_EQ(read(true), 1u);
+    EXPECT_EQ(read(true), 0u);
 }
 
 // A drive's CHECK CONDITION is not replayed: the read is sent again, and
 // only its good reply is kept.
 TEST_F(CachedController, ASCSIReplyWithCheckConditionIsNotKept) {
     cacheOn();
-    const uint8_t inquiry[6] = {0x12, 0, 0, 0, 36, 0};
     auto read = [&](std::vector<uint8_t>& sense) {
-        std::vector<uint8_t> data(36, 0xEE);
-        SCSIRequest request{};
-        request.pCdb = inquiry;
-        request.u8CdbLength = sizeof inquiry;
-        request.pData = data.data();
-        request.u32DataLength = 36;
+        std::vector<uint8_t> data;
+        SCSIRequest request = StandardInquiry(data);
         request.pSense = sense.data();
         request.u32SenseLength = static_cast<uint32_t>(sense.size());
-        EXPECT_TRUE(SendCachedSCSIRequest(device(kDrive), request, false, false));
+        EXPECT_TRUE(SendCachedSCSIRequest(device(kDrive), request, false, false, anyReply));
         return request.bScsiStatus;
     };
     sim::FaultMatch match;
@@ -313,13 +353,13 @@ TEST_F(CachedController, EverySCSICommandButADataInReadDropsTheAdaptersReplies) 
         read.u8CdbLength = 6;
         read.pData = data.data();
         read.u32DataLength = 36;
-        SendCachedSCSIRequest(device(kDrive), read, false, false);
+        SendCachedSCSIRequest(device(kDrive), read, false, false, anyReply);
         ASSERT_TRUE(HasCachedReplies(device(kController)));
         SCSIRequest other{};
         other.u32Direction = direction;
         other.pCdb = testUnitReady;
         other.u8CdbLength = 6;
-        SendCachedSCSIRequest(device(kLogical0), other, false, false);
+        SendCachedSCSIRequest(device(kLogical0), other, false, false, anyReply);
         EXPECT_FALSE(HasCachedReplies(device(kController)));
     }
 }
@@ -376,7 +416,7 @@ TEST_F(CachedController, ThreadsSendThroughTheCacheTogether) {
                     write.u32Direction = 5;
                     write.pCdb = testUnitReady;
                     write.u8CdbLength = 6;
-                    SendCachedSCSIRequest(device(kDrive), write, false, false);
+                    SendCachedSCSIRequest(device(kDrive), write, false, false, anyReply);
                     continue;
                 }
                 IdentifyController read(t % 2 == 0 ? 1024 : 512);

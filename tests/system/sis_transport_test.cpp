@@ -124,6 +124,25 @@ TEST_F(SISController, ATunnelCarriesTheDataLengthAnd372Bytes) {
     EXPECT_EQ(requests()[0].inputLength, 152u + 408u);
 }
 
+// Both routes say how much of the reply moved, and move no more.
+TEST_F(SISController, AReplyCutShortMovesOnlyItsBytes) {
+    for (const char* protocolAddress : {kNode.c_str(), "CISS:0000000000000501"}) {
+        SCOPED_TRACE(protocolAddress);
+        plat::test::faults().clear();
+        sim::FaultAction cut;
+        cut.kind = Kind::ShortAnswer;
+        cut.bytes = 3;
+        sim::FaultMatch match;
+        match.command = "INQUIRY";
+        inject(match, cut);
+        Inquiry inquiry;
+        uint32_t moved = 0;
+        ASSERT_TRUE(SendSCSIRequest(device(protocolAddress), inquiry.request, &moved));
+        EXPECT_EQ(moved, 33u);
+        EXPECT_EQ(std::vector<uint8_t>(inquiry.data.begin() + 33, inquiry.data.end()), std::vector<uint8_t>(3, 0xEE));
+    }
+}
+
 TEST_F(SISController, ATunnelledCheckConditionIsTheDrives) {
     fault("INQUIRY", Kind::CheckCondition);
     Inquiry inquiry;

@@ -20,7 +20,7 @@ constexpr std::pair<uint32_t, uint32_t> kTextFields[] = {{20, 40}, {46, 54}, {54
 
 }  // namespace
 
-ATACommand::ATACommand() : returnedRegisters{}, request{}, timeout(0) {}
+ATACommand::ATACommand() : returnedRegisters{}, request{}, timeout(0), dataInMoved(0) {}
 
 ATACommand::~ATACommand() = default;
 
@@ -33,7 +33,10 @@ bool ATACommand::Send(ATADevice& device)
 {
     std::memset(returnedRegisters, 0, sizeof returnedRegisters);
     request.u32Timeout = timeout;
-    const bool executed = Execute(device);
+    // A device that tells nothing moved nothing.
+    dataInMoved = 0;
+    const uint32_t asked = request.u32DataLength;
+    const bool executed = Execute(device) && (request.u32Direction != kDataIn || dataInMoved >= asked);
     if (executed) {
         ProcessResponse();
     }

@@ -25,8 +25,13 @@ public:
     virtual bool Execute(ATADevice& device);
 
     // Sends once. The returned registers are copied whatever the outcome, so
-    // that a caller can read the status and error of an aborted command.
+    // that a caller can read the status and error of an aborted command. A
+    // command that reads data fails when the drive moved less than asked:
+    // its data comes in whole sectors and has no length of its own.
     bool Send(ATADevice& device);
+
+    // The device's Execute tells the data bytes the drive moved in.
+    void RecordDataInMoved(uint32_t moved) { dataInMoved = moved; }
 
     // The 11 returned registers as two upper-case hex digits each, separated
     // by single blanks.
@@ -44,6 +49,7 @@ private:
     uint8_t returnedRegisters[kReturnedRegisterCount];
     Interface::SysMod::Command::ATARequest request;
     uint32_t timeout;  // seconds
+    uint32_t dataInMoved;
 };
 
 // IDENTIFY DEVICE into an owned 512-byte buffer; the text fields come back

@@ -18,5 +18,8 @@ bool ReadEnclosureConfigurationDiagnosticPage::Execute(SCSIDevice& device)
 
 std::string ReadEnclosureConfigurationDiagnosticPage::GetProductRevisionLevel() const
 {
+    if (!Moved(kProductRevisionLevel, 4)) {
+        return std::string();
+    }
     return Common::ExtractDigitsAndDots(buffer_ + kProductRevisionLevel, 4);
 }

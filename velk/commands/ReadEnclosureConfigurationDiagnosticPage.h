@@ -16,7 +16,7 @@ public:
     bool Execute(SCSIDevice& device) override;
 
     // The digits and dots of the primary enclosure descriptor's product
-    // revision level.
+    // revision level; empty when the page did not move it.
     std::string GetProductRevisionLevel() const;
     const uint8_t* GetBuffer() const { return buffer_; }
 

@@ -19,6 +19,8 @@ bool ReadEnclosureSubcomponentVersions::Execute(SCSIDevice& device)
     // allocation length 164.
     const uint8_t cdb[10] = {0x3C, 0x01, 0xD0, 0x00, 0x00, 0x00, 0x00, 0x00, static_cast<uint8_t>(kLength), 0x00};
     FillScsiRequest(*this, cdb, sizeof cdb, kScsiDataIn, buffer_, kLength);
+    // The header's bytes 2-3 give the length of the entries.
+    SetReplyLengthField(kPageLength, kLength);
     if (!ScsiCommand::Execute(device)) {
         return false;
     }
@@ -29,7 +31,7 @@ bool ReadEnclosureSubcomponentVersions::Execute(SCSIDevice& device)
 bool ReadEnclosureSubcomponentVersions::ParseVersions()
 {
     EnclosureVersionList lists[kComponentTypes];
-    for (uint32_t i = 0; i < kMostEntries; ++i) {
+    for (uint32_t i = 0; i < kMostEntries && Moved(kFirstEntry + i * kEntryLength, kEntryLength); ++i) {
         const uint8_t* entry = buffer_ + kFirstEntry + i * kEntryLength;
         if (entry[0] != kValidEntry) {
             break;

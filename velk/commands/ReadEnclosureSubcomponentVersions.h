@@ -9,6 +9,8 @@
 // The enclosure processor's component versions from its vendor buffer 0xD0
 // (READ BUFFER mode 1) into the caller's 164-byte buffer: up to 20 entries of
 // 8 bytes after a 4-byte header, each naming a component type and its version.
+// A reply cut short of both 164 bytes and the length its header gives fails;
+// only entries moved whole are read.
 class ReadEnclosureSubcomponentVersions : public ScsiCommand {
 public:
     static constexpr uint32_t kLength = 164;

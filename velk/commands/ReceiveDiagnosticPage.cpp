@@ -9,6 +9,7 @@ bool ReceiveDiagnosticPage(ScsiCommand& command, SCSIDevice& device, uint8_t pag
     const uint8_t cdb[6] = {0x1C, 0x01, page, static_cast<uint8_t>(allocation >> 8), static_cast<uint8_t>(allocation),
                             0x00};
     FillScsiRequest(command, cdb, sizeof cdb, kScsiDataIn, buffer, length);
+    command.SetReplyLengthField(ScsiCommand::kPageLength, allocation);
     if (!command.ScsiCommand::Execute(device)) {
         return false;
     }

@@ -5,7 +5,8 @@
 #include "velk/commands/ScsiCommand.h"
 
 // Standard INQUIRY data into the caller's buffer. The allocation length byte
-// carries the length modulo 256, so a 256-byte buffer asks for 0 bytes.
+// carries the length modulo 256, so a 256-byte buffer asks for 0 bytes. A
+// reply cut short of both that length and its additional length fails.
 class SCSIIdentify : public ScsiCommand {
 public:
     SCSIIdentify(uint8_t* buffer, uint32_t length) : buffer_(buffer), length_(length) {}

@@ -6,6 +6,7 @@
 
 // One vital product data page into the caller's buffer. The allocation length
 // byte carries the length modulo 256, so a 256-byte buffer asks for 0 bytes.
+// A reply cut short of both that length and its page length fails.
 class SCSIReadVPDPage : public ScsiCommand {
 public:
     SCSIReadVPDPage(uint8_t* buffer, uint32_t length, uint8_t pageCode)

@@ -1,21 +1,53 @@
 #include "velk/commands/ScsiCommand.h"
 
+#include <algorithm>
+
+#include "velk/commands/ReplyFields.h"
+
 #include "velk/system/SCSIDevice.h"
 #include "velk/system/ShortWrite.h"
 
 namespace {
 
 constexpr uint32_t kSenseLength = 32;
+constexpr uint32_t kDataIn = 0;
 
 }  // namespace
 
-ScsiCommand::ScsiCommand() : request{}, cacheStoreDisabled(0), cacheLookupDisabled(0), timeout(0) {}
+ScsiCommand::ScsiCommand()
+    : request{}, cacheStoreDisabled(0), cacheLookupDisabled(0), timeout(0), replyLength{}, replyAllocation(0),
+      dataInAsked(0), dataInMoved(0), replyCut(false) {}
 
 ScsiCommand::~ScsiCommand() = default;
 
 bool ScsiCommand::Execute(SCSIDevice& device)
 {
-    return device.Execute(*this) && request.bScsiStatus == 0 && !Core::SysMod::IsShortWrite(request);
+    // A device that tells nothing moved nothing.
+    dataInAsked = request.u32Direction != kDataIn ? 0
+                  : replyLength.width != 0 ? std::min(request.u32DataLength, replyAllocation)
+                                           : request.u32DataLength;
+    dataInMoved = 0;
+    replyCut = false;
+    return device.Execute(*this) && request.bScsiStatus == 0 && !Core::SysMod::IsShortWrite(request) && !replyCut;
+}
+
+bool ScsiCommand::RecordDataInMoved(uint32_t moved)
+{
+    dataInMoved = std::min(moved, dataInAsked);
+    uint64_t held = dataInAsked;
+    if (replyLength.width != 0 && request.pData != nullptr) {
+        const uint32_t fieldEnd = replyLength.offset + replyLength.width;
+        // A length field the device did not move says nothing: the reply
+        // may hold anything up to what was asked.
+        if (dataInMoved >= fieldEnd) {
+            held = replyLength.base +
+                   ReadBigEndianField(static_cast<const uint8_t*>(request.pData) + replyLength.offset, replyLength.width);
+        }
+    } else {
+        held = 0;
+    }
+    replyCut = dataInMoved < dataInAsked && dataInMoved < held;
+    return !replyCut;
 }
 
 bool ScsiCommand::Send(SCSIDevice& device)

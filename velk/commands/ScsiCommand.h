@@ -19,8 +19,8 @@ public:
     ScsiCommand(const ScsiCommand&) = delete;
     ScsiCommand& operator=(const ScsiCommand&) = delete;
 
-    // Passes the command to the device; true when the device call succeeded
-    // and the SCSI status is GOOD.
+    // Passes the command to the device; true when the device call succeeded,
+    // the SCSI status is GOOD and the reply was not cut.
     virtual bool Execute(SCSIDevice& device);
 
     // One send with status bookkeeping: clears the status, gives the request
@@ -38,6 +38,38 @@ public:
     Interface::SysMod::Command::SCSIRequest* GetRequest() { return &request; }
     const Interface::SysMod::Command::SCSIRequest* GetRequest() const { return &request; }
 
+    // Where a reply says how many bytes it holds: a big-endian field of
+    // `width` bytes (0: the reply has none) at `offset`, counting the bytes
+    // after the first `base`.
+    struct ReplyLengthField {
+        uint32_t offset = 0;
+        uint32_t width = 0;
+        uint32_t base = 0;
+    };
+    // INQUIRY's additional length (byte 4), a vital product data page's or a
+    // diagnostic page's page length (bytes 2-3).
+    static constexpr ReplyLengthField kInquiryLength{4, 1, 5};
+    static constexpr ReplyLengthField kPageLength{2, 2, 4};
+
+    // The device's Execute tells, on every path (the read cache's too), the
+    // data bytes the device moved into the buffer. Answers whether the reply
+    // is whole: it is cut when a read moved fewer bytes than it asked for
+    // and than its own length field says it holds (or did not move that
+    // field), and a cut reply is no reply at all.
+    bool RecordDataInMoved(uint32_t moved);
+    // The data bytes the last send moved in: only they are the reply.
+    uint32_t GetDataInMoved() const { return dataInMoved; }
+    // Whether the last send moved in the `width` bytes at `offset` whole.
+    bool Moved(uint32_t offset, uint32_t width) const { return offset + width <= dataInMoved; }
+    // Declares where the replies of the command's sends say how many bytes
+    // they hold, and the allocation length the command block asks for (the
+    // data length bounds it too); without it no reply counts as cut.
+    void SetReplyLengthField(ReplyLengthField field, uint32_t allocation)
+    {
+        replyLength = field;
+        replyAllocation = allocation;
+    }
+
 private:
     void DecodeSense(const uint8_t* sense, uint32_t length);
 
@@ -47,4 +79,10 @@ private:
     // The system layer always sends the request and keeps no reply.
     uint8_t cacheLookupDisabled;
     uint32_t timeout;
+    ReplyLengthField replyLength;
+    uint32_t replyAllocation;
+    // The data length asked for by the send under way.
+    uint32_t dataInAsked;
+    uint32_t dataInMoved;
+    bool replyCut;
 };

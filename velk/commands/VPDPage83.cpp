@@ -24,7 +24,10 @@ bool DeviceIdentificationRead::Read(SCSIDevice& device, uint16_t length)
     reply_.assign(length, 0);
     const uint8_t cdb[6] = {0x12, 0x01, kPageCode, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length), 0};
     FillScsiRequest(*this, cdb, sizeof cdb, kScsiDataIn, reply_.data(), length);
-    return ScsiCommand::Execute(device);
+    SetReplyLengthField(kPageLength, length);
+    const bool read = ScsiCommand::Execute(device);
+    moved_ = GetDataInMoved();
+    return read;
 }
 
 uint16_t DeviceIdentificationRead::PageLength() const
@@ -51,9 +54,11 @@ bool DeviceIdentificationRead::Execute(SCSIDevice& device)
     std::vector<uint8_t> first;
     first.swap(reply_);
     const Interface::SysMod::Command::SCSIRequest firstRequest = *GetRequest();
+    const uint32_t firstMoved = moved_;
     if (!Read(device, static_cast<uint16_t>(whole))) {
         reply_.swap(first);
         *GetRequest() = firstRequest;
+        moved_ = firstMoved;
     }
     return true;
 }
@@ -64,7 +69,7 @@ DeviceIdentificationRead::DesignatorIterator DeviceIdentificationRead::FirstDesi
     if (reply_[1] != kPageCode || pageLength < minimumPageLength) {
         return NoMoreDesignators();
     }
-    const uint32_t end = std::min<uint32_t>(kDesignatorHeader + pageLength, static_cast<uint32_t>(reply_.size()));
+    const uint32_t end = std::min<uint32_t>(kDesignatorHeader + pageLength, moved_);
     return DesignatorIterator(reply_.data(), kDesignatorHeader, end);
 }
 

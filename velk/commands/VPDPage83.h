@@ -11,7 +11,9 @@
 // The device identification page, read as 157 bytes into the command's own
 // buffer; a page that announces more (its length is two bytes) is read again
 // whole, with the allocation length the first reply called for. When that
-// second read fails, the first reply and its completion stand.
+// second read fails, the first reply and its completion stand. A reply cut
+// short of both the length asked and its page length is a failed read; the
+// designators are read only from the bytes the device moved.
 class DeviceIdentificationRead : public ScsiCommand {
 public:
     static constexpr uint32_t kLength = 157;
@@ -78,6 +80,8 @@ private:
     uint16_t PageLength() const;
 
     std::vector<uint8_t> reply_;
+    // The bytes of reply_ the device moved.
+    uint32_t moved_ = 0;
 };
 
 // The designator list of the device identification page.

@@ -140,7 +140,7 @@ bool SendAACAPIPassThrough(const NodeHandle& node, AACAPIPassThrough& request)
     request.scsiStatus = buffer[ScsiStatusOffset];
     request.requestStatus = buffer[RequestStatusOffset];
     if (reads) {
-        buffer.getBytes(dataOffset, request.data, request.dataLength);
+        buffer.getBytes(dataOffset, request.data, request.transferred);
     }
     if (hasSense) {
         request.senseStored = std::min<uint32_t>(buffer[SenseSizeOffset], senseSize);

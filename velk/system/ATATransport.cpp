@@ -107,7 +107,7 @@ void readRegisters(ATARequest& request, const uint8_t* previous, const uint8_t* 
 // ATA PASS-THROUGH(16) as a SCSI request to the device of the address. The
 // command block asks for a check condition that carries the registers, so
 // the ATA status in its sense data decides.
-bool sendWrapped(const NodeHandle& node, const DeviceAddress& fields, ATARequest& request)
+bool sendWrapped(const NodeHandle& node, const DeviceAddress& fields, ATARequest& request, uint32_t* transferred)
 {
     uint8_t cdb[ATACdbSize];
     BuildATAPassThroughCDB(request, cdb, sizeof cdb);
@@ -122,7 +122,7 @@ bool sendWrapped(const NodeHandle& node, const DeviceAddress& fields, ATARequest
     scsi.pSense = sense;
     scsi.u32SenseLength = sizeof sense;
     scsi.bScsiStatus = request.bScsiStatus;
-    SendSCSICommand(node, fields, scsi);
+    SendSCSICommand(node, fields, scsi, nullptr, transferred);
     request.bScsiStatus = scsi.bScsiStatus;
     request.wCommandStatus = scsi.wCommandStatus;
     request.i32LowLevelStatus = scsi.i32LowLevelStatus;
@@ -139,7 +139,7 @@ bool sendWrapped(const NodeHandle& node, const DeviceAddress& fields, ATARequest
     return request.i32LowLevelStatus == 0 && request.bScsiStatus != 0 && IsATACommandSuccessful(sense, sizeof sense);
 }
 
-bool sendDirect(const NodeHandle& node, ATARequest& request)
+bool sendDirect(const NodeHandle& node, ATARequest& request, uint32_t* transferred)
 {
     uint32_t lowLevelStatus = 0;
     ATA_PASS_THROUGH_DIRECT record{};
@@ -153,6 +153,9 @@ bool sendDirect(const NodeHandle& node, ATARequest& request)
         return false;
     }
     readRegisters(request, record.PreviousTaskFile, record.CurrentTaskFile);
+    if (transferred != nullptr) {
+        *transferred = std::min(record.DataTransferLength, request.u32DataLength);
+    }
     if ((request.returnedRegisters[RegStatus] & AtaStatusError) != 0) {
         return false;
     }
@@ -242,15 +245,15 @@ bool SendATAPassThrough(uint32_t& lowLevelStatus, const NodeHandle& node, uint32
     return ok;
 }
 
-bool SendATARequest(const std::string& address, ATARequest& request)
+bool SendATARequest(const std::string& address, ATARequest& request, uint32_t* transferred)
 {
     DeviceAddress fields;
     NodeHandle node;
     OpenAddress(address, fields, node);
-    return SendATACommand(node, fields, request);
+    return SendATACommand(node, fields, request, transferred);
 }
 
-bool SendATACommand(const NodeHandle& node, const DeviceAddress& fields, ATARequest& request)
+bool SendATACommand(const NodeHandle& node, const DeviceAddress& fields, ATARequest& request, uint32_t* transferred)
 {
     const std::string& protocolAddress = fields[FieldProtocolAddress];
     if (!protocolAddress.empty()) {
@@ -258,14 +261,14 @@ bool SendATACommand(const NodeHandle& node, const DeviceAddress& fields, ATARequ
             request.i32LowLevelStatus = static_cast<int32_t>(ERROR_INVALID_PARAMETER);
             return false;
         }
-        return sendWrapped(node, fields, request);
+        return sendWrapped(node, fields, request, transferred);
     }
     if (fields[FieldBusType] == "SCSI" || fields[FieldBusType] == "SCSIPT") {
         DeviceAddress onDiskNode = fields;
         onDiskNode[FieldProtocol] = std::to_string(ProtocolSCSI);
-        return sendWrapped(node, onDiskNode, request);
+        return sendWrapped(node, onDiskNode, request, transferred);
     }
-    return sendDirect(node, request);
+    return sendDirect(node, request, transferred);
 }
 
 }  // namespace Core::SysMod

@@ -14,14 +14,17 @@
 
 namespace Core::SysMod {
 
-bool SendATARequest(const std::string& address, Interface::SysMod::Command::ATARequest& request);
+bool SendATARequest(const std::string& address, Interface::SysMod::Command::ATARequest& request,
+                    uint32_t* transferred = nullptr);
 // The path follows the address: a "CISS" or "CSMI" protocol address takes
 // ATA PASS-THROUGH(16) through the dispatcher and reads the returned
 // registers from the sense data; no protocol address and a "SCSI"/"SCSIPT"
 // bus takes it by plain SCSI pass-through; anything else ATA pass-through
 // directly. A protocol address of another form fails without sending.
+// One that gives `transferred` gets there, after a request that went
+// through, the data bytes the device moved (at most the length asked).
 bool SendATACommand(const NodeHandle& node, const DeviceAddress& fields,
-                    Interface::SysMod::Command::ATARequest& request);
+                    Interface::SysMod::Command::ATARequest& request, uint32_t* transferred = nullptr);
 
 // ATA PASS-THROUGH(16) for the request; false unless size is exactly 16.
 bool BuildATAPassThroughCDB(const Interface::SysMod::Command::ATARequest& request, uint8_t* cdb, uint32_t size);

@@ -110,7 +110,30 @@ bool fits(const _BMIC_READ_CACHE& reply, const BMICRequest& request)
 
 bool fits(const _SCSI_READ_CACHE& reply, const SCSIRequest& request)
 {
-    return reply.data.size() >= request.u32DataLength && reply.sense.size() == request.u32SenseLength;
+    return reply.asked >= request.u32DataLength && reply.sense.size() == request.u32SenseLength;
+}
+
+// A SCSI hit moves the kept bytes up to the length asked, and answers with
+// the kept statuses and sense when asked as the kept reply was, else as a
+// clean overrun. The caller's bytes past those moved stay as they were.
+uint32_t replayMoved(const _SCSI_READ_CACHE& reply, SCSIRequest& request)
+{
+    const uint32_t moved = std::min<uint32_t>(static_cast<uint32_t>(reply.data.size()), request.u32DataLength);
+    if (request.pData != nullptr) {
+        std::memcpy(request.pData, reply.data.data(), moved);
+    }
+    const bool asAsked = reply.asked == request.u32DataLength;
+    if (request.pSense != nullptr) {
+        if (asAsked) {
+            std::memcpy(request.pSense, reply.sense.data(), request.u32SenseLength);
+        } else {
+            std::memset(request.pSense, 0, request.u32SenseLength);
+        }
+    }
+    request.bScsiStatus = asAsked ? reply.scsiStatus : 0;
+    request.wCommandStatus = asAsked ? reply.commandStatus : CommandStatusDataOverrun;
+    request.i32LowLevelStatus = 0;
+    return moved;
 }
 
 template <typename Request, typename Reply>
@@ -128,9 +151,11 @@ void keep(_BMIC_READ_CACHE& reply, const BMICRequest& request)
     reply.lengthOverride = request.u32LengthOverride;
 }
 
-void keep(_SCSI_READ_CACHE& reply, const SCSIRequest& request)
+void keep(_SCSI_READ_CACHE& reply, const SCSIRequest& request, uint32_t asked, uint32_t moved)
 {
     keepReply(reply, request);
+    reply.data.resize(std::min<std::size_t>(reply.data.size(), moved));
+    reply.asked = asked;
 }
 
 enum class Plan {
@@ -142,9 +167,9 @@ enum class Plan {
 // Under the lock: what the entry of the address does for the request. A
 // non-read drops the entry's data. The key is made only for a read the
 // entry may answer or keep; `key` holds it when the plan is Send.
-template <typename Request, typename Key, typename Reply, typename MakeKey>
+template <typename Request, typename Key, typename Reply, typename MakeKey, typename Replay>
 Plan lookUp(const std::string& address, Request& request, bool isRead, bool lookupDisabled, MakeKey makeKey,
-            Key& key, Common::map<Key, Reply> _CACHE_STATE::*replies, uint64_t& generation)
+            Key& key, Common::map<Key, Reply> _CACHE_STATE::*replies, uint64_t& generation, Replay replayKept)
 {
     CommandCacheLock lock;
     _CACHE_STATE* entry = FindActiveCacheEntry(address);
@@ -162,7 +187,7 @@ Plan lookUp(const std::string& address, Request& request, bool isRead, bool look
     Common::map<Key, Reply>& kept = entry->*replies;
     const auto found = kept.lookup(key);
     if (found != kept.end() && fits(found->second, request)) {
-        replay(found->second, request);
+        replayKept(found->second, request);
         return Plan::Served;
     }
     generation = entry->generation;
@@ -171,9 +196,9 @@ Plan lookUp(const std::string& address, Request& request, bool isRead, bool look
 
 // Under the lock: keeps the reply, unless the entry was dropped or remade
 // while the request was out.
-template <typename Request, typename Key, typename Reply>
-void store(const std::string& address, const Request& request, const Key& key,
-           Common::map<Key, Reply> _CACHE_STATE::*replies, uint64_t generation)
+template <typename Key, typename Reply, typename Keep>
+void store(const std::string& address, const Key& key, Common::map<Key, Reply> _CACHE_STATE::*replies,
+           uint64_t generation, Keep keepSent)
 {
     CommandCacheLock lock;
     _CACHE_STATE* entry = FindActiveCacheEntry(address);
@@ -181,7 +206,7 @@ void store(const std::string& address, const Request& request, const Key& key,
         return;
     }
     Reply reply;
-    keep(reply, request);
+    keepSent(reply);
     (entry->*replies).insertOrReplace(Common::pair<Key, Reply>(key, reply));
 }
 
@@ -191,7 +216,8 @@ bool sendCached(const std::string& address, Request& request, bool isRead, bool 
 {
     uint64_t generation = 0;
     Key key{};
-    switch (lookUp(address, request, isRead, lookupDisabled, makeKey, key, replies, generation)) {
+    switch (lookUp(address, request, isRead, lookupDisabled, makeKey, key, replies, generation,
+                   [](const Reply& reply, Request& served) { replay(reply, served); })) {
     case Plan::Served:
         return true;
     case Plan::Bypass:
@@ -201,7 +227,7 @@ bool sendCached(const std::string& address, Request& request, bool isRead, bool 
     }
     const bool delivered = send(address, request);
     if (delivered && !storeDisabled && storable(request)) {
-        store(address, request, key, replies, generation);
+        store(address, key, replies, generation, [&](Reply& reply) { keep(reply, request); });
     }
     return delivered;
 }
@@ -216,10 +242,28 @@ bool SendCachedBMICRequest(const std::string& address, BMICRequest& request, boo
 }
 
 bool SendCachedSCSIRequest(const std::string& address, SCSIRequest& request, bool lookupDisabled,
-                           bool storeDisabled)
+                           bool storeDisabled, const DataInMoved& moved)
 {
-    return sendCached(address, request, request.u32Direction == DirectionIn, lookupDisabled, storeDisabled,
-                      [&] { return scsiKey(address, request); }, &_CACHE_STATE::scsiReplies, SendSCSIRequest);
+    const uint32_t asked = request.u32DataLength;
+    uint32_t served = 0;
+    uint64_t generation = 0;
+    _SCSI_KEY key{};
+    const Plan plan =
+        lookUp(address, request, request.u32Direction == DirectionIn, lookupDisabled,
+               [&] { return scsiKey(address, request); }, key, &_CACHE_STATE::scsiReplies, generation,
+               [&](const _SCSI_READ_CACHE& reply, SCSIRequest& hit) { served = replayMoved(reply, hit); });
+    if (plan == Plan::Served) {
+        moved(served);
+        return true;
+    }
+    uint32_t transferred = 0;
+    const bool delivered = SendSCSIRequest(address, request, &transferred);
+    const bool whole = delivered && moved(transferred);
+    if (whole && plan == Plan::Send && !storeDisabled && storable(request)) {
+        store(address, key, &_CACHE_STATE::scsiReplies, generation,
+              [&](_SCSI_READ_CACHE& reply) { keep(reply, request, asked, transferred); });
+    }
+    return delivered;
 }
 
 }  // namespace Core::SysMod

@@ -6,6 +6,8 @@
 // when the request was delivered (from the cache or by the transport); the
 // request block then carries the device's statuses, data and sense.
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "velk/commands/BMICRequest.h"
@@ -16,7 +18,15 @@ namespace Core::SysMod {
 // lookupDisabled: always send, and keep nothing. storeDisabled: keep nothing.
 bool SendCachedBMICRequest(const std::string& address, Interface::SysMod::Command::BMICRequest& request,
                            bool lookupDisabled, bool storeDisabled);
+
+// Told, after a request that was delivered, the data bytes the device moved
+// in (a replay moves what the kept reply holds, up to the length asked);
+// answers whether the reply is whole, so that it may be kept.
+using DataInMoved = std::function<bool(uint32_t moved)>;
+
+// A SCSI read keeps only the bytes the device moved, and only from a reply
+// `moved` calls whole.
 bool SendCachedSCSIRequest(const std::string& address, Interface::SysMod::Command::SCSIRequest& request,
-                           bool lookupDisabled, bool storeDisabled);
+                           bool lookupDisabled, bool storeDisabled, const DataInMoved& moved);
 
 }  // namespace Core::SysMod

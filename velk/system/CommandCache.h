@@ -26,9 +26,11 @@ struct _BMIC_READ_CACHE {
     uint16_t commandStatus = 0;
 };
 
-// A SCSI reply kept for replay.
+// A SCSI reply kept for replay: the data the device moved, of `asked` bytes
+// asked for.
 struct _SCSI_READ_CACHE {
     std::string data;
+    uint32_t asked = 0;
     std::string sense;
     uint8_t scsiStatus = 0;
     uint16_t commandStatus = 0;

@@ -7,5 +7,8 @@ ConcreteATADevice::ConcreteATADevice(const std::string& address) : address_(addr
 
 bool ConcreteATADevice::Execute(ATACommand& command)
 {
-    return Core::SysMod::SendATARequest(address_, *command.GetRequest());
+    uint32_t moved = 0;
+    const bool ok = Core::SysMod::SendATARequest(address_, *command.GetRequest(), &moved);
+    command.RecordDataInMoved(moved);
+    return ok;
 }

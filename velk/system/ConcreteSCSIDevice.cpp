@@ -14,7 +14,8 @@ bool ConcreteSCSIDevice::Execute(ScsiCommand& command)
 {
     Interface::SysMod::Command::SCSIRequest& request = *command.GetRequest();
     return Core::SysMod::SendCachedSCSIRequest(address_, request, command.IsCacheLookupDisabled(),
-                                               command.IsCacheStoreDisabled()) &&
+                                               command.IsCacheStoreDisabled(),
+                                               [&](uint32_t moved) { return command.RecordDataInMoved(moved); }) &&
            request.bScsiStatus == 0;
 }
 

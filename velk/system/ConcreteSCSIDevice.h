@@ -10,7 +10,8 @@ class ConcreteSCSIDevice : public SCSIDevice {
 public:
     explicit ConcreteSCSIDevice(const std::string& address);
 
-    // True when the request was delivered and its SCSI status is 0.
+    // True when the request was delivered and its SCSI status is 0; tells
+    // the command the data bytes the device moved.
     bool Execute(ScsiCommand& command) override;
     bool Query() override;
     bool RescanBus() override;

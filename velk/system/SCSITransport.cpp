@@ -18,12 +18,13 @@ constexpr int TraceMask = 0x20;
 
 }  // namespace
 
-bool SendSCSIRequest(const std::string& address, Interface::SysMod::Command::SCSIRequest& request)
+bool SendSCSIRequest(const std::string& address, Interface::SysMod::Command::SCSIRequest& request,
+                     uint32_t* transferred)
 {
     DeviceAddress fields;
     NodeHandle node;
     OpenAddress(address, fields, node);
-    return SendSCSICommand(node, fields, request);
+    return SendSCSICommand(node, fields, request, nullptr, transferred);
 }
 
 bool SendSCSICommand(const NodeHandle& node, const DeviceAddress& fields,

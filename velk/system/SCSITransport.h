@@ -24,7 +24,8 @@ namespace Core::SysMod {
 // leave it as it was. One that gives `transferred` gets there, after a
 // request that went through, the data bytes the device moved, on every path
 // (at most the data length asked for).
-bool SendSCSIRequest(const std::string& address, Interface::SysMod::Command::SCSIRequest& request);
+bool SendSCSIRequest(const std::string& address, Interface::SysMod::Command::SCSIRequest& request,
+                     uint32_t* transferred = nullptr);
 bool SendSCSICommand(const NodeHandle& node, const DeviceAddress& fields,
                      Interface::SysMod::Command::SCSIRequest& request, uint16_t* commandStatus = nullptr,
                      uint32_t* transferred = nullptr);

@@ -147,6 +147,10 @@ bool tunnel(const NodeHandle& node, ProtocolCommand& command, const DecodedAddre
         command.lowLevelStatus = returnCode;
         return false;
     }
+    if (command.direction == DirectionIn) {
+        // What the drive moved of its reply.
+        command.dataLength = std::min(buffer.get32(SspDataBytes), command.dataLength);
+    }
     if (ReadsData(command.direction) && command.data != nullptr) {
         buffer.getBytes(SspData, command.data, command.dataLength);
     }

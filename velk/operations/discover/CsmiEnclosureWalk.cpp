@@ -33,10 +33,10 @@ constexpr std::size_t kPortDigits = 2;
 constexpr int kDebugMask = 8;
 
 constexpr uint32_t kInquiryLength = 96;
-constexpr std::size_t kProductId = 16;
-constexpr std::size_t kProductIdWidth = 16;
-constexpr std::size_t kRevision = 32;
-constexpr std::size_t kRevisionWidth = 4;
+constexpr uint32_t kProductId = 16;
+constexpr uint32_t kProductIdWidth = 16;
+constexpr uint32_t kRevision = 32;
+constexpr uint32_t kRevisionWidth = 4;
 constexpr std::size_t kSerialLength = 3;
 constexpr std::size_t kSerial = 4;
 constexpr uint32_t kSerialTimeoutSeconds = 15;
@@ -47,9 +47,13 @@ std::string TopologyKey(uint8_t port, const std::string& sasAddress)
 }
 
 // The field's bytes as they stand, NUL bytes included: a NUL-padded product
-// id names a different product from a blank-padded one.
-std::string InquiryText(const uint8_t* inquiry, std::size_t offset, std::size_t width)
+// id names a different product from a blank-padded one. Empty when the
+// processor did not move the field whole.
+std::string InquiryText(const ScsiCommand& read, const uint8_t* inquiry, uint32_t offset, uint32_t width)
 {
+    if (!read.Moved(offset, width)) {
+        return std::string();
+    }
     return std::string(reinterpret_cast<const char*>(inquiry + offset), width);
 }
 
@@ -64,7 +68,8 @@ std::string ReadUnitSerialNumber(Schema::SEP& sep)
     if (!command.Send(static_cast<ConcreteSCSIDevice&>(sep))) {
         return std::string();
     }
-    const std::size_t length = std::min<std::size_t>(page[kSerialLength], sizeof page - kSerial);
+    const std::size_t length =
+        std::min<std::size_t>({page[kSerialLength], sizeof page - kSerial, std::size_t{command.GetDataInMoved()} - kSerial});
     return Common::Trim(std::string(reinterpret_cast<const char*>(page + kSerial), length));
 }
 
@@ -146,8 +151,8 @@ void DiscoverStorageEnclosure::WalkCSMIExpander(Schema::HostBusAdapter& adapter,
         if (!identify.Send(static_cast<ConcreteSCSIDevice&>(*sep))) {
             continue;
         }
-        const std::string revision = Common::TrimRight(InquiryText(inquiry, kRevision, kRevisionWidth));
-        const std::string productId = InquiryText(inquiry, kProductId, kProductIdWidth);
+        const std::string revision = Common::TrimRight(InquiryText(identify, inquiry, kRevision, kRevisionWidth));
+        const std::string productId = InquiryText(identify, inquiry, kProductId, kProductIdWidth);
         PublishInitialAttribute(*sep, ATTR_NAME_BOX, std::to_string(index));
         PublishInitialAttribute(*sep, ATTR_NAME_PORT, Common::ByteToString(AddressMap::GetCSMIPortNumber(address)));
         PublishInitialAttribute(*sep, ATTR_NAME_WWID, sasAddress);

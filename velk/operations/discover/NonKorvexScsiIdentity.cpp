@@ -3,6 +3,7 @@
 // interface, protocol, media type, model, serial number and firmware
 // revision; READ CAPACITY for the size.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -45,6 +46,22 @@ constexpr uint8_t kEui64 = 2;
 constexpr uint8_t kNaa = 3;
 constexpr uint8_t kScsiName = 8;
 
+// Standard INQUIRY data: vendor and product identification, revision.
+constexpr uint32_t kVendorAndProduct = 8;
+constexpr uint32_t kVendorAndProductWidth = 24;
+constexpr uint32_t kRevision = 32;
+constexpr uint32_t kRevisionWidth = 4;
+
+// A text field of the INQUIRY data, trimmed; empty when the drive did not
+// move it whole.
+std::string InquiryText(const ScsiCommand& read, const uint8_t* inquiry, uint32_t offset, uint32_t width)
+{
+    if (!read.Moved(offset, width)) {
+        return "";
+    }
+    return Common::Trim(Common::FieldToString(reinterpret_cast<const char*>(inquiry + offset), width));
+}
+
 // Sends a command of the identity read: never from the read cache, 15 s.
 bool SendFresh(ScsiCommand& command, SCSIDevice& device)
 {
@@ -69,7 +86,8 @@ SupportedPages ReadSupportedPages(SCSIDevice& drive)
     if (!SendFresh(read, drive)) {
         return pages;
     }
-    const std::size_t count = std::min<std::size_t>(ReadBigEndianField(reply + 2, 2), kMostPageCodes);
+    const std::size_t count = std::min<std::size_t>(
+        {ReadBigEndianField(reply + 2, 2), kMostPageCodes, std::size_t{read.GetDataInMoved()} - 4});
     for (std::size_t i = 0; i < count; ++i) {
         switch (reply[4 + i]) {
         case 0x80:
@@ -136,7 +154,7 @@ std::string ReadSerialNumber(SCSIDevice& drive)
     if (!SendFresh(read, drive)) {
         return "";
     }
-    const std::size_t length = std::min<std::size_t>(reply[3], sizeof reply - 4);
+    const std::size_t length = std::min<std::size_t>({reply[3], sizeof reply - 4, std::size_t{read.GetDataInMoved()} - 4});
     return Common::Trim(Common::FieldToString(reinterpret_cast<const char*>(reply + 4), length));
 }
 
@@ -148,7 +166,7 @@ uint16_t ReadRotationRate(SCSIDevice& drive, bool blockCharacteristics)
     if (blockCharacteristics) {
         uint8_t reply[kBlockCharacteristicsLength] = {};
         SCSIReadVPDPage read(reply, sizeof reply, 0xB1);
-        return SendFresh(read, drive) ? static_cast<uint16_t>(ReadBigEndianField(reply + 4, 2)) : 0;
+        return SendFresh(read, drive) && read.Moved(4, 2) ? static_cast<uint16_t>(ReadBigEndianField(reply + 4, 2)) : 0;
     }
     uint8_t reply[kModeSenseLength] = {};
     SCSIModeSense sense(reply, sizeof reply, kRigidDiskGeometryPage, 0);
@@ -214,9 +232,8 @@ bool DiscoverNonKorvexPhysicalDrive::IdentifySCSIDrive(Schema::NonKorvexPhysical
     uint8_t inquiry[kInquiryLength] = {};
     SCSIIdentify identify(inquiry, sizeof inquiry);
     if (!skipInquiry && SendFresh(identify, drive) && inquiry[0] == 0) {
-        const std::string model = Common::Trim(Common::FieldToString(reinterpret_cast<const char*>(inquiry + 8), 24));
-        const std::string firmware =
-            Common::Trim(Common::FieldToString(reinterpret_cast<const char*>(inquiry + 32), 4));
+        const std::string model = InquiryText(identify, inquiry, kVendorAndProduct, kVendorAndProductWidth);
+        const std::string firmware = InquiryText(identify, inquiry, kRevision, kRevisionWidth);
         const SupportedPages pages = ReadSupportedPages(drive);
         const std::string wwid = pages.identification ? ReadWwid(drive) : "";
         const std::string serial = pages.serialNumber ? ReadSerialNumber(drive) : "";

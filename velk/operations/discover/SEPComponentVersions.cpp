@@ -98,7 +98,10 @@ void DiscoverSEP::PublishSEPComponentVersions(Common::shared_ptr<Core::Device> s
     if (!page1.Send(*scsi)) {
         return;
     }
-    PublishInitialAttribute(*sep, ATTR_NAME_SEP_VERSION, Core::AttributeValue("(1) " + page1.GetProductRevisionLevel()));
+    const std::string revision = page1.GetProductRevisionLevel();
+    if (!revision.empty()) {
+        PublishInitialAttribute(*sep, ATTR_NAME_SEP_VERSION, Core::AttributeValue("(1) " + revision));
+    }
     std::vector<uint8_t> descriptors(ReadEnclosureSubcomponentVersions2::kLength, 0);
     ReadEnclosureSubcomponentVersions2 page7(descriptors.data());
     if (page7.Send(*scsi) && page7.ParseVersions(configuration.data())) {
