@@ -118,6 +118,7 @@ TEST_F(FaultTargetReach, AFaultOnWhatATargetGetsLoads) {
         {{{"target", "pqi0disk0"}, {"transport", "DEFERRED_UPDATE"}}, kBusy},
         {{{"target", "sis0/0000000000000501"}, {"command", "INQUIRY"}}, kReturnCode},
         {{{"target", "sis0/3:0:0"}, {"command", "CSMI TUNNEL"}}, kCommandStatus},
+        {{{"target", "sis0"}, {"command", "CSMI TUNNEL"}}, kBusy},
         {{{"target", "sis0"}, {"command", "AACAPI PREPARE"}}, kReturnCode},
         {{{"target", "nvme0"}, {"command", "NVME IDENTIFY"}}, kCommandStatus},
         {{{"target", "nvme0ns1"}, {"command", "READ CAPACITY(16)"}}, kBusy},
