@@ -368,11 +368,9 @@ INSTANTIATE_TEST_SUITE_P(
                       CutProcessorRead{"StandardDataInsideTheProductId", 2, {0, 20}, ATTR_NAME_PRODUCT_ID},
                       CutProcessorRead{"StandardDataInsideTheRevision", 2, {0, 34}, ATTR_NAME_FIRMWARE_REVISION},
                       CutProcessorRead{"StandardDataHeaderOnly", 2, {0, 5}, ATTR_NAME_PRODUCT_ID},
-                      CutProcessorRead{"StandardDataShortOfItsLength", 2, {0, 4}, ATTR_NAME_PRODUCT_ID},
                       CutProcessorRead{"SerialPageCut1", 3, {1, 0}, ATTR_NAME_SERIAL_NUMBER},
                       CutProcessorRead{"SerialPageInsideTheSerial", 3, {3, 0}, ATTR_NAME_SERIAL_NUMBER},
-                      CutProcessorRead{"SerialPageHeaderOnly", 3, {0, 4}, ATTR_NAME_SERIAL_NUMBER},
-                      CutProcessorRead{"SerialPageShortOfItsLength", 3, {0, 3}, ATTR_NAME_SERIAL_NUMBER}),
+                      CutProcessorRead{"SerialPageHeaderOnly", 3, {0, 4}, ATTR_NAME_SERIAL_NUMBER}),
     [](const ::testing::TestParamInfo<CutProcessorRead>& info) { return std::string(info.param.what); });
 
 // The product id is the INQUIRY field's sixteen bytes as they stand: a

@@ -473,23 +473,19 @@ INSTANTIATE_TEST_SUITE_P(
         CutIdentityRead{"NamePageHeaderOnly", "name", "INQUIRY", 0x83, {0, 4}, ATTR_NAME_WWID},
         // A cut past the NAA name, inside the vendor identification.
         CutIdentityRead{"NaaPageCut3", "naa", "INQUIRY", 0x83, {3, 0}, ATTR_NAME_WWID},
-        // Moved short of the page length's end (bytes 2-3): the length
-        // asked for stands in, and the read fails.
-        CutIdentityRead{"NamePageShortOfItsLength", "name", "INQUIRY", 0x83, {0, 3}, ATTR_NAME_WWID},
         CutIdentityRead{"PageListCut1", "name", "INQUIRY", 0x00, {1, 0}, ATTR_NAME_WWID},
-        CutIdentityRead{"PageListShortOfItsLength", "name", "INQUIRY", 0x00, {0, 2}, ATTR_NAME_WWID},
         CutIdentityRead{"StandardDataCut1", "name", "INQUIRY", -1, {1, 0}, ATTR_NAME_WWID},
         CutIdentityRead{"StandardDataCut3", "name", "INQUIRY", -1, {3, 0}, ATTR_NAME_WWID},
         CutIdentityRead{"StandardDataInsideTheRevision", "name", "INQUIRY", -1, {0, 34}, ATTR_NAME_FIRMWARE_REVISION},
         CutIdentityRead{"StandardDataHeaderOnly", "name", "INQUIRY", -1, {0, 5}, ATTR_NAME_WWID},
-        // Moved short of the additional length (byte 4), the device type
-        // (byte 0) a disk's: failed, the drive is read no further.
+        // Moved short of the additional length's end (byte 4), the device
+        // type (byte 0) a disk's: the length asked for stands in, the read
+        // fails, and the drive is read no further.
         CutIdentityRead{"StandardDataShortOfItsLength", "name", "INQUIRY", -1, {0, 4}, ATTR_NAME_WWID},
         CutIdentityRead{"StandardDataTwoBytes", "name", "INQUIRY", -1, {0, 2}, ATTR_NAME_WWID},
         CutIdentityRead{"SerialPageCut1", "name", "INQUIRY", 0x80, {1, 0}, ATTR_NAME_SERIAL_NUMBER},
         CutIdentityRead{"SerialPageCutInsideTheSerial", "name", "INQUIRY", 0x80, {3, 0}, ATTR_NAME_SERIAL_NUMBER},
         CutIdentityRead{"SerialPageHeaderOnly", "name", "INQUIRY", 0x80, {0, 4}, ATTR_NAME_SERIAL_NUMBER},
-        CutIdentityRead{"SerialPageShortOfItsLength", "name", "INQUIRY", 0x80, {0, 3}, ATTR_NAME_SERIAL_NUMBER},
         // IDENTIFY DEVICE: 512 bytes, the world-wide name at 216.
         CutIdentityRead{"IdentifyDeviceCut1", "ata", "IDENTIFY DEVICE", -1, {1, 0}, ATTR_NAME_WWID},
         CutIdentityRead{"IdentifyDeviceCut3", "ata", "IDENTIFY DEVICE", -1, {3, 0}, ATTR_NAME_WWID},

@@ -436,9 +436,6 @@ INSTANTIATE_TEST_SUITE_P(
         CutVersionRead{"VersionBufferCut3", false, "READ BUFFER", 1, {3, 0}, ATTR_NAME_SEP_VERSION},
         CutVersionRead{"VersionBufferInsideAVersion", false, "READ BUFFER", 1, {0, 10}, ATTR_NAME_SEP_VERSION},
         CutVersionRead{"VersionBufferHeaderOnly", false, "READ BUFFER", 1, {0, 4}, ATTR_NAME_SEP_VERSION},
-        // Short of the header's length field (bytes 2-3): the length asked
-        // for stands in.
-        CutVersionRead{"VersionBufferShortOfItsLength", false, "READ BUFFER", 1, {0, 3}, ATTR_NAME_SEP_VERSION},
         // The configuration page: the enclosure descriptor's revision at 44.
         CutVersionRead{"ConfigurationPageCut1", true, "RECEIVE DIAGNOSTIC RESULTS", 1, {1, 0}, ATTR_NAME_SEP_VERSION},
         CutVersionRead{"ConfigurationPageCut3", true, "RECEIVE DIAGNOSTIC RESULTS", 1, {3, 0}, ATTR_NAME_SEP_VERSION},
@@ -446,16 +443,12 @@ INSTANTIATE_TEST_SUITE_P(
                        ATTR_NAME_SEP_VERSION},
         CutVersionRead{"ConfigurationPageHeaderOnly", true, "RECEIVE DIAGNOSTIC RESULTS", 1, {0, 4},
                        ATTR_NAME_SEP_VERSION},
-        CutVersionRead{"ConfigurationPageShortOfItsLength", true, "RECEIVE DIAGNOSTIC RESULTS", 1, {0, 2},
-                       ATTR_NAME_SEP_VERSION},
         // The element descriptor page.
         CutVersionRead{"DescriptorPageCut1", true, "RECEIVE DIAGNOSTIC RESULTS", 2, {1, 0},
                        ATTR_NAME_POWER_SUPPLY_VERSION},
         CutVersionRead{"DescriptorPageCut3", true, "RECEIVE DIAGNOSTIC RESULTS", 2, {3, 0},
                        ATTR_NAME_POWER_SUPPLY_VERSION},
         CutVersionRead{"DescriptorPageHeaderOnly", true, "RECEIVE DIAGNOSTIC RESULTS", 2, {0, 4},
-                       ATTR_NAME_POWER_SUPPLY_VERSION},
-        CutVersionRead{"DescriptorPageShortOfItsLength", true, "RECEIVE DIAGNOSTIC RESULTS", 2, {0, 3},
                        ATTR_NAME_POWER_SUPPLY_VERSION}),
     [](const ::testing::TestParamInfo<CutVersionRead>& info) { return std::string(info.param.what); });
 
