@@ -15,49 +15,35 @@ namespace e2etest {
 
 class DrivePairRun : public DrivePackageRun {
 protected:
-    // A second drive (hba0disk1 unless named) becomes a drive of the
-    // package's model beside hba0disk0, as hba0disk0 is (its download page
-    // and images), and each answers page 0x83 with the page given
-    // (hexadecimal text).
-    void pairDrives(const std::string& page0, const std::string& page1, const std::string& adapter1 = "hba0",
-                    const std::string& drive1 = "hba0disk1")
+    // hba0disk1 becomes a drive of the package's model beside hba0disk0, as
+    // hba0disk0 is (its download page and images), and each answers page
+    // 0x83 with the page given (hexadecimal text).
+    void pairDrives(const std::string& page0, const std::string& page1)
     {
         editDescription([&](auto& d) {
-            nlohmann::ordered_json disk0;
-            forEachDrive(d, [&](const std::string& adapter, nlohmann::ordered_json& device) {
-                if (adapter == "hba0" && device["name"] == "hba0disk0") {
-                    device["rawReplies"]["vpdPages"]["83"] = page0;
-                    disk0 = device;
-                }
-            });
-            forEachDrive(d, [&](const std::string& adapter, nlohmann::ordered_json& device) {
-                if (adapter == adapter1 && device["name"] == drive1) {
-                    device["identity"]["vendor"] = "XQ";
-                    device["identity"]["product"] = "XQSIM0600";
-                    device["identity"]["revision"] = "A100";
-                    device["downloadPage"] = disk0["downloadPage"];
-                    device["firmwareImages"] = disk0["firmwareImages"];
-                    device["rawReplies"]["vpdPages"]["83"] = page1;
-                }
-            });
-        });
-    }
-
-    // Calls `visit` with the adapter's name and each device or target of
-    // every adapter.
-    template <class Visit>
-    static void forEachDrive(nlohmann::ordered_json& description, const Visit& visit)
-    {
-        for (auto& adapter : description["storage"]["adapters"]) {
-            for (const char* list : {"devices", "targets"}) {
-                if (!adapter.contains(list)) {
+            for (auto& adapter : d["storage"]["adapters"]) {
+                if (adapter["name"] != "hba0") {
                     continue;
                 }
-                for (auto& device : adapter[list]) {
-                    visit(adapter["name"].template get<std::string>(), device);
+                nlohmann::ordered_json disk0;
+                for (auto& device : adapter["devices"]) {
+                    if (device["name"] == "hba0disk0") {
+                        device["rawReplies"]["vpdPages"]["83"] = page0;
+                        disk0 = device;
+                    }
+                }
+                for (auto& device : adapter["devices"]) {
+                    if (device["name"] == "hba0disk1") {
+                        device["identity"]["vendor"] = "XQ";
+                        device["identity"]["product"] = "XQSIM0600";
+                        device["identity"]["revision"] = "A100";
+                        device["downloadPage"] = disk0["downloadPage"];
+                        device["firmwareImages"] = disk0["firmwareImages"];
+                        device["rawReplies"]["vpdPages"]["83"] = page1;
+                    }
                 }
             }
-        }
+        });
     }
 
     // Each drive answers page 0x83 with its SCSI name string.
