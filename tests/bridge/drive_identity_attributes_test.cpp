@@ -75,6 +75,28 @@ TEST_F(DriveIdentityAttributes, VendorFieldIsComparedUpToItsFirstNul)
     }
 }
 
+// Standard data whose additional length ends it before the revision field is
+// whole, but the field is none of the drive's bytes: the revision is then the
+// library's, never bytes the drive did not move.
+TEST_F(DriveIdentityAttributes, ARevisionPastTheReplysEndIsTheLibrarys)
+{
+    std::vector<uint8_t> inquiry(32, ' ');
+    inquiry[0] = 0x00;
+    inquiry[1] = 0x00;
+    inquiry[2] = 0x07;
+    inquiry[3] = 0x02;
+    inquiry[4] = 27;
+    inquiry[5] = inquiry[6] = inquiry[7] = 0;
+    Load([&](Description& d) { Device(d, "hba0disk0")["rawReplies"] = {{"inquiry", testsupport::hexText(inquiry)}}; });
+    uint32_t size = 95;
+    std::vector<uint8_t> read(95);
+    ASSERT_TRUE(cache_->SCSI_Inquiry(kHbaSas, read.data(), size));
+    EXPECT_EQ(size, 32u);
+    EXPECT_EQ(Get(kHbaSas, &Api::PhysicalDriveAttrSPCRev), "7");
+    EXPECT_EQ(Get(kHbaSas, &Api::PhysicalDriveAttrFirmware), cache_->StorageApiVelk::getAttribute(
+                                                                  kHbaSas, cache_->PhysicalDriveAttrFirmware));
+}
+
 TEST_F(DriveIdentityAttributes, SataDriveOfAnArrayControllerGivesTheInquiryRevision)
 {
     Load();
