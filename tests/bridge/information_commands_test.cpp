@@ -253,6 +253,9 @@ TEST_F(InformationCommands, SupportedWriteBufferModesAreAskedOnlyThroughAnAdapte
     EXPECT_EQ(sent[0].scsiStatus, 0) << "the drive answered";
     EXPECT_NE(commandLog_.text().find("SCSI Report Supported OpCodes (Write Buffer modes) request succeeded"),
               std::string::npos);
+    // Shorter than asked, the reply is whole: its CDB size says how long it is.
+    EXPECT_LT(sent[0].dataIn.length, 44u);
+    EXPECT_EQ(commandLog_.text().find("reply cut short"), std::string::npos) << commandLog_.text();
 
     commandLog_.clear();
     plat::test::requestLog().clear();
