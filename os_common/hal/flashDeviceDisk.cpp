@@ -345,7 +345,7 @@ bool FlashDevice::Disk::revisionMatchesScsi(const std::string& expected) const
     constexpr size_t kRevisionLength = 4;
     std::array<uint8_t, 95> inquiry{};
     uint32_t size = static_cast<uint32_t>(inquiry.size());
-    if (!hwInterface->SCSI_Inquiry(id, inquiry.data(), size) || size < kRevisionOffset + kRevisionLength) {
+    if (!hwInterface->SCSI_Inquiry(id, inquiry.data(), size)) {
         return false;
     }
     // INQUIRY pads its product revision level with spaces.
