@@ -75,10 +75,10 @@ TEST_F(DriveIdentityAttributes, VendorFieldIsComparedUpToItsFirstNul)
     }
 }
 
-// Standard data whose additional length ends it before the revision field is
-// whole, but the field is none of the drive's bytes: the revision is then the
+// Standard data whose additional length ends it before a field is
+// whole, but the field is none of the drive's bytes: its value is then the
 // library's, never bytes the drive did not move.
-TEST_F(DriveIdentityAttributes, ARevisionPastTheReplysEndIsTheLibrarys)
+TEST_F(DriveIdentityAttributes, AFieldPastTheReplysEndIsTheLibrarys)
 {
     std::vector<uint8_t> inquiry(32, ' ');
     inquiry[0] = 0x00;
@@ -95,6 +95,15 @@ TEST_F(DriveIdentityAttributes, ARevisionPastTheReplysEndIsTheLibrarys)
     EXPECT_EQ(Get(kHbaSas, &Api::PhysicalDriveAttrSPCRev), "7");
     EXPECT_EQ(Get(kHbaSas, &Api::PhysicalDriveAttrFirmware), cache_->StorageApiVelk::getAttribute(
                                                                   kHbaSas, cache_->PhysicalDriveAttrFirmware));
+    TearDown();
+
+    // Ended before the vendor field too: the vendor is the library's.
+    inquiry.resize(8);
+    inquiry[4] = 3;
+    Load([&](Description& d) { Device(d, "hba0disk0")["rawReplies"] = {{"inquiry", testsupport::hexText(inquiry)}}; });
+    EXPECT_EQ(Get(kHbaSas, &Api::PhysicalDriveAttrVendor),
+              cache_->StorageApiVelk::getAttribute(kHbaSas, cache_->PhysicalDriveAttrVendor));
+    EXPECT_EQ(Get(kHbaSas, &Api::PhysicalDriveAttrSPCRev), "7");
 }
 
 TEST_F(DriveIdentityAttributes, SataDriveOfAnArrayControllerGivesTheInquiryRevision)
