@@ -179,7 +179,8 @@ std::vector<CutRead> Rows()
     for (const Group& group : groups) {
         for (const Route& route : group.routes) {
             for (const NamedCut& cut : group.cuts) {
-                rows.push_back({std::string(group.read.what) + "On" + route.what + cut.what, group.read, route, cut.cut});
+                const std::string name = std::string(group.read.what) + "On" + route.what + cut.what;
+                rows.push_back({name, group.read, route, cut.cut});
             }
         }
     }

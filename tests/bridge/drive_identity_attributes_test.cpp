@@ -89,7 +89,10 @@ TEST_F(DriveIdentityAttributes, VendorFieldIsComparedUpToItsFirstNul)
 TEST_F(DriveIdentityAttributes, AFieldPastTheReplysEndIsTheLibrarys)
 {
     std::vector<uint8_t> inquiry = StandardData(32);
-    Load([&](Description& d) { Device(d, "hba0disk0")["rawReplies"] = {{"inquiry", testsupport::hexText(inquiry)}}; });
+    const auto answering = [&](Description& d) {
+        Device(d, "hba0disk0")["rawReplies"] = {{"inquiry", testsupport::hexText(inquiry)}};
+    };
+    Load(answering);
     uint32_t size = 95;
     std::vector<uint8_t> read(95);
     ASSERT_TRUE(cache_->SCSI_Inquiry(kHbaSas, read.data(), size));
@@ -101,7 +104,7 @@ TEST_F(DriveIdentityAttributes, AFieldPastTheReplysEndIsTheLibrarys)
 
     // Ended before the vendor field too: the vendor is the library's.
     inquiry = StandardData(8);
-    Load([&](Description& d) { Device(d, "hba0disk0")["rawReplies"] = {{"inquiry", testsupport::hexText(inquiry)}}; });
+    Load(answering);
     EXPECT_EQ(Get(kHbaSas, &Api::PhysicalDriveAttrVendor),
               cache_->StorageApiVelk::getAttribute(kHbaSas, cache_->PhysicalDriveAttrVendor));
     EXPECT_EQ(Get(kHbaSas, &Api::PhysicalDriveAttrSPCRev), "7");

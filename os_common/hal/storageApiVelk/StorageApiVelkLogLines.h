@@ -1,7 +1,7 @@
 // Command-log lines that the bridge's commands and its transport share: the
 // dump of a reply's first bytes, the line that names a refused argument, the
-// line that ends a send and the one that fails a reply cut short. Each writes nothing while the command log is
-// unset.
+// line that ends a send and the one that fails a reply cut short. Each writes
+// nothing while the command log is unset.
 #pragma once
 
 #include <algorithm>
