@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bridge_machine.h"
+#include "sim/faults.h"
 #include "os_common/hal/command/cdbInterface.h"
 #include "sim/request_log.h"
 
@@ -108,6 +109,29 @@ TEST_F(BootStrap, EachControllerKeepsWhatIsWrittenAtItsOffset)
             EXPECT_TRUE(Contains(log, ": Sending" + label + "request to device " + id + "\n")) << log;
             EXPECT_TRUE(Contains(log, ": " + label)) << log;
         }
+    }
+}
+
+// A read of the area that moves less than it asked fails: no byte of the
+// area comes from what the controller did not move.
+TEST_F(BootStrap, AReadCutShortFails)
+{
+    for (const char* id : {kCtrl0, kPqi0, kSis0}) {
+        SCOPED_TRACE(id);
+        plat::test::requestLog().clear();
+        sim::Fault fault;
+        fault.match.opcode = 0x26;
+        fault.match.nth = 1;
+        fault.action.kind = sim::FaultAction::Kind::ShortAnswer;
+        fault.action.bytes = 1;
+        plat::test::faults().add(fault);
+        EXPECT_TRUE(Area(id).empty());
+        plat::test::faults().clear();
+        bool cut = false;
+        for (const sim::RequestRecord& record : plat::test::requestLog().entries()) {
+            cut = cut || (!record.fault.empty() && record.dataIn.length + 1 == kAreaSize);
+        }
+        EXPECT_TRUE(cut) << "the fault did not cut the read";
     }
 }
 

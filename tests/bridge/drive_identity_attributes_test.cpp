@@ -12,6 +12,20 @@ using Api = hal::StorageApiInterface;
 
 class DriveIdentityAttributes : public ExternalAttributesMachine {};
 
+// Standard INQUIRY data of `size` bytes, its additional length saying so:
+// version 7, response data format 2, blanks after the header.
+std::vector<uint8_t> StandardData(std::size_t size)
+{
+    std::vector<uint8_t> inquiry(size, ' ');
+    inquiry[0] = 0x00;
+    inquiry[1] = 0x00;
+    inquiry[2] = 0x07;
+    inquiry[3] = 0x02;
+    inquiry[4] = static_cast<uint8_t>(size - 5);
+    inquiry[5] = inquiry[6] = inquiry[7] = 0;
+    return inquiry;
+}
+
 TEST_F(DriveIdentityAttributes, OneInquiryGivesVersionVendorAndRevision)
 {
     Load([](Description& d) {
@@ -59,13 +73,7 @@ TEST_F(DriveIdentityAttributes, VendorFieldIsComparedUpToItsFirstNul)
                           {std::string("XQM\0ABCD", 8), true},
                           {std::string("SIM\0\0\0\0\0", 8), false}};
     for (const Case& c : cases) {
-        std::vector<uint8_t> inquiry(96, ' ');
-        inquiry[0] = 0x00;
-        inquiry[1] = 0x00;
-        inquiry[2] = 0x07;
-        inquiry[3] = 0x02;
-        inquiry[4] = 91;
-        inquiry[5] = inquiry[6] = inquiry[7] = 0;
+        std::vector<uint8_t> inquiry = StandardData(96);
         std::copy(c.field.begin(), c.field.end(), inquiry.begin() + 8);
         Load([&](Description& d) { Device(d, "hba0disk0")["rawReplies"] = {{"inquiry", testsupport::hexText(inquiry)}}; });
         EXPECT_EQ(Get(kHbaSas, &Api::PhysicalDriveAttrVendor), c.maker ? cache_->PhysicalDriveAttrVendorValueXQ : c.field);
@@ -73,6 +81,33 @@ TEST_F(DriveIdentityAttributes, VendorFieldIsComparedUpToItsFirstNul)
         EXPECT_EQ(Get(kHbaSas, &Api::PhysicalDriveAttrFirmware), "    ") << "the revision field as it stands";
         TearDown();
     }
+}
+
+// Standard data whose additional length ends it before a field is
+// whole, but the field is none of the drive's bytes: its value is then the
+// library's, never bytes the drive did not move.
+TEST_F(DriveIdentityAttributes, AFieldPastTheReplysEndIsTheLibrarys)
+{
+    std::vector<uint8_t> inquiry = StandardData(32);
+    const auto answering = [&](Description& d) {
+        Device(d, "hba0disk0")["rawReplies"] = {{"inquiry", testsupport::hexText(inquiry)}};
+    };
+    Load(answering);
+    uint32_t size = 95;
+    std::vector<uint8_t> read(95);
+    ASSERT_TRUE(cache_->SCSI_Inquiry(kHbaSas, read.data(), size));
+    EXPECT_EQ(size, 32u);
+    EXPECT_EQ(Get(kHbaSas, &Api::PhysicalDriveAttrSPCRev), "7");
+    EXPECT_EQ(Get(kHbaSas, &Api::PhysicalDriveAttrFirmware), cache_->StorageApiVelk::getAttribute(
+                                                                  kHbaSas, cache_->PhysicalDriveAttrFirmware));
+    TearDown();
+
+    // Ended before the vendor field too: the vendor is the library's.
+    inquiry = StandardData(8);
+    Load(answering);
+    EXPECT_EQ(Get(kHbaSas, &Api::PhysicalDriveAttrVendor),
+              cache_->StorageApiVelk::getAttribute(kHbaSas, cache_->PhysicalDriveAttrVendor));
+    EXPECT_EQ(Get(kHbaSas, &Api::PhysicalDriveAttrSPCRev), "7");
 }
 
 TEST_F(DriveIdentityAttributes, SataDriveOfAnArrayControllerGivesTheInquiryRevision)

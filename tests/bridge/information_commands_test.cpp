@@ -6,6 +6,7 @@
 // blocks of ctrl0 and its drives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -48,11 +49,12 @@ constexpr const char* kAbsent = "NONQJPD:NOSUCHDRIVE";
 
 using Read = std::function<bool(hal::StorageApiVelk&, const char* id, uint8_t* buffer)>;
 
+// The size becomes the bytes moved: the 36 of the drives' standard data.
 bool Inquiry(hal::StorageApiVelk& bridge, const char* id, uint8_t* buffer)
 {
     uint32_t size = 256;
     const bool answered = bridge.SCSI_Inquiry(id, buffer, size);
-    EXPECT_EQ(size, 95u);
+    EXPECT_EQ(size, 36u);
     return answered;
 }
 
@@ -155,8 +157,9 @@ TEST_F(InformationCommands, EachReadReachesTheDriveByItsPathWithItsCdb)
                   sent[0].dataIn.head);
         const std::string log = commandLog_.text();
         EXPECT_NE(log.find(c.sending + "\n"), std::string::npos) << log;
-        // The reply's first bytes follow, 64 of them at most.
-        EXPECT_NE(log.find("\n" + hexDump(buffer.data(), 64) + "\n"), std::string::npos) << log;
+        // The first bytes the drive moved follow, 64 of them at most.
+        const auto dumped = static_cast<uint32_t>(std::min<size_t>(sent[0].dataIn.length, 64));
+        EXPECT_NE(log.find("\n" + hexDump(buffer.data(), dumped) + "\n"), std::string::npos) << log;
     }
 }
 
@@ -250,6 +253,9 @@ TEST_F(InformationCommands, SupportedWriteBufferModesAreAskedOnlyThroughAnAdapte
     EXPECT_EQ(sent[0].scsiStatus, 0) << "the drive answered";
     EXPECT_NE(commandLog_.text().find("SCSI Report Supported OpCodes (Write Buffer modes) request succeeded"),
               std::string::npos);
+    // Shorter than asked, the reply is whole: its CDB size says how long it is.
+    EXPECT_LT(sent[0].dataIn.length, 44u);
+    EXPECT_EQ(commandLog_.text().find("reply cut short"), std::string::npos) << commandLog_.text();
 
     commandLog_.clear();
     plat::test::requestLog().clear();

@@ -112,7 +112,8 @@ INSTANTIATE_TEST_SUITE_P(SasDrives, ReadBufferCommand, ::testing::ValuesIn(kSasD
 using ReadBufferLimits = DownloadMachine;
 
 // The echo buffer is read from offset 0 only: a read longer than one segment
-// stops with the builder's exception after the first.
+// stops with the builder's exception after the first, whose bytes moved (the
+// 4096 written to the echo buffer) it has counted.
 TEST_F(ReadBufferLimits, AnEchoBufferReadPastOneSegmentThrowsAfterTheFirst)
 {
     uint32_t echo = 4096;
@@ -122,7 +123,7 @@ TEST_F(ReadBufferLimits, AnEchoBufferReadPastOneSegmentThrowsAfterTheFirst)
     uint32_t size = static_cast<uint32_t>(read.size());
     EXPECT_THROW(Bridge().SCSI_ReadBuffer(kHbaSas, 0x0A, read.data(), size),
                  hal::CDBInterface::InvalidCDBParametersException);
-    EXPECT_EQ(size, 32768u);
+    EXPECT_EQ(size, 4096u);
     EXPECT_EQ(Sent("READ BUFFER"), Blocks{ReadBufferCdb(10, 0, 32768)});
 }
 

@@ -32,6 +32,8 @@ public:
 
     // The device's Execute tells the data bytes the drive moved in.
     void RecordDataInMoved(uint32_t moved) { dataInMoved = moved; }
+    // The data bytes the last send moved in.
+    uint32_t GetDataInMoved() const { return dataInMoved; }
 
     // The 11 returned registers as two upper-case hex digits each, separated
     // by single blanks.

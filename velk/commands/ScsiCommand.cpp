@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "velk/commands/ReplyFields.h"
-
 #include "velk/system/SCSIDevice.h"
 #include "velk/system/ShortWrite.h"
 
@@ -34,19 +32,7 @@ bool ScsiCommand::Execute(SCSIDevice& device)
 bool ScsiCommand::RecordDataInMoved(uint32_t moved)
 {
     dataInMoved = std::min(moved, dataInAsked);
-    uint64_t held = dataInAsked;
-    if (replyLength.width != 0 && request.pData != nullptr) {
-        const uint32_t fieldEnd = replyLength.offset + replyLength.width;
-        // A length field the device did not move says nothing: the reply
-        // may hold anything up to what was asked.
-        if (dataInMoved >= fieldEnd) {
-            held = replyLength.base +
-                   ReadBigEndianField(static_cast<const uint8_t*>(request.pData) + replyLength.offset, replyLength.width);
-        }
-    } else {
-        held = 0;
-    }
-    replyCut = dataInMoved < dataInAsked && dataInMoved < held;
+    replyCut = ReplyCut(replyLength, static_cast<const uint8_t*>(request.pData), dataInAsked, dataInMoved);
     return !replyCut;
 }
 

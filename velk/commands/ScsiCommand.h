@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "velk/commands/ReplyLengthField.h"
 #include "velk/commands/SCSIRequest.h"
 #include "velk/commands/SCSIStatus.h"
 
@@ -38,18 +39,10 @@ public:
     Interface::SysMod::Command::SCSIRequest* GetRequest() { return &request; }
     const Interface::SysMod::Command::SCSIRequest* GetRequest() const { return &request; }
 
-    // Where a reply says how many bytes it holds: a big-endian field of
-    // `width` bytes (0: the reply has none) at `offset`, counting the bytes
-    // after the first `base`.
-    struct ReplyLengthField {
-        uint32_t offset = 0;
-        uint32_t width = 0;
-        uint32_t base = 0;
-    };
-    // INQUIRY's additional length (byte 4), a vital product data page's or a
-    // diagnostic page's page length (bytes 2-3).
-    static constexpr ReplyLengthField kInquiryLength{4, 1, 5};
-    static constexpr ReplyLengthField kPageLength{2, 2, 4};
+    // Where a reply says how many bytes it holds (ReplyLengthField.h).
+    using ReplyLengthField = ::ReplyLengthField;
+    static constexpr ReplyLengthField kInquiryLength = ::kInquiryLength;
+    static constexpr ReplyLengthField kPageLength = ::kPageLength;
 
     // The device's Execute tells, on every path (the read cache's too), the
     // data bytes the device moved into the buffer. Answers whether the reply

@@ -29,6 +29,7 @@ struct ATARequest {
     uint8_t returnedRegisters[11];
     uint8_t bSenseResponseCode;  // first sense byte of the last pass-through
     void* pData;
+    // A read's record sent by a pass-through operation gets back the bytes moved.
     uint32_t u32DataLength;
     int32_t i32LowLevelStatus;
     uint16_t wCommandStatus;

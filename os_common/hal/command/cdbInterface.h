@@ -4,6 +4,7 @@
 #include <string>
 
 #include "os_common/exception_handling/RuntimeExceptionBase.h"
+#include "velk/commands/ReplyLengthField.h"
 
 namespace hal {
 
@@ -32,6 +33,12 @@ public:
     virtual uint64_t getSegmentSize() const { return segmentSize; }
     // Where in the caller's data buffer those bytes begin.
     virtual uint64_t getSegmentOffset() const { return segmentOffset; }
+    // Where a reply to this command says how many bytes it holds; without a
+    // length field of its own the reply is the whole segment.
+    virtual ReplyLengthField getReplyLengthField() const
+    {
+        return FixedReplyLength(static_cast<uint32_t>(segmentSize));
+    }
 
 protected:
     CDBInterface() = default;

@@ -14,6 +14,7 @@ public:
     const uint8_t* getCdb() const override { return cdb[0] == kOpcode ? cdb.data() : nullptr; }
     uint8_t getOpcode() const override { return kOpcode; }
     uint32_t getCdbLength() const override { return cdb[0] == kOpcode ? static_cast<uint32_t>(cdb.size()) : 0; }
+    ReplyLengthField getReplyLengthField() const override { return kModeDataLength; }
 
     void setup(uint32_t dataSize, uint32_t pageCode, uint32_t subpageCode);
 

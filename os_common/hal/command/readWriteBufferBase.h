@@ -55,6 +55,16 @@ public:
     explicit ReadBuffer(uint64_t maximumSegmentSize) : ReadWriteBufferBase(kOpcode, maximumSegmentSize) {}
 
     uint64_t nextSegment(uint8_t mode, uint64_t& offset, uint64_t& remaining) override;
+    // The descriptor (mode 0x03) is 4 bytes; a buffer's data and the echo
+    // buffer hold what the buffer holds, and say nothing of it.
+    ReplyLengthField getReplyLengthField() const override
+    {
+        return getMode() == kDescriptorMode ? FixedReplyLength(kDescriptorBytes) : ReplyLengthField{};
+    }
+
+private:
+    static constexpr uint8_t kDescriptorMode = 0x03;
+    static constexpr uint32_t kDescriptorBytes = 4;
 };
 
 } // namespace hal

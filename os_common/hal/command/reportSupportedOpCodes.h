@@ -15,6 +15,8 @@ public:
     const uint8_t* getCdb() const override { return isBuilt() ? cdb.data() : nullptr; }
     uint8_t getOpcode() const override { return kOpcode; }
     uint32_t getCdbLength() const override { return isBuilt() ? static_cast<uint32_t>(cdb.size()) : 0; }
+    // The one-command format: the CDB size in bytes 2-3, its usage data after.
+    ReplyLengthField getReplyLengthField() const override { return kPageLength; }
 
 protected:
     bool isBuilt() const { return cdb[6] != 0 || cdb[7] != 0 || cdb[8] != 0 || cdb[9] != 0; }

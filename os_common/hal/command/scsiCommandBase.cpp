@@ -6,6 +6,9 @@ ScsiCommandBase::ScsiCommandBase(const CDBInterface* descriptor, uint32_t direct
     : SCSIRequestSupport(descriptor, direction, buffer, length)
 {
     SetTimeout(kTimeoutSeconds);
+    if (direction == DataIn) {
+        SetReplyLengthField(descriptor->getReplyLengthField(), static_cast<uint32_t>(descriptor->getSegmentSize()));
+    }
 }
 
 ScsiCommandBase::~ScsiCommandBase() = default;

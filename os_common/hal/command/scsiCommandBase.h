@@ -10,9 +10,10 @@ class SCSIDevice;
 namespace hal {
 
 // A library SCSI command built from a command descriptor, a direction and a
-// buffer, with a 30-second time-out. A failed command is tried once more,
-// unless the device rejected it as an invalid operation code or an invalid
-// field in the CDB.
+// buffer, with a 30-second time-out. A read names its reply's length field
+// as the descriptor gives it, so that a reply cut short fails. A failed
+// command is tried once more, unless the device rejected it as an invalid
+// operation code or an invalid field in the CDB.
 class ScsiCommandBase : public ScsiCommand, public SCSIRequestSupport {
 public:
     ScsiCommandBase(const CDBInterface* descriptor, uint32_t direction, void* buffer, uint32_t length);

@@ -70,12 +70,20 @@ void StorageApiExtension<Bridge>::fetchInquiryAttributes(const std::string& id, 
     uint32_t size = kInquirySize;
     if (this->readOrKeepRefusal(id, {&this->PhysicalDriveAttrSPCRev, &this->PhysicalDriveAttrVendor},
                                 [&] { return this->SCSI_Inquiry(id, inquiry.data(), size); })) {
+        // A field the drive did not move is not its answer (a whole reply
+        // holds its additional length, and so the version byte).
+        const auto moved = [size](size_t at, size_t length) { return at + length <= size; };
         const char* text = reinterpret_cast<const char*>(inquiry.data());
         values[this->PhysicalDriveAttrSPCRev] = std::to_string(inquiry[kVersionByte]);
         std::string& firmware = values[this->PhysicalDriveAttrFirmware];
-        if (firmware.empty()) firmware.assign(text + kRevisionAt, kRevisionLength);
-        const std::string vendor(text + kVendorAt, kVendorLength);
-        values[this->PhysicalDriveAttrVendor] = isMakerVendor(vendor) ? this->PhysicalDriveAttrVendorValueXQ : vendor;
+        if (firmware.empty() && moved(kRevisionAt, kRevisionLength)) {
+            firmware.assign(text + kRevisionAt, kRevisionLength);
+        }
+        if (moved(kVendorAt, kVendorLength)) {
+            const std::string vendor(text + kVendorAt, kVendorLength);
+            values[this->PhysicalDriveAttrVendor] =
+                isMakerVendor(vendor) ? this->PhysicalDriveAttrVendorValueXQ : vendor;
+        }
     }
     std::string& firmware = values[this->PhysicalDriveAttrFirmware];
     if (firmware.empty()) firmware = Bridge::getAttribute(id, this->PhysicalDriveAttrFirmware);

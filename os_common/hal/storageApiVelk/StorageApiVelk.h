@@ -123,7 +123,8 @@ protected:
 
     // ---- Command transport (StorageApiVelkTransport.cpp, StorageApiVelkCommandLog.cpp).
     // The request as SCSIRequestSupport::fillRequest left it, with a zeroed
-    // 32-byte sense buffer; it keeps the status words and sense of the send.
+    // 32-byte sense buffer; it keeps the status words and sense of the send,
+    // and a read's data length becomes the bytes the device moved.
     bool sendScsiRequest(DevicePtr device, Interface::SysMod::Command::SCSIRequest& request,
                          const std::string& label, uint32_t transportCode, uint8_t* drqFlag);
     bool sendAtaRequest(DevicePtr device, Interface::SysMod::Command::ATARequest* request, const std::string& label,
@@ -149,20 +150,23 @@ protected:
     // The descriptor's command to the drive: on path 2 a library request with
     // its own sense buffer, carrying the transport code and the DRQ flag; on
     // paths 0 and 1 a framework command of 30 seconds through the read or
-    // write pass-through operation.
+    // write pass-through operation. A read fails when its reply is cut short
+    // of what the descriptor's length field says it holds; else `moved`
+    // (when set) takes the data bytes the drive moved.
     bool sendDriveCommand(DevicePtr drive, int path, uint32_t transportCode, const CDBInterface& descriptor,
                           uint32_t direction, void* buffer, uint32_t length, const std::string& label,
-                          bool readOperation, uint8_t* drqFlag);
+                          bool readOperation, uint8_t* drqFlag, uint32_t* moved = nullptr);
     // The drive's library device and its command path; false when the tree
     // holds no such drive.
     bool findDriveRoute(const std::string& id, DevicePtr& drive, int& path, uint32_t& transportCode);
 
     // ---- Drive reads and drive addressing (StorageApiVelkInformation.cpp).
-    // Reads `length` bytes of the drive's reply into the buffer by the
-    // drive's command path; on success dumps the first of them to the
+    // Reads the drive's reply into the buffer, of `size` bytes, by the
+    // drive's command path; `size` becomes the data bytes the drive moved (0
+    // when the read failed), and on success the first of them go to the
     // command log.
     bool readDriveData(const std::string& id, DevicePtr drive, const CDBInterface& descriptor, uint8_t* buffer,
-                       uint32_t length, const std::string& label);
+                       uint32_t& size, const std::string& label);
     // The controller parent of the drive of the id and the drive's number
     // text; false when the drive, its controller parent or the number is
     // missing.

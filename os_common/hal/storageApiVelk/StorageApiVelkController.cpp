@@ -15,7 +15,6 @@
 #include "os_common/threads/CommonLock.h"
 #include "velk/commands/ControllerCommandTemplates.h"
 #include "velk/commands/ControllerFlashTraits.h"
-#include "velk/commands/SCSIRequest.h"
 #include "velk/core/AttributeConstants.h"
 #include "velk/core/DeviceOperation.h"
 #include "velk/operations/OperationConstants.h"
@@ -29,7 +28,6 @@ namespace {
 // The code the bridge gives every argument it adds to an operation.
 constexpr int kArgumentAction = 8;
 constexpr uint32_t kBootStrapTimeoutSeconds = 30;
-constexpr uint32_t kSenseLength = 32;
 
 // The decimal text of a caller's buffer address or size.
 std::string decimal(uint64_t value) { return std::to_string(value); }
@@ -151,11 +149,7 @@ bool StorageApiVelk::readBootStrap(const std::string& id, uint8_t* buffer, uint3
     logBootStrapSending(label, uniqueId);
     ReadI2CDevice cdb;
     cdb.setup(cdbField(size));
-    const SCSIRequestSupport support(&cdb, DataIn, buffer, size);
-    Interface::SysMod::Command::SCSIRequest request{};
-    uint8_t sense[kSenseLength] = {};
-    support.fillRequest(request, sense, kSenseLength);
-    return sendScsiRequest(device, request, label, 0, nullptr);
+    return sendDriveCommand(device, 2, 0, cdb, DataIn, buffer, size, label, true, nullptr);
 }
 
 bool StorageApiVelk::writeBootStrap(const std::string& id, const uint8_t* data, uint32_t size, uint32_t offset)

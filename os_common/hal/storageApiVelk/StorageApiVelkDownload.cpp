@@ -53,29 +53,49 @@ std::string modeLabel(const char* command, uint8_t mode)
 bool StorageApiVelk::sendDriveCommand(DevicePtr drive, int path, uint32_t transportCode,
                                       const CDBInterface& descriptor, uint32_t direction, void* buffer,
                                       uint32_t length, const std::string& label, bool readOperation,
-                                      uint8_t* drqFlag)
+                                      uint8_t* drqFlag, uint32_t* moved)
 {
+    bool sent = false;
+    uint32_t dataInMoved = 0;
     if (path == 2) {
         const SCSIRequestSupport support(&descriptor, direction, buffer, length);
         Interface::SysMod::Command::SCSIRequest request{};
         std::array<uint8_t, kSenseBytes> sense{};
         support.fillRequest(request, sense.data(), kSenseBytes);
-        return sendScsiRequest(drive, request, label, transportCode, drqFlag);
+        sent = sendScsiRequest(drive, request, label, transportCode, drqFlag);
+        dataInMoved = request.u32DataLength;
+    } else {
+        const auto send = [&](ScsiCommandBase& command) {
+            command.SetTimeout(kTimeoutSeconds);
+            sent = readOperation ? readScsiCommand(drive, command, label) : writeScsiCommand(drive, command, label);
+            dataInMoved = command.GetDataInMoved();
+        };
+        if (direction == NoData) {
+            ScsiNoDataCommand command(&descriptor);
+            send(command);
+        } else if (direction == DataIn) {
+            ScsiDataCommand<DataIn> command(&descriptor, buffer, length);
+            send(command);
+        } else {
+            ScsiDataCommand<DataOut> command(&descriptor, buffer, length);
+            send(command);
+        }
     }
-    const auto send = [&](ScsiCommandBase& command) {
-        command.SetTimeout(kTimeoutSeconds);
-        return readOperation ? readScsiCommand(drive, command, label) : writeScsiCommand(drive, command, label);
-    };
-    if (direction == NoData) {
-        ScsiNoDataCommand command(&descriptor);
-        return send(command);
+    if (!sent || direction != DataIn) {
+        return sent;
     }
-    if (direction == DataIn) {
-        ScsiDataCommand<DataIn> command(&descriptor, buffer, length);
-        return send(command);
+    // Only the bytes the drive moved are its reply, and a reply cut short of
+    // what it holds is none.
+    const uint8_t* reply = static_cast<const uint8_t*>(buffer) + descriptor.getSegmentOffset();
+    const auto asked = static_cast<uint32_t>(descriptor.getSegmentSize());
+    if (ReplyCut(descriptor.getReplyLengthField(), reply, asked, dataInMoved)) {
+        logline::replyCut(label, dataInMoved, asked);
+        return false;
     }
-    ScsiDataCommand<DataOut> command(&descriptor, buffer, length);
-    return send(command);
+    if (moved != nullptr) {
+        *moved = dataInMoved;
+    }
+    return true;
 }
 
 bool StorageApiVelk::findDriveRoute(const std::string& id, DevicePtr& drive, int& path, uint32_t& transportCode)
@@ -161,11 +181,13 @@ bool StorageApiVelk::SCSI_ReadBuffer(const std::string& id, uint8_t mode, uint8_
     uint64_t offset = 0;
     size = 0;
     while (remaining != 0) {
-        const uint64_t segment = cdb.nextSegment(mode, offset, remaining);
-        if (!sendDriveCommand(drive, path, transportCode, cdb, DataIn, buffer, capacity, label, true, nullptr)) {
+        cdb.nextSegment(mode, offset, remaining);
+        uint32_t moved = 0;
+        if (!sendDriveCommand(drive, path, transportCode, cdb, DataIn, buffer, capacity, label, true, nullptr,
+                              &moved)) {
             return false;
         }
-        size += static_cast<uint32_t>(segment);
+        size += moved;
     }
     return true;
 }

@@ -48,15 +48,18 @@ bool wholeBlocks(uint32_t size)
 }  // namespace
 
 bool StorageApiVelk::readDriveData(const std::string& id, DevicePtr drive, const CDBInterface& descriptor,
-                                   uint8_t* buffer, uint32_t length, const std::string& label)
+                                   uint8_t* buffer, uint32_t& size, const std::string& label)
 {
     uint32_t transportCode = 0;
     const int path = getCommandPath(id, transportCode);
-    if (!sendDriveCommand(drive, path, transportCode, descriptor, DataIn, buffer, length, label, true, nullptr)) {
-        return false;
+    uint32_t moved = 0;
+    const bool read =
+        sendDriveCommand(drive, path, transportCode, descriptor, DataIn, buffer, size, label, true, nullptr, &moved);
+    size = moved;
+    if (read) {
+        logline::dumpReply(buffer, moved);
     }
-    logline::dumpReply(buffer, std::min<uint64_t>(length, descriptor.getSegmentSize()));
-    return true;
+    return read;
 }
 
 bool StorageApiVelk::findDriveController(const std::string& id, DevicePtr& controller, std::string& driveNumber)
@@ -84,9 +87,7 @@ bool StorageApiVelk::SCSI_Inquiry(const std::string& id, uint8_t* buffer, uint32
     cdb.setup(kInquiryBytes, false, 0);
     // The caller's size is the buffer's capacity; the request builder
     // refuses one that cannot take the reply.
-    const bool sent = readDriveData(id, drive, cdb, buffer, size, "SCSI Inquiry");
-    size = sent ? kInquiryBytes : 0;
-    return sent;
+    return readDriveData(id, drive, cdb, buffer, size, "SCSI Inquiry");
 }
 
 bool StorageApiVelk::SCSI_ModeSense(const std::string& id, uint8_t pageCode, uint8_t subpageCode, uint8_t* buffer,
@@ -210,9 +211,7 @@ bool StorageApiVelk::ATA_IdentifyDevice(const std::string& id, uint8_t* buffer, 
         return false;
     }
     ATAIdentifyDevice cdb;
-    const bool sent = readDriveData(id, drive, cdb, buffer, kAtaBlockBytes, "ATA Identify Device");
-    size = sent ? kAtaBlockBytes : 0;
-    return sent;
+    return readDriveData(id, drive, cdb, buffer, size, "ATA Identify Device");
 }
 
 bool StorageApiVelk::ATA_ReadLogExt(const std::string& id, uint8_t logAddress, uint16_t pageNumber,
@@ -229,11 +228,7 @@ bool StorageApiVelk::ATA_ReadLogExt(const std::string& id, uint8_t logAddress, u
         return false;
     }
     const std::string label = "ATA ReadLogExt 0x" + hex(logAddress) + "/0x" + hex(pageNumber);
-    if (!readDriveData(id, drive, cdb, buffer, size, label)) {
-        size = 0;
-        return false;
-    }
-    return true;
+    return readDriveData(id, drive, cdb, buffer, size, label);
 }
 
 bool StorageApiVelk::ATA_SMARTReadLog(const std::string& id, uint8_t logAddress, uint8_t lastPage, uint8_t* buffer,
@@ -273,11 +268,7 @@ bool StorageApiVelk::ATA_SMARTReadLog(const std::string& id, uint8_t logAddress,
         return false;
     }
     const std::string label = "ATA SMARTReadLog 0x" + hex(logAddress) + "/0x" + hex(lastPage);
-    if (!readDriveData(id, drive, cdb, buffer, size, label)) {
-        size = 0;
-        return false;
-    }
-    return true;
+    return readDriveData(id, drive, cdb, buffer, size, label);
 }
 
 }  // namespace hal

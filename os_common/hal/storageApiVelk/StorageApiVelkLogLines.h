@@ -1,7 +1,7 @@
 // Command-log lines that the bridge's commands and its transport share: the
-// dump of a reply's first bytes, the line that names a refused argument and
-// the line that ends a send. Each writes nothing while the command log is
-// unset.
+// dump of a reply's first bytes, the line that names a refused argument, the
+// line that ends a send and the one that fails a reply cut short. Each writes
+// nothing while the command log is unset.
 #pragma once
 
 #include <algorithm>
@@ -50,6 +50,16 @@ inline void sendOutcome(const std::string& label, const char* kind, bool verdict
     if (Ostrel::engineeringLogPrinter != nullptr) {
         Ostrel::engineeringLogPrinter->printf("%u: %s %s %s %c\n", threadId(), label.c_str(), kind,
                                               result ? "succeeded" : "failed", verdict != result ? '*' : ' ');
+    }
+}
+
+// "<thread>: <label> reply cut short, <moved> of <asked> bytes moved": a
+// read that fails for the bytes its drive did not move.
+inline void replyCut(const std::string& label, uint32_t moved, uint32_t asked)
+{
+    if (Ostrel::engineeringLogPrinter != nullptr) {
+        Ostrel::engineeringLogPrinter->printf("%u: %s reply cut short, %u of %u bytes moved\n", threadId(),
+                                              label.c_str(), moved, asked);
     }
 }
 

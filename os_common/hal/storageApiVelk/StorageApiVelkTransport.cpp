@@ -105,7 +105,9 @@ bool StorageApiVelk::sendScsiRequest(DevicePtr device, SCSIRequest& request, con
             return false;
         }
         AtaRequest ata(request.pCdb, request.pData, request.u32DataLength);
-        return sendAtaRequest(device, &ata, label, drqFlag);
+        const bool sent = sendAtaRequest(device, &ata, label, drqFlag);
+        request.u32DataLength = ata.u32DataLength;
+        return sent;
     }
 
     if (PrintInterface* log = Ostrel::engineeringLogPrinter) {

@@ -18,6 +18,7 @@ void PrivateATACommand::ReturnOutcome() const
     CopyRequestStatus(sent, caller_);
     std::memcpy(caller_.returnedRegisters, sent.returnedRegisters, sizeof caller_.returnedRegisters);
     caller_.bSenseResponseCode = sent.bSenseResponseCode;
+    ReturnDataInMoved(GetDataInMoved(), caller_);
 }
 
 }  // namespace Operations

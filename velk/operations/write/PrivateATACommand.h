@@ -12,7 +12,8 @@ public:
     explicit PrivateATACommand(Interface::SysMod::Command::ATARequest& caller);
 
     // The statuses, returned registers and sense response code of the send
-    // into the caller's record; its other fields stay the caller's.
+    // into the caller's record, and for a read the data bytes it moved as
+    // the record's data length; its other fields stay the caller's.
     void ReturnOutcome() const;
 
 private:

@@ -15,6 +15,10 @@ bool PrivateSCSICommand::Execute(SCSIDevice& device)
     return ExecuteCallerRequest(*GetRequest(), caller_, [&] { return ScsiCommand::Execute(device); });
 }
 
-void PrivateSCSICommand::ReturnStatus() const { CopyRequestStatus(*GetRequest(), caller_); }
+void PrivateSCSICommand::ReturnStatus() const
+{
+    CopyRequestStatus(*GetRequest(), caller_);
+    ReturnDataInMoved(GetDataInMoved(), caller_);
+}
 
 }  // namespace Operations

@@ -15,7 +15,8 @@ public:
 
     bool Execute(SCSIDevice& device) override;
 
-    // The statuses of the execution into the caller's record.
+    // The statuses of the execution into the caller's record, and for a read
+    // the data bytes it moved as the record's data length.
     void ReturnStatus() const;
 
 private:

@@ -1,11 +1,14 @@
 #pragma once
 // What a raw request record handed to a pass-through operation gets back from
 // the private command that sent it: the three completion statuses, and the
-// sense data the transport returned into the command's own sense buffer.
+// sense data the transport returned into the command's own sense buffer, and
+// the data bytes a read moved.
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+
+#include "velk/system/Direction.h"
 
 namespace Operations {
 
@@ -16,6 +19,15 @@ void CopyRequestStatus(const Request& sent, Request& caller)
     caller.i32LowLevelStatus = sent.i32LowLevelStatus;
     caller.wCommandStatus = sent.wCommandStatus;
     caller.bScsiStatus = sent.bScsiStatus;
+}
+
+// A read's record takes the data bytes the send moved as its data length.
+template <class Request>
+void ReturnDataInMoved(uint32_t moved, Request& caller)
+{
+    if (caller.u32Direction == Core::SysMod::DirectionIn) {
+        caller.u32DataLength = moved;
+    }
 }
 
 // The sense left in `sent`'s buffer (at most `bufferLength`, the size of that
