@@ -12,7 +12,7 @@ struct SCSIRequest {
     const uint8_t* pCdb;        // command descriptor block
     uint8_t u8CdbLength;        // 6, 10, 12 or 16
     void* pData;                // data buffer, or null
-    uint32_t u32DataLength;     // bytes to transfer
+    uint32_t u32DataLength;     // bytes to transfer, as the command block names them; a send keeps it
     int32_t i32LowLevelStatus;  // 0 when the request reached the device, else the transport's error
     uint16_t wCommandStatus;    // the controller's command status for the request
     uint8_t bScsiStatus;        // SCSI status byte (0 GOOD, 0x02 CHECK CONDITION)
