@@ -478,6 +478,11 @@ INSTANTIATE_TEST_SUITE_P(
         CutIdentityRead{"StandardDataCut3", "name", "INQUIRY", -1, {3, 0}, ATTR_NAME_WWID},
         CutIdentityRead{"StandardDataInsideTheRevision", "name", "INQUIRY", -1, {0, 34}, ATTR_NAME_FIRMWARE_REVISION},
         CutIdentityRead{"StandardDataHeaderOnly", "name", "INQUIRY", -1, {0, 5}, ATTR_NAME_WWID},
+        // Moved short of the additional length's end (byte 4), the device
+        // type (byte 0) a disk's: the length asked for stands in, the read
+        // fails, and the drive is read no further.
+        CutIdentityRead{"StandardDataShortOfItsLength", "name", "INQUIRY", -1, {0, 4}, ATTR_NAME_WWID},
+        CutIdentityRead{"StandardDataTwoBytes", "name", "INQUIRY", -1, {0, 2}, ATTR_NAME_WWID},
         CutIdentityRead{"SerialPageCut1", "name", "INQUIRY", 0x80, {1, 0}, ATTR_NAME_SERIAL_NUMBER},
         CutIdentityRead{"SerialPageCutInsideTheSerial", "name", "INQUIRY", 0x80, {3, 0}, ATTR_NAME_SERIAL_NUMBER},
         CutIdentityRead{"SerialPageHeaderOnly", "name", "INQUIRY", 0x80, {0, 4}, ATTR_NAME_SERIAL_NUMBER},

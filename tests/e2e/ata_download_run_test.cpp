@@ -210,6 +210,16 @@ INSTANTIATE_TEST_SUITE_P(
                        "ahci0/0:1:0",
                        {"0x03"},
                        1},
+        // The AHCI drive is busy for every DOWNLOAD MICROCODE: it runs none,
+        // so none moved its data.
+        FailedDownload{"AhciBusy",
+                       {{"match", {{"target", "ata1"}, {"command", "DOWNLOAD MICROCODE"}}},
+                        {"action", {{"kind", "busy"}, {"tries", 1000}}}},
+                       kAhciSata,
+                       "ata1",
+                       "ahci0/0:1:0",
+                       {"0x03"},
+                       1},
         // The AHCI drive keeps asking for data: each try sends the image
         // again in single blocks after the first segment, once.
         FailedDownload{"AhciDataRequest",

@@ -12,15 +12,13 @@
 #include <set>
 #include <string>
 
-#include "drive_package_run.h"
+#include "drive_pair_run.h"
 #include "request_records.h"
-#include "support/name_string_page.h"
 
 namespace {
 
-using e2etest::DrivePackageRun;
+using e2etest::DrivePairRun;
 using e2etest::readText;
-using testsupport::nameStringPage;
 
 constexpr const char* kDisk0 = "hba0/5000C500000000A1";
 constexpr const char* kDisk1 = "hba0/5000C500000000B1";
@@ -44,60 +42,6 @@ void PrintTo(const DrivePair& pair, std::ostream* out)
 {
     *out << pair.case_;
 }
-
-// Two drives of the package's model on hba0.
-class DrivePairRun : public DrivePackageRun {
-protected:
-    // hba0disk1 becomes a drive of the package's model beside hba0disk0, and
-    // each answers page 0x83 with its name string.
-    void nameDrives(const std::string& name0, const std::string& name1)
-    {
-        editDescription([&](auto& d) {
-            for (auto& adapter : d["storage"]["adapters"]) {
-                if (adapter["name"] != "hba0") {
-                    continue;
-                }
-                nlohmann::ordered_json disk0;
-                for (auto& device : adapter["devices"]) {
-                    if (device["name"] == "hba0disk0") {
-                        device["rawReplies"]["vpdPages"]["83"] = nameStringPage(name0);
-                        disk0 = device;
-                    }
-                }
-                for (auto& device : adapter["devices"]) {
-                    if (device["name"] == "hba0disk1") {
-                        device["identity"]["vendor"] = "XQ";
-                        device["identity"]["product"] = "XQSIM0600";
-                        device["identity"]["revision"] = "A100";
-                        device["downloadPage"] = disk0["downloadPage"];
-                        device["firmwareImages"] = disk0["firmwareImages"];
-                        device["rawReplies"]["vpdPages"]["83"] = nameStringPage(name1);
-                    }
-                }
-            }
-        });
-    }
-
-    // The first "/d" run's discovery file with the entry of the id skipped.
-    std::string discoveredSkipping(const std::string& id)
-    {
-        const auto [discovered, discoveryStatus] = runHost({"/d"});
-        EXPECT_EQ(discoveryStatus, 3) << discovered;
-        std::string document = readText(logFolder() / (componentName_ + "_disc.xml"));
-        skipEntry(document, "NONQJPD:" + id);
-        return document;
-    }
-
-    // Sets the action of the entry with the id to "skip".
-    static void skipEntry(std::string& document, const std::string& id)
-    {
-        const size_t device = document.find("<device id=\"" + id + "\">");
-        ASSERT_NE(device, std::string::npos) << id << "\n" << document;
-        const std::string head = "<action value=\"";
-        const size_t at = document.find(head, device) + head.size();
-        document.replace(at, document.find('"', at) - at, "skip");
-    }
-};
 
 class SelectionFileRun : public DrivePairRun, public ::testing::WithParamInterface<DrivePair> {
 protected:

@@ -290,6 +290,14 @@ TEST_F(MachineDescription, UnusableDescriptionsNameTheFieldByItsPath) {
         {withFault({{"command", "INQUIRE"}}), "/storage/faults/0/match/command: \"INQUIRE\" is no command"},
         {withFault({{"command", "ATA 0x1FF"}}), "/storage/faults/0/match/command: \"ATA 0x1FF\" is no command"},
         {withFault({{"target", "sas1/0:0:0"}}), "/storage/faults/0/match/target: \"sas1/0:0:0\" names no target"},
+        // A target gets only what its adapter carries to it.
+        {withFault({{"transport", "CSMISAS"}, {"target", "sas0/0:0:0"}}),
+         "/storage/faults/0/match/target: \"sas0/0:0:0\" gets only a SCSI pass-through request, "},
+        {withFault({{"transport", "DEFERRED_UPDATE"}, {"target", "sas0/0:0:0"}}),
+         "/storage/faults/0/match/target: \"sas0/0:0:0\" gets only "},
+        // A port's request it does not know is refused before any fault.
+        {withFault({{"command", "CSMI 0x00000030"}}),
+         "/storage/faults/0/match/command: \"CSMI 0x00000030\" is logged only for a request refused"},
         // Faults that could never fire: on a request that carries no ATA
         // command, on the channel library of a management processor the
         // machine lacks.
@@ -379,13 +387,13 @@ TEST_F(MachineDescription, UnusableDescriptionsNameTheFieldByItsPath) {
     EXPECT_TRUE(plat::test::loadMachine((dir / "m.json").string(), &error)) << error;
     std::ofstream(dir / "m.json") << withShortAnswer({{"object", "C:\\image.bin"}, {"command", "fread"}});
     EXPECT_TRUE(plat::test::loadMachine((dir / "m.json").string(), &error)) << error;
-    for (const char* transport : {"CSMISAS", "DISK_GET_DRIVE_GEOMETRY", "DEFERRED_UPDATE"}) {
+    for (const char* transport : {"SCSI_PASS_THROUGH_DIRECT", "DISK_GET_DRIVE_GEOMETRY", "STORAGE_QUERY_PROPERTY"}) {
         std::ofstream(dir / "m.json") << withFault({{"transport", transport}, {"target", "sas0/0:0:0"}});
         EXPECT_TRUE(plat::test::loadMachine((dir / "m.json").string(), &error)) << error;
     }
     // Commands go by the names the request log gives them, named or numbered.
     for (const char* command : {"INQUIRY", "0xC1", "BMIC WRITE 0x68", "ATA 0x25", "NVME IDENTIFY", "SMP 0x01",
-                                "CSMI GET PHY INFO", "CSMI 0x00000030", "CSMI 7", "AACAPI 0x00002", "CSMI TUNNEL",
+                                "CSMI GET PHY INFO", "CSMI 7", "AACAPI 0x00002", "CSMI TUNNEL",
                                 "PROPERTY 2 QUERY 0", "DRIVE GEOMETRY", "RESCAN BUS", "CISS RESCAN", "BrlCiSend"}) {
         std::ofstream(dir / "m.json") << withProcessor(withDisk([&](nlohmann::json& s) {
             s["faults"] = {{{"match", {{"command", command}}}, {"action", {{"kind", "delay"}, {"milliseconds", 1}}}}};

@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <initializer_list>
+#include <map>
+#include <sstream>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -27,16 +31,16 @@ namespace {
 using storagetest::MiniportRequest;
 using Kind = sim::FaultAction::Kind;
 
-// What came back from a request: the call's outcome and every byte the
-// caller can see of the answer.
+// What came back from a request: the call's outcome, every byte the caller
+// can see of the answer, and the envelope's fields by name as the caller
+// reads them.
 struct Reply {
     BOOL ok = FALSE;
     DWORD error = 0;
     std::vector<uint8_t> bytes;
+    std::map<std::string, uint64_t> fields;
     bool operator==(const Reply&) const = default;
 };
-
-
 
 const std::vector<uint8_t> kInquiry = {0x12, 0, 0, 0, 36, 0};
 
@@ -46,66 +50,117 @@ void append(std::vector<uint8_t>& bytes, const T& value) {
     bytes.insert(bytes.end(), p, p + sizeof value);
 }
 
-// The buffer as far as it came back.
-Reply ofMiniport(const MiniportRequest& r) {
-    Reply reply{r.ok, r.error, r.bytes};
+// The buffer as far as it came back, its return code and the fields named
+// at their offsets (a byte, or a little-endian word of 2 or 4).
+Reply ofMiniport(const MiniportRequest& r, std::initializer_list<std::tuple<const char*, size_t, size_t>> at = {}) {
+    Reply reply{r.ok, r.error, r.bytes, {}};
     reply.bytes.resize(std::min<size_t>(r.returned, r.bytes.size()));
+    reply.fields = {{"error", r.error}, {"returned", r.returned}, {"returnCode", r.returnCode()}};
+    for (const auto& [name, offset, width] : at) {
+        reply.fields[name] = r.get(offset, width);
+    }
     return reply;
 }
 
 Reply scsiPassThrough(HANDLE h) {
     UCHAR address[3] = {0, 1, 0};
     storagetest::Exchange e = storagetest::send(h, kInquiry, 36, {}, address);
-    Reply r{e.ok, e.error, e.data};
+    Reply r{e.ok, e.error, e.data, {}};
     r.bytes.insert(r.bytes.end(), e.sense.begin(), e.sense.end());
     append(r.bytes, e.record.ScsiStatus);
     append(r.bytes, e.record.DataTransferLength);
+    r.fields = {{"error", e.error},
+                {"status", e.record.ScsiStatus},
+                {"length", e.record.DataTransferLength},
+                {"senseKey", e.sense.size() > 2 ? e.sense[2] & 0x0F : 0}};
+    return r;
+}
+
+Reply ofAta(const atatest::Exchange& e) {
+    Reply r{e.ok, e.error, e.data, {}};
+    append(r.bytes, e.record.CurrentTaskFile);
+    append(r.bytes, e.record.DataTransferLength);
+    r.fields = {{"error", e.error},
+                {"ataStatus", e.record.CurrentTaskFile[6]},
+                {"ataError", e.record.CurrentTaskFile[0]},
+                {"length", e.record.DataTransferLength}};
     return r;
 }
 
 Reply ataPassThrough(HANDLE h) {
-    const atatest::Exchange e =
-        atatest::send(h, atatest::kIn, {0, 1, 0, 0, 0, 0x40, 0xEC}, {}, std::vector<uint8_t>(512, 0), {0, 1, 0});
-    Reply r{e.ok, e.error, e.data};
-    append(r.bytes, e.record.CurrentTaskFile);
-    append(r.bytes, e.record.DataTransferLength);
-    return r;
+    return ofAta(
+        atatest::send(h, atatest::kIn, {0, 1, 0, 0, 0, 0x40, 0xEC}, {}, std::vector<uint8_t>(512, 0), {0, 1, 0}));
 }
 
-Reply csmiSsp(HANDLE h) { return ofMiniport(storagetest::ssp("CSMISAS", 0x5000C500000000A1, 32, kInquiry, {}, 36).send(h)); }
+// A DOWNLOAD MICROCODE segment (mode 0x03, one block at offset 0).
+Reply ataWrite(HANDLE h) {
+    return ofAta(
+        atatest::send(h, atatest::kOut, {0x03, 1, 0, 0, 0, 0x40, 0x92}, {}, std::vector<uint8_t>(512, 0xA5), {0, 1, 0}));
+}
 
-Reply smpReportGeneral(HANDLE h) { return ofMiniport(storagetest::smp(0x500605B0000000FF, {0x40, 0x00, 0, 0}).send(h)); }
+// The SSP buffer's SCSI status (105), the sense key of its response data
+// (108 on) and its data bytes (364).
+Reply csmiSsp(HANDLE h) {
+    return ofMiniport(storagetest::ssp("CSMISAS", 0x5000C500000000A1, 32, kInquiry, {}, 36).send(h),
+                      {{"status", 105, 1}, {"senseKey", 110, 1}, {"dataBytes", 364, 4}});
+}
+
+Reply smpReportGeneral(HANDLE h) {
+    return ofMiniport(storagetest::smp(0x500605B0000000FF, {0x40, 0x00, 0, 0}).send(h), {{"responseBytes", 1068, 4}});
+}
 
 Reply cissInquiry(HANDLE h) {
     const storagetest::Reply r =
         storagetest::cissPassThrough(h, {0, 0, 0, 0, 0, 0, 0, 1}, kInquiry, storagetest::kRead, 36);
-    Reply reply{r.ok, r.error, r.data};
+    Reply reply{r.ok, r.error, r.data, {}};
     reply.bytes.insert(reply.bytes.end(), r.sense.begin(), r.sense.end());
     append(reply.bytes, r.returnCode);
     append(reply.bytes, r.scsiStatus);
     append(reply.bytes, r.commandStatus);
     append(reply.bytes, r.residual);
+    reply.fields = {{"error", r.error},
+                    {"returnCode", r.returnCode},
+                    {"status", r.scsiStatus},
+                    {"commandStatus", r.commandStatus},
+                    {"residual", r.residual}};
     return reply;
 }
 
-Reply aacapiInquiry(HANDLE h) { return ofMiniport(storagetest::aacapi(kInquiry, {}, 36, 0x40).send(h)); }
+// The AACAPI request's status (31), SCSI status (32) and data length (44).
+const std::initializer_list<std::tuple<const char*, size_t, size_t>> kAacapiFields = {
+    {"requestStatus", 31, 1}, {"status", 32, 1}, {"dataLength", 44, 4}};
+
+Reply aacapiInquiry(HANDLE h) { return ofMiniport(storagetest::aacapi(kInquiry, {}, 36, 0x40).send(h), kAacapiFields); }
 
 // Controller command 0x68 carrying an INQUIRY in a CSMI SSP buffer to the
 // drive at device address 0x501.
-Reply tunnelCarrier(HANDLE h) { return ofMiniport(storagetest::sisTunnel(0x501, kInquiry, {}, 36).send(h)); }
+Reply tunnelCarrier(HANDLE h) {
+    return ofMiniport(storagetest::sisTunnel(0x501, kInquiry, {}, 36).send(h), kAacapiFields);
+}
 
 Reply phyInfo(HANDLE h) { return ofMiniport(MiniportRequest("CSMISAS", 20, 2080).send(h)); }
+
+// The driver information (174 bytes) in a buffer with room to spare past it.
+Reply driverInfoInRoom(HANDLE h) {
+    MiniportRequest r("CSMIALL", 1, 28 + 174 + 26);
+    r.put(24, 174, 4);
+    return ofMiniport(r.send(h));
+}
 
 // A request of a control code the CISS driver does not know.
 Reply cissRefused(HANDLE h) { return ofMiniport(MiniportRequest("BRLCISS", 99, 148).send(h)); }
 
+// The completion's Status Field (bits 1-15 of bytes 130-131), the data
+// buffer length (140) and the return buffer length (148).
 Reply nvmeIdentify(HANDLE h) {
     MiniportRequest r("NvmeMini", 0xE0002000, 152 + 4096, 1);
     r.put(52, 0x06, 4);
     r.put(52 + 40, 1, 4);  // the controller's data structure
     r.put(132, 2, 4);
     r.put(148, r.bytes.size(), 4);
-    return ofMiniport(r.send(h));
+    Reply reply = ofMiniport(r.send(h), {{"statusField", 130, 2}, {"dataBuffer", 140, 4}, {"returnBuffer", 148, 4}});
+    reply.fields["statusField"] >>= 1;
+    return reply;
 }
 
 std::function<Reply(HANDLE)> adapterQuery(uint32_t type) {
@@ -120,6 +175,7 @@ std::function<Reply(HANDLE)> adapterQuery(uint32_t type) {
                                nullptr);
         r.error = r.ok ? 0 : GetLastError();
         r.bytes.resize(returned);
+        r.fields = {{"error", r.error}, {"returned", returned}};
         return r;
     };
 }
@@ -175,27 +231,77 @@ struct Row {
     // One letter per kind of kKinds: 'y' the fault acts, '-' it matches none
     // of these requests (and a fault naming only them is refused at load).
     const char* acts;
+    // Per kind that acts, the envelope's fields as the README's table says
+    // the fault leaves them ("name=value …"; a delay's, the request's own).
+    std::array<const char*, std::size(kKinds)> envelope;
 };
+
+constexpr const char* kError = "error=7";
+constexpr const char* kBusyError = "error=170";  // ERROR_BUSY
 
 // systemError, busy, taskSetFull, checkCondition, shortAnswer, longAnswer,
 // delay, hang, returnCode, commandStatus, wrongSequence, dataRequest.
 const Row kRows[] = {
-    {"SCSI pass-through", "\\\\.\\Scsi0:", "SCSI_PASS_THROUGH_DIRECT", "INQUIRY", scsiPassThrough, "yyyyyyyy----"},
+    {"SCSI pass-through", "\\\\.\\Scsi0:", "SCSI_PASS_THROUGH_DIRECT", "INQUIRY", scsiPassThrough, "yyyyyyyy----",
+     {kError, "status=8 length=0", "status=40 length=0", "status=2 senseKey=11 length=0", "status=0 length=32",
+      "status=0 length=40", "status=0 length=36"}},
     {"ATA pass-through", "\\\\.\\Scsi6:", "ATA_PASS_THROUGH_DIRECT", "IDENTIFY DEVICE", ataPassThrough,
-     "yy-yyyyy---y"},
-    {"CSMI SSP pass-through", "\\\\.\\Scsi2:", "CSMISAS", "INQUIRY", csmiSsp, "yyyyyyyyy---"},
-    {"SMP pass-through", "\\\\.\\Scsi2:", "CSMISAS", "SMP REPORT GENERAL", smpReportGeneral, "yy--y-yyy---"},
-    {"CISS pass-through", "\\\\.\\Scsi1:", "BRLCISS", "INQUIRY", cissInquiry, "yyyyyyyyyy--"},
-    {"AACAPI pass-through", "\\\\.\\Scsi4:", "AACAPI", "INQUIRY", aacapiInquiry, "yyyyyyyyyy--"},
-    {"the SIS tunnel's carrier", "\\\\.\\Scsi4:", "AACAPI", "CSMI TUNNEL", tunnelCarrier, "yyyyy-yyyy--"},
-    {"a request the driver answers itself", "\\\\.\\Scsi2:", "CSMISAS", "CSMI GET PHY INFO", phyInfo, "yy--y-yyy---"},
-    {"a driver's refusal", "\\\\.\\Scsi1:", "BRLCISS", "CISS PASS-THROUGH", cissRefused, "yy----yyy---"},
-    {"an NVMe command", "\\\\.\\Scsi3:", "NvmeMini", "NVME IDENTIFY", nvmeIdentify, "yy--y-yyyy--"},
+     "yy-yyyyy---y",
+     {kError, "ataStatus=128 length=0", "", "ataStatus=81 ataError=4 length=0", "ataStatus=80 length=508",
+      "ataStatus=80 length=516", "ataStatus=80 length=512", "", "", "", "", "ataStatus=88 length=0"}},
+    {"ATA pass-through write", "\\\\.\\Scsi6:", "ATA_PASS_THROUGH_DIRECT", "DOWNLOAD MICROCODE", ataWrite,
+     "yy-yyyyy---y",
+     {kError, "ataStatus=128 length=0", "", "ataStatus=81 ataError=4 length=0", "length=508", "length=516",
+      "length=512", "", "", "", "", "ataStatus=88 length=0"}},
+    {"CSMI SSP pass-through", "\\\\.\\Scsi2:", "CSMISAS", "INQUIRY", csmiSsp, "yyyyyyyyy---",
+     {kError, "returnCode=0 status=8 dataBytes=0", "returnCode=0 status=40 dataBytes=0",
+      "returnCode=0 status=2 senseKey=11 dataBytes=0", "returnCode=0 status=0 dataBytes=32",
+      "returnCode=0 status=0 dataBytes=40", "returnCode=0 status=0 dataBytes=36", "", "returnCode=7 dataBytes=0"}},
+    {"SMP pass-through", "\\\\.\\Scsi2:", "CSMISAS", "SMP REPORT GENERAL", smpReportGeneral, "yy--y-yyy---",
+     {kError, kBusyError, "", "", "returnCode=0 responseBytes=68", "", "returnCode=0 responseBytes=72", "",
+      "returnCode=7 responseBytes=0"}},
+    {"CISS pass-through", "\\\\.\\Scsi1:", "BRLCISS", "INQUIRY", cissInquiry, "yyyyyyyyyy--",
+     {kError, kBusyError, "returnCode=0 status=40 commandStatus=1", "returnCode=0 status=2 commandStatus=1",
+      "returnCode=0 status=0 commandStatus=2 residual=4", "returnCode=0 status=0 commandStatus=3 residual=0",
+      "returnCode=0 status=0 commandStatus=0 residual=0", "", "returnCode=7", "returnCode=0 commandStatus=7"}},
+    {"AACAPI pass-through", "\\\\.\\Scsi4:", "AACAPI", "INQUIRY", aacapiInquiry, "yyyyyyyyyy--",
+     {kError, "returnCode=1 status=8 dataLength=0", "returnCode=1 status=40 dataLength=0",
+      "returnCode=1 status=2 dataLength=0", "returnCode=1 status=0 dataLength=32",
+      "returnCode=1 status=0 dataLength=40", "returnCode=1 status=0 dataLength=36", "", "returnCode=7",
+      "returnCode=1 requestStatus=7"}},
+    {"the SIS tunnel's carrier", "\\\\.\\Scsi4:", "AACAPI", "CSMI TUNNEL", tunnelCarrier, "yyyyy-yyyy--",
+     {kError, "returnCode=1 status=8", "returnCode=1 status=40", "returnCode=1 status=2", "returnCode=1 status=2",
+      "", "returnCode=1 status=0", "", "returnCode=7", "returnCode=1 requestStatus=7"}},
+    {"a request the driver answers itself", "\\\\.\\Scsi2:", "CSMISAS", "CSMI GET PHY INFO", phyInfo,
+     "yy--y-yyy---",
+     {kError, kBusyError, "", "", "returnCode=0 returned=2076", "", "returnCode=0 returned=2080", "",
+      "returnCode=7"}},
+    {"a request the driver answers itself, in a larger buffer", "\\\\.\\Scsi2:", "CSMIALL", "CSMI GET DRIVER INFO",
+     driverInfoInRoom, "yy--y-yyy---",
+     {kError, kBusyError, "", "", "returnCode=0 returned=198", "", "returnCode=0 returned=228", "",
+      "returnCode=7"}},
+    {"a driver's refusal", "\\\\.\\Scsi1:", "BRLCISS", "CISS PASS-THROUGH", cissRefused, "yy----yyy---",
+     {kError, kBusyError, "", "", "", "", "returnCode=1", "", "returnCode=7"}},
+    {"an NVMe command", "\\\\.\\Scsi3:", "NvmeMini", "NVME IDENTIFY", nvmeIdentify, "yy--y-yyyy--",
+     {kError, kBusyError, "", "", "returnCode=0 statusField=0 returnBuffer=4244", "",
+      "returnCode=0 statusField=0 returnBuffer=4248", "", "returnCode=7", "returnCode=0 statusField=7"}},
     {"a property query", "\\\\.\\Scsi2:", "STORAGE_QUERY_PROPERTY", "PROPERTY 1 QUERY 0", adapterQuery(0),
-     "yy--y-yy----"},
+     "yy--y-yy----", {kError, kBusyError, "", "", "error=0 returned=28", "", "error=0 returned=32"}},
     {"a query whether a property exists", "\\\\.\\Scsi2:", "STORAGE_QUERY_PROPERTY", "PROPERTY 1 QUERY 1",
-     adapterQuery(1), "yy----yy----"},
+     adapterQuery(1), "yy----yy----", {kError, kBusyError, "", "", "", "", "error=0"}},
 };
+
+// Each "name=value" of `expected` against the reply's fields.
+void expectEnvelope(const Reply& reply, const std::string& expected) {
+    std::istringstream in(expected);
+    std::string field;
+    while (in >> field) {
+        const size_t equals = field.find('=');
+        const std::string name = field.substr(0, equals);
+        ASSERT_EQ(reply.fields.count(name), 1u) << name;
+        EXPECT_EQ(reply.fields.at(name), std::stoull(field.substr(equals + 1))) << name;
+    }
+}
 
 // The request log's record of the last request (the tunnel's carrier is
 // recorded under the command it carried once that reached its device).
@@ -269,11 +375,16 @@ TEST_F(FaultKindsOnTheSampleMachine, AFaultActsOnEveryRequestItMatchesAsTheLogSh
             ASSERT_FALSE(record.command.empty());
             if (row.acts[k] == 'y') {
                 EXPECT_EQ(record.fault, sim::describe(action));
+                ASSERT_NE(row.envelope[k], nullptr);
+                expectEnvelope(faulted, row.envelope[k]);
                 if (action.kind == Kind::Delay) {
                     EXPECT_EQ(GetTickCount64() - before, action.milliseconds);
+                    EXPECT_EQ(faulted, plain);
                 } else {
                     EXPECT_NE(faulted, plain);
                 }
+                // A long answer's record holds the count it made the envelope claim.
+                EXPECT_EQ(record.claimed.has_value(), action.kind == Kind::LongAnswer);
             } else {
                 EXPECT_EQ(record.fault, "");
                 EXPECT_EQ(faulted, plain);

@@ -2,8 +2,9 @@
 // drive with long SCSI name strings sends it: fifteen designation
 // descriptors (protocol and code set, PIV, association and type, length,
 // designator), page length 0x0108, the drive's one NAA designator past the
-// first 157 bytes; and a shorter page of more than 157 bytes whose NAA
-// designator comes first.
+// first 157 bytes; a shorter page of more than 157 bytes whose NAA
+// designator comes first; and one whose SCSI name string comes first and
+// whose NAA designator lies past the first 157 bytes.
 #pragma once
 
 #include <cstdint>
@@ -109,6 +110,21 @@ inline std::vector<uint8_t> NaaFirstIdentificationPage(const std::string& naa)
     Append(page, kBinary, kLogicalUnit, kVendorSpecific, std::vector<uint8_t>(152 - page.size() - 4, 0x5A));
     Append(page, kBinary, kLogicalUnit, kVendorSpecific, std::vector<uint8_t>(12, 0x3C));
     Append(page, kBinary, kLogicalUnit, kVendorSpecific, std::vector<uint8_t>(200 - page.size() - 4, 0xA5));
+    SetPageLength(page);
+    return page;
+}
+
+// A page of 168 bytes: the SCSI name string `name` (21 to 23 characters),
+// a vendor-specific designator of 120 bytes, then the NAA designator (the
+// hexadecimal digits `naa`), which begins at byte 156: the first 157 bytes a
+// reader asks for hold the name string whole and the NAA designator not.
+inline std::vector<uint8_t> NameFirstIdentificationPage(const std::string& name, const std::string& naa)
+{
+    using namespace identification;
+    std::vector<uint8_t> page = {0x00, 0x83, 0x00, 0x00};
+    Append(page, kUtf8, kLogicalUnit, kScsiName, Name(name));
+    Append(page, kBinary, kLogicalUnit, kVendorSpecific, std::vector<uint8_t>(120, 0x11));
+    Append(page, kBinary, kLogicalUnit, kNaa, Hex(naa));
     SetPageLength(page);
     return page;
 }

@@ -42,6 +42,9 @@ public:
     uint32_t sizeField = 196;
     bool succeeds = true;
     uint32_t cutBy = 0;
+    // The second send, when there is one, answered in its own way.
+    bool secondSucceeds = true;
+    uint32_t secondCutBy = 0;
     std::vector<Sent> sent;
     std::map<uint8_t, uint32_t> sizes;
 
@@ -63,9 +66,11 @@ public:
                 std::memcpy(data + sizeField, &reported, 4);
             }
         }
-        r.wCommandStatus = cutBy != 0 ? 2 : 0;
-        r.u32DataLength -= std::min(cutBy, r.u32DataLength);
-        return succeeds;
+        const bool second = sent.size() == 2;
+        const uint32_t cut = second ? secondCutBy : cutBy;
+        r.wCommandStatus = cut != 0 ? 2 : 0;
+        r.u32DataLength -= std::min(cut, r.u32DataLength);
+        return second ? secondSucceeds : succeeds;
     }
 };
 
@@ -132,6 +137,37 @@ TEST(ControllerCommand, FirstReadLearnsTheReplySize)
         if (c.storedSize == 0) {
             EXPECT_EQ(controller.sizes[0x11], c.reported);
         }
+    }
+}
+
+// A first identify read in two, the size probe and then the whole reply, is
+// whole only when its second read is: that read failing, or cut short of
+// the size the reply reports, fails the identify.
+TEST(ControllerCommand, AReadInTwoIsWholeOnlyWhenItsSecondReadIs)
+{
+    const struct {
+        const char* name;
+        bool secondSucceeds;
+        uint32_t secondCutBy;
+    } cases[] = {
+        {"second read answered", true, 0},
+        {"second read fails", false, 0},
+        {"second read one byte short", true, 1},
+        {"second read three bytes short", true, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedController controller;
+        controller.reported = 1536;
+        controller.replyLength = 1536;
+        controller.secondSucceeds = c.secondSucceeds;
+        controller.secondCutBy = c.secondCutBy;
+        SenseControllerCommand<IdentifyControllerTrait> identify;
+        // A send fails the read whose reply is cut.
+        EXPECT_EQ(identify.Execute(controller), c.secondSucceeds);
+        EXPECT_EQ(identify.ReplyCut(), c.secondCutBy != 0);
+        ASSERT_EQ(controller.sent.size(), 2u);
+        EXPECT_EQ(controller.sent[1].length, 1536u);
     }
 }
 

@@ -325,6 +325,30 @@ TEST_F(CSMIDiscovery, AShortAnswerNamesNoDeviceByBytesItDidNotMove) {
     }
 }
 
+// A driver that reports fewer response bytes than the REPORT GENERAL frame
+// it copies: the phy count past the bytes it counts was not moved, so no phy
+// of that expander is walked, though the frame holds the count.
+TEST(CSMIDiscoveryBounds, AReportGeneralCountedShortOfItsPhyCountWalksNoPhy) {
+    std::string text = storage();
+    const std::string fanout = R"("fanout": true,)";
+    text.replace(text.find(fanout), fanout.size(), fanout + R"( "rawReplies": {"reportGeneralBytes": 9},)");
+    storagetest::DescribedMachine machine{text};
+    ASSERT_TRUE(machine.loaded()) << machine.error();
+    plat::test::requestLog().clear();
+    DevicesByKind devices;
+    EXPECT_FALSE(DiscoverCSMIPhysicalDevices(adapter(), devices).complete);
+    EXPECT_EQ(listOf(devices, 0), (std::vector<std::string>{kDisks[0], kDisks[1]}));
+    EXPECT_EQ(listOf(devices, 5), kExpanders);
+    size_t reportsOfExp1 = 0;
+    size_t discoversOfExp1 = 0;
+    for (const sim::RequestRecord& r : requests()) {
+        reportsOfExp1 += r.command == "SMP REPORT GENERAL" && r.target == "hba0/500605B0000001FF" ? 1 : 0;
+        discoversOfExp1 += r.command == "SMP DISCOVER" && r.target == "hba0/500605B0000001FF" ? 1 : 0;
+    }
+    EXPECT_EQ(reportsOfExp1, 1u);
+    EXPECT_EQ(discoversOfExp1, 0u);
+}
+
 // A driver claiming more phys than its 2080-byte reply holds is read for the 32 it holds.
 TEST(CSMIDiscoveryBounds, APhyCountAboveThirtyTwoReadsThirtyTwo) {
     for (const char* claimed : {"40", "255"}) {

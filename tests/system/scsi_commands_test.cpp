@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -291,53 +292,100 @@ TEST_F(ScsiCommands, DeviceIdentificationStopsAtADesignatorPastThePage) {
     }
 }
 
-// A page of 200 bytes is read again whole after the first 157. When that
-// second read fails (a UNIT ATTENTION, as after a reset), the first reply and
-// its success stand: the designators wholly inside its 157 bytes are listed,
-// the NAA 6 identifier first among them, and the volume keeps that
-// identifier.
-TEST_F(ScsiCommands, AFailedSecondIdentificationReadKeepsTheFirstReply) {
+// A page of 200 bytes is read again whole after the first 157, and is whole
+// only when that second read is. When it fails (a UNIT ATTENTION, as after a
+// reset) or comes back cut, the page read fails with its statuses: nothing
+// of the first reply is listed, though its 157 bytes held three whole
+// designators and the NAA 6 identifier, and the volume gets no identifier.
+TEST_F(ScsiCommands, ALongIdentificationPageIsWholeOnlyWhenItsSecondReadIs) {
     const std::string naaDigits = "6000C50012340ABCD000000000000001";
     const Bytes naa = testsupport::identification::Hex(naaDigits);
     sim::scsi::RawReplies raw;
     raw.vpdPages[0x83] = testsupport::NaaFirstIdentificationPage(naaDigits);
     disk0->setRawReplies(raw);
 
-    sim::FaultAction unitAttention;
-    unitAttention.kind = Kind::CheckCondition;
-    unitAttention.sense.key = sim::scsi::kUnitAttention;
-    unitAttention.sense.asc = 0x29;
     sim::FaultMatch secondRead;
     secondRead.command = "INQUIRY";
     secondRead.nth = 2;
     struct Case {
         const char* name;
-        bool secondFails;
-        size_t listed;
+        std::optional<sim::FaultAction> fault;  // on the second read
+        uint32_t moved;                          // by the second read
+        uint8_t senseKey;
     };
-    for (const Case c : {Case{"second read answered", false, 5}, Case{"second read fails", true, 3}}) {
+    const Case cases[] = {
+        {"second read answered", std::nullopt, 200, 0},
+        {"second read a unit attention", unitAttention(), 0, sim::scsi::kUnitAttention},
+        {"second read one byte short", shortAnswer(1), 199, 0},
+        {"second read three bytes short", shortAnswer(3), 197, 0},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const bool whole = !c.fault;
         plat::test::faults().clear();
-        if (c.secondFails) inject(secondRead, unitAttention);
+        if (c.fault) inject(secondRead, *c.fault);
         plat::test::requestLog().clear();
         VPDPage83 read;
-        EXPECT_TRUE(read.Send(disk));
-        EXPECT_EQ(read.GetScsiStatus(), 0);
-        EXPECT_EQ(read.GetSenseKey(), 0);
+        EXPECT_EQ(read.Send(disk), whole);
+        EXPECT_EQ(read.GetSenseKey(), c.senseKey);
         const std::vector<VPDPage83::Designator> designators(read.begin(), read.end());
-        ASSERT_EQ(designators.size(), c.listed);
-        EXPECT_EQ(designators[0].identifier, std::string_view(reinterpret_cast<const char*>(naa.data()), naa.size()));
+        ASSERT_EQ(designators.size(), whole ? 5u : 0u);
+        if (whole) {
+            EXPECT_EQ(designators[0].identifier,
+                      std::string_view(reinterpret_cast<const char*>(naa.data()), naa.size()));
+        }
         const auto log = requests();
         ASSERT_EQ(log.size(), 2u);
         EXPECT_EQ(log[0].transferLength, 157u);
         EXPECT_EQ(log[1].transferLength, 200u);
-        EXPECT_EQ(log[1].senseKey, c.secondFails ? sim::scsi::kUnitAttention : 0);
+        EXPECT_EQ(log[1].fault.empty(), whole) << "the fault acted on the second read";
+        EXPECT_EQ(log[1].dataIn.length, c.moved);
 
         plat::test::faults().clear();
-        if (c.secondFails) inject(secondRead, unitAttention);
+        if (c.fault) inject(secondRead, *c.fault);
         VolumeIdentification::Result volume{};
-        EXPECT_TRUE(VolumeIdentification(&volume).Send(disk));
-        EXPECT_EQ(Bytes(volume.identifier, volume.identifier + 16), naa);
+        EXPECT_EQ(VolumeIdentification(&volume).Send(disk), whole);
+        EXPECT_EQ(Bytes(volume.identifier, volume.identifier + 16), whole ? naa : Bytes(16, 0));
+    }
+}
+
+// A reply that did not move the end of its own length field (INQUIRY's
+// additional length, byte 4; a page's length, bytes 2-3) tells nothing of
+// what it holds: the length the read asked for stands in, and the read,
+// moved short of it, fails. The same read moved whole succeeds.
+TEST_F(ScsiCommands, AReadShortOfItsLengthFieldFails) {
+    Bytes buffer(256, 0);
+    uint8_t* b = buffer.data();
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<ScsiCommand>()> make;
+        uint32_t keep;  // the bytes the device moves
+    };
+    const std::vector<Case> cases = {
+        {"standard data, 2 bytes", [&] { return std::make_unique<SCSIIdentify>(b, 96); }, 2},
+        {"standard data, 4 bytes", [&] { return std::make_unique<SCSIIdentify>(b, 96); }, 4},
+        {"page list, 2 bytes", [&] { return std::make_unique<SCSIReadVPDPage>(b, 96, 0x00); }, 2},
+        {"serial page, 3 bytes", [&] { return std::make_unique<VPDPage80>(b); }, 3},
+        {"identification page, 2 bytes", [&] { return std::make_unique<VPDPage83>(); }, 2},
+        {"identification page, 3 bytes", [&] { return std::make_unique<VPDPage83>(); }, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        plat::test::faults().clear();
+        plat::test::requestLog().clear();
+        std::unique_ptr<ScsiCommand> whole = c.make();
+        EXPECT_TRUE(whole->Send(disk));
+        ASSERT_EQ(requests().size(), 1u);
+        const uint32_t length = requests()[0].dataIn.length;
+        ASSERT_GT(length, c.keep);
+
+        inject(sim::FaultMatch{}, shortAnswer(length - c.keep));
+        plat::test::requestLog().clear();
+        std::unique_ptr<ScsiCommand> cut = c.make();
+        EXPECT_FALSE(cut->Send(disk));
+        ASSERT_EQ(requests().size(), 1u);
+        EXPECT_EQ(requests()[0].dataIn.length, c.keep) << "the fault cut the read";
+        EXPECT_FALSE(requests()[0].fault.empty());
     }
 }
 

@@ -48,19 +48,10 @@ bool DeviceIdentificationRead::Execute(SCSIDevice& device)
     if (whole <= kLength) {
         return true;
     }
-    // A failed second read takes nothing from the first: its reply and the
-    // statuses it left in the request stand, and with them the designators
-    // wholly inside it.
-    std::vector<uint8_t> first;
-    first.swap(reply_);
-    const Interface::SysMod::Command::SCSIRequest firstRequest = *GetRequest();
-    const uint32_t firstMoved = moved_;
-    if (!Read(device, static_cast<uint16_t>(whole))) {
-        reply_.swap(first);
-        *GetRequest() = firstRequest;
-        moved_ = firstMoved;
-    }
-    return true;
+    // A page read in two is whole only when its second read is: when that
+    // read fails, the page read fails with it, and nothing of the first
+    // reply stands.
+    return Read(device, static_cast<uint16_t>(whole));
 }
 
 DeviceIdentificationRead::DesignatorIterator DeviceIdentificationRead::FirstDesignator(uint16_t minimumPageLength) const

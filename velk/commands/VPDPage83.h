@@ -10,9 +10,10 @@
 
 // The device identification page, read as 157 bytes into the command's own
 // buffer; a page that announces more (its length is two bytes) is read again
-// whole, with the allocation length the first reply called for. When that
-// second read fails, the first reply and its completion stand. A reply cut
-// short of both the length asked and its page length is a failed read; the
+// whole, with the allocation length the first reply called for. A page read
+// in two is whole only when its second read is: when that read fails, so does
+// the page's, and nothing of the first reply stands. A reply cut short of
+// both the length asked and its page length is a failed read; the
 // designators are read only from the bytes the device moved.
 class DeviceIdentificationRead : public ScsiCommand {
 public:
@@ -63,8 +64,8 @@ public:
     DeviceIdentificationRead& operator=(const DeviceIdentificationRead&) = delete;
 
     // Sends the read into a zeroed buffer, and again into one large enough
-    // for the page when the first reply announces a longer page; a failed
-    // second read leaves the first reply and answers as the first read did.
+    // for the page when the first reply announces a longer page; then the
+    // second read answers for both.
     bool Execute(SCSIDevice& device) override;
 
 protected:

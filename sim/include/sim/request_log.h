@@ -50,6 +50,8 @@ struct RequestRecord {
     uint8_t asc = 0;
     uint8_t ascq = 0;
     uint32_t residual = 0;
+    // The bytes the envelope reports moved where a long answer overstated them.
+    std::optional<uint32_t> claimed;
     std::string fault;  // the injected fault applied, "" when none
 };
 

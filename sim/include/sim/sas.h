@@ -57,6 +57,9 @@ struct SasPhy {
 struct SmpRawReplies {
     std::optional<std::vector<uint8_t>> reportGeneral;
     std::map<uint8_t, std::vector<uint8_t>> discover;
+    // The response byte count the driver reports with REPORT GENERAL, fewer
+    // than the frame it copies whole (a driver that counts short).
+    std::optional<uint32_t> reportGeneralBytes;
 };
 
 // An expander device: its SMP target answers REPORT GENERAL and DISCOVER.
@@ -72,6 +75,8 @@ public:
     std::optional<uint16_t> deviceNumber() const { return deviceNumber_; }
     // One SMP request frame and its response frame, both without CRC.
     std::vector<uint8_t> smp(const std::vector<uint8_t>& request) const;
+    // The response byte count the driver reports with that response frame.
+    size_t responseBytes(const std::vector<uint8_t>& request, const std::vector<uint8_t>& response) const;
     // Gives the expander these response frames as bytes from now on, in place
     // of those it was described with (a test's hook: a fuzzer's input).
     void setRawReplies(SmpRawReplies raw);

@@ -71,6 +71,10 @@ private:
     std::map<ScsiAddress, std::shared_ptr<Target>> targets_;
 };
 
+// "adapter/path:target:lun", as the request log and the fault table name a
+// target on an adapter.
+std::string scsiAddressText(const std::string& adapter, ScsiAddress address);
+
 // What an open device object leads to: an adapter, or one target on it.
 struct DeviceObject {
     std::string name;  // as registered

@@ -22,6 +22,7 @@
 #include "../transport/storage_query.h"
 #include "../transport/transport.h"
 #include "../transport/vendor_csmi.h"
+#include "fault_reach.h"
 #include "sim/devnodes.h"
 #include "sim/faults.h"
 #include "sim/management_processor.h"
@@ -59,15 +60,6 @@ std::set<std::string> targetNames(const StorageDescription& storage) {
 }
 
 namespace {
-
-bool isAdapter(const StorageDescription& storage, const std::string& name) {
-    for (const AdapterDescription& adapter : storage.adapters) {
-        if (adapter.name == name) {
-            return true;
-        }
-    }
-    return false;
-}
 
 constexpr uint8_t kAtaPassThrough16 = 0x85;
 
@@ -155,7 +147,7 @@ std::set<Request> byCommand(const std::string& c) {
     add(isNvmeCommandName(c), {Request::Nvme});
     add(csmi::isSmpFunctionName(c), {Request::Smp});
     add(c == kTunnelCommand, {Request::Tunnel});
-    add((isAacapiCommandName(c) && c != kTunnelCommand) || isCsmiCommandName(c) || isVendorCsmiCommandName(c),
+    add((isAacapiCommandName(c) && c != kTunnelCommand) || isCsmiOwnRequestName(c) || isVendorCsmiCommandName(c),
         {Request::DriverAnswer});
     add(StorageQuery::isCommandName(c) && c.ends_with(" QUERY 1"), {Request::NoDataQuery});
     add(StorageQuery::isCommandName(c) && !c.ends_with(" QUERY 1"), {Request::Query});
@@ -171,10 +163,36 @@ std::set<Request> byCommand(const std::string& c) {
     return found;
 }
 
+// Whether the driver of transport `t` answers a request logged as `c` itself.
+bool answersItself(const std::string& t, const std::string& c) {
+    if (t == "CSMISAS" || t == "CSMIALL") {
+        return isCsmiOwnRequestName(c);
+    }
+    if (t == "BRLCSMI") {
+        return isVendorCsmiCommandName(c);
+    }
+    return t == "AACAPI" && isAacapiCommandName(c) && c != kTunnelCommand;
+}
+
 std::set<Request> common(const std::set<Request>& a, const std::set<Request>& b) {
     std::set<Request> both;
     std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::inserter(both, both.end()));
     return both;
+}
+
+// The kinds of request a match's transport and command go with together.
+std::set<Request> byTransportAndCommand(const FaultMatch& m) {
+    std::set<Request> kinds = allBut({});
+    if (!m.transport.empty()) {
+        kinds = common(kinds, byTransport(m.transport));
+    }
+    if (!m.command.empty()) {
+        kinds = common(kinds, byCommand(m.command));
+    }
+    if (!m.transport.empty() && !m.command.empty() && !answersItself(m.transport, m.command)) {
+        kinds.erase(Request::DriverAnswer);
+    }
+    return kinds;
 }
 
 // The kinds of request a match may reach: by its object, transport, command,
@@ -190,16 +208,7 @@ std::set<Request> reach(const Machine& machine, const FaultMatch& m) {
                                       Request::ChannelSetup, Request::ChannelSend, Request::ChannelReceive,
                                       Request::FileCall}));
     }
-    if (!m.transport.empty()) {
-        kinds = common(kinds, byTransport(m.transport));
-    }
-    if (!m.command.empty()) {
-        kinds = common(kinds, byCommand(m.command));
-    }
-    if (!m.target.empty()) {
-        kinds = common(kinds, allBut({Request::ChannelSetup, Request::ChannelSend, Request::ChannelReceive,
-                                      Request::FileCall, Request::DeferredSleep}));
-    }
+    kinds = common(kinds, byTransportAndCommand(m));
     if (m.ataCommand) {
         kinds = common(kinds, {Request::ScsiPassThrough, Request::CsmiSsp, Request::CissPassThrough,
                                Request::AacapiPassThrough, Request::AtaPassThrough});
@@ -210,6 +219,27 @@ std::set<Request> reach(const Machine& machine, const FaultMatch& m) {
                                       Request::ChannelReceive, Request::FileCall}));
     }
     return kinds;
+}
+
+// The same, by its target too.
+std::set<Request> reachWithTarget(const Machine& machine, const FaultMatch& m) {
+    std::set<Request> kinds = reach(machine, m);
+    if (!m.target.empty()) {
+        kinds = common(kinds, targetReach(machine.storage, m.target).value_or(std::set<Request>{}));
+    }
+    return kinds;
+}
+
+std::string namesOf(const std::set<Request>& kinds) {
+    std::string names;
+    for (const Request r : kinds) {
+        names += (names.empty() ? "" : ", ") + std::string(requestKindName(r));
+    }
+    return names;
+}
+
+bool anyActs(FaultAction::Kind kind, const std::set<Request>& kinds) {
+    return std::any_of(kinds.begin(), kinds.end(), [kind](Request r) { return acts(kind, r); });
 }
 
 // A fault acts on the requests its match reaches that it can act on, and
@@ -224,14 +254,29 @@ void checkActs(const Machine& machine, const Fault& fault, const std::string& ma
         }
         return;
     }
-    const std::set<Request> reached = reach(machine, m);
-    std::string names;
-    for (const Request r : reached) {
-        if (acts(fault.action.kind, r)) {
-            return;
-        }
-        names += (names.empty() ? "" : ", ") + std::string(requestKindName(r));
+    if (!m.command.empty() && byCommand(m.command).empty()) {
+        throw DescriptionError(matchPath + "/command", "\"" + m.command +
+                                                           "\" is logged only for a request refused before faults are "
+                                                           "looked at");
     }
+    if (!m.transport.empty() && !m.command.empty() && byTransportAndCommand(m).empty()) {
+        throw DescriptionError(matchPath + "/command",
+                               "no \"" + m.transport + "\" request is logged as \"" + m.command + "\"");
+    }
+    const std::set<Request> reached = reachWithTarget(machine, m);
+    if (anyActs(fault.action.kind, reached)) {
+        return;
+    }
+    const std::set<Request> byOthers = reach(machine, m);
+    if (!m.target.empty() && (reached.empty() ? !byOthers.empty() : anyActs(fault.action.kind, byOthers))) {
+        // The rest of the match reaches requests, or requests the kind acts
+        // on, none of which goes to this target.
+        const std::set<Request> toTarget = targetReach(machine.storage, m.target).value_or(std::set<Request>{});
+        throw DescriptionError(matchPath + "/target",
+                               "\"" + m.target + "\" gets only " + namesOf(toTarget) + "; \"" + kind +
+                                   "\" acts on none of them that the rest of the match names");
+    }
+    const std::string names = namesOf(reached);
     if (reached.empty()) {
         throw DescriptionError(matchPath, "names no request the machine answers");
     }
@@ -252,7 +297,6 @@ void checkFaultNames(const Machine& machine, const ObjectNames& objects, const s
             interfaces.insert(objectKey(i.path));
         }
     }
-    const std::set<std::string> targets = targetNames(storage);
     for (size_t i = 0; i < storage.faults.size() && i < matchPaths.size(); ++i) {
         const FaultMatch& match = storage.faults[i].match;
         const std::string& path = matchPaths[i];
@@ -270,14 +314,9 @@ void checkFaultNames(const Machine& machine, const ObjectNames& objects, const s
             throw DescriptionError(path + "/command", "\"" + match.command + "\" is no command the machine answers");
         }
         checkAtaCommand(match, path);
-        if (!match.target.empty() && targets.count(match.target) == 0) {
-            // An address reads "adapter/…" on a described adapter.
-            const size_t slash = match.target.find('/');
-            if (slash == std::string::npos || slash + 1 == match.target.size() ||
-                !isAdapter(storage, match.target.substr(0, slash))) {
-                throw DescriptionError(path + "/target",
-                                       "\"" + match.target + "\" names no target of the machine, nor its address");
-            }
+        if (!match.target.empty() && !targetReach(storage, match.target)) {
+            throw DescriptionError(path + "/target",
+                                   "\"" + match.target + "\" names no target of the machine, nor its address");
         }
     }
 }

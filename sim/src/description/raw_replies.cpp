@@ -105,6 +105,8 @@ SmpRawReplies readSmpRawReplies(const Value& v) {
         o.optional("discover", [&](const Value& f) {
             raw.discover = readRepliesByCode(f, "a phy identifier", "phy", kLargestSmpFrame);
         });
+        o.optional("reportGeneralBytes",
+                   [&](const Value& f) { raw.reportGeneralBytes = f.integer<uint32_t>(0, kLargestSmpFrame); });
     });
     return raw;
 }

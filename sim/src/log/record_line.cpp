@@ -54,6 +54,9 @@ std::string recordLine(const RequestRecord& r) {
     if (r.requestTimeoutSeconds) {
         line["requestTimeoutSeconds"] = *r.requestTimeoutSeconds;
     }
+    if (r.claimed) {
+        line["claimed"] = *r.claimed;
+    }
     if (r.scsiStatus) {
         line["scsiStatus"] = *r.scsiStatus;
         line["sense"] = {{"key", r.senseKey}, {"asc", r.asc}, {"ascq", r.ascq}};

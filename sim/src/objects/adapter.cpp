@@ -30,9 +30,11 @@ Adapter::Lookup Adapter::find(ScsiAddress address) const {
     return lookup;
 }
 
-std::string Adapter::addressText(ScsiAddress address) const {
-    return name_ + "/" + std::to_string(address.path) + ":" + std::to_string(address.target) + ":" +
+std::string scsiAddressText(const std::string& adapter, ScsiAddress address) {
+    return adapter + "/" + std::to_string(address.path) + ":" + std::to_string(address.target) + ":" +
            std::to_string(address.lun);
 }
+
+std::string Adapter::addressText(ScsiAddress address) const { return scsiAddressText(name_, address); }
 
 } // namespace sim

@@ -129,6 +129,9 @@ Answer finishPassThrough(MiniportBuffer& b, RequestRecord& record, const ScsiDel
         moved = static_cast<uint32_t>(in.size());
     }
     moved += delivery.overstatement;
+    if (delivery.overstatement != 0) {
+        record.claimed = moved;
+    }
     std::vector<uint8_t> sense;
     if (result.status == scsi::kCheckCondition) {
         record.senseKey = result.sense.key;

@@ -116,6 +116,12 @@ ControlReply AtaPassThroughDirect::handle(const ControlRequest& request, Request
         r.DataTransferLength -= cutDataOut(fault, out, record);
         result = target->executeAta(in, out);
     }
+    // A command the drive did not run moved none of its data out.
+    if (dataOut && fault && (fault->kind == FaultAction::Kind::Busy || fault->kind == FaultAction::Kind::CheckCondition ||
+                             fault->kind == FaultAction::Kind::DataRequest)) {
+        record.residual = r.DataTransferLength;
+        r.DataTransferLength = 0;
+    }
     if (dataIn) {
         const uint32_t cut = fault && fault->kind == FaultAction::Kind::ShortAnswer ? fault->bytes : 0;
         const std::vector<uint8_t> moved = cappedThenCut(result.dataIn, r.DataTransferLength, cut);
@@ -129,6 +135,7 @@ ControlReply AtaPassThroughDirect::handle(const ControlRequest& request, Request
     // A long answer: the driver reports more bytes moved than the buffer holds.
     if (fault && fault->kind == FaultAction::Kind::LongAnswer) {
         r.DataTransferLength += fault->bytes;
+        record.claimed = r.DataTransferLength;
     }
     r.CurrentTaskFile[0] = result.error;
     r.CurrentTaskFile[1] = static_cast<uint8_t>(result.count);

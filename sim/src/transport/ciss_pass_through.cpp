@@ -168,6 +168,11 @@ ControlReply answerCissPassThrough(const ControlRequest& request, RequestRecord&
         }
     }
     record.scsiStatus = result.status;
+    // An overrun stands for the bytes the device had: more than the buffer holds.
+    if (delivery.overstatement != 0) {
+        record.claimed = static_cast<uint32_t>(direction == kRead ? result.dataIn.size() : dataLength) +
+                         delivery.overstatement;
+    }
 
     if (direction == kRead) {
         buffer.write(kData, moved);

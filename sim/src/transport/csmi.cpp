@@ -183,6 +183,15 @@ bool isCsmiCommandName(const std::string& name) {
     return namedByTableOrNumber(name, kRequests, "CSMI ", unknownName);
 }
 
+bool isCsmiOwnRequestName(const std::string& name) {
+    for (const Request& r : kRequests) {
+        if (name == r.name) {
+            return r.opcode != csmi::kSspPassThrough && r.opcode != csmi::kSmpPassThrough;
+        }
+    }
+    return false;
+}
+
 ControlReply answerCsmi(const ControlRequest& request, RequestRecord& record) {
     ControlReply reply;
     const std::shared_ptr<CsmiPort> port = driverOf<CsmiPort>(*request.object.adapter);

@@ -11,5 +11,10 @@ namespace sim {
 
 ControlReply answerCsmi(const ControlRequest& request, RequestRecord& record);
 bool isCsmiCommandName(const std::string& name);
+// The requests the port answers itself, and the only ones logged under their
+// CSMI name that faults can hit: pass-through is logged under the command or
+// SMP function it carries, and a request the port does not know is refused
+// before any fault.
+bool isCsmiOwnRequestName(const std::string& name);
 
 } // namespace sim

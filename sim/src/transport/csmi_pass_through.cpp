@@ -120,6 +120,9 @@ Outcome sspPassThrough(const DeviceObject& object, const std::string& transport,
         dataBytes = static_cast<uint32_t>(data.size());
     }
     dataBytes += delivery.overstatement;
+    if (delivery.overstatement != 0) {
+        record.claimed = dataBytes;
+    }
     buffer.put(kSspConnectionStatus, kOpenAccept, 1);
     buffer.put(kSspStatus, kSspCompleted, 1);
     buffer.put(kSspScsiStatus, result.status, 1);
@@ -170,7 +173,7 @@ Outcome smpPassThrough(const DeviceObject& object, const std::string& transport,
     buffer.clear(kSmpResponse, kSmpFrameSize);
     buffer.write(kSmpResponse, response);
     buffer.put(kSmpConnectionStatus, kOpenAccept, 4);
-    buffer.put(kSmpResponseBytes, response.size(), 4);
+    buffer.put(kSmpResponseBytes, expander->responseBytes(request, response), 4);
     record.dataIn = Payload::of(response);
     return {0, kSuccess};
 }

@@ -26,7 +26,11 @@ std::vector<uint8_t> ownReply(MiniportBuffer& buffer, const std::optional<FaultA
     const size_t payload = buffer.payloadLength();
     const size_t cut = fault && fault->kind == FaultAction::Kind::ShortAnswer ? std::min<size_t>(fault->bytes, payload) : 0;
     std::vector<uint8_t> reply = std::move(buffer.bytes());
-    reply.resize(reply.size() - cut);
+    if (cut != 0) {
+        // The reply ends that many bytes before its payload's end, whatever
+        // room the caller's buffer has past it.
+        reply.resize(MiniportBuffer::kHeader + payload - cut);
+    }
     // The log shows the payload as far as it reached the caller.
     const size_t end = std::min(reply.size(), MiniportBuffer::kHeader + payload);
     const auto first = reply.begin() + static_cast<std::ptrdiff_t>(std::min(reply.size(), MiniportBuffer::kHeader));

@@ -89,6 +89,9 @@ ControlReply ScsiPassThroughDirect::handle(const ControlRequest& request, Reques
         // The driver lowers the length to what was moved (an underrun).
         r.DataTransferLength = static_cast<ULONG>(moved.size()) + delivery.overstatement;
     }
+    if (delivery.overstatement != 0) {
+        record.claimed = r.DataTransferLength;
+    }
     r.ScsiStatus = result.status;
 
     size_t returned = kRecordSize;

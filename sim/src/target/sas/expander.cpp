@@ -1,5 +1,7 @@
 #include "sim/sas.h"
 
+#include <algorithm>
+
 #include "../../scsi/bytes.h"
 
 namespace sim {
@@ -55,6 +57,14 @@ std::vector<uint8_t> SasExpander::smp(const std::vector<uint8_t>& request) const
         answer.resize(4u + 4u * request[2]);
     }
     return answer;
+}
+
+size_t SasExpander::responseBytes(const std::vector<uint8_t>& request, const std::vector<uint8_t>& response) const {
+    const std::lock_guard lock(mutex_);
+    if (request.size() >= 2 && request[1] == kReportGeneral && raw_.reportGeneralBytes) {
+        return std::min<size_t>(response.size(), *raw_.reportGeneralBytes);
+    }
+    return response.size();
 }
 
 std::vector<uint8_t> SasExpander::reportGeneral() const {
