@@ -2,6 +2,7 @@
 
 #include <array>
 #include <functional>
+#include <vector>
 
 #include "os_common/hal/command/inquiry.h"
 #include "os_common/hal/command/plainCdbs.h"
@@ -137,15 +138,24 @@ public:
     std::array<uint8_t, 32> sense{};
     int requests = 0;
     SCSIRequest seen{};
+    // The data length of each request, as it came.
+    std::vector<uint32_t> lengths;
+    // A failure leaves in the data length the bytes moved (none), as a
+    // transport that lowers the length to them would.
+    bool lowersLengthOnFailure = false;
 
     bool Execute(ScsiCommand& command) override
     {
         ++requests;
         SCSIRequest& request = *command.GetRequest();
         seen = request;
+        lengths.push_back(request.u32DataLength);
         request.bScsiStatus = scsiStatus;
         if (request.pSense != nullptr) {
             std::copy_n(sense.begin(), std::min<size_t>(request.u32SenseLength, sense.size()), request.pSense);
+        }
+        if (scsiStatus != 0 && lowersLengthOnFailure) {
+            request.u32DataLength = 0;
         }
         return scsiStatus == 0;
     }
@@ -243,6 +253,35 @@ TEST(ScsiCommands, DataCommandsFillTheirRequest)
     EXPECT_EQ(image.data() + 32768, device.seen.pData);
     EXPECT_EQ(40000u - 32768u, device.seen.u32DataLength);
     EXPECT_THROW(hal::ScsiDataCommand<hal::DataOut>(&wb, image.data(), 1000), SCSIRequestSupport::BufferOverRunException);
+}
+
+// A first send that failed with a UNIT ATTENTION and left the request's data
+// length at the bytes it moved: the second asks what the command block
+// asks, a read as a write.
+TEST(ScsiCommands, TheSecondSendAsksWhatTheCommandBlockAsks)
+{
+    const auto unitAttentionTwice = [](ScsiCommand& command) {
+        ScriptedScsiDevice device;
+        device.illegalRequest(0x29, 0x00);
+        device.sense[2] = 0x06;
+        device.lowersLengthOnFailure = true;
+        EXPECT_FALSE(command.Send(device));
+        return device.lengths;
+    };
+
+    uint8_t buffer[95] = {};
+    hal::Inquiry inquiry;
+    inquiry.setup(95, false, 0);
+    hal::ScsiDataCommand<hal::DataIn> read(&inquiry, buffer, sizeof buffer);
+    EXPECT_EQ(std::vector<uint32_t>({95, 95}), unitAttentionTwice(read));
+
+    hal::WriteBuffer wb(32768);
+    uint64_t offset = 0;
+    uint64_t remaining = 512;
+    wb.nextSegment(0x0A, offset, remaining, 0);
+    std::vector<uint8_t> data(512);
+    hal::ScsiDataCommand<hal::DataOut> write(&wb, data.data(), static_cast<uint32_t>(data.size()));
+    EXPECT_EQ(std::vector<uint32_t>({512, 512}), unitAttentionTwice(write));
 }
 
 TEST(ScsiCommands, LibrarySendDecodesSenseAndKeepsNoDanglingSenseBuffer)

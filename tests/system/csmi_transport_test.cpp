@@ -56,12 +56,16 @@ TEST_F(CSMIHostBusAdapter, ReachesEachDriveByPhyAndSASAddress) {
                          Case{"4", "CISS:5000C500000000B1", "hba0/5000C500000000B1", "SIMSAS B        "}}) {
         plat::test::requestLog().clear();
         Inquiry inquiry(512);
-        ASSERT_TRUE(SendSCSIRequest(drive(c.protocolAddress, c.protocol), inquiry.request)) << c.protocolAddress;
+        uint32_t moved = 0;
+        ASSERT_TRUE(SendSCSIRequest(drive(c.protocolAddress, c.protocol), inquiry.request, &moved))
+            << c.protocolAddress;
         EXPECT_EQ(inquiry.request.bScsiStatus, 0);
         EXPECT_EQ(inquiry.request.i32LowLevelStatus, 0);
         EXPECT_EQ(inquiry.product(), c.product);
-        // The drive moved 36 bytes: the length says so and the rest is untouched.
-        EXPECT_EQ(inquiry.request.u32DataLength, 36u);
+        // The drive moved 36 bytes: the count says so, the request keeps the
+        // length it asked, and the rest is untouched.
+        EXPECT_EQ(moved, 36u);
+        EXPECT_EQ(inquiry.request.u32DataLength, 512u);
         EXPECT_EQ(inquiry.data[36], 0xEE);
         const auto log = requests();
         ASSERT_EQ(log.size(), 1u);

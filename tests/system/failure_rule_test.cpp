@@ -36,7 +36,7 @@ struct Outcome {
     bool ok = false;
     std::optional<int32_t> lowLevelStatus;  // none on the NVMe path
     std::optional<uint8_t> scsiStatus;      // none where the block has no SCSI status
-    uint32_t dataLength = 0;                // as the call left it
+    uint32_t dataLength = 0;                // as the call left it; a SCSI request's bytes moved
     bool dataKept = false;                  // the caller's buffer keeps its fill
 };
 
@@ -56,8 +56,9 @@ Outcome scsi(const std::string& address, uint32_t direction = 0, uint8_t cdbLeng
     request.pData = direction == 0 ? data : nullptr;
     request.u32DataLength = direction == 0 ? sizeof data : 0;
     request.bScsiStatus = kNoStatus;
-    const bool ok = SendSCSIRequest(address, request);
-    return {ok, request.i32LowLevelStatus, request.bScsiStatus, request.u32DataLength, kept(data, sizeof data)};
+    uint32_t moved = 0;
+    const bool ok = SendSCSIRequest(address, request, &moved);
+    return {ok, request.i32LowLevelStatus, request.bScsiStatus, moved, kept(data, sizeof data)};
 }
 
 Outcome bmic(const std::string& address) {

@@ -15,7 +15,7 @@ struct BMICRequest {
     uint8_t bUnit;               // command block byte 1 (low byte of a logical drive number)
     uint8_t bIndexHigh;          // command block byte 9 (high byte of a drive number)
     void* pData;                 // data buffer, or null
-    uint32_t u32DataLength;      // bytes to transfer
+    uint32_t u32DataLength;      // in: bytes to transfer; out, after a read: the bytes moved
     int32_t i32LowLevelStatus;   // 0 when the request reached the controller, else the transport's error
     uint16_t wCommandStatus;     // the controller's command status
     uint8_t bScsiStatus;         // SCSI status byte

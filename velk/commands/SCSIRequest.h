@@ -12,8 +12,9 @@ struct SCSIRequest {
     const uint8_t* pCdb;        // command descriptor block
     uint8_t u8CdbLength;        // 6, 10, 12 or 16
     void* pData;                // data buffer, or null
-    // Bytes to transfer; a read's record sent by a pass-through operation
-    // gets back the bytes moved.
+    // Bytes to transfer, as the command block names them; a send keeps it.
+    // A pass-through operation hands back in its caller's read record the
+    // bytes the send moved.
     uint32_t u32DataLength;
     int32_t i32LowLevelStatus;  // 0 when the request reached the device, else the transport's error
     uint16_t wCommandStatus;    // the controller's command status for the request

@@ -90,13 +90,14 @@ bool SendBMICCommand(const NodeHandle& node, const DeviceAddress& fields,
     command.transferred = &transferred;
     const bool ok = SendProtocolCommand(node, command);
     ReturnTransfer(command, request);
-    // A read the controller answered leaves in its data length the bytes
-    // moved (the controller pass-through reports them apart, the other
-    // paths in the length), and one moved short a data underrun, on every
-    // path.
+    // A controller command fills its request afresh at every send, and its
+    // read leaves in the data length the bytes moved (the controller
+    // pass-through reports them apart, the other paths in the command's
+    // length); one the controller answered moved short shows a data
+    // underrun, on every path.
     const bool answeredRead = ok && request.u32Direction == DirectionIn && request.bScsiStatus == 0;
-    if (answeredRead) {
-        request.u32DataLength = std::min(request.u32DataLength, transferred);
+    if (request.u32Direction != DirectionOut) {
+        request.u32DataLength = answeredRead ? std::min(command.dataLength, transferred) : command.dataLength;
     }
     if (protocol != ProtocolCISS) {
         request.wCommandStatus = answeredRead && request.u32DataLength < asked ? CommandStatusDataUnderrun : 0;

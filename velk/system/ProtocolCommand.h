@@ -3,7 +3,6 @@
 // address, and what comes back. The protocol dispatcher fills the outputs.
 
 #include "velk/system/CSMITransport.h"
-#include "velk/system/Direction.h"
 
 #include <cstdint>
 #include <string>
@@ -52,14 +51,12 @@ void TakeTransfer(ProtocolCommand& command, const Request& request)
     command.scsiStatus = request.bScsiStatus;
 }
 
-// A write keeps the data length its command block names, so that a resend
-// carries the data whole; what the device took of it shows as a short write.
+// The request keeps the data length its command block names, a read as a
+// write, so that a resend asks for the whole reply or carries the whole data;
+// the bytes the device moved come back apart from it.
 template <typename Request>
 void ReturnTransfer(const ProtocolCommand& command, Request& request)
 {
-    if (command.direction != DirectionOut) {
-        request.u32DataLength = command.dataLength;
-    }
     request.u32SenseLength = command.senseLength;
     request.bScsiStatus = command.scsiStatus;
     request.i32LowLevelStatus = static_cast<int32_t>(command.lowLevelStatus);

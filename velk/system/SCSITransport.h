@@ -23,7 +23,8 @@ namespace Core::SysMod {
 // and 1; 2 when the device moved less data than asked for); other paths
 // leave it as it was. One that gives `transferred` gets there, after a
 // request that went through, the data bytes the device moved, on every path
-// (at most the data length asked for).
+// (at most the data length asked for). The request keeps its data length,
+// so that the same request sent again asks for what its command block names.
 bool SendSCSIRequest(const std::string& address, Interface::SysMod::Command::SCSIRequest& request,
                      uint32_t* transferred = nullptr);
 bool SendSCSICommand(const NodeHandle& node, const DeviceAddress& fields,

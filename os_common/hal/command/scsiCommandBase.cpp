@@ -22,6 +22,9 @@ bool ScsiCommandBase::Execute(SCSIDevice& device)
     if (rejectedAsIllegal()) {
         return false;
     }
+    // The second send asks what the command block asks, whatever the first
+    // left in the request.
+    fillRequest(*GetRequest(), nullptr, 0);
     return ScsiCommand::Execute(device);
 }
 

@@ -21,7 +21,8 @@ public:
 
     // Fills the request from the descriptor and the buffer, keeping the sense
     // buffer it holds (the one a library send lends it), and sends it at most
-    // twice; a failure stays readable in the command's request.
+    // twice, filled afresh each time; a failure stays readable in the
+    // command's request.
     bool Execute(SCSIDevice& device) override;
 
 private:
