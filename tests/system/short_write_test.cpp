@@ -203,7 +203,9 @@ Route controllerSegments(const char* name, std::string address) {
 // SCSI disk, the SIS controller's drive and the RAID controller's SATA drive.
 const char* const kTakers[] = {"sas1disk0", "sis0disk0", "ctrl0bay1"};
 
-// Loads the sample machine with those devices taking firmware.
+// Loads the sample machine with those devices taking firmware, without the
+// sample's own fault (ata1's first DOWNLOAD MICROCODE answered with DRQ still
+// set): the cases inject theirs.
 bool loadWithTakers(std::string* error) {
     const std::filesystem::path image =
         describedtest::SourceRoot() / "examples" / "package" / "746469736B0069585153494D30363030007641323030.fw";
@@ -216,6 +218,7 @@ bool loadWithTakers(std::string* error) {
     };
     return describedtest::LoadSampleWithKeys(
         {}, describedtest::ScratchDescription("short_writes"), error, [&](nlohmann::ordered_json& description) {
+            description["storage"].erase("faults");
             for (auto& adapter : description["storage"]["adapters"]) {
                 for (const char* list : {"targets", "devices"}) {
                     if (adapter.contains(list)) give(adapter[list]);
