@@ -69,7 +69,7 @@ bool ScsiCommand::Send(SCSIDevice& device)
     request.u32SenseLength = ownSenseLength;
 
     return JudgeCompletion(request.i32LowLevelStatus, request.wCommandStatus, request.bScsiStatus, executed,
-                           Core::SysMod::IsShortWrite(request), [&] { DecodeSense(sense, senseLength); });
+                           Core::SysMod::IsShortWrite(request) || replyCut, [&] { DecodeSense(sense, senseLength); });
 }
 
 void ScsiCommand::DecodeSense(const uint8_t* sense, uint32_t length)

@@ -25,7 +25,9 @@ public:
 
     // One send with status bookkeeping: clears the status, gives the request
     // a 32-byte sense buffer and the time-out, runs Execute and decodes the
-    // outcome into the status fields.
+    // outcome into the status fields; a write taken short or a cut reply
+    // fails whatever the statuses (a reply served again at another length
+    // comes with a data overrun).
     bool Send(SCSIDevice& device);
 
     void SetTimeout(uint32_t seconds) { timeout = seconds; }

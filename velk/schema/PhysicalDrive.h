@@ -48,10 +48,11 @@ public:
     Core::OperationReturn AcceptOperation(Core::VisitorDevice& operation) override;
 
     // Sends identify physical drive for the device number through the
-    // controller's BMIC side and copies the reply (zero-filled, 2560 bytes)
-    // into the caller's buffer whatever the outcome. The result is a success
-    // or carries the failed send's status. The controller handle is only
-    // released.
+    // controller's BMIC side and gives the caller's buffer 2560 bytes: the
+    // reply when the read succeeded, zeros when it failed (refused or cut),
+    // so that no caller reads a field of a failed read. The result is a
+    // success or carries the failed send's status. The controller handle is
+    // only released.
     static Core::OperationReturn ReadIdentifyPhysicalDrive(Common::shared_ptr<Core::Device> controller,
                                                            BMICDevice& bmic, uint16_t deviceNumber,
                                                            Common::copy_ptr<unsigned char>& identify);
