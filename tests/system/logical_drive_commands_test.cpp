@@ -16,6 +16,7 @@
 
 #include "cached_controller.h"
 #include "velk/commands/ControllerCommandTemplates.h"
+#include "velk/commands/ControllerFlashTraits.h"
 #include "velk/commands/DriveMapInstances.h"
 #include "velk/commands/LogicalDriveCommand.h"
 #include "velk/system/ConcreteBMICDevice.h"
@@ -192,11 +193,16 @@ TEST_F(LogicalDriveCommands, AFirstSendNotAnsweredWholeKeepsNoSize) {
     }
 }
 
-// The reads through the controller that name a device: a physical drive's
-// identify (its serial number at 52), a logical drive's (its unique
-// identifier at 102) and the controller's subsystem information (its serial
-// numbers). Each is whole or none: cut 1 or 3 bytes short, inside the id or
-// to its first 4 bytes, it fails as a failed read does and gives no id.
+// The reads through the controller that name or version a device: a
+// physical drive's identify (its serial number at 52), a logical drive's
+// (its unique identifier at 102), the controller's subsystem information
+// (its serial numbers), the special inquiry that names a tape drive (its
+// revision at 46, its serial number at 284), the bus parameters that name a
+// box (its serial number at 268), the cache configuration status (the
+// backup power's version at 243) and a drive's deferred update status (the
+// version it takes at the next reboot at 88). Each is whole or none: cut 1
+// or 3 bytes short, inside the id or to its first 4 bytes, it fails as a
+// failed read does and gives no id.
 TEST_F(LogicalDriveCommands, AnIdentityReadCutShortIsNoRead) {
     struct Read {
         const char* command;
@@ -227,6 +233,31 @@ TEST_F(LogicalDriveCommands, AnIdentityReadCutShortIsNoRead) {
          [&](BMICDevice& d) {
              SenseControllerCommand<SenseSubsystemInformationTrait> c;
              return idOf(c, d, c.GetBuffer(), 44, 4);
+         }},
+        {"BMIC READ 0x92", 802, 48, "A100",
+         [&](BMICDevice& d) {
+             SensePhysicalDriveCommand<PassThroughSpecialInquiryTrait, 0> c(0);
+             return idOf(c, d, c.GetBuffer(), 46, 4);
+         }},
+        {"BMIC READ 0x92", 802, 290, "S1MD0000005",
+         [&](BMICDevice& d) {
+             SensePhysicalDriveCommand<PassThroughSpecialInquiryTrait, 0> c(0);
+             return idOf(c, d, c.GetBuffer(), 284, 11);
+         }},
+        {"BMIC READ 0x65", 1536, 270, std::string(24, '\0'),
+         [&](BMICDevice& d) {
+             SenseControllerCommand<SenseBusParametersTrait> c;
+             return idOf(c, d, c.GetBuffer(), 268, 24);
+         }},
+        {"BMIC READ 0xC1", 512, 244, std::string(2, '\0'),
+         [&](BMICDevice& d) {
+             SenseControllerCommand<SenseControllerCacheConfigStatusTrait> c;
+             return idOf(c, d, c.GetBuffer(), 243, 2);
+         }},
+        {"BMIC READ 0x27", 156, 90, std::string(4, '\0'),
+         [&](BMICDevice& d) {
+             SensePhysicalDriveCommand<SenseDeferredUpdateStatusTrait, 0> c(0);
+             return idOf(c, d, c.GetBuffer(), 88, 4);
          }},
     };
     for (const Read& read : reads) {
