@@ -352,9 +352,9 @@ TEST_F(PhysicalDriveIdentify, TextsOfSimulatedDrivesComeFromTheControllersReply)
     }
 }
 
-// A failed identify, refused or cut short, hands nothing on: the caller's
-// buffer holds 2560 zeros, never the bytes a cut reply moved (its serial
-// number at 52, its block length at 2, its reserved area at 130 and 138).
+// An identify refused or cut short hands nothing on: the caller's buffer
+// holds 2560 zeros, never the bytes a cut reply moved (its serial number at
+// 52, its block length at 2, its reserved area at 130 and 138).
 TEST_F(PhysicalDriveIdentify, AFailedIdentifyCarriesItsStatusAndLeavesZeros)
 {
     addDrive(4, sim::CissDeviceType::SasDrive, std::make_shared<sim::ScsiDisk>("sas", disk()));

@@ -16,7 +16,6 @@
 
 #include "cached_controller.h"
 #include "velk/commands/ControllerCommandTemplates.h"
-#include "velk/commands/ControllerFlashTraits.h"
 #include "velk/commands/DriveMapInstances.h"
 #include "velk/commands/LogicalDriveCommand.h"
 #include "velk/system/ConcreteBMICDevice.h"
@@ -198,11 +197,10 @@ TEST_F(LogicalDriveCommands, AFirstSendNotAnsweredWholeKeepsNoSize) {
 // (its unique identifier at 102), the controller's subsystem information
 // (its serial numbers), the special inquiry that names a tape drive (its
 // revision at 46, its serial number at 284), the bus parameters that name a
-// box (its serial number at 268), the cache configuration status (the
-// backup power's version at 243) and a drive's deferred update status (the
-// version it takes at the next reboot at 88). Each is whole or none: cut 1
-// or 3 bytes short, inside the id or to its first 4 bytes, it fails as a
-// failed read does and gives no id.
+// box (its serial number at 268) and the cache configuration status (the
+// backup power's version at 243). Each is whole or none: cut 1 or 3 bytes
+// short, inside the id or to its first 4 bytes, it fails as a failed read
+// does and gives no id.
 TEST_F(LogicalDriveCommands, AnIdentityReadCutShortIsNoRead) {
     struct Read {
         const char* command;
@@ -253,11 +251,6 @@ TEST_F(LogicalDriveCommands, AnIdentityReadCutShortIsNoRead) {
          [&](BMICDevice& d) {
              SenseControllerCommand<SenseControllerCacheConfigStatusTrait> c;
              return idOf(c, d, c.GetBuffer(), 243, 2);
-         }},
-        {"BMIC READ 0x27", 156, 90, std::string(4, '\0'),
-         [&](BMICDevice& d) {
-             SensePhysicalDriveCommand<SenseDeferredUpdateStatusTrait, 0> c(0);
-             return idOf(c, d, c.GetBuffer(), 88, 4);
          }},
     };
     for (const Read& read : reads) {

@@ -6,9 +6,8 @@
 
 #include "velk/commands/ControllerCommandTraits.h"
 
-// Deferred drive updates. The status versions the firmware a drive takes at
-// the next reboot.
-struct SenseDeferredUpdateStatusTrait : ControllerTrait<0x27, _DEFERRED_UPDATE_STATUS, 0, kWholeOrNone> {};
+// Deferred drive updates.
+struct SenseDeferredUpdateStatusTrait : ControllerTrait<0x27, _DEFERRED_UPDATE_STATUS> {};
 // Data: one 32-bit status value.
 struct SetDeferredUpdateStatusTrait : ControllerTrait<0x37, ControllerRecord<4>> {};
 struct ReadDeferredUpdateTrait : ControllerTrait<0x26, ControllerRecord<32768>> {};

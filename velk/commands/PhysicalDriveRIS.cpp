@@ -64,7 +64,7 @@ PhysicalDriveRIS::~PhysicalDriveRIS() = default;
 
 void PhysicalDriveRIS::Read()
 {
-    // A failed identify, refused or cut, leaves zeros: no area is read and the
+    // An identify refused or cut short leaves zeros: no area is read and the
     // area is invalid.
     Schema::PhysicalDrive::ReadIdentifyPhysicalDrive(controllerHandle_, *drive_, drive_->GetDeviceNumber(),
                                                      identify_);

@@ -49,10 +49,12 @@ public:
 
     // Sends identify physical drive for the device number through the
     // controller's BMIC side and gives the caller's buffer 2560 bytes: the
-    // reply when the read succeeded, zeros when it failed (refused or cut),
-    // so that no caller reads a field of a failed read. The result is a
-    // success or carries the failed send's status. The controller handle is
-    // only released.
+    // reply as far as the controller moved it, zeros when it cut the reply,
+    // so that no caller reads a field of a cut read. A failed drive's
+    // identify ends in error with its reply moved whole, which is handed on:
+    // its failure reason says why the drive failed. The result is a success
+    // or carries the failed send's status. The controller handle is only
+    // released.
     static Core::OperationReturn ReadIdentifyPhysicalDrive(Common::shared_ptr<Core::Device> controller,
                                                            BMICDevice& bmic, uint16_t deviceNumber,
                                                            Common::copy_ptr<unsigned char>& identify);
