@@ -343,8 +343,8 @@ TEST_F(TapeDriveDiscovery, FailingCommandsSkipOnlyWhatTheyConcern)
 
 // A read cut short is a failed read. The special inquiry names and versions
 // the drive (revision at 46, serial number at 284 of 802 bytes): cut, the
-// drive is skipped, never named by what moved ("A1" when cut by 754,
-// "S1MD00"-like when cut by 512). The identify places it: cut, the drive is
+// drive is skipped, never versioned or named by what moved ("T1" when cut by
+// 754, "RAIDTA" when cut by 512). The identify places it: cut, the drive is
 // published with its identity and without its place, paths and WWID.
 TEST_F(TapeDriveDiscovery, AReadCutShortIsAFailedRead)
 {
