@@ -18,6 +18,8 @@
 #include "velk/commands/ATACommand.h"
 #include "velk/commands/ReportStandardInquiry.h"
 #include "velk/commands/SCSIReadVPDPage.h"
+#include "velk/commands/SendCommandAndPublishStatus.h"
+#include "velk/core/AttributeConstants.h"
 #include "velk/system/ConcreteATADevice.h"
 #include "velk/system/ConcreteSCSIDevice.h"
 
@@ -63,6 +65,14 @@ std::string Text(const uint8_t* data, size_t at, size_t width)
     return std::string(reinterpret_cast<const char*>(data) + at, width);
 }
 
+// Whether a SCSI read succeeded as an operation takes it: by the status it
+// publishes, which a failed send that maps to success would let through.
+bool Reads(ScsiCommand& command, ConcreteSCSIDevice& drive)
+{
+    Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
+    return SendCommandAndPublishStatus(command, drive, result) && result.IsSuccess();
+}
+
 // One read through the pass-through: the value it gives, none when it fails.
 struct Read {
     const char* what;
@@ -86,14 +96,14 @@ TEST_F(BehindController, AReadCutShortGivesNoValue)
              uint8_t data[ReportStandardInquiry::kLength] = {};
              ReportStandardInquiry inquiry(data);
              ConcreteSCSIDevice drive(DriveAddress(kSasDrive));
-             return inquiry.Send(drive) ? std::optional(Text(data, 32, 4)) : std::nullopt;
+             return Reads(inquiry, drive) ? std::optional(Text(data, 32, 4)) : std::nullopt;
          }},
         {"the unit serial number page, the serial number at 4", "sas5", "INQUIRY", 4 + 11, 10, 4, "S1MD0000005",
          []() -> std::optional<std::string> {
              uint8_t data[VPDPage80::kLength] = {};
              VPDPage80 page(data);
              ConcreteSCSIDevice drive(DriveAddress(kSasDrive));
-             return page.Send(drive) ? std::optional(Text(data, 4, 11)) : std::nullopt;
+             return Reads(page, drive) ? std::optional(Text(data, 4, 11)) : std::nullopt;
          }},
         {"IDENTIFY DEVICE wrapped, the firmware revision at 46", "sata6", "ATA PASS-THROUGH(16)", 512, 50, 0, "01.02A03",
          []() -> std::optional<std::string> {
