@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "box_machine.h"
+#include "support/reply_cut.h"
 #include "velk/core/ReenumerateContext.h"
 #include "velk/operations/controller/FlagAttribute.h"
 #include "velk/operations/discover/DiscoverPhysicalDrive.h"
@@ -69,24 +70,41 @@ TEST_F(PhysicalDriveDiscovery, GivesEachDriveItsRole)
 // A disk the controller does not take for RAID is published, with code 7,
 // when its special inquiry reports a direct-access or host-managed zoned
 // block device (the byte's top bit aside) and the controller's identify data
-// knows it (a block length at bytes 2-3).
+// knows it (a block length at bytes 2-3). Either read cut short is a failed
+// one, whatever bytes it moved: the disk is not published.
 TEST_F(PhysicalDriveDiscovery, ADiskNotForRaidIsPublishedAsABlockDeviceTheControllerKnows)
 {
     const struct {
         const char* what;
         std::string members;
         bool published;
+        const char* cutRead = nullptr;  // the read of disk 5 cut short, with its length
+        uint32_t asked = 0;
+        uint32_t cut = 0;
     } cases[] = {
         {"a direct-access block device", "", true},
         {"a zoned block device", R"("specialInquiry":{"deviceType":20})", true},
         {"a zoned block device, top bit set", R"("specialInquiry":{"deviceType":148})", true},
         {"a sequential-access device", R"("specialInquiry":{"deviceType":1})", false},
         {"a disk the controller does not know", R"("report":{"blockLength":0})", false},
+        {"its special inquiry 1 byte short", "", false, "BMIC READ 0x92", 802, 1},
+        {"its identify 1 byte short", "", false, "BMIC READ 0x15", 2560, 1},
+        {"its identify cut after the block length", "", false, "BMIC READ 0x15", 2560, 2560 - 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Load({Disk(0), Disk(5, true, c.members)}, {});
+        DescribeCtrl0({Disk(0), Disk(5, true, c.members)}, {});
+        if (c.cutRead != nullptr) {
+            testsupport::CutReply("ctrl0disk5", c.cutRead, 0, c.cut);
+        }
+        plat::test::requestLog().clear();
+        Discover();
+        const auto log = plat::test::requestLog().entries();
+        EXPECT_TRUE(c.cutRead == nullptr || std::any_of(log.begin(), log.end(), [&](const sim::RequestRecord& r) {
+                        return r.command == c.cutRead && !r.fault.empty() && r.dataIn.length == c.asked - c.cut;
+                    })) << "the cut the fault made";
         EXPECT_EQ(Drives(), c.published ? (std::vector<std::string>{"0 2", "5 7"}) : std::vector<std::string>{"0 2"});
+        plat::test::faults().clear();
     }
 }
 

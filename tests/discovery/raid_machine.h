@@ -129,6 +129,12 @@ protected:
               std::vector<std::pair<std::string, std::string>> keys = {})
     {
         DescribeCtrl0(physical, logical, std::move(keys));
+        Discover();
+    }
+
+    // A fresh library tree of the running machine: one re-enumeration.
+    void Discover()
+    {
         if (commandCache_) {
             Core::SysMod::SetCommandCacheEnabled(true);
             Core::SysMod::SetDeviceCacheDefault(true);

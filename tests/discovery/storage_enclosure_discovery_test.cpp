@@ -14,6 +14,7 @@
 
 #include "adapter_machine.h"
 #include "box_machine.h"
+#include "support/reply_cut.h"
 #include "velk/core/Filter.h"
 #include "velk/operations/controller/FlagAttribute.h"
 #include "velk/operations/discover/DiscoverStorageEnclosure.h"
@@ -371,12 +372,21 @@ TEST_F(StorageEnclosureDiscovery, EnclosuresOfTheControllerNotFoundAgainAreRemov
         bool success;
         size_t busReads;
         std::vector<std::string> left;
+        uint32_t cut = 0;  // not 0: the failing command's replies come back that many bytes short instead
     };
+    // The bus parameters name, key and version the box (vendor at 8, product
+    // at 16, firmware revision at 32, serial number at 268 of the 1568 bytes
+    // ctrl0 answers): cut short, the read fails as a failing one does.
     const Case cases[] = {
         {"a box gone", {Box(0, "KEPT")}, {}, nullptr, true, 1, {"KEPT00"}},
         {"no box counted", {Box(0, "KEPT")}, {{"boxCount", "0"}}, nullptr, true, 0, {}},
         {"IDENTIFY CONTROLLER failing", {Box(0, "KEPT")}, {}, "BMIC READ 0x11", false, 0, {}},
         {"SENSE BUS PARAMETERS failing: an absent box", {Box(0, "KEPT")}, {}, "BMIC READ 0x65", true, 16, {}},
+        {"SENSE BUS PARAMETERS 1 byte short", {Box(0, "KEPT")}, {}, "BMIC READ 0x65", true, 16, {}, 1},
+        {"SENSE BUS PARAMETERS cut inside the serial number", {Box(0, "KEPT")}, {}, "BMIC READ 0x65", true, 16, {},
+         1568 - 270},
+        {"SENSE BUS PARAMETERS cut inside the firmware revision", {Box(0, "KEPT")}, {}, "BMIC READ 0x65", true, 16,
+         {}, 1568 - 34},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -386,12 +396,20 @@ TEST_F(StorageEnclosureDiscovery, EnclosuresOfTheControllerNotFoundAgainAreRemov
         Core::DevicePublisher::PublishDevice(
             *Controller(), DevicePtr(new Schema::StorageEnclosure(7, "GONE", "GONE70")));
         ASSERT_EQ(Enclosures().count("GONE70"), 1u);
-        if (c.failing != nullptr) {
+        if (c.cut != 0) {
+            testsupport::CutReply("ctrl0/CISS:0000000000000000", c.failing, 0, c.cut);
+        } else if (c.failing != nullptr) {
             FailCtrl0Command(c.failing);
         }
         plat::test::requestLog().clear();
         EXPECT_EQ(Visit().IsSuccess(), c.success);
         EXPECT_EQ(BusParameterReads(), c.busReads);
+        if (c.cut != 0) {
+            const auto log = plat::test::requestLog().entries();
+            EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const sim::RequestRecord& r) {
+                return r.command == c.failing && !r.fault.empty() && r.residual == c.cut;
+            })) << "the cut the fault made";
+        }
         std::vector<std::string> left;
         for (const auto& [key, enclosure] : Enclosures()) {
             left.push_back(key);

@@ -7,10 +7,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "raid_machine.h"
+#include "support/reply_cut.h"
 #include "velk/commands/DriveMap.h"
 #include "velk/core/AttributeValue.h"
 #include "velk/operations/discover/DiscoverTapeDrive.h"
@@ -337,6 +339,57 @@ TEST_F(TapeDriveDiscovery, FailingCommandsSkipOnlyWhatTheyConcern)
     FailCtrl0Command("BMIC READ 0x11");
     const Core::OperationReturn failed = Operations::DiscoverTapeDrive().DiscoverTapeDrives(controller, controller);
     EXPECT_FALSE(failed.IsSuccess());
+}
+
+// A read cut short is a failed read. The special inquiry names and versions
+// the drive (revision at 46, serial number at 284 of 802 bytes): cut, the
+// drive is skipped, never versioned or named by what moved ("T1" when cut by
+// 754, "RAIDTA" when cut by 512). The identify places it: cut, the drive is
+// published with its identity and without its place, paths and WWID.
+TEST_F(TapeDriveDiscovery, AReadCutShortIsAFailedRead)
+{
+    const struct {
+        const char* what;
+        const char* command;
+        uint32_t asked;
+        uint32_t cut;
+        bool published;
+        bool placed;
+    } cases[] = {
+        {"whole", "BMIC READ 0x92", 802, 0, true, true},
+        {"special inquiry 1 byte short", "BMIC READ 0x92", 802, 1, false, false},
+        {"special inquiry 3 bytes short", "BMIC READ 0x92", 802, 3, false, false},
+        {"special inquiry cut inside the serial number", "BMIC READ 0x92", 802, 512, false, false},
+        {"special inquiry cut inside the revision", "BMIC READ 0x92", 802, 754, false, false},
+        {"identify 1 byte short", "BMIC READ 0x15", 2560, 1, true, false},
+        {"identify cut inside the WWID", "BMIC READ 0x15", 2560, 2560 - 146, true, false},
+    };
+    const json placement = {{"box", 3}, {"bay", 4}, {"paths", json::array({Path(0, "1I", 1), Path(1, "2I", 1)})}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Load({TapeDrive(2, {{"placement", placement}})}, PathFlags(true));
+        if (c.cut != 0) {
+            testsupport::CutReply("ctrl0tape2", c.command, 0, c.cut);
+        }
+        plat::test::requestLog().clear();
+        const DevicePtr cage = VisitCage(0, 0, {2});
+        const auto log = plat::test::requestLog().entries();
+        EXPECT_TRUE(c.cut == 0 || std::any_of(log.begin(), log.end(), [&](const sim::RequestRecord& r) {
+                        return r.command == c.command && !r.fault.empty() && r.dataIn.length == c.asked - c.cut;
+                    })) << "the cut the fault made";
+        ASSERT_EQ(Numbers(cage), c.published ? std::vector<unsigned>{2} : std::vector<unsigned>{});
+        if (!c.published) {
+            plat::test::resetMachine();
+            continue;
+        }
+        const DevicePtr tape = Tapes(cage).front();
+        EXPECT_EQ(Text(tape, ATTR_NAME_REVISION_LEVEL), "T100");
+        EXPECT_EQ(Text(tape, ATTR_NAME_SERIAL_NUMBER), "RAIDTAPE2" + std::string(55, ' '));
+        EXPECT_EQ(Text(tape, ATTR_NAME_BAY), c.placed ? "4" : "(absent)");
+        EXPECT_EQ(Text(tape, ATTR_NAME_WWID), c.placed ? "5000C50000AB0002" : "(absent)");
+        EXPECT_EQ(Paths(tape).size(), c.placed ? 2u : 0u);
+        plat::test::resetMachine();
+    }
 }
 
 }  // namespace

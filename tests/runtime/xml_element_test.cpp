@@ -194,9 +194,11 @@ TEST_F(XmlTree, WhatXmlCannotCarryIsWrittenAsAQuestionMark)
         {"\xE0\x80\xAF", "???"},
         {"\xE0\x82\x80", "???"},
         {"\xE0\x9F\xBF", "???"},
+        {"\xE0\xA0\x80", "\xE0\xA0\x80", std::string(1, '\0')},  // U+0800, the least of three bytes
         {"\xF0\x80\x81\x81", "????"},
         {"\xF0\x80\xA0\x80", "????"},
         {"\xF0\x8F\xBF\xBF", "????"},
+        {"\xF0\x90\x80\x80", "\xF0\x90\x80\x80", std::string(2, '\0')},  // U+10000, the least of four
         {"\xE2\x82", "??"},
         {"\xED\xA0\x80", "???"},
         {"\xF4\x90\x80\x80", "????"},

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "drive_machine.h"
+#include "support/reply_cut.h"
 #include "raid_tree_support.h"
 #include "velk/core/Conversions.h"
 #include "velk/schema/PhysicalDrive.h"
@@ -351,18 +352,44 @@ TEST_F(PhysicalDriveIdentify, TextsOfSimulatedDrivesComeFromTheControllersReply)
     }
 }
 
+// An identify refused or cut short hands nothing on: the caller's buffer
+// holds 2560 zeros, never the bytes a cut reply moved (its serial number at
+// 52, its block length at 2, its reserved area at 130 and 138).
 TEST_F(PhysicalDriveIdentify, AFailedIdentifyCarriesItsStatusAndLeavesZeros)
 {
     addDrive(4, sim::CissDeviceType::SasDrive, std::make_shared<sim::ScsiDisk>("sas", disk()));
-    // No drive 5 on the controller: it refuses the command block.
-    auto identify = Common::copy_ptr<unsigned char>::FromBytes("stale", 5);
-    Core::OperationReturn result =
-        PhysicalDrive::ReadIdentifyPhysicalDrive(root_, dynamic_cast<BMICDevice&>(*root_), 5, identify);
-    EXPECT_NE(result.GetAttributeText(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_SUCCESS);
-    EXPECT_TRUE(result.HasAttribute(ATTR_NAME_STATUS));
-    ASSERT_EQ(identify.byte_size(), PhysicalDrive::kIdentifySize);
-    EXPECT_TRUE(std::all_of(identify.bytes(), identify.bytes() + identify.byte_size(),
-                            [](unsigned char b) { return b == 0; }));
+    const struct {
+        const char* what;
+        uint16_t number;
+        uint32_t cut;  // bytes off the 2560 of drive 4's reply
+    } cases[] = {
+        {"no such drive: the controller refuses the command block", 5, 0},
+        {"1 byte short", 4, 1},
+        {"3 bytes short", 4, 3},
+        {"cut after the reserved area's place", 4, 2560 - 146},
+        {"cut inside the serial number", 4, 2560 - 60},
+        {"the first 4 bytes only", 4, 2560 - 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim::faults().clear();
+        if (c.cut != 0) {
+            testsupport::CutReply("", "BMIC READ 0x15", 0, c.cut);
+        }
+        plat::test::requestLog().clear();
+        auto identify = Common::copy_ptr<unsigned char>::FromBytes("stale", 5);
+        Core::OperationReturn result =
+            PhysicalDrive::ReadIdentifyPhysicalDrive(root_, dynamic_cast<BMICDevice&>(*root_), c.number, identify);
+        const auto log = plat::test::requestLog().entries();
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_EQ(log[0].dataIn.length, c.cut == 0 ? 0u : 2560 - c.cut) << "the cut the fault made";
+        EXPECT_NE(result.GetAttributeText(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_SUCCESS);
+        EXPECT_TRUE(result.HasAttribute(ATTR_NAME_STATUS));
+        ASSERT_EQ(identify.byte_size(), PhysicalDrive::kIdentifySize);
+        EXPECT_TRUE(std::all_of(identify.bytes(), identify.bytes() + identify.byte_size(),
+                                [](unsigned char b) { return b == 0; }));
+    }
+    sim::faults().clear();
 }
 
 }  // namespace

@@ -574,13 +574,19 @@ TEST_F(AdapterScanTest, ASisCommandReplyCutShortFindsNoNode)
 // header gives is cut: it names and versions nothing, as a refused probe.
 // The standard configuration reply is 208 bytes, its serial number at 80,
 // firmware and BIOS revisions at 162 and 170; the maker's is 196 bytes,
-// serial at 80.
+// serial at 80. The driver information (204 bytes) names the driver at 28
+// and versions it at 190 to 197: cut, the driver keeps the version its
+// device node gives. The controller status (64 bytes) gives the status at
+// 28: cut, the status stays unknown.
 TEST_F(AdapterScanTest, AProbeTheDriverRefusesOrCutsShortLeavesTheScanIncomplete)
 {
     const auto& ciss = row(ATTR_VALUE_CONTROLLER_NAME_MODEL_0C10);
     const std::string csmiPci = R"("pci":{"vendor":"E0A2","device":"0D10","subsystemVendor":"E0B2","subsystem":"0011"})";
     const std::string cissAdapter = adapter("c0", pciOf(ciss), "XQCISSS3", cissDriver("S1"));
     const std::string csmiAdapter = adapter("h0", csmiPci, "LSI_SAS2", csmiDriver("HBASERIAL"));
+    // The same, with a device node that versions the driver 9.8.7.6.
+    const std::string cissNodeAdapter = adapter("c0", pciOf(ciss), "XQCISSS3", NodeLocation + "," + cissDriver("S1"));
+    const std::string csmiNodeAdapter = adapter("h0", csmiPci, "LSI_SAS2", NodeLocation + "," + csmiDriver("HBASERIAL"));
     const std::string refused = R"({"kind":"returnCode","code":1})";
     const auto cut = [](unsigned bytes) { return R"({"kind":"shortAnswer","bytes":)" + std::to_string(bytes) + "}"; };
     const struct {
@@ -591,6 +597,8 @@ TEST_F(AdapterScanTest, AProbeTheDriverRefusesOrCutsShortLeavesTheScanIncomplete
         bool complete;
         const char* serial;  // and the firmware revision; not looked at when null
         const char* firmware;
+        const char* driverVersion = nullptr;  // and the status; not looked at when null
+        const char* status = nullptr;
     } cases[] = {
         {"a controller answering every probe", cissAdapter, "", "", true, "S1", ""},
         {"a controller's driver information", cissAdapter, "CSMI GET DRIVER INFO", refused, false, nullptr, nullptr},
@@ -612,6 +620,18 @@ TEST_F(AdapterScanTest, AProbeTheDriverRefusesOrCutsShortLeavesTheScanIncomplete
         {"cut inside the firmware revision", csmiAdapter, "CSMI GET CONTROLLER CONFIG", cut(208 - 165), false, "",
          ""},
         {"the header only", csmiAdapter, "CSMI GET CONTROLLER CONFIG", cut(208 - 28), false, "", ""},
+        {"an adapter answering every probe: its driver and status", csmiNodeAdapter, "", "", true, nullptr, nullptr,
+         "2.51.7.1", "OK"},
+        {"an adapter's driver information one byte short", csmiNodeAdapter, "CSMI GET DRIVER INFO", cut(1), false,
+         nullptr, nullptr, "9.8.7.6", "OK"},
+        {"an adapter's driver information cut inside the revision", csmiNodeAdapter, "CSMI GET DRIVER INFO", cut(12),
+         false, nullptr, nullptr, "9.8.7.6", "OK"},
+        {"a controller's driver information cut inside the name", cissNodeAdapter, "CSMI GET DRIVER INFO",
+         cut(204 - 40), false, nullptr, nullptr, "9.8.7.6", "OK"},
+        {"a controller's status one byte short", cissAdapter, "CSMI GET CONTROLLER STATUS", cut(1), false, nullptr,
+         nullptr, "106.152.0.1024", "UNKNOWN"},
+        {"a controller's status cut inside the status", cissAdapter, "CSMI GET CONTROLLER STATUS", cut(64 - 29), false,
+         nullptr, nullptr, "106.152.0.1024", "UNKNOWN"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -620,12 +640,18 @@ TEST_F(AdapterScanTest, AProbeTheDriverRefusesOrCutsShortLeavesTheScanIncomplete
         const Scan result = scan();
         EXPECT_EQ(result.count, 1u);
         EXPECT_EQ(result.complete, c.complete);
-        if (c.serial != nullptr) {
+        if (c.serial != nullptr || c.driverVersion != nullptr) {
             ASSERT_EQ(result.lists.size(), 1u);
             ASSERT_EQ(result.lists.begin()->second.size(), 1u);
             DeviceAddress fields = result.lists.begin()->second[0];
-            EXPECT_EQ(fields[FieldSerialNumber], c.serial);
-            EXPECT_EQ(fields[FieldFirmwareRevision], c.firmware);
+            if (c.serial != nullptr) {
+                EXPECT_EQ(fields[FieldSerialNumber], c.serial);
+                EXPECT_EQ(fields[FieldFirmwareRevision], c.firmware);
+            }
+            if (c.driverVersion != nullptr) {
+                EXPECT_EQ(fields[FieldDriverVersion], c.driverVersion);
+                EXPECT_EQ(fields[FieldStatus], c.status);
+            }
         }
         EXPECT_TRUE(c.complete || faultActed(c.probe)) << "the fault acted";
         plat::test::resetMachine();

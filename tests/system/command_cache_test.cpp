@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -11,7 +12,10 @@
 #include <vector>
 
 #include "cached_controller.h"
+#include "velk/commands/ReportStandardInquiry.h"
+#include "velk/core/AttributeConstants.h"
 #include "velk/system/CachedSend.h"
+#include "velk/system/ConcreteSCSIDevice.h"
 
 namespace {
 
@@ -303,6 +307,64 @@ TEST_F(CachedController, ASCSIReplyCalledCutIsNotKept) {
     EXPECT_EQ(read(false), 1u);
     EXPECT_EQ(read(true), 1u);
     EXPECT_EQ(read(true), 0u);
+}
+
+// A reply its command judges cut is never a successful read, whether the
+// drive cut it or the cache replays it. A caller that names no length field
+// keeps 34 bytes of the drive's 36 (its revision cut after "A1"); the
+// standard INQUIRY of 95 bytes is then served those 34 at another length,
+// which comes with a data overrun. With the cache off the drive cuts that
+// INQUIRY itself. Either way the read fails, with a failure status.
+TEST_F(CachedController, AReplyJudgedCutIsNoReadWithTheCacheOnOrOff) {
+    for (const bool cached : {true, false}) {
+        SCOPED_TRACE(cached ? "replayed" : "cut by the drive");
+        SetCommandCacheEnabled(false);
+        if (cached) {
+            cacheOn();
+            std::vector<uint8_t> data;
+            SCSIRequest request = StandardInquiry(data);
+            const uint8_t asksMore[6] = {0x12, 0, 0, 0, 96, 0};
+            data.assign(96, 0xEE);
+            request.pCdb = asksMore;
+            request.pData = data.data();
+            request.u32DataLength = 96;
+            std::vector<uint8_t> sense(32, 0);
+            request.pSense = sense.data();
+            request.u32SenseLength = 32;
+            sim::FaultMatch match;
+            match.nth = 1;
+            sim::FaultAction cut;
+            cut.kind = Kind::ShortAnswer;
+            cut.bytes = 2;
+            inject(match, cut);
+            ASSERT_TRUE(SendCachedSCSIRequest(device(kDrive), request, false, false, anyReply));
+            plat::test::faults().clear();
+            const auto log = requests();
+            ASSERT_EQ(log.size(), 1u);
+            EXPECT_EQ(log[0].dataIn.length, 34u) << "the cut the fault made";
+        } else {
+            sim::FaultMatch match;
+            match.command = "INQUIRY";
+            sim::FaultAction cut;
+            cut.kind = Kind::ShortAnswer;
+            cut.bytes = 2;
+            inject(match, cut);
+        }
+        sent();
+        std::array<uint8_t, ReportStandardInquiry::kLength> data{};
+        ReportStandardInquiry inquiry(data.data());
+        ConcreteSCSIDevice drive(device(kDrive));
+        EXPECT_FALSE(inquiry.Send(drive));
+        EXPECT_EQ(inquiry.GetStatusText(), ATTR_VALUE_STATUS_FAILURE);
+        const auto log = requests();
+        if (cached) {
+            EXPECT_TRUE(log.empty()) << "served from the cache";
+        } else {
+            ASSERT_EQ(log.size(), 1u);
+            EXPECT_EQ(log[0].dataIn.length, 34u) << "the cut the fault made";
+        }
+        plat::test::faults().clear();
+    }
 }
 
 // A drive's CHECK CONDITION is not replayed: the read is sent again, and

@@ -192,11 +192,15 @@ TEST_F(LogicalDriveCommands, AFirstSendNotAnsweredWholeKeepsNoSize) {
     }
 }
 
-// The reads through the controller that name a device: a physical drive's
-// identify (its serial number at 52), a logical drive's (its unique
-// identifier at 102) and the controller's subsystem information (its serial
-// numbers). Each is whole or none: cut 1 or 3 bytes short, inside the id or
-// to its first 4 bytes, it fails as a failed read does and gives no id.
+// The reads through the controller that name or version a device: a
+// physical drive's identify (its serial number at 52), a logical drive's
+// (its unique identifier at 102), the controller's subsystem information
+// (its serial numbers), the special inquiry that names a tape drive (its
+// revision at 46, its serial number at 284), the bus parameters that name a
+// box (its serial number at 268) and the cache configuration status (the
+// backup power's version at 243). Each is whole or none: cut 1 or 3 bytes
+// short, inside the id or to its first 4 bytes, it fails as a failed read
+// does and gives no id.
 TEST_F(LogicalDriveCommands, AnIdentityReadCutShortIsNoRead) {
     struct Read {
         const char* command;
@@ -227,6 +231,26 @@ TEST_F(LogicalDriveCommands, AnIdentityReadCutShortIsNoRead) {
          [&](BMICDevice& d) {
              SenseControllerCommand<SenseSubsystemInformationTrait> c;
              return idOf(c, d, c.GetBuffer(), 44, 4);
+         }},
+        {"BMIC READ 0x92", 802, 48, "A100",
+         [&](BMICDevice& d) {
+             SensePhysicalDriveCommand<PassThroughSpecialInquiryTrait, 0> c(0);
+             return idOf(c, d, c.GetBuffer(), 46, 4);
+         }},
+        {"BMIC READ 0x92", 802, 290, "S1MD0000005",
+         [&](BMICDevice& d) {
+             SensePhysicalDriveCommand<PassThroughSpecialInquiryTrait, 0> c(0);
+             return idOf(c, d, c.GetBuffer(), 284, 11);
+         }},
+        {"BMIC READ 0x65", 1536, 270, std::string(24, '\0'),
+         [&](BMICDevice& d) {
+             SenseControllerCommand<SenseBusParametersTrait> c;
+             return idOf(c, d, c.GetBuffer(), 268, 24);
+         }},
+        {"BMIC READ 0xC1", 512, 244, std::string(2, '\0'),
+         [&](BMICDevice& d) {
+             SenseControllerCommand<SenseControllerCacheConfigStatusTrait> c;
+             return idOf(c, d, c.GetBuffer(), 243, 2);
          }},
     };
     for (const Read& read : reads) {

@@ -140,27 +140,34 @@ TEST_F(ScsiStatusRules, LowLevelRulesAreExact) {
 // A send judged as the commands judge theirs, with clean sense data.
 class Judged : public SCSIStatus {
 public:
-    bool judge(std::uint16_t commandStatus, bool shortWrite) {
+    bool judge(std::uint16_t commandStatus, bool movedShort) {
         ClearStatus();
-        return JudgeCompletion(0, commandStatus, 0, true, shortWrite, [] {});
+        return JudgeCompletion(0, commandStatus, 0, true, movedShort, [] {});
     }
 };
 
-// An underrun of data read counts as success; of data sent out, which the
-// device did not take, as a failure, until the next send.
-TEST_F(ScsiStatusRules, AnUnderrunOfDataSentOutIsAFailure) {
+// A data underrun or overrun counts as success, unless the send moved short
+// what the command needs whole (data sent out that the device did not take,
+// a reply cut short): that is a failure, whatever the statuses, until the
+// next send. A clean completion so moved fails too.
+TEST_F(ScsiStatusRules, DataMovedShortIsAFailureWhateverTheStatuses) {
     AddLibraryRules();
+    const struct {
+        std::uint16_t commandStatus;
+        bool movedShort;
+        bool succeeds;
+    } cases[] = {
+        {0, false, true}, {2, false, true}, {3, false, true},
+        {0, true, false}, {2, true, false}, {3, true, false},
+    };
     Judged status;
-    EXPECT_TRUE(status.judge(2, false));
-    EXPECT_EQ(status.GetStatusText(), ATTR_VALUE_STATUS_SUCCESS);
-
-    EXPECT_FALSE(status.judge(2, true));
-    EXPECT_EQ(status.GetCommandStatus(), 2);
-    EXPECT_TRUE(status.IsStatusMapped());
-    EXPECT_EQ(status.GetStatusText(), ATTR_VALUE_STATUS_FAILURE);
-
-    EXPECT_TRUE(status.judge(3, false));
-    EXPECT_EQ(status.GetStatusText(), ATTR_VALUE_STATUS_SUCCESS);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.commandStatus) + (c.movedShort ? ", moved short" : ""));
+        EXPECT_EQ(status.judge(c.commandStatus, c.movedShort), c.succeeds);
+        EXPECT_EQ(status.GetCommandStatus(), c.commandStatus);
+        EXPECT_TRUE(status.IsStatusMapped());
+        EXPECT_EQ(status.GetStatusText(), c.succeeds ? ATTR_VALUE_STATUS_SUCCESS : ATTR_VALUE_STATUS_FAILURE);
+    }
 }
 
 TEST(ScsiStatus, FreshStatusReadsClear) {

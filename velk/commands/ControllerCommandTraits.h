@@ -25,11 +25,13 @@ struct ControllerTrait {
 // Identity and configuration reads.
 struct IdentifyControllerTrait : ControllerTrait<0x11, _IDENTIFY_CONTROLLER, 196, kWholeOrNone> {};
 struct IdentifyPhysicalDriveTrait : ControllerTrait<0x15, _IDENTIFY_PHYSICAL_DRIVE, 0, kWholeOrNone> {};
-struct PassThroughSpecialInquiryTrait : ControllerTrait<0x92, ControllerRecord<802>> {};
+// Names and versions a tape drive behind the controller.
+struct PassThroughSpecialInquiryTrait : ControllerTrait<0x92, ControllerRecord<802>, 0, kWholeOrNone> {};
 struct SenseControllerParametersTrait : ControllerTrait<0x64, ControllerRecord<512>> {};
 struct SenseSubsystemInformationTrait : ControllerTrait<0x66, ControllerRecord<2048>, 704, kWholeOrNone> {};
 struct SenseFeaturePagesTrait : ControllerTrait<0x61, ControllerRecord<512>> {};
-struct SenseBusParametersTrait : ControllerTrait<0x65, _SENSE_BUS_PARAMETERS, 412> {};
+// Names, keys and versions a box: its enclosure, cage and backplane.
+struct SenseBusParametersTrait : ControllerTrait<0x65, _SENSE_BUS_PARAMETERS, 412, kWholeOrNone> {};
 struct SenseSurfaceStatusTrait : ControllerTrait<0x70, _SURFACE_STATUS, 1422> {};
 struct SenseExpansionAbilityTrait : ControllerTrait<0x59, ControllerRecord<512>, 44> {};
 struct SenseDriveEraseProgressTrait : ControllerTrait<0xE5, _ERASE_STATE, 12> {};
@@ -44,7 +46,8 @@ struct SenseMNPStatusTrait : ControllerTrait<0x72, ControllerRecord<512>> {};
 struct SenseMNPStatisticsTrait : ControllerTrait<0xA0, ControllerRecord<512>> {};
 
 // Cache configuration.
-struct SenseControllerCacheConfigStatusTrait : ControllerTrait<0xC1, _CACHE_CONFIG_STATUS, 16> {};
+// Versions the backup power and sizes the cache.
+struct SenseControllerCacheConfigStatusTrait : ControllerTrait<0xC1, _CACHE_CONFIG_STATUS, 16, kWholeOrNone> {};
 struct SenseSSDCacheLUNTrait : ControllerTrait<0xC1, ControllerRecord<512>> {};
 
 // Encryption, one sub-code each (SenseEncryptionClass).

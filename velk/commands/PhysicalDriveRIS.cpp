@@ -64,7 +64,8 @@ PhysicalDriveRIS::~PhysicalDriveRIS() = default;
 
 void PhysicalDriveRIS::Read()
 {
-    // A failed identify leaves zeros: no area is read and the area is invalid.
+    // An identify refused or cut short leaves zeros: no area is read and the
+    // area is invalid.
     Schema::PhysicalDrive::ReadIdentifyPhysicalDrive(controllerHandle_, *drive_, drive_->GetDeviceNumber(),
                                                      identify_);
     ReadSectors();

@@ -19,7 +19,7 @@ SCSIStatus::SCSIStatus()
       bASC(0),
       bASCQ(0),
       bSenseKeySpecific{0, 0, 0},
-      bWriteShort(false) {}
+      bMovedShort(false) {}
 
 SCSIStatus::~SCSIStatus() = default;
 
@@ -32,7 +32,7 @@ void SCSIStatus::ClearStatus() {
     bASC = 0;
     bASCQ = 0;
     bSenseKeySpecific[0] = bSenseKeySpecific[1] = bSenseKeySpecific[2] = 0;
-    bWriteShort = false;
+    bMovedShort = false;
 }
 
 Common::list<SCSIStatus::StatusRule>& SCSIStatus::StatusRules() {
@@ -100,7 +100,7 @@ bool SCSIStatus::Matches(const StatusRule& rule) const {
 }
 
 bool SCSIStatus::IsStatusMapped() const {
-    if (!bDeviceReached || bWriteShort) return true;
+    if (!bDeviceReached || bMovedShort) return true;
     const Common::list<StatusRule>& rules = StatusRules();
     for (auto it = rules.begin(); it != rules.end(); ++it) {
         if (Matches(*it)) return true;
@@ -109,7 +109,7 @@ bool SCSIStatus::IsStatusMapped() const {
 }
 
 std::string SCSIStatus::GetStatusText() const {
-    if (bDeviceReached && bWriteShort) {
+    if (bDeviceReached && bMovedShort) {
         return ATTR_VALUE_STATUS_FAILURE;
     }
     if (bDeviceReached) {

@@ -50,10 +50,10 @@ public:
     static Common::list<StatusRule>& StatusRules();
     static Common::list<LowLevelStatusRule>& LowLevelStatusRules();
 
-    // True when the command did not reach the device, was taken short, or a
+    // True when the command did not reach the device, moved short, or a
     // status rule matches.
     bool IsStatusMapped() const;
-    // ATTR_VALUE_STATUS_FAILURE for a command the device took short.
+    // ATTR_VALUE_STATUS_FAILURE for a command that moved short.
     std::string GetStatusText() const;
 
     std::int32_t GetLowLevelStatus() const { return i32LowLevelStatus; }
@@ -69,29 +69,31 @@ protected:
     void ClearStatus();
 
     // Judges a finished send from its request's statuses. A transport
-    // failure keeps its code and marks the device unreached; a clean
-    // completion returns what the command made of it (`executed`); any other
-    // keeps the command and SCSI statuses, has `decodeSense` fill the sense
-    // fields, and counts as success only for command status 2 or 3 (data
-    // underrun or overrun), unless `shortWrite` says the underrun is of data
-    // sent out, which the device did not take: that is a failure.
+    // failure keeps its code and marks the device unreached. A send that
+    // `movedShort` says moved short what the command needs whole (data sent
+    // out that the device took only in part, a reply cut short of what it
+    // holds) fails whatever its statuses, a data underrun or overrun among
+    // them. Otherwise a clean completion returns what the command made of
+    // it (`executed`); any other keeps the command and SCSI statuses, has
+    // `decodeSense` fill the sense fields, and counts as success only for
+    // command status 2 or 3 (data underrun or overrun).
     template <class DecodeSense>
     bool JudgeCompletion(std::int32_t lowLevelStatus, std::uint16_t commandStatus, std::uint8_t scsiStatus,
-                         bool executed, bool shortWrite, DecodeSense&& decodeSense)
+                         bool executed, bool movedShort, DecodeSense&& decodeSense)
     {
         if (lowLevelStatus != 0) {
             i32LowLevelStatus = lowLevelStatus;
             bDeviceReached = false;
             return false;
         }
+        bMovedShort = movedShort;
         if (commandStatus == 0 && scsiStatus == 0) {
-            return executed;
+            return executed && !bMovedShort;
         }
         wCommandStatus = commandStatus;
         bScsiStatus = scsiStatus;
         decodeSense();
-        bWriteShort = shortWrite;
-        return !bWriteShort && (wCommandStatus == 2 || wCommandStatus == 3);
+        return !bMovedShort && (wCommandStatus == 2 || wCommandStatus == 3);
     }
 
     bool bDeviceReached;
@@ -102,9 +104,10 @@ protected:
     std::uint8_t bASC;
     std::uint8_t bASCQ;
     std::uint8_t bSenseKeySpecific[3];
-    // The device took only part of the data the command sent out: a
-    // failure whatever the status rules make of the data underrun.
-    bool bWriteShort;
+    // The device moved short what the command needs whole: data sent out
+    // that it took only in part, or a reply cut short. A failure whatever
+    // the status rules make of the statuses.
+    bool bMovedShort;
 
 private:
     bool Matches(const StatusRule& rule) const;

@@ -54,8 +54,11 @@ bool ScsiCommand::Send(SCSIDevice& device)
     request.pSense = ownSense;
     request.u32SenseLength = ownSenseLength;
 
+    // A reply Execute failed as cut fails the send whatever the statuses (a
+    // reply served again at another length comes with a data overrun).
+    const bool cut = replyCut && !executed;
     return JudgeCompletion(request.i32LowLevelStatus, request.wCommandStatus, request.bScsiStatus, executed,
-                           Core::SysMod::IsShortWrite(request), [&] { DecodeSense(sense, senseLength); });
+                           Core::SysMod::IsShortWrite(request) || cut, [&] { DecodeSense(sense, senseLength); });
 }
 
 void ScsiCommand::DecodeSense(const uint8_t* sense, uint32_t length)

@@ -26,7 +26,8 @@ public:
 
     // One send with status bookkeeping: clears the status, gives the request
     // a 32-byte sense buffer and the time-out, runs Execute and decodes the
-    // outcome into the status fields.
+    // outcome into the status fields; a write taken short, or a reply that
+    // Execute failed as cut, fails whatever the statuses.
     bool Send(SCSIDevice& device);
 
     void SetTimeout(uint32_t seconds) { timeout = seconds; }

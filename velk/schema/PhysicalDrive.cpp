@@ -241,8 +241,10 @@ Core::OperationReturn PhysicalDrive::ReadIdentifyPhysicalDrive(Common::shared_pt
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
     SendCommandAndPublishStatus(command, bmic, result);
     identify = Common::copy_ptr<unsigned char>::ZeroFilled(kIdentifySize);
-    const Common::copy_ptr<_IDENTIFY_PHYSICAL_DRIVE>& reply = command.GetBuffer();
-    std::memcpy(identify.bytes(), reply.bytes(), std::min(reply.byte_size(), kIdentifySize));
+    if (!command.ReplyCut()) {
+        const Common::copy_ptr<_IDENTIFY_PHYSICAL_DRIVE>& reply = command.GetBuffer();
+        std::memcpy(identify.bytes(), reply.bytes(), std::min(reply.byte_size(), kIdentifySize));
+    }
     return result;
 }
 

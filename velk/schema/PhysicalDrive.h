@@ -48,8 +48,11 @@ public:
     Core::OperationReturn AcceptOperation(Core::VisitorDevice& operation) override;
 
     // Sends identify physical drive for the device number through the
-    // controller's BMIC side and copies the reply (zero-filled, 2560 bytes)
-    // into the caller's buffer whatever the outcome. The result is a success
+    // controller's BMIC side and gives the caller's buffer 2560 bytes: the
+    // reply as far as the controller moved it, zeros when it cut the reply,
+    // so that no caller reads a field of a cut read. A failed drive's
+    // identify ends in error with its reply moved whole, which is handed on:
+    // its failure reason says why the drive failed. The result is a success
     // or carries the failed send's status. The controller handle is only
     // released.
     static Core::OperationReturn ReadIdentifyPhysicalDrive(Common::shared_ptr<Core::Device> controller,
