@@ -72,6 +72,8 @@ public:
     // Reads the deferred-update area into a new array that the caller deletes.
     virtual bool BMIC_ReadDeferredUpdate(const std::string& id, uint8_t** buffer, uint32_t* size) = 0;
     virtual bool BMIC_SetDeferredUpdateStatus(const std::string& id, uint32_t status) = 0;
+    // The deferred-update status block into the buffer, at most size bytes;
+    // size becomes the bytes the controller moved.
     virtual bool BMIC_SenseDeferredUpdateStatus(const std::string& id, uint8_t* buffer, uint32_t& size) = 0;
     // Operation 26 with a do-nothing heartbeat.
     virtual bool SCSI_WriteBuffer(const std::string& id, const uint8_t* buffer, uint32_t size, uint8_t mode,

@@ -113,9 +113,9 @@ TEST_F(ControllerFlashAttributes, DeferredFirmwareIsTheWaitingScriptsRevision)
 
 // The status block as the controller answers it: a buffer that begins with
 // the script's signature holds a script, not a status, and gives no
-// deferred firmware. A reply that ends before the revision's bytes (the
-// controller reports the short transfer, not its length) leaves them as the
-// zeroed buffer had them: no revision, not four NULs.
+// deferred firmware. A reply that ends before the revision's last byte (the
+// controller reports the short transfer, not its length) gives no revision,
+// neither four NULs nor the part it moved.
 TEST_F(ControllerFlashAttributes, DeferredFirmwareIsNotReadFromAScript)
 {
     struct Case {
@@ -130,7 +130,8 @@ TEST_F(ControllerFlashAttributes, DeferredFirmwareIsNotReadFromAScript)
         {"\0\0\0\0", 92, "B700"},
         {"\0\0\0\0", 60, ""},
         {"\0\0\0\0", 88, ""},
-        {"\0\0\0\0", 90, "B7"},
+        {"\0\0\0\0", 90, ""},
+        {"\0\0\0\0", 91, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.head << " " << c.length);

@@ -66,9 +66,9 @@ void StorageApiExtension<Bridge>::fetchDeferredFirmware(const std::string& id, c
     if (this->BMIC_SenseDeferredUpdateStatus(id, status.data(), size) && size >= kDeferredStatusMinimum &&
         std::memcmp(status.data(), kScriptSignature, sizeof kScriptSignature) != 0 &&
         (status[kDeferredStatusWord] & 0x03) != 0) {
-        // The controller reports a short reply without its length, so the
-        // revision's bytes past its end are still the zeroed buffer's: the
-        // revision ends at the first NUL.
+        // Only a block moved up to the revision's end gets here (size is
+        // the bytes moved); a revision of fewer than four characters ends
+        // at its first NUL.
         const char* revision = reinterpret_cast<const char*>(status.data()) + kDeferredFirmwareAt;
         firmware.assign(revision, ::strnlen(revision, kDeferredRevisionSize));
     }

@@ -179,13 +179,16 @@ bool StorageApiVelk::BMIC_SenseDeferredUpdateStatus(const std::string& id, uint8
     if (!readBmicCommand(controller, command, "Sense Deferred Update Status (disk " + number + ")")) {
         return false;
     }
+    // The status block holds what the controller moved of it, which may be
+    // less than the record: size becomes that count.
     const auto& reply = command.GetBuffer();
-    if (reply.byte_size() != 0) {
-        const size_t copied = std::min<size_t>(size, reply.byte_size());
+    const size_t moved = std::min<size_t>(ControllerReply::BytesMoved(command), reply.byte_size());
+    const size_t copied = std::min<size_t>(size, moved);
+    if (copied != 0) {
         std::memcpy(buffer, reply.bytes(), copied);
-        size = static_cast<uint32_t>(reply.byte_size());
-        logline::dumpReply(buffer, copied);
     }
+    size = static_cast<uint32_t>(moved);
+    logline::dumpReply(buffer, copied);
     return true;
 }
 
